@@ -1,0 +1,59 @@
+// The one writer for every file saved for the user.
+//
+// A unique temporary file is created in the target's folder, every write is
+// checked, the file (and then the folder) is fsync'ed and the temporary file
+// is renamed over the target. An existing target keeps its permission bits.
+// On any failure the temporary file is removed, the old target stays as it
+// was, and false is returned; error() then says why.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vardo::sys {
+
+// Writes `data` as the whole new content of `path`.
+bool AtomicWriteFile(std::string_view path, std::string_view data, std::string* error = nullptr);
+bool AtomicWriteFile(std::string_view path, std::span<const std::byte> data,
+                     std::string* error = nullptr);
+
+// Streaming form: Write() as often as needed, then Commit(). Destroying the
+// writer without a successful Commit() discards the temporary file and
+// leaves the target untouched. After the first failed Write() every later
+// call fails too and Commit() returns false.
+class AtomicFileWriter {
+ public:
+  // `mode` is used for a new file (umask applies); an existing target's bits win.
+  explicit AtomicFileWriter(std::string_view path, unsigned mode = 0644);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool ok() const { return failed_ == false && fd_ >= 0; }
+  bool Write(std::string_view data);
+  bool Write(const void* data, std::size_t size);
+  bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool Commit();
+  void Discard();  // drops the temporary file; the target is untouched
+
+  const std::string& path() const { return path_; }
+  const std::string& tempPath() const { return tempPath_; }
+  const std::string& error() const { return error_; }
+
+  // Test hook: makes the n-th next write fail with EIO (0 disables).
+  static void FailWriteAfterForTesting(int n);
+
+ private:
+  bool Fail(const std::string& what, int err);
+
+  std::string path_;
+  std::string tempPath_;
+  std::string error_;
+  int fd_ = -1;
+  bool failed_ = false;
+  bool committed_ = false;
+};
+
+}  // namespace vardo::sys
