@@ -1,0 +1,35 @@
+#include "settings/recentpaths.h"
+
+#include <algorithm>
+
+namespace vide {
+
+void ReplaceCharInStrings(std::vector<std::string>& strings, char from, char to) {
+  for (std::string& s : strings) std::replace(s.begin(), s.end(), from, to);
+}
+
+// File identity is case-sensitive here: two paths differing only in case are
+// two files, so duplicates are found by exact comparison.
+void RecentPaths::Add(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::erase(paths_, path);
+  paths_.push_back(std::move(path));
+}
+
+void RecentPaths::AddRecent(std::string_view path) {
+  std::string copy(path);
+  std::replace(copy.begin(), copy.end(), '\\', '/');
+  std::erase(paths_, copy);
+  while (paths_.size() > MaxRecent - 1) paths_.pop_back();
+  paths_.insert(paths_.begin(), std::move(copy));
+}
+
+void RecentPaths::ReplaceChar(char from, char to) {
+  if (!paths_.empty()) ReplaceCharInStrings(paths_, from, to);
+}
+
+bool RecentPaths::Remove(std::string_view path) {
+  return std::erase(paths_, std::string(path)) > 0;
+}
+
+}  // namespace vide

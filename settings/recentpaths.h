@@ -1,0 +1,42 @@
+#pragma once
+// Most-recent-first path lists of the File menu.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vide {
+
+inline constexpr std::size_t MaxRecent = 9;
+
+void ReplaceCharInStrings(std::vector<std::string>& strings, char from, char to);
+
+class RecentPaths {
+ public:
+  virtual ~RecentPaths() = default;
+
+  // Appends `path` (filling a list from a file): an earlier equal entry goes.
+  void Add(std::string path);
+  // Puts `path` at the top; the list never holds more than MaxRecent entries.
+  void AddRecent(std::string_view path);
+  void ReplaceChar(char from, char to);
+  // Removes every entry equal to `path`; true when one went.
+  bool Remove(std::string_view path);
+
+  void Free() { paths_.clear(); }
+  std::size_t size() const { return paths_.size(); }
+  bool empty() const { return paths_.empty(); }
+  const std::string& operator[](std::size_t i) const { return paths_[i]; }
+  auto begin() const { return paths_.begin(); }
+  auto end() const { return paths_.end(); }
+  const std::vector<std::string>& paths() const { return paths_; }
+  std::vector<std::string>& pathsRef() { return paths_; }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+class RecentFiles : public RecentPaths {};
+class RecentWorkspaces : public RecentPaths {};
+
+}  // namespace vide
