@@ -1,0 +1,192 @@
+#include "runtime/sys/atomicfile.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/sys/path.h"
+
+namespace vardo::sys {
+
+namespace {
+
+std::atomic<int> gFailWriteAfter{0};
+
+std::string RandomSuffix() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[8];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    static std::atomic<unsigned> counter{0};
+    unsigned v = static_cast<unsigned>(getpid()) * 2654435761u + counter++;
+    for (auto& b : bytes) {
+      b = static_cast<unsigned char>(v);
+      v = v * 1103515245u + 12345u;
+    }
+  }
+  std::string s;
+  for (unsigned char b : bytes) s += kChars[b % (sizeof kChars - 1)];
+  return s;
+}
+
+// The file that is really replaced: a symbolic link is written through, so
+// the link stays a link.
+std::string ResolveTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      std::string r = real;
+      free(real);
+      return r;
+    }
+  }
+  return path;
+}
+
+}  // namespace
+
+void AtomicFileWriter::FailWriteAfterForTesting(int n) { gFailWriteAfter = n; }
+
+AtomicFileWriter::AtomicFileWriter(std::string_view path, unsigned mode) : path_(ResolveTarget(std::string(path))) {
+  if (path_.empty()) {
+    Fail("empty path", EINVAL);
+    return;
+  }
+  std::string folder = StripLastDirectory(path_);
+  std::string name = GetLastDirectory(path_);
+  if (name.empty()) {
+    Fail("no file name in " + path_, EINVAL);
+    return;
+  }
+  struct stat st;
+  bool exists = stat(path_.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    Fail(path_ + " is a folder", EISDIR);
+    return;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = PathCat(folder, "." + name + ".tmp-" + RandomSuffix());
+    fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
+    if (fd_ >= 0) {
+      tempPath_ = candidate;
+      break;
+    }
+    if (errno != EEXIST) {
+      Fail("cannot create a temporary file beside " + path_, errno);
+      return;
+    }
+  }
+  if (fd_ < 0) {
+    Fail("cannot create a unique temporary file beside " + path_, EEXIST);
+    return;
+  }
+  if (exists && fchmod(fd_, st.st_mode & 07777) != 0) {
+    Fail("cannot keep the permissions of " + path_, errno);
+    return;
+  }
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (!committed_) Discard();
+}
+
+bool AtomicFileWriter::Fail(const std::string& what, int err) {
+  failed_ = true;
+  if (error_.empty()) error_ = what + ": " + std::strerror(err);
+  Discard();
+  return false;
+}
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (!tempPath_.empty()) {
+    unlink(tempPath_.c_str());
+    tempPath_.clear();
+  }
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t size) {
+  if (!ok()) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n;
+    int pending = gFailWriteAfter.load();
+    if (pending > 0 && gFailWriteAfter.fetch_sub(1) == 1) {
+      errno = EIO;
+      n = -1;
+    } else {
+      n = write(fd_, p, size);
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail("cannot write " + path_, errno);
+    }
+    if (n == 0) return Fail("cannot write " + path_, ENOSPC);
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view data) { return Write(data.data(), data.size()); }
+
+bool AtomicFileWriter::Printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n < 0) {
+    va_end(args);
+    return Fail("bad format", EINVAL);
+  }
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  va_end(args);
+  text.pop_back();
+  return Write(text);
+}
+
+bool AtomicFileWriter::Commit() {
+  if (committed_) return true;
+  if (!ok()) return false;
+  if (fsync(fd_) != 0) return Fail("cannot flush " + path_, errno);
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) return Fail("cannot close " + path_, errno);
+  if (rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail("cannot replace " + path_, errno);
+  tempPath_.clear();
+  committed_ = true;
+  // Make the rename itself durable; some file systems cannot sync a folder.
+  std::string folder = StripLastDirectory(path_);
+  int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+  return true;
+}
+
+bool AtomicWriteFile(std::string_view path, std::string_view data, std::string* error) {
+  AtomicFileWriter writer(path);
+  bool ok = writer.Write(data) && writer.Commit();
+  if (!ok && error) *error = writer.error();
+  return ok;
+}
+
+bool AtomicWriteFile(std::string_view path, std::span<const std::byte> data, std::string* error) {
+  return AtomicWriteFile(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), error);
+}
+
+}  // namespace vardo::sys
