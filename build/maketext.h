@@ -1,0 +1,185 @@
+// Text helpers shared by every makefile writer: escaping of names and flags
+// for GNU make (and, inside recipes, for the shell), make words of platforms
+// and target types, long file lists in numbered parts, flag, library and
+// linker-option lists. Everything here is stateless and appends to a
+// std::string; callers hand the finished text to the atomic writer.
+//
+// Contract with crossplatform.mk: escaped names may contain "$(comma)",
+// "$(lparen)" and "$(rparen)", and the argument of "$(call quote_path,...)"
+// is make-escaped text (backslash-space for a space) that quote_path turns
+// into one shell word.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/com/types.h"
+
+namespace vide {
+
+class LogSink;
+
+enum class GenMakefilePrintTypes : int {
+  noPrint = 0,
+  objects = 1,
+  cObjects = 2,
+  symbols = 3,
+  imports = 4,
+  sources = 5,
+  resources = 6,
+  Vxsources = 7,
+  rcSources = 8,
+};
+
+enum class LineOutputMethod : int { inPlace = 0, newLine = 1, lineEach = 2 };
+
+enum class ToolchainFlag : int { any = 0, _D = 1, _I = 2, _isystem = 3, _Wl = 4, _L = 5 };
+
+enum class SingleFileCompileMode : int {
+  normal = 0,
+  debugPrecompile = 1,
+  debugCompile = 2,
+  debugGenerateSymbols = 3,
+  cObject = 4,
+};
+
+// True for the modes in which the Vx tools themselves run under the debugger.
+inline constexpr bool Vx_ToolsDebug(SingleFileCompileMode mode) {
+  return mode == SingleFileCompileMode::debugPrecompile ||
+         mode == SingleFileCompileMode::debugCompile ||
+         mode == SingleFileCompileMode::debugGenerateSymbols;
+}
+
+// ---- escaping --------------------------------------------------------------
+
+// Escapes `input` for make text.
+// - A space becomes the byte 0x7F with `hideSpace` (crossplatform.mk's shwspace
+//   turns it back), else backslash-space.
+// - With `allowVars`, "$(...)" references (nested ones included) are copied
+//   as they are; every other '$' is doubled.
+// - '(' and ')' outside a reference become $(lparen) / $(rparen), ',' outside
+//   a reference becomes $(comma): make does not understand backslashes before
+//   them, and a bare one would break the $(if ...) and $(call ...) wrappers.
+// - '#' gets a backslash (unescaped it comments out the rest of the line).
+// - '"' and '&' are copied: make gives them no meaning, and a backslash
+//   before them would become part of the name.
+// `allowDblQuote` has no effect; it is kept for the callers' argument lists.
+std::string EscapeForMake(std::string_view input, bool hideSpace, bool allowVars,
+                          bool allowDblQuote = false);
+void EscapeForMakeToString(std::string& output, std::string_view input, bool hideSpace,
+                           bool allowVars, bool allowDblQuote = false);
+
+// Names that make cannot express as a target or prerequisite: ';' starts a
+// recipe, ':' separates targets, '%' is a pattern, a line break or other
+// control character ends the line. Returns the offending character, or
+// nullopt for a name make can carry.
+std::optional<char> FindCharacterMakeCannotExpress(std::string_view name);
+
+// Logs the build-log error for a refused file name; returns false so callers
+// can write `return RefuseMakeFileName(...)`.
+bool RefuseMakeFileName(LogSink* log, std::string_view path, char offending);
+
+// True when an option text holds a line feed or carriage return; such text
+// would end the make assignment and turn the rest into make syntax.
+bool HasLineBreak(std::string_view text);
+
+// Makes one flag safe inside a recipe: '$' handling as EscapeForMake with
+// `allowVars` (a make reference stays a reference), '#' escaped for make,
+// and the whole flag single-quoted for the shell unless it consists of
+// characters the shell treats as plain text. A define like X=1;cmd thus
+// reaches the compiler as one argument and never runs cmd.
+std::string QuoteFlagForShell(std::string_view flag);
+
+// Splits a user's option text into shell words (blanks separate words;
+// '...', "..." and backslashes group as in the shell) and quotes each word
+// with QuoteFlagForShell. nullopt when the text has a line break or an
+// unterminated quote.
+std::optional<std::string> QuoteOptionTextForShell(std::string_view text);
+
+// ---- words -------------------------------------------------------------------
+
+// Lowers the leading run of capitals A-Z in place: "Debug" -> "debug",
+// "MemoryGuard" -> "memoryGuard", "RELEASE" -> "release".
+void CamelCase(std::string& text);
+std::string CamelCased(std::string_view text);
+
+// "WINDOWS_TARGET", "LINUX_TARGET", "OSX_TARGET"; "ERROR_BAD_TARGET" otherwise.
+const char* PlatformToMakefileTargetVariable(vardo::com::Platform platform);
+const char* PlatformToMakefileTargetVariable(int platform);
+
+// "executable" for 1, "sharedlib" for 2, "staticlib" for 3, "unknown" otherwise
+// (the values of TargetTypes).
+const char* TargetTypeToMakefileVariable(int targetType);
+template <typename E>
+  requires std::is_enum_v<E>
+const char* TargetTypeToMakefileVariable(E targetType) {
+  return TargetTypeToMakefileVariable(static_cast<int>(targetType));
+}
+
+// ---- lists -------------------------------------------------------------------
+
+// Measured length limit of one part of a file list.
+inline constexpr int kFileListPartLimit = 1536;
+
+// Writes the list variable `name` (in numbered parts when the measured items
+// exceed the limit), returns the number of parts and empties `list`.
+// `varStringLenDiffs` gives the extra length of make references that expand
+// to longer text ("$(OBJ)" -> 30).
+int OutputFileList(std::string& f, std::string_view name, std::vector<std::string>& list,
+                   const std::map<std::string, int>& varStringLenDiffs,
+                   std::string_view prefix = {});
+
+// The item counts of the parts OutputFileList would write (exposed for tests).
+std::vector<int> SplitFileListParts(const std::vector<std::string>& list,
+                                    const std::map<std::string, int>& varStringLenDiffs);
+
+// Recipe lines that append a list (all of its parts) to a list file.
+void OutputFileListActions(std::string& f, std::string_view name, int parts,
+                           std::string_view fileName);
+
+// Recipe lines that delete every file named by the underscore form of a list.
+void OutputCleanActions(std::string& f, std::string_view name, int parts);
+
+// Writes a flag list with the prefix of `flag`. Items with a line break are
+// refused: left out, logged, and the result is false.
+bool OutputFlags(std::string& f, ToolchainFlag flag, const std::vector<std::string>& list,
+                 LineOutputMethod lineMethod, LogSink* log = nullptr);
+
+// Writes a library list: objects and archives (.o, .a) as paths, shared
+// libraries (.so, .dylib; "lib" prefix dropped) and bare names through $(call _L,...).
+// Extensions are compared without regard to case.
+void OutputLibraries(std::string& f, const std::vector<std::string>& list);
+
+// ---- linker options ----------------------------------------------------------
+
+// The GCC driver options that go to the link line unchanged.
+const std::vector<std::string>& driverLinkFlags();
+
+// Whether a linker option must go through "-Wl,": false for an option that
+// already carries "-Wl,", for the driver options of driverLinkFlags and for
+// the common driver options (-pthread, -fsanitize=..., -flto, -fopenmp,
+// -m32/-m64, -L..., -l..., ...), true otherwise.
+bool IsLinkerOnlyFlag(std::string_view option);
+
+// Writes the linker-option split: driver options first as they are (each
+// quoted for the shell), then one " -Wl,a,b,..." fragment with the
+// linker-only options in order. Options with a line break are refused
+// (logged, left out, result false).
+bool OutputLinkerOptions(std::string& f, const std::vector<std::string>& options,
+                         LogSink* log = nullptr);
+
+// ---- file names ----------------------------------------------------------------
+
+// "<project>-<config>.Makefile", or "<project>.Makefile" without a configuration.
+std::string GetMakefileName(std::string_view projectName, const std::string* configName);
+
+// "$(LP)" for libraries, then the target file name, then "$(OUT)".
+std::string GetMakefileTargetFileName(int targetType, std::string_view targetFileName);
+
+// Case-insensitive ASCII comparison, the one rule for extension tests.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace vide
