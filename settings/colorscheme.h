@@ -9,12 +9,18 @@
 #include <string_view>
 #include <vector>
 
+namespace vardo::com {
+struct ClassInfo;
+struct EnumInfo;
+}  // namespace vardo::com
+
 namespace vide {
 
 using Color = std::uint32_t;  // 0xRRGGBB
 
 // The code editor's syntax colours.
 struct SyntaxColorScheme {
+  static const vardo::com::ClassInfo& Class();
   Color commentColor = 0;
   Color charLiteralColor = 0;
   Color stringLiteralColor = 0;
@@ -26,6 +32,8 @@ struct SyntaxColorScheme {
 
 class IDEColorScheme {
  public:
+  static const vardo::com::ClassInfo& Class();
+
   const std::optional<std::string>& name() const { return name_; }
   void setName(std::optional<std::string_view> v) { name_ = v ? std::optional<std::string>(std::string(*v)) : std::nullopt; }
 

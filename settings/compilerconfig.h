@@ -41,6 +41,9 @@ CompilerType CompilerTypeFromString(TextArg text);
 // A stored number outside the table gives gcc.
 CompilerType CompilerTypeFromValue(int value);
 
+// Registered as "CompilerType" with the names gcc, tcc, pcc, vs8, vs9, vs10.
+const vardo::com::EnumInfo& EnumInfoOf(CompilerType);
+
 enum class DirTypes : int { includes = 0, libraries = 1, executables = 2 };
 
 using vardo::com::Platform;
@@ -82,6 +85,8 @@ inline constexpr const char* makeDefaultCommand = "make";
 
 class CompilerConfig {
  public:
+  static const vardo::com::ClassInfo& Class();
+
   static OptText StoreNonEmpty(TextArg v) {
     return v && !v->empty() ? OptText(std::string(*v)) : std::nullopt;
   }

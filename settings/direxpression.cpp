@@ -45,15 +45,7 @@ std::optional<std::string> LookUpEnvironment(std::string_view name) {
   return std::nullopt;
 }
 
-const char* PlatformText(Platform p) {
-  switch (p) {
-    case Platform::win32: return "win32";
-    case Platform::linux_: return "linux";
-    case Platform::macos: return "macos";
-    case Platform::unknown: break;
-  }
-  return "";
-}
+const char* PlatformText(Platform p) { return p == Platform::unknown ? "" : vardo::com::PlatformName(p); }
 
 }  // namespace
 

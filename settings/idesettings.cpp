@@ -1,9 +1,9 @@
 #include "settings/idesettings.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 #include "runtime/sys/pathtext.h"
+#include "runtime/sys/translate.h"
 
 namespace vide {
 
@@ -90,7 +90,7 @@ void IDEConfigHolder::SetPathSeparators(bool unixStyle) {
 
 std::string TranslatedCompilerTypeLongName(CompilerType t) {
   const char* text = CompilerTypeLongName(t);
-  return text ? QCoreApplication::translate("vardo-ide", text).toStdString() : std::string();
+  return text ? vardo::sys::GetTranslatedString(text) : std::string();
 }
 
 IDESettingsModuleInstances::IDESettingsModuleInstances() : builtInSchemes(MakeBuiltInColorSchemes()) {

@@ -22,6 +22,8 @@ enum class GlobalSettingsChange : int { none = 0, editorSettings = 1, projectOpt
 
 class IDESettings {
  public:
+  static const vardo::com::ClassInfo& Class();
+
   // Set rule S1 (non-empty copy, else unset) ------------------------------
 #define VIDE_S1_PROPERTY(member, Setter)                                    \
  public:                                                                    \

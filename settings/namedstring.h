@@ -7,11 +7,18 @@
 #include <string>
 #include <string_view>
 
+namespace vardo::com {
+struct ClassInfo;
+struct EnumInfo;
+}  // namespace vardo::com
+
 namespace vide {
 
 struct NamedString {
   std::optional<std::string> name;
   std::optional<std::string> string;
+
+  static const vardo::com::ClassInfo& Class();
 
   NamedString() = default;
   NamedString(std::string_view n, std::string_view s) : name(std::string(n)), string(std::string(s)) {}

@@ -5,6 +5,11 @@
 #include <string_view>
 #include <vector>
 
+namespace vardo::com {
+struct ClassInfo;
+struct EnumInfo;
+}  // namespace vardo::com
+
 namespace vide {
 
 inline constexpr std::size_t MaxRecent = 9;
@@ -38,5 +43,15 @@ class RecentPaths {
 
 class RecentFiles : public RecentPaths {};
 class RecentWorkspaces : public RecentPaths {};
+
+// The records stored in "recentFiles.vxon" and "recentWorkspaces.vxon".
+struct RecentFilesData {
+  static const vardo::com::ClassInfo& Class();
+  RecentFiles recentFiles;
+};
+struct RecentWorkspacesData {
+  static const vardo::com::ClassInfo& Class();
+  RecentWorkspaces recentWorkspaces;
+};
 
 }  // namespace vide
