@@ -1,4 +1,4 @@
-#include "settings/direxpression.h"
+#include "project/direxpression.h"
 
 #include <strings.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 #include <stdlib.h>
 
 #include "settings/compilerconfig.h"
-#include "settings/direxpression.h"
+#include "project/direxpression.h"
 #include "settings/idesettings.h"
 
 using namespace vide;
