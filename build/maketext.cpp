@@ -206,6 +206,7 @@ bool HasLineBreak(std::string_view text) {
 }
 
 std::string QuoteFlagForShell(std::string_view flag) { return QuoteFlag(flag, false); }
+std::string QuoteFlagForFunctionArgument(std::string_view flag) { return QuoteFlag(flag, true); }
 
 std::optional<std::string> QuoteOptionTextForShell(std::string_view text) {
   if (HasLineBreak(text)) return std::nullopt;

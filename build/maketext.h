@@ -92,6 +92,10 @@ bool HasLineBreak(std::string_view text);
 // characters the shell treats as plain text. A define like X=1;cmd thus
 // reaches the compiler as one argument and never runs cmd.
 std::string QuoteFlagForShell(std::string_view flag);
+// The same for a flag placed inside a make function call such as
+// $(if $(LINUX_TARGET),...,): commas and parentheses outside references
+// become $(comma), $(lparen) and $(rparen).
+std::string QuoteFlagForFunctionArgument(std::string_view flag);
 
 // Splits a user's option text into shell words (blanks separate words;
 // '...', "..." and backslashes group as in the shell) and quotes each word
