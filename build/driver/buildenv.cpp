@@ -14,7 +14,7 @@
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
 #include "settings/compilerconfig.h"
-#include "settings/direxpression.h"
+#include "project/direxpression.h"
 
 namespace vide {
 
