@@ -71,6 +71,11 @@ AtomicFileWriter::AtomicFileWriter(std::string_view path, unsigned mode) : path_
     Fail(path_ + " is a folder", EISDIR);
     return;
   }
+  // The rename would replace a read-only file without asking; refuse instead.
+  if (exists && access(path_.c_str(), W_OK) != 0) {
+    Fail(path_ + " is read-only", errno);
+    return;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = PathCat(folder, "." + name + ".tmp-" + RandomSuffix());
     fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
@@ -87,9 +92,15 @@ AtomicFileWriter::AtomicFileWriter(std::string_view path, unsigned mode) : path_
     Fail("cannot create a unique temporary file beside " + path_, EEXIST);
     return;
   }
-  if (exists && fchmod(fd_, st.st_mode & 07777) != 0) {
-    Fail("cannot keep the permissions of " + path_, errno);
-    return;
+  if (exists) {
+    // Same owner where we may set it (root saving a user's file), same bits.
+    if (st.st_uid != geteuid() || st.st_gid != getegid()) {
+      [[maybe_unused]] int ignored = fchown(fd_, st.st_uid, st.st_gid);
+    }
+    if (fchmod(fd_, st.st_mode & 07777) != 0) {
+      Fail("cannot keep the permissions of " + path_, errno);
+      return;
+    }
   }
 }
 

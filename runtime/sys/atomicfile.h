@@ -2,7 +2,10 @@
 //
 // A unique temporary file is created in the target's folder, every write is
 // checked, the file (and then the folder) is fsync'ed and the temporary file
-// is renamed over the target. An existing target keeps its permission bits.
+// is renamed over the target. An existing target keeps its permission bits
+// (and its owner where the process may set it); a target the process may
+// not write is refused rather than silently replaced. A symbolic link is
+// written through, so it stays a link.
 // On any failure the temporary file is removed, the old target stays as it
 // was, and false is returned; error() then says why.
 #pragma once

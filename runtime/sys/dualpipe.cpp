@@ -434,7 +434,9 @@ std::optional<pid_t> Execute(const std::vector<std::string>& argv, const DualPip
 
 bool ShellOpen(std::string_view target) {
   if (target.empty()) return false;
-  return Execute({"xdg-open", std::string(target)}).has_value();
+  std::string t(target);
+  if (t.front() == '-') t = "./" + t;  // never an option of xdg-open
+  return Execute({"xdg-open", t}).has_value();
 }
 
 }  // namespace vardo::sys

@@ -114,6 +114,9 @@ TEST(AtomicFile, UnwritableFolderFails) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(AtomicWriteFile(t / "ro", "x"));  // a folder is never replaced
 
+  std::string ro = t.Write("open/locked.txt", "locked");
+  chmod(ro.c_str(), 0444);
+  chmod((t / "open").c_str(), 0777);
   chmod(t.path().c_str(), 0755);
   chmod((t / "ro").c_str(), 0555);
   pid_t child = fork();
@@ -122,8 +125,10 @@ TEST(AtomicFile, UnwritableFolderFails) {
     // Permissions do not bind root: drop to an ordinary user first.
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
     std::string e;
-    bool ok = AtomicWriteFile(p, "new", &e);
-    _exit(ok ? 1 : (e.empty() ? 2 : 0));
+    if (AtomicWriteFile(p, "new", &e) || e.empty()) _exit(1);
+    // A read-only file in a writable folder: the rename could replace it, but must not.
+    if (AtomicWriteFile(ro, "new", &e) || e.find("read-only") == std::string::npos) _exit(2);
+    _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -132,6 +137,8 @@ TEST(AtomicFile, UnwritableFolderFails) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(FileReadAll(p).value_or(""), "old");
   EXPECT_TRUE(Others(t / "ro", "file.txt").empty());
+  EXPECT_EQ(FileReadAll(ro).value_or(""), "locked");
+  EXPECT_TRUE(Others(t / "open", "locked.txt").empty());
 }
 
 }  // namespace
