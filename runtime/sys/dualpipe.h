@@ -43,6 +43,9 @@ struct ExitStatus {
   std::string ToString() const;  // "exit code 3", "killed by signal 15 (Terminated)"
 };
 
+// One owner drives a pipe. Reading one stream on one thread while another
+// thread writes the input (a reader thread beside the GUI thread) is fine;
+// everything else belongs to a single thread.
 class DualPipe {
  public:
   enum class Stream { output, error };

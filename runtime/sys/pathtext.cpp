@@ -99,6 +99,12 @@ void RemoveTrailingPathSeparator(std::string& path) {
   if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
 }
 
+std::string BasicValidatePathText(std::string_view path) {
+  std::string result = ValidPathBufCopy(path);
+  RemoveTrailingPathSeparator(result);
+  return result;
+}
+
 std::string CopyValidateMakefilePath(std::string_view path) {
   std::string out;
   out.reserve(path.size());

@@ -38,6 +38,10 @@ std::string ValidPathBufCopy(std::string_view input);
 // Drops one trailing '/' or '\' from a path longer than one character.
 void RemoveTrailingPathSeparator(std::string& path);
 
+// What a path box does to its text: ValidPathBufCopy, then
+// RemoveTrailingPathSeparator. The GUI's BasicValidatePathBoxPath calls this.
+std::string BasicValidatePathText(std::string_view path);
+
 // Renames the older make variable names of a directory expression
 // ($(PROJECT) -> $(MODULE), $(CONFIGURATION) -> $(CONFIG),
 // $(TARGET_PLATFORM) -> $(PLATFORM)) and upper-cases the known ones.

@@ -55,6 +55,13 @@ TEST(PathText, RemoveTrailingPathSeparator) {
   }
 }
 
+TEST(PathText, PathBoxTextIsCleanedThenTrimmedOfItsSeparator) {
+  EXPECT_EQ(BasicValidatePathText("  /home/u/my proj/?  "), "/home/u/my proj");
+  EXPECT_EQ(BasicValidatePathText(" C:\\dir\\ "), "C:/dir");
+  EXPECT_EQ(BasicValidatePathText("/"), "/");
+  EXPECT_EQ(BasicValidatePathText("   "), "");
+}
+
 TEST(PathText, CopyValidateMakefilePathRenamesOldVariables) {
   struct Case {
     const char* in;
