@@ -224,7 +224,7 @@ class Parser {
   }
 
   std::string Describe() const {
-    if (AtEnd()) return "the end of the document";
+    if (AtEnd()) return "end of the document";
     unsigned char c = static_cast<unsigned char>(Peek());
     if (c >= 0x21 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
     char buf[16];

@@ -25,8 +25,9 @@
 // getter's value.
 //
 // Value types handled by the notation: bool; integers; float and double;
-// enumerations (names from EnumInfoOf(E) found by argument-dependent lookup,
-// or RegisterEnum<E>); std::string, std::string_view, const char* (setters
+// enumerations (names from `const EnumInfo& EnumInfoOf(E)`, declared in E's
+// own namespace so that argument-dependent lookup finds it, or from an
+// earlier RegisterEnum<E>); std::string, std::string_view, const char* (setters
 // may take std::optional<std::string_view>); std::optional<X>; std::vector<X>;
 // std::unique_ptr<X>, std::shared_ptr<X>, X* (getters); registered classes by
 // value or pointer; and nlohmann::ordered_json itself (free-form values).

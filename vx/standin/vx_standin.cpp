@@ -1,0 +1,71 @@
+// A minimal stand-in of the Vx compiler library: the entry points the IDE
+// binds, each recording its call so tests can see what reached the library.
+// Built without VX_STANDIN_PARTIAL it has them all; with it, SetImports,
+// SetActiveDesigner and PassArg are left out.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "vx/passarg.h"
+#include "vx/vxapi.h"
+
+namespace {
+
+std::string& Log() {
+  static std::string log;
+  return log;
+}
+
+void Record(const std::string& line) {
+  Log() += line;
+  Log() += '\n';
+}
+
+std::string Pointer(const void* p) {
+  if (!p) return "null";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%p", p);
+  return buf;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Test hooks: the calls recorded so far (PassArg is recorded when it
+// fills a buffer, not when it is only asked for the length), one per line, and clearing them.
+VX_API const char* VxStandin_CallLog(void) { return Log().c_str(); }
+VX_API void VxStandin_ResetLog(void) { Log().clear(); }
+
+VX_API void SetInIDE(int inIDE) { Record("SetInIDE " + std::to_string(inIDE)); }
+
+VX_API void SetSourceDirs(const char* const* dirs, size_t count) {
+  if (!dirs) return Record("SetSourceDirs null");
+  std::string line = "SetSourceDirs";
+  for (size_t i = 0; i < count; ++i) line += std::string(" [") + (dirs[i] ? dirs[i] : "") + "]";
+  Record(line);
+}
+
+VX_API void SetPrivateModule(VxModule* module) { Record("SetPrivateModule " + Pointer(module)); }
+VX_API void SetCurrentContext(VxContext* context) { Record("SetCurrentContext " + Pointer(context)); }
+VX_API void SetTopContext(VxContext* context) { Record("SetTopContext " + Pointer(context)); }
+VX_API void SetGlobalContext(VxContext* context) { Record("SetGlobalContext " + Pointer(context)); }
+VX_API void SetDefines(VxList* list) { Record("SetDefines " + Pointer(list)); }
+
+#ifndef VX_STANDIN_PARTIAL
+VX_API void SetImports(VxList* list) { Record("SetImports " + Pointer(list)); }
+VX_API void SetActiveDesigner(VxDesigner* designer) { Record("SetActiveDesigner " + Pointer(designer)); }
+
+VX_API size_t PassArg(char* output, size_t size, const char* argument) {
+  std::string word = vide::QuoteShellArgument(argument ? argument : "");
+  if (output && size > 0) {
+    Record("PassArg " + std::string(argument ? argument : ""));
+    size_t n = word.size() < size - 1 ? word.size() : size - 1;
+    std::memcpy(output, word.data(), n);
+    output[n] = '\0';
+  }
+  return word.size();
+}
+#endif
+
+}  // extern "C"
