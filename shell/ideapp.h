@@ -1,0 +1,174 @@
+// The application object: the modules' global instances, created in module
+// order and released in exact reverse (owning members declared in creation
+// order), and the IDE's own start (Init). Qt's event loop replaces the
+// runtime's Cycle: the help viewer's pipe is served by its signals.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/idesettings.h"
+#include "shell/services.h"
+
+class QTranslator;
+
+namespace vide {
+
+class IDEMainFrame;
+class IDEWorkSpace;
+
+// Records the creation and release of the global instances: "+name" when
+// one is made, "-name" when it is released. Tests install a hook.
+using InstanceTraceHook = std::function<void(std::string_view event)>;
+void SetInstanceTraceHook(InstanceTraceHook hook);
+void TraceInstance(std::string_view event);
+
+// One global instance: made by its factory when constructed, released when
+// destroyed, both traced.
+template <class T>
+class GlobalInstance {
+public:
+  template <class Make>
+  GlobalInstance(const char* name, Make make) : name_(name) {
+    ptr_ = make();
+    TraceInstance(std::string("+") + name_);
+  }
+  ~GlobalInstance() {
+    ptr_.reset();
+    TraceInstance(std::string("-") + name_);
+  }
+  GlobalInstance(const GlobalInstance&) = delete;
+  GlobalInstance& operator=(const GlobalInstance&) = delete;
+  T* get() const { return ptr_.get(); }
+  T* operator->() const { return ptr_.get(); }
+  T& operator*() const { return *ptr_; }
+
+private:
+  const char* name_;
+  std::unique_ptr<T> ptr_;
+};
+
+// A module whose instances come with a later part of the IDE: only its
+// place in the order is kept.
+struct ModuleMark {
+  explicit ModuleMark(const char* name) : name_(name) { TraceInstance(std::string("+") + name_); }
+  ~ModuleMark() { TraceInstance(std::string("-") + name_); }
+  const char* name_;
+};
+
+struct FileFilter {
+  QString name;
+  QStringList extensions;  // empty: every file
+};
+struct FileType {
+  QString name;
+  QString extension;
+};
+
+// Owns the IDE settings: the one owner of ideSettings. The stand-in until
+// the settings files land keeps fresh settings in memory.
+class ShellSettingsContainer {
+public:
+  ShellSettingsContainer();
+  bool Load();
+  bool Save();
+  IDESettings& ideSettings() { return *ideSettings_; }
+  int saves() const { return saves_; }
+
+private:
+  std::unique_ptr<IDESettings> ideSettings_;
+  int saves_ = 0;
+};
+
+// The shell module's fourteen instances, in creation order.
+struct ShellModuleInstances {
+  ShellModuleInstances();
+  GlobalInstance<std::set<std::string>> shellOpenExtensions;
+  GlobalInstance<IDEConfigHolder> ideConfig;
+  GlobalInstance<QFont> logFont;
+  GlobalInstance<QFont> editorFont;
+  GlobalInstance<ShellSettingsContainer> settingsContainer;
+  GlobalInstance<std::vector<FileFilter>> documentFileFilters;
+  GlobalInstance<std::vector<FileType>> documentFileTypes;
+  GlobalInstance<std::vector<FileFilter>> projectFileFilters;
+  GlobalInstance<std::vector<FileType>> projectFileTypes;
+  GlobalInstance<std::vector<FileFilter>> findInFilesFileFilters;
+  GlobalInstance<QString> documentFileDialog;  // the folder and title the open dialog starts with
+  GlobalInstance<QString> projectFileDialog;
+  ModuleMark globalSettingsDialog{"globalSettingsDialog"};
+  GlobalInstance<IDEMainFrame> ideMainFrame;
+};
+
+// A choice of the Language menu.
+struct LanguageOption {
+  const char* name;
+  const char* code;  // "en" for English: stored as a real value
+};
+const std::vector<LanguageOption>& Languages();
+// The environment's language: VARDO_LANGUAGE, LANGUAGE, LC_ALL, LC_MESSAGES,
+// LANG, the first that is set, cut at ':' and then at '.'.
+std::string GetLanguageString();
+// The index of the Language item to check for a stored code.
+int LanguageItemFor(const std::optional<std::string>& code);
+
+class IDEApp {
+public:
+  IDEApp(QStringList arguments);
+  ~IDEApp();
+
+  // The IDE's own start; false when it cannot run (the main loop is skipped).
+  bool Init();
+  bool LoadCrossPlatformMk();
+  // Counts the plain command-line arguments.
+  static int CountArgFiles(const QStringList& arguments);
+
+  const std::string& crossPlatformMkFile() const { return crossPlatformMkFile_; }
+  int argFilesCount() const { return argFilesCount_; }
+  const QStringList& arguments() const { return arguments_; }
+
+  ShellModuleInstances& shell() { return *shell_; }
+  IDEWorkSpace& ide();
+  IDEMainFrame& mainFrame() { return *shell_->ideMainFrame; }
+  IDESettings& ideSettings() { return shell_->settingsContainer->ideSettings(); }
+  IDEConfigHolder& ideConfig() { return *shell_->ideConfig; }
+  ShellSettingsContainer& settingsContainer() { return *shell_->settingsContainer; }
+  const IDESettingsModuleInstances& settingsModule() const { return *settingsModule_; }
+
+private:
+  void OnPostCreate();
+  void ApplyLanguage(const std::string& code);
+
+  QStringList arguments_;
+  std::string crossPlatformMkFile_;
+  int argFilesCount_ = 0;
+  std::unique_ptr<QTranslator> translator_;
+  // The modules' global instances, in module order; released in reverse.
+  ModuleMark globalSettingsDialogModule_{"globalSettingsDialogModule"};
+  ModuleMark newProjectDialogModule_{"newProjectDialogModule"};
+  ModuleMark fontPickerModule_{"fontPickerModule"};
+  ModuleMark projectModule_{"projectModule"};
+  ModuleMark projectViewModule_{"projectViewModule"};
+  ModuleMark codeEditorModule_{"codeEditorModule"};
+  ModuleMark debuggerModule_{"debuggerModule"};
+  ModuleMark debugEvaluationModule_{"debugEvaluationModule"};
+  ModuleMark pictureViewerModule_{"pictureViewerModule"};
+  std::unique_ptr<ShellModuleInstances> shell_;
+  std::unique_ptr<CompilerContext> compilerContext_;
+  std::unique_ptr<CompilerList> compilerList_;
+  GlobalInstance<IDESettingsModuleInstances> settingsModule_;
+  ModuleMark projectSettingsDialogModule_{"projectSettingsDialogModule"};
+};
+
+// The running application and its workspace window; null outside a run.
+extern IDEApp* app;
+extern IDEWorkSpace* ide;
+
+}  // namespace vide

@@ -1,0 +1,245 @@
+// The workspace window `ide`: the controller of the shell. It hosts the
+// document windows (MDI), owns the docked views, the menus with every
+// command, the status bar fields and the margin icons, and forwards build
+// commands to the project view and debug commands to the debugger.
+#pragma once
+
+#include <QMdiArea>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/idetoolbar.h"
+#include "shell/marginicons.h"
+#include "shell/outputview.h"
+#include "shell/services.h"
+
+class QActionGroup;
+class QLabel;
+class QMdiSubWindow;
+class QMenu;
+class QProcess;
+
+namespace vide {
+
+class IDEMainFrame;
+class PlaceholderDock;
+class PlaceholderSheet;
+class PlaceholderToolBox;
+
+// Where a document's own menu items are merged into a menu: before an
+// invisible anchor action, or (for a top-level placement) as the whole
+// content of a menu that shows only while it has content.
+class MenuPlacement {
+public:
+  MenuPlacement() = default;
+  MenuPlacement(QMenu* menu, QAction* anchor) : menu_(menu), anchor_(anchor) {}
+  void Merge(const QList<QAction*>& actions);
+  void Clear();
+  QMenu* menu() const { return menu_; }
+  const QList<QAction*>& merged() const { return merged_; }
+
+private:
+  QMenu* menu_ = nullptr;
+  QAction* anchor_ = nullptr;  // null: the placement is the whole menu
+  QList<QAction*> merged_;
+};
+
+// The distances that keep the documents clear of the docked views.
+struct DocumentsAnchor {
+  int top = 0, bottom = 0, left = 0, right = 0;
+  bool operator==(const DocumentsAnchor&) const = default;
+};
+
+class IDEWorkSpace : public QMdiArea, public OutputViewHandlers {
+  Q_OBJECT
+public:
+  explicit IDEWorkSpace(IDEMainFrame& frame);
+  ~IDEWorkSpace() override;
+
+  // Services -----------------------------------------------------------
+  void SetProjectView(std::unique_ptr<ProjectViewService> view);  // null: none
+  ProjectViewService* projectView() const { return projectView_.get(); }
+  void SetDebugger(DebuggerService* debugger) { debugger_ = debugger; }
+  void SetCompilerContext(CompilerContext* context) { compilerContext_ = context; }
+  void SetCompilerList(CompilerList* list) { compilerList_ = list; }
+  void SetPrompter(Prompter* prompter) { prompter_ = prompter; }
+  Prompter* prompter() const { return prompter_; }
+  void SetFindInFiles(FindInFilesControl* find) { findInFiles_ = find; }
+
+  // Properties ---------------------------------------------------------
+  bool project() const { return projectView_ && projectView_->HasProject(); }
+  WorkspaceModel* workspace() const { return projectView_ ? projectView_->Workspace() : nullptr; }
+  bool hasOpenedCodeEditors() const;
+  bool areDebugMenusUnavailable() const;
+  bool isBreakpointTogglingUnavailable() const { return !project(); }
+  bool isDebuggerRunning() const { return debugger_ && debugger_->State() == DebuggerState::running; }
+  bool isDebuggerStopped() const { return debugger_ && debugger_->State() == DebuggerState::stopped; }
+  IDEToolbar* toolBar() const { return toolBar_; }
+  void SetToolBar(IDEToolbar* bar) { toolBar_ = bar; }
+
+  // Documents ----------------------------------------------------------
+  QMdiSubWindow* AddDocument(QWidget* document);  // the widget must implement Document
+  static Document* DocumentOf(QMdiSubWindow* window);
+  Document* ActiveDocument() const;
+  // Opens a file in the plain code editor; false when it cannot be read.
+  bool OpenTextDocument(const QString& path);
+
+  // Layout, activation, focus ------------------------------------------
+  DocumentsAnchor UpdateDockedViewsLayout(bool hideDebugViews);
+  const DocumentsAnchor& documentsAnchor() const { return documentsAnchor_; }
+  void OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previous);
+  void UpdateSheetMenuItems(bool sheetShowsProperties);
+  void ReturnFocusToDocument();
+  // False refuses the close and says why in the status bar.
+  bool OnClose();
+  void OnDestroy();
+
+  // Status bar ---------------------------------------------------------
+  void SetCaretPosition(int line, int column);
+  void SetStatusIndicator(QLabel* field, bool on);
+  void RefreshKeyIndicators();
+  QLabel* caretPosField() const { return caretPosField_; }
+  QLabel* ovrField() const { return ovrField_; }
+  QLabel* capsField() const { return capsField_; }
+  QLabel* numField() const { return numField_; }
+
+  // Menu state and commands -------------------------------------------
+  void UpdateMenus();
+  void UpdateQuickProjectItem();
+  void UpdateBuildMenus();
+  void UpdateDebugMenus();
+  bool DontTerminateDebugSession(const QString& title);
+  void UpdateToolBarActiveConfigs(bool selectionOnly);
+  void UpdateToolBarCompilers();
+  // The compiler box (compiler set) or the bit-depth box (bits set) was chosen.
+  void SelectCompilerOrBitDepth(std::optional<std::string> compiler, std::optional<int> bits);
+  void UpdateCompilerConfigs(bool silent);
+  void ApplyFont(const QString& faceName, double size);
+  void ApplyOutputColors(const QColor& background, const QColor& text, const QColor& selection,
+                         const QColor& selectionText);
+  void MenuSelectDriver(int id);
+  void MenuHelpApiReference();
+  // The Language menu: entries are filled by IDEApp::Init.
+  QActionGroup* languageGroup() const { return languageGroup_; }
+  void SetStatusText(const QString& text);
+  QString displayDriver() const { return displayDriver_; }
+  void SetDisplayDriver(const QString& driver);
+  QProcess* helpViewer() const { return helpViewer_; }
+  // The help viewer program (tests point it elsewhere); how long the
+  // shut-down waits for it to quit.
+  void SetHelpViewerProgram(const QString& program) { helpViewerProgram_ = program; }
+  void SetHelpViewerQuitTimeout(int ms) { helpViewerQuitTimeoutMs_ = ms; }
+
+  // OutputViewHandlers
+  void OnGotoError(const std::string& line, bool noParsing) override;
+  void OnCodeLocationParseAndGoTo(const std::string& line) override;
+  void OnOutputEscape() override;
+  void OnOutputVisibilityChanged() override;
+
+  // Members, in creation order ------------------------------------------
+  QPointer<IDEToolbar> toolBar_;
+  std::array<QAction*, 2> driverItems{};
+  std::vector<QAction*> languageItems;
+  QLabel* caretPosField_ = nullptr;
+  QLabel* ovrField_ = nullptr;
+  QLabel* capsField_ = nullptr;
+  QLabel* numField_ = nullptr;
+  QProcess* helpViewer_ = nullptr;
+  QPixmap backgroundBitmap;
+  std::array<QPixmap, marginIconCount> marginBitmaps;
+  const QPixmap& MarginBitmap(MarginIcon icon) const { return marginBitmaps[static_cast<int>(icon)]; }
+  int buildTextIndex = 0;
+
+  OutputView* outputView = nullptr;
+  PlaceholderDock* callStackView = nullptr;
+  PlaceholderDock* watchesView = nullptr;
+  PlaceholderDock* threadsView = nullptr;
+  PlaceholderDock* breakpointsView = nullptr;
+  PlaceholderToolBox* toolBox = nullptr;
+  PlaceholderSheet* sheet = nullptr;
+  QString tmpPrjDir;
+
+  QMenu* fileMenu = nullptr;
+  QAction *fileNewItem, *fileOpenItem, *fileCloseItem, *fileSaveItem, *fileSaveAsItem, *fileSaveAllItem;
+  QAction *findInFilesItem, *replaceInFilesItem, *globalSettingsItem;
+  QMenu *recentFilesMenu, *recentProjectsMenu;
+  QAction* exitItem;
+  MenuPlacement editMenuPlacement;
+  QMenu* projectMenu = nullptr;
+  QAction *projectNewItem, *projectOpenItem, *projectQuickItem, *projectAddItem, *projectCloseItem;
+  QAction *projectSettingsItem, *projectBrowseItem, *projectRunItem, *projectBuildItem, *projectLinkItem;
+  QAction *projectRebuildItem, *projectCleanTargetItem, *projectCleanItem, *projectRealCleanItem;
+  QAction* projectRegenerateItem;
+  QAction* projectInstallItem;
+  QPointer<QAction> projectCompileItem;
+  QMenu* debugMenu = nullptr;
+  QAction *debugStartItem, *debugRestartItem, *debugBreakItem, *debugStopItem, *debugRubberDuckItem;
+  QAction *debugStepIntoItem, *debugStepOverItem, *debugSkipStepOverItem, *debugStepOutItem, *debugSkipStepOutItem;
+  std::array<MenuPlacement, 4> runToCursorPlacements;
+  MenuPlacement imageMenuPlacement;
+  QMenu* viewMenu = nullptr;
+  QAction *viewProjectViewItem, *viewDesignerItem, *viewCodeItem, *viewPropertiesItem, *viewMethodsItem;
+  QAction *viewToolBoxItem, *viewOutputItem, *viewWatchesItem, *viewThreadsItem, *viewBreakpointsItem;
+  QAction *viewCallStackItem, *viewAllDebugViewsItem, *viewColorPickerItem;
+  QMenu *driversMenu, *languageMenu;
+  QMenu *windowMenu, *helpMenu;
+  int noParsing = 0;
+  int debugStart = 0;
+
+  // The top-level menus in menu-bar order.
+  QList<QMenu*> Menus() const { return menus_; }
+
+signals:
+  // The Graphics Driver menu chose a driver; the value to store in the settings.
+  void DriverChanged(const QString& settingValue);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void CreateMenus();
+  QAction* Item(QMenu* menu, const char* text, char mnemonic, const QKeySequence& accel = {},
+                const char* icon = nullptr, bool enabled = true);
+  QMenu* SubMenu(QMenu* parent, const char* text, char mnemonic, bool translate = true);
+  void RunProjectCommand(ProjectViewService::Command command);
+  void MenuDebugStart();
+  void MenuCompileActiveDocument();
+  void MenuFileSaveAll();
+  void TileDocuments(bool horizontally);
+  void ArrangeIcons();
+  void MenuWindows();
+  void FocusChanged(QWidget* old, QWidget* now);
+  void ClearStatusFields();
+  void DockVisibilityChanged();
+  bool InsideOf(QWidget* widget, QWidget* container) const;
+  void CloseHelpViewer();
+
+  IDEMainFrame& frame_;
+  std::unique_ptr<ProjectViewService> projectView_;
+  QDockWidget* projectViewDock_ = nullptr;
+  DebuggerService* debugger_ = nullptr;
+  CompilerContext* compilerContext_ = nullptr;
+  CompilerList* compilerList_ = nullptr;
+  Prompter* prompter_ = nullptr;
+  FindInFilesControl* findInFiles_ = nullptr;
+  QActionGroup* driverGroup_ = nullptr;
+  QActionGroup* languageGroup_ = nullptr;
+  QList<QMenu*> menus_;
+  QMenu* editMenu_ = nullptr;
+  QMenu* imageMenu_ = nullptr;
+  QPointer<QMdiSubWindow> previousClient_;
+  DocumentsAnchor documentsAnchor_;
+  QString displayDriver_ = "GDI";
+  QString helpViewerProgram_;
+  int helpViewerQuitTimeoutMs_ = 3000;
+  bool closing_ = false;
+  bool sized_[6] = {};
+};
+
+}  // namespace vide

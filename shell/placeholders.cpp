@@ -1,0 +1,124 @@
+#include "shell/placeholders.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTextBlock>
+
+#include "shell/translate.h"
+
+namespace vide {
+
+PlaceholderDock::PlaceholderDock(const QString& objectName, const QString& caption, const QString& note,
+                                 QWidget* parent)
+    : QDockWidget(caption, parent) {
+  setObjectName(objectName);
+  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  auto* label = new QLabel(note);
+  label->setObjectName(objectName + "Note");
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setAutoFillBackground(true);
+  setWidget(label);
+  hide();
+}
+
+void PlaceholderDock::Show() {
+  setVisible(true);
+  raise();
+  emit VisibilityChangedByUser();
+}
+
+void PlaceholderDock::closeEvent(QCloseEvent* event) {
+  hide();
+  if (parentClosing_) {
+    event->accept();
+  } else {
+    emit VisibilityChangedByUser();
+    event->ignore();
+  }
+}
+
+PlaceholderSheet::PlaceholderSheet(QWidget* parent)
+    : PlaceholderDock("sheet", tr("Properties"), tr("The property and method sheet of the form designer."),
+                      parent) {
+  page_ = qobject_cast<QLabel*>(widget());
+}
+
+void PlaceholderSheet::setSheetSelected(SheetType type) {
+  sheetSelected_ = type;
+  setWindowTitle(type == SheetType::properties ? tr("Properties") : tr("Methods"));
+}
+
+PlaceholderToolBox::PlaceholderToolBox(QWidget* parent)
+    : PlaceholderDock("toolBox", tr("Toolbox"), tr("The form designer's toolbox."), parent) {}
+
+PlainCodeEditor::PlainCodeEditor(QWidget* parent) : QPlainTextEdit(parent) {
+  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+    const QTextCursor c = textCursor();
+    emit CaretMoved(c.blockNumber() + 1, c.positionInBlock() + 1);
+  });
+}
+
+bool PlainCodeEditor::LoadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  setPlainText(QString::fromUtf8(file.readAll()));
+  document()->setModified(false);
+  fileName_ = QFileInfo(path).absoluteFilePath();
+  setWindowTitle(QFileInfo(path).fileName());
+  return true;
+}
+
+bool PlainCodeEditor::Save() {
+  if (fileName_.isEmpty()) return false;
+  // QSaveFile: temporary file in the same folder, checked writes, rename over the target.
+  QSaveFile file(fileName_);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const QByteArray data = toPlainText().toUtf8();
+  if (file.write(data) != data.size() || !file.commit()) return false;
+  document()->setModified(false);
+  return true;
+}
+
+bool PlainCodeEditor::CloseConfirmation(bool) {
+  if (!IsModified()) return true;
+  const std::string caption = windowTitle().toStdString();
+  const std::string text = tr("Save changes to %1?").arg(windowTitle()).toStdString();
+  PromptAnswer answer;
+  if (prompter_) {
+    answer = prompter_->Ask(caption, text, PromptButtons::yesNoCancel);
+  } else {
+    const auto b = QMessageBox::question(this, windowTitle(), QString::fromStdString(text),
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    answer = b == QMessageBox::Yes ? PromptAnswer::yes : b == QMessageBox::No ? PromptAnswer::no : PromptAnswer::cancel;
+  }
+  if (answer == PromptAnswer::cancel) return false;
+  if (answer == PromptAnswer::yes) return Save();  // a failed save keeps the document open
+  return true;
+}
+
+void PlainCodeEditor::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+    setOverwriteMode(!overwriteMode());
+    emit OverwriteChanged(overwriteMode());
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void PlainCodeEditor::closeEvent(QCloseEvent* event) {
+  if (CloseConfirmation(false))
+    event->accept();
+  else
+    event->ignore();
+}
+
+}  // namespace vide
