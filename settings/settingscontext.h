@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "settings/idesettings.h"
+#include "settings/settingscontainer.h"
 
 namespace vide {
 
 class SettingsContext {
  public:
-  SettingsContext() : ideSettings_(IDESettings::MakeFresh()) {}
+  explicit SettingsContext(SettingsLocations locations = SettingsLocations::FromEnvironment())
+      : ideSettings_(IDESettings::MakeFresh()), settingsContainer_(*this, std::move(locations)) {}
   SettingsContext(const SettingsContext&) = delete;
   SettingsContext& operator=(const SettingsContext&) = delete;
 
@@ -23,6 +25,8 @@ class SettingsContext {
   void setIdeSettings(std::unique_ptr<IDESettings> s) {
     if (s) ideSettings_ = std::move(s);
   }
+  IDESettingsContainer& settingsContainer() { return settingsContainer_; }
+
   // The active colour scheme (chosen by CompleteColorSchemes).
   const std::shared_ptr<IDEColorScheme>& colorScheme() const { return colorScheme_; }
   void setColorScheme(std::shared_ptr<IDEColorScheme> s) { colorScheme_ = std::move(s); }
@@ -32,6 +36,7 @@ class SettingsContext {
   IDEConfigHolder ideConfig_;
   std::unique_ptr<IDESettings> ideSettings_;
   std::shared_ptr<IDEColorScheme> colorScheme_;
+  IDESettingsContainer settingsContainer_;
 };
 
 }  // namespace vide

@@ -1,0 +1,525 @@
+#include "settings/settingscontainer.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "runtime/sys/environment.h"
+#include "runtime/sys/file.h"
+#include "runtime/sys/filemonitor.h"
+#include "runtime/sys/path.h"
+#include "runtime/sys/pathtext.h"
+#include "runtime/sys/translate.h"
+#include "settings/oldidesettings.h"
+#include "settings/settingscontext.h"
+
+namespace vide {
+
+using vardo::sys::FileExists;
+using vardo::sys::PathCatSlash;
+
+namespace {
+
+constexpr const char* settingsFileName = "config.vxon";
+constexpr const char* compilersFolderName = "compilerConfigs";
+constexpr const char* recentFilesName = "recentFiles.vxon";
+constexpr const char* recentWorkspacesName = "recentWorkspaces.vxon";
+constexpr const char* portableMarker = "/App/VardoSDK/bin/vardo-ide";
+
+std::string Tr(const char* text) { return vardo::sys::GetTranslatedString(text); }
+
+std::string FolderOf(std::string_view path) { return vardo::sys::StripLastDirectory(path); }
+
+bool IsDirectory(std::string_view path) { return (FileExists(path) & vardo::sys::isDirectory) != 0; }
+
+std::string ReadLink(const char* path) {
+  char buffer[4096];
+  ssize_t n = readlink(path, buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+void ConvertList(std::vector<std::string>& list, std::string_view base, bool toAbsolute) {
+  for (std::string& p : list)
+    if (!p.empty()) p = ConvertPortablePath(std::move(p), base, toAbsolute);
+}
+
+void ConvertText(OptText& t, std::string_view base, bool toAbsolute) {
+  if (t && !t->empty()) *t = ConvertPortablePath(std::move(*t), base, toAbsolute);
+}
+
+}  // namespace
+
+SettingsLocations SettingsLocations::FromEnvironment() {
+  SettingsLocations l;
+  std::optional<std::string> xdg = vardo::sys::GetEnvironment("XDG_CONFIG_HOME");
+  if (xdg && vardo::sys::IsAbsolutePath(*xdg)) l.configHome = *xdg;
+  else l.configHome = PathCatSlash(vardo::sys::GetEnvironment("HOME").value_or(""), ".config");
+  std::optional<std::string> dirs = vardo::sys::GetEnvironment("XDG_CONFIG_DIRS");
+  for (const std::string& d : vardo::sys::SplitPathList(dirs && !dirs->empty() ? *dirs : "/etc/xdg"))
+    if (vardo::sys::IsAbsolutePath(d)) l.globalDirs.push_back(d);
+  l.executablePath = ReadLink("/proc/self/exe");
+  return l;
+}
+
+bool IsSafeConfigFileName(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  for (unsigned char c : name)
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+std::string ConvertPortablePath(std::string path, std::string_view base, bool toAbsolute) {
+  if (toAbsolute) {
+    // an absolute path was stored as it is and stays so
+    if (path.empty() || vardo::sys::IsAbsolutePath(path)) return path;
+    return PathCatSlash(base, path);
+  }
+  vardo::sys::PathRelationship r = vardo::sys::vString_PathRelated(path, base);
+  if (r != vardo::sys::PathRelationship::identical && r != vardo::sys::PathRelationship::subPath) return path;
+  std::string relative = vardo::sys::MakeSlashPath(vardo::sys::MakePathRelative(path, base));
+  return relative.empty() ? std::string("./") : relative;
+}
+
+void ConvertPortablePaths(IDESettings& settings, std::string_view base, bool toAbsolute) {
+  for (const auto& c : settings.compilerConfigs()) {
+    ConvertList(c->includeDirsRef(), base, toAbsolute);
+    ConvertList(c->libraryDirsRef(), base, toAbsolute);
+    ConvertList(c->executableDirsRef(), base, toAbsolute);
+  }
+  ConvertList(settings.recentFiles().pathsRef(), base, toAbsolute);
+  ConvertList(settings.recentProjects().pathsRef(), base, toAbsolute);
+  ConvertText(settings.docDirRef(), base, toAbsolute);
+  ConvertText(settings.ideFileDialogLocationRef(), base, toAbsolute);
+  ConvertText(settings.ideProjectFileDialogLocationRef(), base, toAbsolute);
+  ConvertText(settings.projectDefaultTargetDirRef(), base, toAbsolute);
+  ConvertText(settings.projectDefaultIntermediateObjDirRef(), base, toAbsolute);
+  ConvertText(settings.compilerConfigsDirRef(), base, toAbsolute);
+}
+
+// ---------------------------------------------------------------------------
+
+IDESettingsContainer::IDESettingsContainer(SettingsContext& context, SettingsLocations locations)
+    : context_(context), locations_(std::move(locations)) {
+  settingsLocation_ = locations_.configHome;
+  const std::string exe = vardo::sys::MakeSlashPath(locations_.executablePath);
+  programFolder_ = FolderOf(exe);
+  // An installation that carries its own settings: <root>/App/VardoSDK/bin/vardo-ide
+  // with <root>/App/DefaultData/VardoIDE.ini keeps them in <root>/Data.
+  if (exe.size() > std::string_view(portableMarker).size() && exe.ends_with(portableMarker)) {
+    const std::string root = exe.substr(0, exe.size() - std::string_view(portableMarker).size());
+    const std::string dataIni = PathCatSlash(PathCatSlash(root, "Data"), "VardoIDE.ini");
+    const std::string defaultIni = PathCatSlash(PathCatSlash(PathCatSlash(root, "App"), "DefaultData"), "VardoIDE.ini");
+    if (FileExists(defaultIni)) {
+      bool ready = FileExists(dataIni) || (vardo::sys::MakeDir(FolderOf(dataIni)) && vardo::sys::FileCopy(defaultIni, dataIni));
+      if (ready) {
+        settingsLocation_ = PathCatSlash(root, "Data");
+        portable_ = true;
+      }
+    }
+  }
+}
+
+IDESettingsContainer::~IDESettingsContainer() = default;
+
+std::string IDESettingsContainer::UserSettingsPath() const {
+  return PathCatSlash(PathCatSlash(settingsLocation_, settingsDir), settingsFileName);
+}
+std::string IDESettingsContainer::OlderSettingsPath() const {
+  return PathCatSlash(settingsLocation_, std::string(ideSettingsName) + ".json");
+}
+std::string IDESettingsContainer::LegacyIniPath() const {
+  return PathCatSlash(settingsLocation_, std::string(ideSettingsName) + ".ini");
+}
+
+std::string IDESettingsContainer::BuildConfigFilePath(FileClass cls, std::string* directory,
+                                                      std::optional<std::string_view> name) const {
+  if (directory) directory->clear();
+  if (settingsFilePath_.empty()) return std::string();
+  std::string path = FolderOf(settingsFilePath_);
+  switch (cls) {
+    case FileClass::compilerConfig:
+      path = PathCatSlash(path, compilersFolderName);
+      if (directory) *directory = path;
+      if (name) path = PathCatSlash(path, std::string(*name) + ".vxon");
+      break;
+    case FileClass::recentFiles: path = PathCatSlash(path, recentFilesName); break;
+    case FileClass::recentWorkspaces: path = PathCatSlash(path, recentWorkspacesName); break;
+    case FileClass::other: break;
+  }
+  return path;
+}
+
+// ------------------------------------------------------------ compilers
+
+std::shared_ptr<CompilerConfig> IDESettingsContainer::ReadCompilerConfig(std::string_view path,
+                                                                         SettingsResult* result) {
+  std::unique_ptr<CompilerConfig> c;
+  SettingsResult r = ReadSettingsObject(path, c);
+  if (result) *result = r;
+  return r == SettingsResult::success ? std::shared_ptr<CompilerConfig>(std::move(c)) : nullptr;
+}
+
+bool IDESettingsContainer::WriteCompilerConfig(const CompilerConfig& config) {
+  const std::string name(config.nameText());
+  if (!IsSafeConfigFileName(name)) {
+    SettingsMessage(Tr("error: a compiler configuration name cannot be used as a file name: ") + "\"" + name + "\"");
+    return false;
+  }
+  std::string directory;
+  const std::string path = BuildConfigFilePath(FileClass::compilerConfig, &directory, name);
+  if (path.empty()) return false;
+  if (IsDirectory(FolderOf(settingsFilePath_)) && !IsDirectory(directory)) {
+    vardo::sys::MakeDir(directory);
+    if (!IsDirectory(directory))
+      SettingsMessage(Tr("Error creating compiler configs directory at ") + directory + Tr(" location."));
+  }
+  if (!WriteSettingsObject(path, config)) return false;
+  configFiles_[name] = name;
+  return true;
+}
+
+bool IDESettingsContainer::ReadFromDirectory(CompilerConfigs& list) {
+  std::string directory;
+  BuildConfigFilePath(FileClass::compilerConfig, &directory);
+  if (settingsFilePath_.empty() || directory.empty()) return false;
+  std::map<std::string, std::shared_ptr<CompilerConfig>> byFile;
+  for (vardo::sys::FileListing l(directory, "vxon"); l.Find();) {
+    if (!(l.stats().attribs & vardo::sys::isFile) || (l.stats().attribs & vardo::sys::isSymbolicLink)) continue;
+    if (auto c = ReadCompilerConfig(l.path())) byFile[vardo::sys::StripExtension(l.name())] = std::move(c);
+  }
+  list.Free();
+  loadedCompilerConfigs_ = &list;
+  std::set<std::string> names;
+  auto take = [&](const std::string& file, const std::shared_ptr<CompilerConfig>& c) {
+    const std::string name(c->nameText());
+    if (!names.insert(name).second) return;  // two files holding one name: the first counts
+    list.Add(c->Copy());
+    configFiles_[file] = name;
+  };
+  if (auto it = byFile.find(defaultCompilerName); it != byFile.end()) take(it->first, it->second);
+  for (const auto& [file, c] : byFile) take(file, c);
+  list.FillMissingDefaults();
+  if (onLoadCompilerConfigs) onLoadCompilerConfigs();
+  return true;
+}
+
+bool IDESettingsContainer::WriteToDirectory(const CompilerConfigs& list, const std::set<std::string>* names) {
+  std::string directory;
+  BuildConfigFilePath(FileClass::compilerConfig, &directory);
+  if (directory.empty()) return false;
+  std::map<std::string, std::string> files;
+  for (vardo::sys::FileListing l(directory, "vxon"); l.Find();)
+    if (l.stats().attribs & vardo::sys::isFile) files[vardo::sys::StripExtension(l.name())] = l.path();
+
+  bool ok = true;
+  std::set<std::string> current;
+  for (const auto& c : list) {
+    const std::string name(c->nameText());
+    current.insert(name);
+    if (!names || names->count(name)) ok = WriteCompilerConfig(*c) && ok;
+  }
+  // Only files this session read or wrote, of configurations no longer in
+  // the list: what another instance added, or a file that could not be read,
+  // is never ours to delete.
+  for (const auto& [file, path] : files) {
+    auto owner = configFiles_.find(file);
+    if (owner == configFiles_.end() || current.count(owner->second)) continue;
+    if (vardo::sys::FileDelete(path)) configFiles_.erase(owner);
+    else ok = false;
+  }
+  return ok;
+}
+
+// --------------------------------------------------------------- recents
+
+template <class List, class Data>
+void IDESettingsContainer::ReadAndMonitorImpl(const std::shared_ptr<List>& list, std::shared_ptr<List>& remembered,
+                                              FileClass cls, const std::function<void()>& hook) {
+  const std::string path = BuildConfigFilePath(cls);
+  if (path.empty() || !list) return;
+  std::unique_ptr<Data> data;
+  if (ReadSettingsObject(path, data) == SettingsResult::success) {
+    List& read = [&]() -> List& {
+      if constexpr (std::is_same_v<Data, RecentFilesData>) return data->recentFiles;
+      else return data->recentWorkspaces;
+    }();
+    if (!read.empty()) static_cast<RecentPaths&>(*list) = std::move(read);
+  }
+  // Remembered whatever the file held, so that a file written later by
+  // another instance still reaches this list.
+  remembered = list;
+  if (auto* m = Monitor()) m->Watch(path);
+  if (hook) hook();
+}
+
+template <class List, class Data>
+bool IDESettingsContainer::WriteToFileImpl(const List& list, FileClass cls) {
+  const std::string path = BuildConfigFilePath(cls);
+  if (path.empty()) return false;
+  Data data;
+  if constexpr (std::is_same_v<Data, RecentFilesData>) data.recentFiles = list;
+  else data.recentWorkspaces = list;
+  if (!vardo::sys::MakeDir(FolderOf(path))) return false;
+  FileSignature written;
+  if (!WriteSettingsObject(path, data, &written)) return false;
+  RecordOwnWrite(path, written);
+  return true;
+}
+
+void IDESettingsContainer::ReadAndMonitor(const std::shared_ptr<RecentFiles>& list) {
+  ReadAndMonitorImpl<RecentFiles, RecentFilesData>(list, loadedRecentFiles_, FileClass::recentFiles,
+                                                   onLoadRecentFiles);
+}
+void IDESettingsContainer::ReadAndMonitor(const std::shared_ptr<RecentWorkspaces>& list) {
+  ReadAndMonitorImpl<RecentWorkspaces, RecentWorkspacesData>(list, loadedRecentProjects_,
+                                                             FileClass::recentWorkspaces, onLoadRecentProjects);
+}
+bool IDESettingsContainer::WriteToFile(const RecentFiles& list) {
+  return WriteToFileImpl<RecentFiles, RecentFilesData>(list, FileClass::recentFiles);
+}
+bool IDESettingsContainer::WriteToFile(const RecentWorkspaces& list) {
+  return WriteToFileImpl<RecentWorkspaces, RecentWorkspacesData>(list, FileClass::recentWorkspaces);
+}
+
+// -------------------------------------------------------------- monitor
+
+bool IDESettingsContainer::monitoring() const { return monitor_ != nullptr; }
+
+// File changes are delivered by the event loop; without one there is no one
+// to tell, and nothing is watched.
+vardo::sys::FileMonitor* IDESettingsContainer::Monitor() {
+  if (!monitor_ && QCoreApplication::instance())
+    monitor_ = std::make_unique<vardo::sys::FileMonitor>([this](const std::string& p) { OnFileChanged(p); });
+  return monitor_.get();
+}
+
+bool IDESettingsContainer::IsOwnWrite(const std::string& path) const {
+  auto it = ownWrites_.find(path);
+  return it != ownWrites_.end() && it->second == GetFileSignature(path);
+}
+
+void IDESettingsContainer::OnFileChanged(const std::string& path) {
+  if (IsOwnWrite(path)) return;
+  if (path == BuildConfigFilePath(FileClass::recentFiles)) {
+    if (!loadedRecentFiles_) loadedRecentFiles_ = std::make_shared<RecentFiles>();
+    ReadAndMonitor(std::shared_ptr<RecentFiles>(loadedRecentFiles_));
+  } else if (path == BuildConfigFilePath(FileClass::recentWorkspaces)) {
+    if (!loadedRecentProjects_) loadedRecentProjects_ = std::make_shared<RecentWorkspaces>();
+    ReadAndMonitor(std::shared_ptr<RecentWorkspaces>(loadedRecentProjects_));
+  } else if (path == settingsFilePath_) {
+    OnAskReloadSettings();
+  }
+}
+
+void IDESettingsContainer::CloseAndMonitor() {
+  if (settingsFilePath_.empty()) return;
+  if (auto* m = Monitor()) m->Watch(settingsFilePath_);
+}
+
+// ------------------------------------------------------------- settings
+
+SettingsResult IDESettingsContainer::ReadSettingsFile(const std::string& path, std::unique_ptr<IDESettings>& out,
+                                                      bool patient) {
+  SettingsResult r = ReadSettingsObject(path, out);
+  // Another instance busy with the file is worth waiting for at start-up;
+  // it must not pass for a missing file.
+  for (int round = 0; patient && r == SettingsResult::error && round < 5; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    r = ReadSettingsObject(path, out);
+  }
+  return r;
+}
+
+void IDESettingsContainer::KeepCorruptFile(const std::string& path) {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string kept = path + ".corrupt-" + stamp;
+  for (int n = 2; FileExists(kept); ++n) kept = path + ".corrupt-" + stamp + "-" + std::to_string(n);
+  if (vardo::sys::RenameFile(path, kept)) {
+    SettingsMessage(Tr("error: the settings file could not be read and was kept as ") + kept);
+  } else {
+    SettingsMessage(Tr("error: the settings file could not be read and is left as it is: ") + path);
+    unreadFile_ = true;
+  }
+}
+
+bool IDESettingsContainer::ConvertLegacyIni(IDESettings& s) {
+  const std::string ini = LegacyIniPath();
+  if (!FileExists(ini)) return false;
+  OldIDESettings old;
+  if (old.Load(ini) != SettingsResult::success) {
+    SettingsMessage(Tr("warning: the legacy settings could not be read: ") + ini);
+    return false;
+  }
+  for (const auto& c : old.compilerConfigs) s.compilerConfigs().Add(c->Copy());
+  for (const std::string& p : old.recentFiles) s.recentFiles().Add(p);
+  for (const std::string& p : old.recentProjects) s.recentProjects().Add(p);
+  s.setDocDir(old.docDir);
+  s.setIdeFileDialogLocation(old.ideFileDialogLocation);
+  s.setIdeProjectFileDialogLocation(old.ideProjectFileDialogLocation);
+  s.setProjectDefaultTargetDir(old.projectDefaultTargetDir());
+  s.setProjectDefaultIntermediateObjDir(old.projectDefaultIntermediateObjDir());
+  s.useFreeCaret = old.useFreeCaret;
+  s.showLineNumbers = old.showLineNumbers;
+  s.caretFollowsScrolling = old.caretFollowsScrolling;
+  s.displayDriver = old.displayDriver;
+  return true;
+}
+
+// Settings for all users: their folder's compilers and recent lists seed the
+// user's own files.
+void IDESettingsContainer::ReadFolderInto(const std::string& folder, IDESettings& s) {
+  std::map<std::string, std::shared_ptr<CompilerConfig>> byFile;
+  for (vardo::sys::FileListing l(PathCatSlash(folder, compilersFolderName), "vxon"); l.Find();)
+    if (l.stats().attribs & vardo::sys::isFile)
+      if (auto c = ReadCompilerConfig(l.path())) byFile[vardo::sys::StripExtension(l.name())] = std::move(c);
+  std::set<std::string> names;
+  auto take = [&](const std::shared_ptr<CompilerConfig>& c) {
+    if (names.insert(std::string(c->nameText())).second) s.compilerConfigs().Add(c);
+  };
+  if (auto it = byFile.find(defaultCompilerName); it != byFile.end()) take(it->second);
+  for (const auto& [file, c] : byFile) take(c);
+  std::unique_ptr<RecentFilesData> files;
+  if (ReadSettingsObject(PathCatSlash(folder, recentFilesName), files) == SettingsResult::success)
+    s.setRecentFiles(std::move(files->recentFiles));
+  std::unique_ptr<RecentWorkspacesData> workspaces;
+  if (ReadSettingsObject(PathCatSlash(folder, recentWorkspacesName), workspaces) == SettingsResult::success)
+    s.setRecentProjects(std::move(workspaces->recentWorkspaces));
+}
+
+// The directory layout is written where it is missing. Files that exist
+// already were not read by the conversion and are left as they are.
+void IDESettingsContainer::RewriteDirectoryLayout(IDESettings& s) {
+  Save();
+  s.compilerConfigs().FillMissingDefaults();
+  for (const auto& c : s.compilerConfigs()) {
+    const std::string name(c->nameText());
+    if (!IsSafeConfigFileName(name)) {
+      WriteCompilerConfig(*c);  // says why it is refused
+      continue;
+    }
+    if (!FileExists(BuildConfigFilePath(FileClass::compilerConfig, nullptr, name))) WriteCompilerConfig(*c);
+  }
+  s.compilerConfigs().Free();
+  if (!FileExists(BuildConfigFilePath(FileClass::recentFiles))) WriteToFile(s.recentFiles());
+  s.recentFiles().Free();
+  if (!FileExists(BuildConfigFilePath(FileClass::recentWorkspaces))) WriteToFile(s.recentProjects());
+  s.recentProjects().Free();
+}
+
+SettingsResult IDESettingsContainer::Load() { return LoadImpl(false); }
+
+void IDESettingsContainer::OnAskReloadSettings() {
+  if (LoadImpl(true) == SettingsResult::success && onLoad) onLoad();
+}
+
+SettingsResult IDESettingsContainer::LoadImpl(bool reload) {
+  setUseNewConfigurationFiles(true);
+  const std::string userPath = UserSettingsPath();
+  std::string path = userPath;
+  bool global = false;
+  if (!portable_ && !FileExists(userPath)) {
+    for (const std::string& g : locations_.globalDirs) {
+      std::string candidate = PathCatSlash(PathCatSlash(g, settingsDir), settingsFileName);
+      if (FileExists(candidate)) {
+        path = candidate;
+        global = true;
+        break;
+      }
+    }
+  }
+
+  std::unique_ptr<IDESettings> data;
+  SettingsResult r = ReadSettingsFile(path, data, !reload);
+  if (reload) {
+    // the live settings stay unless the new file reads completely
+    if (r != SettingsResult::success || global) {
+      if (r == SettingsResult::notParsable) SettingsMessage(Tr("warning: the changed settings file could not be read; the current settings stay: ") + path);
+      return r;
+    }
+  }
+  settingsFilePath_ = path;
+  isGlobalPath_ = global;
+  oldLayout_ = false;
+  unreadFile_ = false;
+
+  if (r == SettingsResult::success && global) {
+    ReadFolderInto(FolderOf(path), *data);
+    oldLayout_ = true;
+    isGlobalPath_ = false;
+    settingsFilePath_ = userPath;
+  } else if (r == SettingsResult::fileNotFound) {
+    oldLayout_ = true;
+    setUseNewConfigurationFiles(false);
+    const std::string older = OlderSettingsPath();
+    if (FileExists(older)) {
+      std::unique_ptr<IDESettings> olderData;
+      if (ReadSettingsFile(older, olderData, true) == SettingsResult::success) data = std::move(olderData);
+      // an unreadable older file is only ever read, so it stays for the user to look at
+    }
+    setUseNewConfigurationFiles(true);
+    settingsFilePath_ = userPath;
+  } else if (r == SettingsResult::notParsable) {
+    KeepCorruptFile(path);
+  } else if (r == SettingsResult::error) {
+    // neither missing nor broken: most likely another instance holding it
+    unreadFile_ = true;
+    SettingsMessage(Tr("warning: the settings file could not be read now; it will not be overwritten: ") + path);
+  }
+
+  if (!data) {
+    data = IDESettings::MakeFresh();
+    if (r != SettingsResult::error && ConvertLegacyIni(*data)) {
+      oldLayout_ = true;
+      r = SettingsResult::success;
+    }
+  }
+  context_.setIdeSettings(std::move(data));
+  IDESettings& s = context_.ideSettings();
+
+  CloseAndMonitor();
+  savedFileSize_ = vardo::sys::FileGetSize(settingsFilePath_);
+  if (portable_ && !programFolder_.empty() && IsDirectory(programFolder_))
+    ConvertPortablePaths(s, programFolder_, true);
+  s.SetPathSeparators(true);
+  context_.setColorScheme(CompleteColorSchemes(s, context_.module().builtInSchemes));
+  if (oldLayout_) RewriteDirectoryLayout(s);
+  return r;
+}
+
+SettingsResult IDESettingsContainer::Save() {
+  setUseNewConfigurationFiles(true);
+  if (settingsFilePath_.empty()) settingsFilePath_ = UserSettingsPath();
+  if (unreadFile_ && FileExists(settingsFilePath_)) {
+    SettingsMessage("Error saving IDE settings");
+    return SettingsResult::error;
+  }
+  IDESettings& s = context_.ideSettings();
+  const bool convert = portable_ && !programFolder_.empty() && IsDirectory(programFolder_);
+  if (convert) ConvertPortablePaths(s, programFolder_, false);
+  s.SetPathSeparators(true);
+  SettingsResult r = SettingsResult::error;
+  FileSignature written;
+  if (vardo::sys::MakeDir(FolderOf(settingsFilePath_)) && WriteSettingsObject(settingsFilePath_, s, &written)) {
+    RecordOwnWrite(settingsFilePath_, written);
+    oldLayout_ = false;
+    unreadFile_ = false;
+    r = SettingsResult::success;
+  } else {
+    SettingsMessage("Error saving IDE settings");
+  }
+  if (convert) ConvertPortablePaths(s, programFolder_, true);
+  CloseAndMonitor();
+  savedFileSize_ = vardo::sys::FileGetSize(settingsFilePath_);
+  return r;
+}
+
+}  // namespace vide
