@@ -266,27 +266,46 @@ bool DualPipe::Fill(Channel& c, int timeoutMs) {
 
 bool DualPipe::Peek(int timeoutMs, Stream s) {
   Channel& c = channel(s);
-  if (!c.buffer.empty() || c.closed) return true;
+  if (c.pending() || c.closed) return true;
   Fill(c, timeoutMs);
-  return !c.buffer.empty() || c.closed;
+  return c.pending() || c.closed;
 }
 
 bool DualPipe::Eof(Stream s) {
   Channel& c = channel(s);
-  if (!c.buffer.empty()) return false;
+  if (c.pending()) return false;
   if (!c.closed) Fill(c, 0);
-  return c.closed && c.buffer.empty();
+  return c.closed && !c.pending();
+}
+
+void DualPipe::Channel::Consume(std::size_t n) {
+  head += n;
+  if (scanned < head) scanned = head;
+  if (head == buffer.size()) {
+    buffer.clear();
+    head = scanned = 0;
+  } else if (head >= 65536 && head * 2 >= buffer.size()) {
+    // Lines are handed out from the front; drop what was handed out in bulk
+    // rather than moving the rest once per line.
+    buffer.erase(0, head);
+    scanned -= head;
+    head = 0;
+  }
 }
 
 namespace {
-bool TakeLine(std::string& buffer, bool closed, std::string& line) {
-  std::size_t nl = buffer.find('\n');
+// Takes one line out of the channel's buffer; a line without an ending
+// counts once the stream has ended.
+template <typename Channel>
+bool TakeLine(Channel& c, std::string& line) {
+  std::size_t nl = c.buffer.find('\n', c.scanned);
   if (nl == std::string::npos) {
-    if (!closed || buffer.empty()) return false;
-    nl = buffer.size();
+    c.scanned = c.buffer.size();
+    if (!c.closed || !c.pending()) return false;
+    nl = c.buffer.size();
   }
-  line.assign(buffer, 0, nl);
-  buffer.erase(0, nl < buffer.size() ? nl + 1 : nl);
+  line.assign(c.buffer, c.head, nl - c.head);
+  c.Consume(nl - c.head + (nl < c.buffer.size() ? 1 : 0));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -294,9 +313,9 @@ bool TakeLine(std::string& buffer, bool closed, std::string& line) {
 
 bool DualPipe::GetLinePeek(std::string& line, Stream s) {
   Channel& c = channel(s);
-  if (c.buffer.find('\n') == std::string::npos) Fill(c, 0);
-  if (TakeLine(c.buffer, c.closed, line)) return true;
-  line = c.buffer;
+  if (c.buffer.find('\n', c.scanned) == std::string::npos) Fill(c, 0);
+  if (TakeLine(c, line)) return true;
+  line.assign(c.buffer, c.head, std::string::npos);
   return false;
 }
 
@@ -306,7 +325,7 @@ bool DualPipe::GetLine(std::string& line, int timeoutMs, Stream s) {
   line.clear();
   bool first = true;
   while (true) {
-    if (TakeLine(c.buffer, c.closed, line)) return true;
+    if (TakeLine(c, line)) return true;
     if (c.closed) return false;
     int left = Remaining(timeoutMs, start);
     if (left == 0 && !first) return false;
@@ -318,15 +337,15 @@ bool DualPipe::GetLine(std::string& line, int timeoutMs, Stream s) {
 std::ptrdiff_t DualPipe::Read(void* data, std::size_t size, int timeoutMs, Stream s) {
   Channel& c = channel(s);
   if (size == 0) return 0;
-  if (c.buffer.empty() && !c.closed && !Fill(c, timeoutMs)) return -1;
-  if (c.buffer.empty()) return c.closed ? 0 : -1;
-  std::size_t n = std::min(size, c.buffer.size());
-  std::memcpy(data, c.buffer.data(), n);
-  c.buffer.erase(0, n);
+  if (!c.pending() && !c.closed && !Fill(c, timeoutMs)) return -1;
+  if (!c.pending()) return c.closed ? 0 : -1;
+  std::size_t n = std::min(size, c.pending());
+  std::memcpy(data, c.buffer.data() + c.head, n);
+  c.Consume(n);
   return static_cast<std::ptrdiff_t>(n);
 }
 
-std::size_t DualPipe::BufferedBytes(Stream s) const { return channel(s).buffer.size(); }
+std::size_t DualPipe::BufferedBytes(Stream s) const { return channel(s).pending(); }
 
 bool DualPipe::Write(std::string_view data) {
   if (inFd_ < 0) return false;

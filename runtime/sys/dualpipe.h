@@ -107,8 +107,12 @@ class DualPipe {
 
   struct Channel {
     int fd = -1;
-    std::string buffer;
-    bool closed = true;  // the pipe reached its end (or never existed)
+    std::string buffer;     // bytes read; those before `head` are handed out already
+    std::size_t head = 0;
+    std::size_t scanned = 0;  // no line ending in [head, scanned)
+    bool closed = true;     // the pipe reached its end (or never existed)
+    std::size_t pending() const { return buffer.size() - head; }
+    void Consume(std::size_t n);
   };
   Channel& channel(Stream s) { return s == Stream::error ? err_ : out_; }
   const Channel& channel(Stream s) const { return s == Stream::error ? err_ : out_; }

@@ -103,7 +103,7 @@ bool SplitDirectory(std::string_view path, std::string& part, std::string& rest)
   if (path.empty()) return false;
   std::size_t i = 0;
   if (path.front() == '/') {
-    part = "/";
+    part.assign(1, '/');
     while (i < path.size() && path[i] == '/') ++i;
     rest = path.substr(i);
     return true;

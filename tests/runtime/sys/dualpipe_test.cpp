@@ -99,6 +99,25 @@ TEST(DualPipe, PartialLinesAndCrLf) {
   EXPECT_TRUE(p->Eof());
 }
 
+TEST(DualPipe, ManyLinesArriveWholeAndInOrder) {
+  auto p = DualPipeOpen(pipeReadOutput, {"/usr/bin/seq", "1", "200000"});
+  ASSERT_TRUE(p);
+  long expected = 1;
+  std::string line;
+  bool ordered = true;
+  while (!p->Eof()) {
+    if (p->GetLinePeek(line)) {
+      ordered = ordered && line == std::to_string(expected);
+      ++expected;
+    } else {
+      p->Peek(1000);
+    }
+  }
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(expected, 200001);
+  EXPECT_EQ(p->GetExitCode(), 0);
+}
+
 TEST(DualPipe, WritesInputAndReadsRawBytes) {
   auto cat = DualPipeOpen(pipeReadOutput | pipeWriteInput, {"/bin/cat"});
   ASSERT_TRUE(cat);
