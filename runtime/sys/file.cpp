@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/sys/atomicfile.h"
@@ -197,6 +198,18 @@ bool DeleteFolderRecursive(std::string_view path, bool keepRoot) {
     if (keepRoot) return false;
     return unlink(p.c_str()) == 0;
   }
+  // "/tmp/.." is the root too; the home folder is never a thing to delete.
+  auto canonical = [](const std::string& path) {
+    std::string result;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      result = real;
+      free(real);
+    }
+    return result;
+  };
+  std::string real = canonical(p);
+  if (real.empty() || real == "/") return false;
+  if (const char* home = getenv("HOME"); home && *home && canonical(home) == real) return false;
   if (!RemoveTreeAt(AT_FDCWD, p.c_str())) return false;
   return keepRoot || rmdir(p.c_str()) == 0;
 }

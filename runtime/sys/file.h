@@ -56,7 +56,8 @@ bool MakeDir(std::string_view path);
 bool RemoveDir(std::string_view path);
 // Deletes `path` with everything in it. A symbolic link (to a folder or not)
 // is removed as a link: nothing outside the tree is ever touched. Refuses
-// "/" and empty paths. With `keepRoot` the folder itself stays (emptied).
+// empty paths, the file-system root (however it is spelt) and the home
+// folder. With `keepRoot` the folder itself stays (emptied).
 bool DeleteFolderRecursive(std::string_view path, bool keepRoot = false);
 
 // One folder's entries, sorted by name, without "." and "..".

@@ -13,6 +13,11 @@ namespace {
 
 using testing::TempDir;
 
+std::string GetEnvironmentOrEmpty(const char* name) {
+  const char* v = getenv(name);
+  return v ? v : "";
+}
+
 TEST(File, FileExistsGivesAttributeBits) {
   TempDir t;
   std::string f = t.Write("a.vx");
@@ -124,8 +129,21 @@ TEST(File, RecursiveDeleteRemovesLinksNotTheirTargets) {
   EXPECT_EQ(FileExists(t / "kept/inner"), 0u);
 
   EXPECT_FALSE(DeleteFolderRecursive("/"));
+  EXPECT_FALSE(DeleteFolderRecursive("//"));
   EXPECT_FALSE(DeleteFolderRecursive(""));
   EXPECT_FALSE(DeleteFolderRecursive(t / "none"));
+}
+
+TEST(File, RecursiveDeleteRefusesTheHomeFolder) {
+  TempDir t;
+  std::string home = t.Write("home/.profile", "x");
+  home = StripLastDirectory(home);
+  std::string saved = GetEnvironmentOrEmpty("HOME");
+  setenv("HOME", (home + "/").c_str(), 1);
+  bool deleted = DeleteFolderRecursive(t / "home/../home");
+  setenv("HOME", saved.c_str(), 1);
+  EXPECT_FALSE(deleted);
+  EXPECT_TRUE(FileExists(t / "home/.profile"));
 }
 
 }  // namespace
