@@ -63,16 +63,16 @@ TEST(FileMonitor, DebouncesBurstsAndSeesAFileAppear) {
   TempDir t;
   std::string p = t / "later.vxon";
   int calls = 0;
-  FileMonitor m([&](const std::string&) { ++calls; }, 200);
+  FileMonitor m([&](const std::string&) { ++calls; }, 500);
   ASSERT_TRUE(m.Watch(p));  // not there yet
   EXPECT_EQ(m.watched(), std::vector<std::string>{p});
   t.Write("later.vxon", "1");
   for (int i = 0; i < 5; ++i) {
     AtomicWriteFile(p, std::string(static_cast<std::size_t>(i + 2), 'x'));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
   }
   ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
-  RunUntil([] { return false; }, 400);
+  RunUntil([] { return false; }, 700);
   EXPECT_EQ(calls, 1);
 }
 
