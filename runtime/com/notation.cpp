@@ -582,6 +582,7 @@ namespace {
 
 bool ApplyDocument(const ClassInfo& cls, void* object, const Json& doc, ReadReport* report) {
   ReadContext context;
+  if (report) context.onUnknownKey = [report](const std::string& path) { report->unknownKeys.push_back(path); };
   bool ok = ReadObjectFrom(doc, cls, object, context);
   if (report) {
     for (std::string& w : context.warnings) report->warnings.push_back(std::move(w));

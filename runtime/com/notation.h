@@ -34,6 +34,7 @@ struct ParseError {
 struct ReadReport {
   std::optional<ParseError> error;
   std::vector<std::string> warnings;
+  std::vector<std::string> unknownKeys;  // paths of keys no property answered, e.g. "options.colour"
   std::string path;  // file path, when read from a file
   // One line: "<path>:<line>:<column>: <message>" (path left out when empty),
   // or the I/O error text.

@@ -234,11 +234,11 @@ bool ReadObjectFrom(const Json& value, const ClassInfo& cls, void* object, ReadC
     const std::string& key = it.key();
     context.PushKey(key);
     const PropertyInfo* p = cls.FindProperty(key);
-    if (!p || !p->read) {
+    if (!p) {
       if (context.onUnknownKey) context.onUnknownKey(context.Path());
-    } else {
+    } else if (p->read) {
       p->read(object, it.value(), context);
-    }
+    }  // a read-only property's key is known and left alone
     context.Pop();
   }
   return true;

@@ -288,6 +288,7 @@ TEST(ObjectNotation, ReadsThroughSettersAliasesAndWriteOnlyProperties) {
   EXPECT_EQ(s->dirs(), (std::vector<std::string>{"x"}));
   EXPECT_EQ(s->setterCalls, 2);
   EXPECT_EQ(s->count, 100);  // boost, write-only; twice is read-only and not set
+  EXPECT_EQ(report.unknownKeys, (std::vector<std::string>{"unknownKey"}));
   std::string out = com::WriteVXONObject(*s);
   EXPECT_NE(out.find("path: \"legacy/p\""), std::string::npos);
   EXPECT_EQ(out.find("oldPath"), std::string::npos);
@@ -476,6 +477,39 @@ TEST(ObjectNotation, IndentStartsInnerLinesDeeper) {
   EXPECT_EQ(com::WriteVXONValue(com::Json::object()), "{}");
   EXPECT_EQ(com::WriteVXONValue(com::Json::parse(R"({"a b": [], "true": 1, "k": "v"})")),
             "{\n  \"a b\": [],\n  \"true\": 1,\n  k: \"v\"\n}");
+}
+
+TEST(ObjectNotation, MangledDocumentsAreReadOrRefusedNeverHalfRead) {
+  // Deterministic mutations of a valid document: each result either parses
+  // (and reads without crashing) or is refused with a position inside the text.
+  const std::string original = std::string(kSampleVXON) + "\n// end\n";
+  const char pieces[] = "{}[],:\"\\/*\n0-.eE+ax";
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = original;
+    int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits; ++e) {
+      std::size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0: text.erase(at, 1 + next() % 8); break;
+        case 1: text.insert(at, 1, pieces[next() % (sizeof pieces - 1)]); break;
+        default: text[at] = pieces[next() % (sizeof pieces - 1)]; break;
+      }
+      if (text.empty()) text = "{";
+    }
+    for (Notation n : {Notation::json, Notation::vxon}) {
+      com::ReadReport report;
+      Sample s = FullSample();
+      bool ok = com::ReadObject(s, text, n, &report);
+      if (report.error) {
+        EXPECT_FALSE(ok);
+        EXPECT_GE(report.error->line, 1);
+        EXPECT_GE(report.error->column, 1);
+        EXPECT_EQ(com::WriteVXONObject(s), kSampleVXON);
+      }
+    }
+  }
 }
 
 struct Base {
