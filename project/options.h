@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project/direxpression.h"  // DirExpressionType
 #include "runtime/com/objectmodel.h"
 #include "runtime/com/types.h"
 #include "runtime/com/watchers.h"
@@ -27,7 +28,6 @@ enum class OptimizationStrategy : int { unset = 0, none = 1, speed = 2, size = 3
 enum class WarningsOption : int { unset = 0, normal = 1, none = 2, all = 3 };
 // No unset value: `all` is the default.
 enum class BuildBitDepth : int { all = 0, bits32 = 1, bits64 = 2 };
-enum class DirExpressionType : int { unknown = 0, targetDir = 1, intermediateObjectsDir = 2 };
 
 const vardo::com::EnumInfo& EnumInfoOf(TargetTypes);
 const vardo::com::EnumInfo& EnumInfoOf(OptimizationStrategy);
