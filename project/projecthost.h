@@ -9,6 +9,7 @@
 namespace vide {
 
 class CompilerConfig;
+class IDESettings;
 class Prompter;
 class ProjectViewIface;
 
@@ -31,6 +32,8 @@ class ProjectHost {
   // The workspace's active compiler configuration (null when none) and bit depth.
   virtual const CompilerConfig* ActiveCompiler() const = 0;
   virtual int BitDepth() const = 0;
+  // The IDE settings (default target and objects folders), or null.
+  virtual const IDESettings* ideSettings() const = 0;
 };
 
 // The host in use; null when none was set.

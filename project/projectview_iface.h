@@ -60,7 +60,7 @@ class ProjectViewIface {
   // Selects the Build tab of the output panel and shows it, emptied first with `clear`.
   virtual void ShowBuildLog(bool clear) = 0;
   // Writes "<name> Compiler\n" (or "{problem with compiler selection}") into the build log.
-  virtual void DisplayCompiler(const CompilerConfig* compiler, bool clear) = 0;
+  virtual void DisplayCompiler(const CompilerConfig* compiler) = 0;
   // Regenerates the existing makefiles of every configuration of `project`.
   virtual void UpdateMakefiles(Project& project) = 0;
 
