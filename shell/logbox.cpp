@@ -134,6 +134,7 @@ void LogBox::Write(std::string_view text) {
   } else {
     setTextCursor(end);
     ensureCursorVisible();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   }
   logging_ = false;
 }

@@ -1,0 +1,181 @@
+#include "shell/logbox.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace vide {
+namespace {
+
+std::string Text(const LogBox& box) { return box.toPlainText().toStdString(); }
+
+std::string Lines(int from, int to) {
+  std::string s;
+  for (int i = from; i < to; ++i) s += "line " + std::to_string(i) + "\n";
+  return s;
+}
+
+void PutCaretOnLine(LogBox& box, int line) {
+  QTextCursor c(box.document()->findBlockByNumber(line));
+  box.setTextCursor(c);
+}
+
+TEST(LogBox, LogfKeepsLongResultsWhole) {
+  LogBox box;
+  const std::string longLine(20000, 'x');
+  box.Logf("%s|%d\n", longLine.c_str(), 7);
+  EXPECT_EQ(Text(box), longLine + "|7\n");
+}
+
+TEST(LogBox, OutsideTextIsNeverAFormat) {
+  LogBox box;
+  box.Log("100%s done %n %d\n");
+  box.Logf("%s", "50%% %s\n");
+  EXPECT_EQ(Text(box), "100%s done %n %d\n50%% %s\n");
+}
+
+TEST(LogBox, FollowsTheTailWhileTheCaretIsOnTheLastLine) {
+  LogBox box;
+  box.resize(300, 100);
+  box.show();
+  box.Log(Lines(0, 200));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(box.moved());
+  EXPECT_EQ(box.textCursor().position(), box.document()->characterCount() - 1);
+  EXPECT_EQ(box.verticalScrollBar()->value(), box.verticalScrollBar()->maximum());
+}
+
+TEST(LogBox, LeavesAMovedCaretAndTheScrollPositionAlone) {
+  LogBox box;
+  box.resize(300, 100);
+  box.show();
+  box.Log(Lines(0, 200));
+  PutCaretOnLine(box, 10);
+  box.verticalScrollBar()->setValue(5);
+  ASSERT_TRUE(box.moved());
+  const int caret = box.textCursor().position();
+  box.Log(Lines(200, 400));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(box.moved());
+  EXPECT_EQ(box.textCursor().position(), caret);
+  EXPECT_EQ(box.verticalScrollBar()->value(), 5);
+
+  // A selection reaching back from the last line counts as moved too.
+  QTextCursor sel(box.document());
+  sel.movePosition(QTextCursor::End);
+  sel.movePosition(QTextCursor::Up, QTextCursor::KeepAnchor, 3);
+  box.setTextCursor(sel);
+  EXPECT_TRUE(box.moved());
+
+  // Back on the last line, the log follows again.
+  PutCaretOnLine(box, box.document()->blockCount() - 1);
+  EXPECT_FALSE(box.moved());
+  box.Log("tail\n");
+  EXPECT_EQ(box.textCursor().position(), box.document()->characterCount() - 1);
+}
+
+TEST(LogBox, StatusLinesAreReplacedByTheNextWrite) {
+  struct Case {
+    const char* name;
+    void (*writes)(LogBox&);
+    const char* expected;
+  } cases[] = {
+      {"tell then log",
+       [](LogBox& b) {
+         b.Tellf("Searching %d files...", 3);
+         b.Log("found it\n");
+       },
+       "start\nfound it\n"},
+      {"two tells",
+       [](LogBox& b) {
+         b.Tellf("step %d", 1);
+         b.Tellf("step %d", 2);
+       },
+       "start\nstep 2"},
+      {"tell then logf",
+       [](LogBox& b) {
+         b.Tell("cleaning");
+         b.Logf("%s\n", "cleaned");
+       },
+       "start\ncleaned\n"},
+      {"log keeps plain lines",
+       [](LogBox& b) {
+         b.Log("a");
+         b.Log("b\n");
+       },
+       "start\nab\n"},
+  };
+  for (const Case& c : cases) {
+    LogBox box;
+    box.Log("start\n");
+    c.writes(box);
+    EXPECT_EQ(Text(box), c.expected) << c.name;
+  }
+}
+
+TEST(LogBox, TellPutsTheCaretAtTheStartOfTheStatusLine) {
+  LogBox box;
+  box.Log("start\n");
+  box.Tell("working");
+  EXPECT_TRUE(box.tell());
+  EXPECT_EQ(box.textCursor().positionInBlock(), 0);
+  EXPECT_EQ(box.textCursor().blockNumber(), 1);
+  EXPECT_FALSE(box.moved());
+}
+
+TEST(LogBox, ClearKeepsTheFlags) {
+  LogBox box;
+  box.Log("a\n");
+  box.Tell("status");
+  box.Clear();
+  EXPECT_EQ(Text(box), "");
+  EXPECT_TRUE(box.tell());
+}
+
+TEST(LogBox, AWorkerThreadsLinesArriveInOrder) {
+  LogBox box;
+  constexpr int count = 10000;
+  std::thread worker([&box] {
+    for (int i = 0; i < count; ++i) box.Logf("line %d\n", i);
+    box.Tell("status");
+    box.Log("last\n");
+  });
+  worker.join();
+  // Nothing was written from the worker thread directly.
+  EXPECT_EQ(Text(box), "");
+  QElapsedTimer timer;
+  timer.start();
+  while (box.document()->blockCount() < count + 1 && timer.elapsed() < 20000) QCoreApplication::processEvents();
+  EXPECT_EQ(Text(box), Lines(0, count) + "last\n");
+}
+
+TEST(LogBox, WritesOfSeveralThreadsKeepEachThreadsOrder) {
+  LogBox box;
+  std::thread a([&box] {
+    for (int i = 0; i < 500; ++i) box.Logf("a %d\n", i);
+  });
+  std::thread b([&box] {
+    for (int i = 0; i < 500; ++i) box.Logf("b %d\n", i);
+  });
+  a.join();
+  b.join();
+  box.FlushPending();
+  int nextA = 0, nextB = 0;
+  for (QTextBlock bl = box.document()->begin(); bl.isValid(); bl = bl.next()) {
+    const QString t = bl.text();
+    if (t.isEmpty()) continue;
+    if (t.startsWith("a ")) EXPECT_EQ(t.mid(2).toInt(), nextA++);
+    if (t.startsWith("b ")) EXPECT_EQ(t.mid(2).toInt(), nextB++);
+  }
+  EXPECT_EQ(nextA, 500);
+  EXPECT_EQ(nextB, 500);
+}
+
+}  // namespace
+}  // namespace vide
