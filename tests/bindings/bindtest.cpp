@@ -138,8 +138,10 @@ Globals::Globals(const std::string& libraryPath, std::vector<ExportName> exports
   for (const ExportName& e : exports_) families_[e.name] = e.family;
 }
 
+// Looked up in the global scope, not in the library: where the program has its own copy of a
+// global (a copy relocation), that copy is the live one.
 void* Globals::Address(const std::string& name) const {
-  void* address = handle_ ? dlsym(handle_, name.c_str()) : nullptr;
+  void* address = handle_ ? dlsym(RTLD_DEFAULT, name.c_str()) : nullptr;
   EXPECT_NE(address, nullptr) << name;
   return address;
 }

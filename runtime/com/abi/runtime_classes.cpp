@@ -379,9 +379,7 @@ int32_t UTF8Validate(const char* source) {
 #ifndef VARDO_ABI_CORE_ONLY
 // ---- beyond the core: a few GUI, graphics and system classes and functions ----
 
-struct Size {
-  int32_t w, h;
-};
+using Size = vSize;
 
 struct WindowData {
   char* caption;
@@ -407,13 +405,8 @@ int32_t WindowIsSetSize(vInstance* w) { return WD(w)->sizeSet; }
 void WindowSetVisible(vInstance* w, int32_t visible) { WD(w)->visible = visible ? 1 : 0; }
 int32_t WindowGetVisible(vInstance* w) { return WD(w)->visible; }
 
-// Box: inclusive corners.
-struct Box {
-  int32_t left, top, right, bottom;
-};
-struct Point {
-  int32_t x, y;
-};
+using Box = vBox;
+using Point = vPoint;
 void BoxSetWidth(Box* b, int32_t w) { b->right = b->left + w - 1; }
 int32_t BoxGetWidth(Box* b) { return b->right - b->left + 1; }
 void BoxSetHeight(Box* b, int32_t h) { b->bottom = b->top + h - 1; }

@@ -65,6 +65,11 @@ struct vClass {
   void* impl;
 };
 
+/* Data types the full runtime passes by value. A box's corners are inclusive. */
+typedef struct vSize { int32_t w, h; } vSize;
+typedef struct vPoint { int32_t x, y; } vPoint;
+typedef struct vBox { int32_t left, top, right, bottom; } vBox;
+
 /* What a Module instance holds at the offset of the class Module. */
 typedef struct vModuleData {
   vInstance* application;
