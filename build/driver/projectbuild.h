@@ -1,0 +1,86 @@
+// Build, compile, clean and run of a Project: the driver's interfaces
+// filled from the project model, the makefile rules and the workspace's
+// projects. Also the project look-ups that belong to the build: the target
+// file name, per-platform target types and the node an intermediate file
+// came from.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "build/driver/driver.h"
+#include "build/objectnames.h"
+#include "project/nodetypes.h"
+
+namespace vide {
+
+class IDESettings;
+class Project;
+class ProjectConfig;
+class ProjectNode;
+
+// The IDE around a build, over the workspace's projects in their order (the
+// first is the main project). The shell fills one from the open workspace.
+class WorkspaceBuildContext : public BuildContext {
+ public:
+  WorkspaceBuildContext(LogSink& log, BuildPump& pump) : log_(log), pump_(pump) {}
+
+  std::vector<Project*> projects;
+  bool valgrind = false;
+  std::string debugFolder;
+  const IDESettings* settings = nullptr;
+
+  LogSink& log() override { return log_; }
+  BuildPump& pump() override { return pump_; }
+  bool useValgrind() const override { return valgrind; }
+  std::string debugDir() const override { return debugFolder; }
+  std::string MainProjectDir() const override;
+  std::vector<std::string> OtherProjectTargetDirs(const CompilerConfig& compiler, int bitDepth) const override;
+  std::optional<std::string> FindNodeFile(const std::string& fullPath, const std::string& modulePath) const override;
+
+ private:
+  LogSink& log_;
+  BuildPump& pump_;
+};
+
+// The configuration-files folder in make form: the project's own
+// compilerConfigsDir, else the IDE setting, else ".configs", relative to the
+// project folder when inside it, with a trailing '/' and escaped spaces.
+std::string CompilerConfigsDirMakeForm(const Project& project, const IDESettings* settings);
+
+BuildSubject MakeBuildSubject(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config,
+                              int bitDepth, const IDESettings* settings);
+
+// The configuration's name-collision map, emptied and filled again.
+NameCollisionMap& RebuildNameCollisions(Project& project, const ProjectConfig* config);
+// The map, filled on first use.
+NameCollisionMap& NameCollisions(Project& project, const ProjectConfig* config);
+
+// Project::Build / Project::Compile. Writes buildConfigName and buildCompilerName.
+bool ProjectBuild(Project& project, BuildType buildType, const std::vector<ProjectNode*>* onlyNodes,
+                  const CompilerConfig& compiler, const ProjectConfig* config, int bitDepth,
+                  BuildOutputMode outputMode, SingleFileCompileMode mode, BuildContext& ctx,
+                  const IDESettings* settings = nullptr);
+bool ProjectCompile(Project& project, const std::vector<ProjectNode*>& nodes, const CompilerConfig& compiler,
+                    const ProjectConfig* config, int bitDepth, BuildOutputMode outputMode,
+                    SingleFileCompileMode mode, BuildContext& ctx, const IDESettings* settings = nullptr);
+bool ProjectClean(Project& project, const CompilerConfig& compiler, const ProjectConfig* config, int bitDepth,
+                  CleanType cleanType, BuildOutputMode outputMode, BuildContext& ctx,
+                  const IDESettings* settings = nullptr);
+bool ProjectRun(Project& project, const std::vector<std::string>& args, const CompilerConfig& compiler,
+                const ProjectConfig* config, int bitDepth, bool shellOpen, BuildContext& ctx,
+                const IDESettings* settings = nullptr);
+
+std::string AppendTargetFileName(std::string path, const Project& project, const CompilerConfig& compiler,
+                                 const ProjectConfig* config);
+bool HasPlatformTargetTypeOverride(const Project& project, const ProjectConfig* config);
+
+// The source node whose intermediate file of `type` is named `fileName`
+// (exact match first, then ignoring case); null when none.
+ProjectNode* FindNodeByIntermediateFileName(Project& project, std::string_view fileName, IntermediateFileType type,
+                                            bool dotMain, const ProjectConfig* config,
+                                            std::string_view objectFileExt);
+ProjectNode* FindNodeByIntermediateFilePath(Project& project, std::string_view path, std::string_view objectFileExt);
+
+}  // namespace vide
