@@ -83,20 +83,6 @@ void TraceInstance(std::string_view event) {
   if (TraceHook()) TraceHook()(event);
 }
 
-// Settings container stand-in ------------------------------------------------------
-
-ShellSettingsContainer::ShellSettingsContainer() : ideSettings_(IDESettings::MakeFresh()) {}
-
-bool ShellSettingsContainer::Load() {
-  ideSettings_ = IDESettings::MakeFresh();
-  return true;
-}
-
-bool ShellSettingsContainer::Save() {
-  ++saves_;
-  return true;
-}
-
 // Shell module -------------------------------------------------------------------
 
 ShellModuleInstances::ShellModuleInstances()
@@ -107,10 +93,9 @@ ShellModuleInstances::ShellModuleInstances()
                                 "zip", "gz",  "bz2",  "xz",  "rar", "z",   "tar", "vak", "pdf",  "odp",
                                 "ods", "odt", "ppt",  "doc", "xls", "pptx", "docx", "xlsx"});
                           }),
-      ideConfig("ideConfig", [] { return std::make_unique<IDEConfigHolder>(); }),
       logFont("logFont", [] { return std::make_unique<QFont>(NewLogFont()); }),
       editorFont("editorFont", [] { return std::make_unique<QFont>(NewLogFont()); }),
-      settingsContainer("settingsContainer", [] { return std::make_unique<ShellSettingsContainer>(); }),
+      settingsContainer("settingsContainer", [] { return std::make_unique<SettingsContext>(); }),
       documentFileFilters("documentFileFilters",
                           [] {
                             auto f = std::make_unique<std::vector<FileFilter>>();
@@ -203,12 +188,42 @@ IDEApp::IDEApp(QStringList arguments)
     : arguments_(std::move(arguments)),
       shell_(std::make_unique<ShellModuleInstances>()),
       compilerContext_(std::make_unique<VxCompilerContext>()),
-      compilerList_(std::make_unique<ConfigCompilerList>(*shell_->ideConfig)),
-      settingsModule_("settingsModule", [] { return std::make_unique<IDESettingsModuleInstances>(); }) {
+      compilerList_(std::make_unique<ConfigCompilerList>(shell_->settingsContainer->ideConfig())) {
   app = this;
   vide::ide = shell_->ideMainFrame->ideWorkSpace;
   vide::ide->SetCompilerContext(compilerContext_.get());
   vide::ide->SetCompilerList(compilerList_.get());
+  InstallSettingsHooks();
+}
+
+void IDEApp::InstallSettingsHooks() {
+  IDESettingsContainer& c = settingsContainer();
+  c.onLoadCompilerConfigs = [] {
+    if (vide::ide) vide::ide->UpdateCompilerConfigs(true);
+  };
+  // The recent lists' menus come with document management.
+  c.onLoadRecentFiles = [] {};
+  c.onLoadRecentProjects = [] {};
+  c.onLoad = [this] { ApplySettingsToWindows(); };
+}
+
+void IDEApp::ApplySettingsToWindows() {
+  IDESettings& settings = ideSettings();
+  IDEWorkSpace& w = ide();
+  // The active colour scheme, then the code editor font.
+  if (std::shared_ptr<IDEColorScheme> scheme = CompleteColorSchemes(settings, settingsContext().module().builtInSchemes)) {
+    settingsContext().setColorScheme(scheme);
+    auto c = [](Color rgb) { return QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); };
+    w.ApplyOutputColors(c(scheme->outputBackground), c(scheme->outputText), c(scheme->selectionColor),
+                        c(scheme->selectionText));
+  }
+  const QString face = settings.codeEditorFont() ? QString::fromStdString(*settings.codeEditorFont()) : "Courier New";
+  QFont font(face);
+  font.setStyleHint(QFont::Monospace);
+  if (settings.codeEditorFontSize > 0) font.setPointSizeF(settings.codeEditorFontSize);
+  *shell_->logFont = font;
+  *shell_->editorFont = font;
+  w.ApplyFont(face, settings.codeEditorFontSize);
 }
 
 IDEApp::~IDEApp() {
@@ -272,9 +287,9 @@ void IDEApp::ApplyLanguage(const std::string& code) {
 
 bool IDEApp::Init() {
   IDEWorkSpace& w = ide();
-  ShellSettingsContainer& container = settingsContainer();
+  IDESettingsContainer& container = settingsContainer();
 
-  // 2. Settings.
+  // 2. Settings (a file that cannot be read is reported by the container and kept).
   container.Load();
   IDESettings& settings = ideSettings();
 
@@ -282,18 +297,13 @@ bool IDEApp::Init() {
   if (settings.language()) ApplyLanguage(*settings.language());
 
   // 4. Fonts and colours.
-  const QString face = settings.codeEditorFont() ? QString::fromStdString(*settings.codeEditorFont()) : "Courier New";
-  *shell_->logFont = QFont(face, static_cast<int>(settings.codeEditorFontSize));
-  *shell_->editorFont = *shell_->logFont;
-  w.ApplyFont(face, settings.codeEditorFontSize);
-  if (std::shared_ptr<IDEColorScheme> scheme = CompleteColorSchemes(settings, settingsModule_->builtInSchemes)) {
-    auto c = [](Color rgb) { return QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); };
-    w.ApplyOutputColors(c(scheme->outputBackground), c(scheme->outputText), c(scheme->selectionColor),
-                        c(scheme->selectionText));
-  }
+  ApplySettingsToWindows();
 
-  // 5. Compiler configurations and recent lists.
+  // 5. Compiler configurations, then the recent lists (each read and watched).
+  container.ReadFromDirectory(ideConfig().compilers());
   ideConfig().compilers().FillMissingDefaults();
+  container.ReadAndMonitor(ideConfig().recentFilesPtr());
+  container.ReadAndMonitor(ideConfig().recentProjectsPtr());
 
   // 6. Plain arguments.
   argFilesCount_ = CountArgFiles(arguments_);
@@ -306,7 +316,8 @@ bool IDEApp::Init() {
     w.SetDisplayDriver(settings.displayDriver && *settings.displayDriver == "OpenGL" ? "OpenGL" : "GDI");
   QObject::connect(&w, &IDEWorkSpace::DriverChanged, &w, [this](const QString& value) {
     ideSettings().displayDriver = value.toStdString();
-    settingsContainer().Save();
+    if (settingsContainer().Save() != SettingsResult::success)
+      ide().SetStatusText(vide::tr("The settings could not be saved."));
   });
 
   // 8. No duck model ships with the IDE: the Rubber Duck item stays disabled.
@@ -321,7 +332,8 @@ bool IDEApp::Init() {
     std::string code = GetLanguageString();
     if (code.empty() || code == "C" || code == "POSIX") code = "en";
     settings.setLanguage(std::string_view(code));
-    container.Save();
+    if (container.Save() != SettingsResult::success)
+      w.SetStatusText(vide::tr("The settings could not be saved."));
   }
 
   // 12. Default dialog folders.
@@ -348,7 +360,9 @@ bool IDEApp::Init() {
     w.languageItems.push_back(item);
     QObject::connect(item, &QAction::triggered, &w, [this, i] {
       ideSettings().setLanguage(std::string_view(Languages()[i].code));
-      settingsContainer().Save();
+      if (settingsContainer().Save() != SettingsResult::success)
+        ide().SetStatusText(vide::tr("The settings could not be saved."));
+      else
       ide().SetStatusText(vide::tr("The interface language changes at the next start."));
     });
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "settings/idesettings.h"
+#include "settings/settingscontext.h"
 #include "shell/services.h"
 
 class QTranslator;
@@ -73,29 +74,15 @@ struct FileType {
   QString extension;
 };
 
-// Owns the IDE settings: the one owner of ideSettings. The stand-in until
-// the settings files land keeps fresh settings in memory.
-class ShellSettingsContainer {
-public:
-  ShellSettingsContainer();
-  bool Load();
-  bool Save();
-  IDESettings& ideSettings() { return *ideSettings_; }
-  int saves() const { return saves_; }
-
-private:
-  std::unique_ptr<IDESettings> ideSettings_;
-  int saves_ = 0;
-};
-
-// The shell module's fourteen instances, in creation order.
+// The shell module's instances, in creation order. The settings context
+// holds ideConfig (the live compiler and recent lists), the settings
+// container and ideSettings, which the container alone owns.
 struct ShellModuleInstances {
   ShellModuleInstances();
   GlobalInstance<std::set<std::string>> shellOpenExtensions;
-  GlobalInstance<IDEConfigHolder> ideConfig;
   GlobalInstance<QFont> logFont;
   GlobalInstance<QFont> editorFont;
-  GlobalInstance<ShellSettingsContainer> settingsContainer;
+  GlobalInstance<SettingsContext> settingsContainer;
   GlobalInstance<std::vector<FileFilter>> documentFileFilters;
   GlobalInstance<std::vector<FileType>> documentFileTypes;
   GlobalInstance<std::vector<FileFilter>> projectFileFilters;
@@ -137,14 +124,16 @@ public:
   ShellModuleInstances& shell() { return *shell_; }
   IDEWorkSpace& ide();
   IDEMainFrame& mainFrame() { return *shell_->ideMainFrame; }
-  IDESettings& ideSettings() { return shell_->settingsContainer->ideSettings(); }
-  IDEConfigHolder& ideConfig() { return *shell_->ideConfig; }
-  ShellSettingsContainer& settingsContainer() { return *shell_->settingsContainer; }
-  const IDESettingsModuleInstances& settingsModule() const { return *settingsModule_; }
+  SettingsContext& settingsContext() { return *shell_->settingsContainer; }
+  IDESettings& ideSettings() { return settingsContext().ideSettings(); }
+  IDEConfigHolder& ideConfig() { return settingsContext().ideConfig(); }
+  IDESettingsContainer& settingsContainer() { return settingsContext().settingsContainer(); }
 
 private:
   void OnPostCreate();
   void ApplyLanguage(const std::string& code);
+  void ApplySettingsToWindows();
+  void InstallSettingsHooks();
 
   QStringList arguments_;
   std::string crossPlatformMkFile_;
@@ -163,7 +152,8 @@ private:
   std::unique_ptr<ShellModuleInstances> shell_;
   std::unique_ptr<CompilerContext> compilerContext_;
   std::unique_ptr<CompilerList> compilerList_;
-  GlobalInstance<IDESettingsModuleInstances> settingsModule_;
+  // The settings module's instances (colour schemes, compiler type names) live in the settings context.
+  ModuleMark settingsModule_{"settingsModule"};
   ModuleMark projectSettingsDialogModule_{"projectSettingsDialogModule"};
 };
 

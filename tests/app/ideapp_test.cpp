@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -14,6 +15,12 @@
 namespace vide {
 namespace {
 
+// Each start gets a fresh settings folder.
+struct FreshSettings {
+  QTemporaryDir dir;
+  FreshSettings() { setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1); }
+};
+
 void ClearLanguageEnvironment() {
   for (const char* v : {"VARDO_LANGUAGE", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(v);
 }
@@ -22,13 +29,14 @@ const std::vector<std::string> moduleOrder = {
     "globalSettingsDialogModule", "newProjectDialogModule", "fontPickerModule", "projectModule",
     "projectViewModule", "codeEditorModule", "debuggerModule", "debugEvaluationModule", "pictureViewerModule",
     // the shell module's own instances
-    "shellOpenExtensions", "ideConfig", "logFont", "editorFont", "settingsContainer", "documentFileFilters",
+    "shellOpenExtensions", "logFont", "editorFont", "settingsContainer", "documentFileFilters",
     "documentFileTypes", "projectFileFilters", "projectFileTypes", "findInFilesFileFilters", "documentFileDialog",
     "projectFileDialog", "globalSettingsDialog", "ideMainFrame",
     // then
     "settingsModule", "projectSettingsDialogModule"};
 
 TEST(IDEApp, GlobalsAreMadeInModuleOrderAndReleasedInExactReverse) {
+  FreshSettings fresh;
   std::vector<std::string> events;
   SetInstanceTraceHook([&events](std::string_view e) { events.emplace_back(e); });
   ClearLanguageEnvironment();
@@ -49,6 +57,7 @@ TEST(IDEApp, GlobalsAreMadeInModuleOrderAndReleasedInExactReverse) {
 }
 
 TEST(IDEApp, InitShowsTheFrameWithTheLanguageMenu) {
+  FreshSettings fresh;
   ClearLanguageEnvironment();
   IDEApp application({"vardo-ide"});
   ASSERT_TRUE(application.Init());
@@ -60,10 +69,13 @@ TEST(IDEApp, InitShowsTheFrameWithTheLanguageMenu) {
   const QList<QAction*> items = w.languageMenu->actions();
   EXPECT_TRUE(items[items.size() - 2]->isSeparator());
   EXPECT_EQ(items.back()->text(), "Help Translate");
-  // A first start stores English as a real value, once.
+  // A first start stores English as a real value.
   ASSERT_TRUE(application.ideSettings().language().has_value());
   EXPECT_EQ(*application.ideSettings().language(), "en");
-  EXPECT_EQ(application.settingsContainer().saves(), 1);
+  SettingsContext reread;
+  ASSERT_EQ(reread.settingsContainer().Load(), SettingsResult::success);
+  ASSERT_TRUE(reread.ideSettings().language().has_value());
+  EXPECT_EQ(*reread.ideSettings().language(), "en");
   EXPECT_TRUE(w.driverItems[0]->isChecked());
   EXPECT_EQ(w.displayDriver(), "GDI");
   EXPECT_FALSE(w.debugRubberDuckItem->isEnabled());
@@ -71,6 +83,7 @@ TEST(IDEApp, InitShowsTheFrameWithTheLanguageMenu) {
 }
 
 TEST(IDEApp, TheEnvironmentsLanguageIsAppliedWithoutARestart) {
+  FreshSettings fresh;
   ClearLanguageEnvironment();
   setenv("LANG", "pt_BR.UTF-8", 1);
   IDEApp application({"vardo-ide"});
@@ -80,7 +93,37 @@ TEST(IDEApp, TheEnvironmentsLanguageIsAppliedWithoutARestart) {
   ClearLanguageEnvironment();
 }
 
+TEST(IDEApp, AStoredLanguageIsKeptAndApplied) {
+  FreshSettings fresh;
+  ClearLanguageEnvironment();
+  {
+    SettingsContext first;
+    first.settingsContainer().Load();
+    first.ideSettings().setLanguage(std::string_view("es"));
+    ASSERT_EQ(first.settingsContainer().Save(), SettingsResult::success);
+  }
+  setenv("LANG", "hu_HU.UTF-8", 1);  // differs from the stored one: no restart, the stored one wins
+  IDEApp application({"vardo-ide"});
+  ASSERT_TRUE(application.Init());
+  EXPECT_EQ(*application.ideSettings().language(), "es");
+  EXPECT_TRUE(application.ide().languageItems[2]->isChecked());
+  ClearLanguageEnvironment();
+}
+
+TEST(IDEApp, ChoosingAnotherDriverStoresIt) {
+  FreshSettings fresh;
+  ClearLanguageEnvironment();
+  IDEApp application({"vardo-ide"});
+  ASSERT_TRUE(application.Init());
+  application.ide().driverItems[1]->trigger();
+  EXPECT_EQ(application.ideSettings().displayDriver.value_or(""), "OpenGL");
+  application.ide().driverItems[0]->trigger();
+  EXPECT_EQ(application.ideSettings().displayDriver.value_or(""), "Default");
+  EXPECT_FALSE(application.ide().debugRubberDuckItem->isEnabled());
+}
+
 TEST(IDEApp, AModelFileArgumentChoosesOpenGL) {
+  FreshSettings fresh;
   ClearLanguageEnvironment();
   IDEApp application({"vardo-ide", "/nonexistent-folder/DUCK.3DS"});
   ASSERT_TRUE(application.Init());
@@ -90,6 +133,7 @@ TEST(IDEApp, AModelFileArgumentChoosesOpenGL) {
 }
 
 TEST(IDEApp, TheCrossPlatformMakeFileComesFromTheResources) {
+  FreshSettings fresh;
   IDEApp application({"vardo-ide"});
   QFile source(VARDO_SOURCE_ROOT "/resources/crossplatform.mk");
   if (!source.exists()) GTEST_SKIP() << "resources/crossplatform.mk is not there yet";
