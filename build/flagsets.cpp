@@ -6,6 +6,7 @@
 #include <set>
 
 #include "build/maketext.h"
+#include "project/node.h"
 
 namespace vide {
 
@@ -430,6 +431,79 @@ void OutputFlagsVariableReference(const FlagSetOfNode& map, const void* node, st
                                   std::string& f) {
   auto it = map.find(node);
   f += FlagsVariableReference(it == map.end() ? 0 : it->second, name);
+}
+
+std::vector<OptionLevel> OptionLevelsOf(const ProjectNode& node, const ProjectConfig* config) {
+  std::vector<OptionLevel> levels;
+  for (const ProjectNode* n = &node; n; n = n->parent) {
+    bool top = n->type == NodeTypes::project || n->parent == nullptr;
+    levels.push_back({n->options(), &n->platforms(), n->FindConfigByName(config), top});
+    if (top) break;
+  }
+  return levels;
+}
+
+namespace {
+
+// A folder or file that sets nothing itself takes its parent's sets.
+bool HasOwnOptions(const ProjectNode& node) {
+  if (node.type == NodeTypes::project) return true;
+  if (node.type != NodeTypes::folder && node.type != NodeTypes::file) return true;
+  if (OptionsSet(node.options())) return true;
+  if (const ConfigList* configs = node.configurations())
+    for (const auto& c : *configs)
+      if (c && ConfigHasSettings(*c)) return true;
+  return AnyPlatformOptionsSet(node.platforms());
+}
+
+int SetOf(const FlagSetOfNode& map, const void* node) {
+  auto it = map.find(node);
+  return it == map.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+void CollectPerFileAndDirOptions(const ProjectNode& node, const ProjectConfig* config, FlagSets& sets,
+                                 const PerPlatformOptions* parentOptions) {
+  const ProjectNode* parent = node.parent;
+  const PerPlatformOptions* childrenParent = parentOptions;
+  PerPlatformOptions own;
+  if (parentOptions && parent && !HasOwnOptions(node)) {
+    sets.cFlagSetOfNode[&node] = SetOf(sets.cFlagSetOfNode, parent);
+    sets.vxFlagSetOfNode[&node] = SetOf(sets.vxFlagSetOfNode, parent);
+  } else {
+    std::vector<OptionLevel> levels = OptionLevelsOf(node, config);
+    own[1] = MergeLevelOptions(levels, vardo::com::Platform::win32);
+    own[2] = MergeLevelOptions(levels, vardo::com::Platform::linux_);
+    own[3] = MergeLevelOptions(levels, vardo::com::Platform::macos);
+    GetPlatformsCommonOptions(own);
+    childrenParent = &own;
+    bool isTop = node.type == NodeTypes::project || !parentOptions || !parent;
+    ParentRelation relation = ParentRelation::differs;
+    PerPlatformOptions additions;
+    if (!isTop) relation = CompareWithParent(own, *parentOptions, additions);
+    int parentC = parent ? SetOf(sets.cFlagSetOfNode, parent) : 0;
+    int parentVx = parent ? SetOf(sets.vxFlagSetOfNode, parent) : 0;
+    if (relation == ParentRelation::equal) {
+      sets.cFlagSetOfNode[&node] = parentC;
+      sets.vxFlagSetOfNode[&node] = parentVx;
+    } else {
+      bool extending = relation == ParentRelation::extends;
+      std::string cText, vxText;
+      BuildFlagTexts(extending ? additions : own, extending, parentC, cText, vxText);
+      if (isTop) {
+        sets.cFlagSetOfNode[&node] = sets.cFlagSets.AddProjectText(cText);
+        sets.vxFlagSetOfNode[&node] = sets.vxFlagSets.AddProjectText(vxText);
+      } else {
+        sets.cFlagSetOfNode[&node] = sets.cFlagSets.AddText(cText);
+        sets.vxFlagSetOfNode[&node] = extending ? parentVx : sets.vxFlagSets.AddText(vxText);
+      }
+    }
+  }
+  for (const auto& child : node.files) {
+    if (child->type == NodeTypes::resources) continue;
+    CollectPerFileAndDirOptions(*child, config, sets, childrenParent);
+  }
 }
 
 }  // namespace vide

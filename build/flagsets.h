@@ -20,6 +20,8 @@
 
 namespace vide {
 
+class ProjectNode;
+
 // The compile options that take part in the merge. An array is empty when
 // no level sets it (empty and absent mean the same here). includeDirs items
 // carry a "%06d\n" priority prefix that orders them: nearer levels first,
@@ -108,5 +110,22 @@ void OutputCustomFlags(std::string& f, std::string_view name, const FlagSetMap& 
 void OutputFlagsVariableReference(const FlagSetOfNode& map, const void* node, std::string_view name,
                                   std::string& f);
 std::string FlagsVariableReference(int setNumber, std::string_view name);
+
+// The four containers the makefile generator owns.
+struct FlagSets {
+  FlagSetMap cFlagSets;
+  FlagSetOfNode cFlagSetOfNode;
+  FlagSetMap vxFlagSets;
+  FlagSetOfNode vxFlagSetOfNode;
+};
+
+// The merge levels of a node: the node, its parent, ... the project node.
+std::vector<OptionLevel> OptionLevelsOf(const ProjectNode& node, const ProjectConfig* config);
+
+// Fills the set maps for `node` and every folder and file below it (the
+// resources node is never compiled and is left out). `parentOptions` is
+// null for the root.
+void CollectPerFileAndDirOptions(const ProjectNode& node, const ProjectConfig* config, FlagSets& sets,
+                                 const PerPlatformOptions* parentOptions = nullptr);
 
 }  // namespace vide

@@ -4,6 +4,8 @@
 
 #include "build/logsink.h"
 #include "build/maketext.h"
+#include "project/node.h"
+#include "project/project.h"
 
 namespace vide {
 
@@ -174,6 +176,91 @@ bool ReportObjectNameClashes(const std::vector<ObjectSource>& sources,
     }
   }
   return ok;
+}
+
+// ---- over the project tree ---------------------------------------------------
+
+void CollectNameCollisionInfo(const ProjectNode& node, NameCollisionMap& map,
+                              const ProjectConfig* config) {
+  if (node.type == NodeTypes::file) {
+    CountNameCollision(map, node.name);
+    return;
+  }
+  for (const auto& child : node.files) {
+    if (child->type == NodeTypes::resources) continue;
+    if (child->type == NodeTypes::file && child->IsExcludedOnAllPlatforms(config)) continue;
+    CollectNameCollisionInfo(*child, map, config);
+  }
+}
+
+std::string ComposeIntermediateFileName(const ProjectNode& node, const NameCollisionMap& map,
+                                        IntermediateFileType type, bool dotMain,
+                                        std::string_view objectExt) {
+  if (dotMain) {
+    const Project* project = node.project();
+    return MainModuleFileName(project ? std::string_view(project->moduleName) : std::string_view(),
+                              type, objectExt);
+  }
+  return ComposeIntermediateFileName(node.name, map, type, objectExt);
+}
+
+namespace {
+
+bool IsObjectRuleSource(std::string_view ext) {
+  for (std::string_view k : {"s", "c", "cpp", "cc", "cxx", "m", "mm", "rc", "vx"})
+    if (EqualsNoCase(ext, k)) return true;
+  return false;
+}
+
+void CollectSources(const ProjectNode& node, const ProjectConfig* config,
+                    std::vector<ObjectSource>& out) {
+  for (const auto& child : node.files) {
+    if (child->type == NodeTypes::resources) continue;
+    if (child->type == NodeTypes::file) {
+      if (child->IsExcludedOnAllPlatforms(config)) continue;
+      if (!IsObjectRuleSource(FileExtension(child->name))) continue;
+      out.push_back({child->name, child->GetFullFilePath(false, false),
+                     child->GetBuildPlatforms(config)});
+    } else {
+      CollectSources(*child, config, out);
+    }
+  }
+}
+
+const ProjectNode* FindObject(const ProjectNode& node, std::string_view name,
+                              IntermediateFileType type, const NameCollisionMap& map,
+                              std::string_view objectExt, bool ignoreCase) {
+  for (const auto& child : node.files) {
+    if (child->type == NodeTypes::resources) continue;
+    if (child->type == NodeTypes::file) {
+      if (child->name.empty()) continue;
+      std::string n = ComposeIntermediateFileName(child->name, map, type, objectExt);
+      if (ignoreCase ? EqualsNoCase(n, name) : n == name) return child.get();
+    } else if (const ProjectNode* found = FindObject(*child, name, type, map, objectExt, ignoreCase)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<ObjectSource> CollectObjectSources(const ProjectNode& node, const ProjectConfig* config) {
+  std::vector<ObjectSource> out;
+  CollectSources(node, config, out);
+  return out;
+}
+
+const ProjectNode* FindByObjectFileName(const ProjectNode& node, std::string_view name,
+                                        IntermediateFileType type, bool dotMain,
+                                        const NameCollisionMap& map, std::string_view objectExt) {
+  if (dotMain) {
+    if (node.type != NodeTypes::project) return nullptr;
+    std::string n = ComposeIntermediateFileName(node, map, type, true, objectExt);
+    return n == name || EqualsNoCase(n, name) ? &node : nullptr;
+  }
+  if (const ProjectNode* exact = FindObject(node, name, type, map, objectExt, false)) return exact;
+  return FindObject(node, name, type, map, objectExt, true);
 }
 
 }  // namespace vide

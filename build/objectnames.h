@@ -19,6 +19,8 @@
 namespace vide {
 
 class LogSink;
+class ProjectConfig;
+class ProjectNode;
 
 // The extension Vx sources have.
 inline constexpr std::string_view kVxSourceExtension = "vx";
@@ -92,5 +94,28 @@ struct ObjectSource {
 bool ReportObjectNameClashes(const std::vector<ObjectSource>& sources,
                              const NameCollisionMap& map, std::string_view mainModule,
                              LogSink* log);
+
+// ---- over the project tree ---------------------------------------------------
+
+// Counts the sources at and below `node` into the map: folders always,
+// files unless excluded on all platforms, the resources node never.
+void CollectNameCollisionInfo(const ProjectNode& node, NameCollisionMap& map,
+                              const ProjectConfig* config);
+
+// The intermediate file name of a file node (for a project node with
+// `dotMain`, of the project's generated main module).
+std::string ComposeIntermediateFileName(const ProjectNode& node, const NameCollisionMap& map,
+                                        IntermediateFileType type, bool dotMain,
+                                        std::string_view objectExt);
+
+// The sources below `node` that produce objects, with their build platforms.
+std::vector<ObjectSource> CollectObjectSources(const ProjectNode& node, const ProjectConfig* config);
+
+// The file node below `node` whose intermediate file of `type` is named
+// `name` (exact match first, then ignoring case); with `dotMain` on the
+// project node, that node when the main module's name matches.
+const ProjectNode* FindByObjectFileName(const ProjectNode& node, std::string_view name,
+                                        IntermediateFileType type, bool dotMain,
+                                        const NameCollisionMap& map, std::string_view objectExt);
 
 }  // namespace vide
