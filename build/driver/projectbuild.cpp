@@ -7,6 +7,7 @@
 #include "project/direxpression.h"
 #include "project/node.h"
 #include "project/project.h"
+#include "project/projecthost.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
 #include "runtime/sys/pathtext.h"
@@ -182,6 +183,16 @@ bool ProjectRun(Project& project, const std::vector<std::string>& args, const Co
 }
 
 // ------------------------------------------------------------------ look-ups
+
+int GetBitDepth() {
+  const ProjectHost* host = GetProjectHost();
+  return host ? host->BitDepth() : 0;
+}
+
+const CompilerConfig* GetCompilerConfig() {
+  const ProjectHost* host = GetProjectHost();
+  return host ? host->ActiveCompiler() : nullptr;
+}
 
 std::string AppendTargetFileName(std::string path, const Project& project, const CompilerConfig& compiler,
                                  const ProjectConfig* config) {

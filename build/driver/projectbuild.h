@@ -72,6 +72,11 @@ bool ProjectRun(Project& project, const std::vector<std::string>& args, const Co
                 const ProjectConfig* config, int bitDepth, bool shellOpen, BuildContext& ctx,
                 const IDESettings* settings = nullptr);
 
+// The open workspace's bit depth (0 without a workspace) and active compiler
+// configuration (null without one), through the IDE's project host.
+int GetBitDepth();
+const CompilerConfig* GetCompilerConfig();
+
 std::string AppendTargetFileName(std::string path, const Project& project, const CompilerConfig& compiler,
                                  const ProjectConfig* config);
 bool HasPlatformTargetTypeOverride(const Project& project, const ProjectConfig* config);
