@@ -304,7 +304,7 @@ std::optional<std::string> ProjectNode::OnGetString(bool nameOnly) const {
 
 // ---------------------------------------------------------------- lookups
 
-ProjectNode* ProjectNode::FindByFullPath(std::string_view fullPath, bool includeResources) {
+ProjectNode* ProjectNode::FindByFullPath(std::string_view fullPath, bool includeResources) const {
   if (files.empty()) return nullptr;
   const std::string fileName = sys::GetLastDirectory(fullPath);
   return SearchExactFirst(*this, includeResources, [&](const ProjectNode& n, bool exact) {
@@ -313,13 +313,13 @@ ProjectNode* ProjectNode::FindByFullPath(std::string_view fullPath, bool include
   });
 }
 
-ProjectNode* ProjectNode::FindByFileName(std::string_view fileName, bool includeResources) {
+ProjectNode* ProjectNode::FindByFileName(std::string_view fileName, bool includeResources) const {
   return SearchExactFirst(*this, includeResources, [&](const ProjectNode& n, bool exact) {
     return n.type == NodeTypes::file && NameMatches(n.name, fileName, exact);
   });
 }
 
-ProjectNode* ProjectNode::FindByRelativePath(std::string_view relativePath, bool includeResources) {
+ProjectNode* ProjectNode::FindByRelativePath(std::string_view relativePath, bool includeResources) const {
   return SearchExactFirst(*this, includeResources, [&](const ProjectNode& n, bool exact) {
     return n.type == NodeTypes::file && !n.name.empty() &&
            NameMatches(JoinSlash(n.path(), n.name), relativePath, exact);
@@ -327,7 +327,7 @@ ProjectNode* ProjectNode::FindByRelativePath(std::string_view relativePath, bool
 }
 
 ProjectNode* ProjectNode::FindChildByName(std::string_view childName, bool recursive, bool includeResources,
-                                          bool includeFolders) {
+                                          bool includeFolders) const {
   auto matches = [&](const ProjectNode& n, bool exact) {
     if (IsFolderType(n.type) && !includeFolders) return false;
     return NameMatches(n.name, childName, exact);
@@ -633,7 +633,7 @@ TwoStrings ProjectNode::GetExclusionCondition(const ProjectConfig* config) const
 }
 
 ProjectNode* ProjectNode::FindSameNameConflict(std::string_view fileName, bool includeResources,
-                                               const ExclusionMap& exclusion, const ProjectConfig* config) {
+                                               const ExclusionMap& exclusion, const ProjectConfig* config) const {
   ProjectNode* found = SearchBelow(*this, includeResources, [&](const ProjectNode& n) {
     return n.type == NodeTypes::file && EqualsNoCase(n.name, fileName);
   });
@@ -689,8 +689,15 @@ const com::ClassInfo& ProjectNode::Class() {
       com::ClassBuilder<N>("ProjectNode")
           .Property("folder", &N::folder, &N::setFolder,
                     [](const N& n) { return n.kind == ProjectNodeType::folder; })
-          .Property("fileName", &N::fileName, &N::setFileName,
-                    [](const N& n) { return n.kind == ProjectNodeType::file; })
+          .Property(
+              "fileName", &N::fileName,
+              [](N& n, std::string_view text) {
+                n.setFileName(text);
+                // An entry written as an object reads back as one: it keeps
+                // an (empty) options object, so a second save writes it alike.
+                if (!n.options_ && !n.platforms_ && !n.configurations_) n.options_ = std::make_unique<ProjectOptions>();
+              },
+              [](const N& n) { return n.kind == ProjectNodeType::file; })
           .Member("files", &N::files, [](const N& n) { return !n.files.empty(); })
           .Property(
               "options", [](const N& n) { return n.options_.get(); },

@@ -123,11 +123,11 @@ class ProjectNode {
   // --------------------------------------------------------------- lookups
   // Each look-up tries an exact match over the whole tree first and falls
   // back to a match ignoring case. Resources are skipped unless asked for.
-  ProjectNode* FindByFullPath(std::string_view fullPath, bool includeResources);
-  ProjectNode* FindByFileName(std::string_view fileName, bool includeResources);
-  ProjectNode* FindByRelativePath(std::string_view relativePath, bool includeResources);
+  ProjectNode* FindByFullPath(std::string_view fullPath, bool includeResources) const;
+  ProjectNode* FindByFileName(std::string_view fileName, bool includeResources) const;
+  ProjectNode* FindByRelativePath(std::string_view relativePath, bool includeResources) const;
   ProjectNode* FindChildByName(std::string_view childName, bool recursive, bool includeResources,
-                               bool includeFolders);
+                               bool includeFolders) const;
   // The configuration of this node (the project's on the top node) named like `config`.
   ProjectConfig* FindConfigByName(const ProjectConfig* config) const;
   ProjectConfig* FindConfigByName(std::string_view configName) const;
@@ -180,7 +180,7 @@ class ProjectNode {
   std::vector<int> GetBuildPlatforms(const ProjectConfig* config) const;
   TwoStrings GetExclusionCondition(const ProjectConfig* config) const;
   ProjectNode* FindSameNameConflict(std::string_view fileName, bool includeResources,
-                                    const ExclusionMap& exclusion, const ProjectConfig* config);
+                                    const ExclusionMap& exclusion, const ProjectConfig* config) const;
 
   static bool IsExcludedOnAllPlatforms(const ExclusionMap& map);
   static bool IsExcludedForCompiler(const ExclusionMap& map, const CompilerConfig* compiler);
