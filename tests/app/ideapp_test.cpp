@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "project/projectfile.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 
@@ -187,6 +188,13 @@ TEST(Language, TheCheckedItemForAStoredCode) {
       {"zh_TW", 1},      {"es_AR", 2}, {"hu", 9},    {"xx", 0},    {"", 0},      {"ru_RU", 4},
   };
   for (const Case& c : cases) EXPECT_EQ(LanguageItemFor(c.code), c.item) << c.code.value_or("(unset)");
+}
+
+// The run command opens the example workspace; its project must load.
+TEST(Examples, TheExampleProjectLoads) {
+  std::string error;
+  std::unique_ptr<Project> project = LoadProject(VARDO_SOURCE_ROOT "/examples/hello.vpj", "Debug", &error);
+  ASSERT_NE(project, nullptr) << error;
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+/* The example program of the vardo-ide example workspace. */
+#include <stdio.h>
+
+int main(void)
+{
+  printf("Hello, world!\n");
+  return 0;
+}
