@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "build/logsink.h"
+#include "runtime/sys/dynamicstring.h"
 
 namespace vide {
 
@@ -169,6 +170,11 @@ std::string EscapeForMake(std::string_view input, bool hideSpace, bool allowVars
   out.reserve(input.size() + 8);
   EscapeForMakeToString(out, input, hideSpace, allowVars, allowDblQuote);
   return out;
+}
+
+void EscapeForMakeToDynString(vardo::sys::DynamicString& output, std::string_view input,
+                              bool hideSpace, bool allowVars, bool allowDblQuote) {
+  output.Append(EscapeForMake(input, hideSpace, allowVars, allowDblQuote));
 }
 
 std::optional<char> FindCharacterMakeCannotExpress(std::string_view name) {

@@ -18,6 +18,10 @@
 
 #include "runtime/com/types.h"
 
+namespace vardo::sys {
+class DynamicString;
+}
+
 namespace vide {
 
 class LogSink;
@@ -71,6 +75,8 @@ std::string EscapeForMake(std::string_view input, bool hideSpace, bool allowVars
                           bool allowDblQuote = false);
 void EscapeForMakeToString(std::string& output, std::string_view input, bool hideSpace,
                            bool allowVars, bool allowDblQuote = false);
+void EscapeForMakeToDynString(vardo::sys::DynamicString& output, std::string_view input,
+                              bool hideSpace, bool allowVars, bool allowDblQuote = false);
 
 // Names that make cannot express as a target or prerequisite: ';' starts a
 // recipe, ':' separates targets, '%' is a pattern, a line break or other

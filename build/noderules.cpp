@@ -82,6 +82,32 @@ void CloseCondition(std::string& f, int opened) {
 
 }  // namespace
 
+std::string GetMakefileName(const Project& project, const ProjectConfig* config) {
+  return GetMakefileName(project.name(), config ? &config->name : nullptr);
+}
+
+std::string GetMakefileTargetFileName(const Project& project, TargetTypes targetType,
+                                      const ProjectConfig* config) {
+  return GetMakefileTargetFileName(static_cast<int>(targetType),
+                                   EscapeForMake(project.GetTargetFileName(config), false, true));
+}
+
+void FindPlatformOptions(const Project& project, const ProjectConfig* config,
+                         vardo::com::Platform platform, const PlatformOptions*& projectEntry,
+                         const PlatformOptions*& configEntry) {
+  projectEntry = nullptr;
+  configEntry = nullptr;
+  const char* name = vardo::com::PlatformName(platform);
+  auto find = [&](const std::optional<PlatformList>& list) -> const PlatformOptions* {
+    if (!list) return nullptr;
+    for (const auto& e : *list)
+      if (e && EqualsNoCase(e->name, name)) return e.get();
+    return nullptr;
+  };
+  projectEntry = find(project.platforms());
+  if (config) configEntry = find(config->platforms());
+}
+
 bool IsCLikeSource(std::string_view e) { return ExtIn(e, {"s", "c", "cpp", "cc", "cxx", "m", "mm"}); }
 bool IsObjectRuleSource(std::string_view e) { return IsCLikeSource(e) || ExtIn(e, {"rc", "vx"}); }
 bool IsCxxSource(std::string_view e) { return ExtIn(e, {"cpp", "cc", "cxx"}); }

@@ -24,6 +24,20 @@ class Project;
 class ProjectConfig;
 class ProjectNode;
 
+// ---- names of a project's makefile ----------------------------------------------
+
+// "<project>-<configuration>.Makefile" (names as they are), "<project>.Makefile" without one.
+std::string GetMakefileName(const Project& project, const ProjectConfig* config);
+// The target's file name as make text: "$(LP)" for libraries, the target
+// file name, "$(OUT)".
+std::string GetMakefileTargetFileName(const Project& project, TargetTypes targetType,
+                                      const ProjectConfig* config);
+// The project's and the configuration's entries for `platform` (null when absent),
+// names compared ignoring case.
+void FindPlatformOptions(const Project& project, const ProjectConfig* config,
+                         vardo::com::Platform platform, const PlatformOptions*& projectEntry,
+                         const PlatformOptions*& configEntry);
+
 // C-like sources: s, c, cpp, cc, cxx, m, mm (any case).
 bool IsCLikeSource(std::string_view extension);
 // C-like sources plus rc and vx.

@@ -344,3 +344,25 @@ TEST(DeleteIntermediateFiles, NeverDeletesAProjectSource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProjectMakefileNames, NamesAndPlatformEntries) {
+  auto project = Load("flagsets.vpj", "debug");
+  ASSERT_TRUE(project);
+  EXPECT_EQ(GetMakefileName(*project, project->config()), "flagsets-Debug.Makefile");
+  EXPECT_EQ(GetMakefileName(*project, nullptr), "flagsets.Makefile");
+  EXPECT_EQ(GetMakefileTargetFileName(*project, TargetTypes::executable, project->config()), "flags$(OUT)");
+  EXPECT_EQ(GetMakefileTargetFileName(*project, TargetTypes::sharedLibrary, project->config()),
+            "$(LP)flags$(OUT)");
+  const PlatformOptions* p = nullptr;
+  const PlatformOptions* c = nullptr;
+  FindPlatformOptions(*project, project->config(), vardo::com::Platform::linux_, p, c);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->name, "linux");
+  EXPECT_EQ(c, nullptr);
+  FindPlatformOptions(*project, project->config(), vardo::com::Platform::win32, p, c);
+  EXPECT_EQ(p, nullptr);
+}
+
+}  // namespace
