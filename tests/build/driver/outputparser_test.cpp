@@ -342,3 +342,51 @@ TEST(LineSplitter, JoinsPiecesAndCutsOverlongLines) {
 
 }  // namespace
 }  // namespace vide
+
+namespace vide {
+namespace {
+
+// Outside input: mangled fragments of the captured logs, cut at random
+// places, must never crash the parser or the splitter (run under the
+// sanitizer preset). The seed is fixed so a failure repeats.
+TEST(BuildOutputParser, SurvivesMangledInput) {
+  std::string all;
+  for (const char* name : {"warnings", "errors", "cxx", "undefined", "ldmissing", "norule", "submake"})
+    all += ReadFile(fixtures + "/" + name + ".log");
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  static const char specials[] = ":/\\\"'`()[] \t\r\n";
+  FixturePaths paths;
+  for (int round = 0; round < 200; ++round) {
+    std::string text = all;
+    for (int k = 0; k < 40; ++k) {
+      std::size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0: text[at] = specials[next() % (sizeof specials - 1)]; break;
+        case 1: text.erase(at, next() % 16); break;
+        default: text.insert(at, all.substr(next() % all.size(), next() % 64)); break;
+      }
+    }
+    CollectingLogSink sink;
+    ParserTools tools = GccTools();
+    tools.ccacheEnabled = round % 2;
+    BuildOutputParser parser(tools, paths, sink);
+    LineSplitter split;
+    std::string_view line;
+    for (std::size_t at = 0, n = 0; at < text.size(); at += n) {
+      n = 1 + next() % 300;
+      split.Feed(std::string_view(text).substr(at, n));
+      while (split.Next(line))
+        if (!line.empty()) parser.HandleLine(line);
+    }
+    if (split.Flush(line) && !line.empty()) parser.HandleLine(line);
+    parser.Finish(static_cast<int>(next() % 3), BuildType::build, true, "t", "c");
+    EXPECT_GE(parser.errors(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace vide
