@@ -16,8 +16,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::string Text(const OptText& t) { return t.value_or(std::string()); }
-
 }  // namespace
 
 GlobalAppSettings::Section* GlobalAppSettings::Find(std::string_view name) {

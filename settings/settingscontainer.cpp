@@ -253,7 +253,7 @@ void IDESettingsContainer::ReadAndMonitorImpl(const std::shared_ptr<List>& list,
   // Remembered whatever the file held, so that a file written later by
   // another instance still reaches this list.
   remembered = list;
-  if (auto* m = Monitor()) m->Watch(path);
+  WatchPath(path);
   if (hook) hook();
 }
 
@@ -316,9 +316,17 @@ void IDESettingsContainer::OnFileChanged(const std::string& path) {
   }
 }
 
+// Watched anew each time: a folder that did not exist yet when the watch
+// began (first start) would otherwise never report the file.
+void IDESettingsContainer::WatchPath(const std::string& path) {
+  if (auto* m = Monitor()) {
+    m->Unwatch(path);
+    m->Watch(path);
+  }
+}
+
 void IDESettingsContainer::CloseAndMonitor() {
-  if (settingsFilePath_.empty()) return;
-  if (auto* m = Monitor()) m->Watch(settingsFilePath_);
+  if (!settingsFilePath_.empty()) WatchPath(settingsFilePath_);
 }
 
 // ------------------------------------------------------------- settings

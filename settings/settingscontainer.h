@@ -125,6 +125,7 @@ class IDESettingsContainer {
   void RewriteDirectoryLayout(IDESettings& settings);
   void KeepCorruptFile(const std::string& path);
   void CloseAndMonitor();
+  void WatchPath(const std::string& path);
   bool IsOwnWrite(const std::string& path) const;
   void RecordOwnWrite(const std::string& path, const FileSignature& s) { ownWrites_[path] = s; }
   vardo::sys::FileMonitor* Monitor();
