@@ -21,9 +21,10 @@ class SettingsContext {
   IDEConfigHolder& ideConfig() { return ideConfig_; }
   IDESettings& ideSettings() { return *ideSettings_; }
   const IDESettings& ideSettings() const { return *ideSettings_; }
-  // The loaded settings replace the current ones.
+  // The loaded settings replace the current ones in place: whoever holds a
+  // reference to ideSettings() keeps seeing the live settings after a reload.
   void setIdeSettings(std::unique_ptr<IDESettings> s) {
-    if (s) ideSettings_ = std::move(s);
+    if (s) *ideSettings_ = std::move(*s);
   }
   IDESettingsContainer& settingsContainer() { return settingsContainer_; }
 

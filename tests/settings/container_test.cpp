@@ -255,9 +255,11 @@ TEST(SettingsContainer, AReloadOfAnUnreadableFileKeepsTheLiveSettings) {
   EXPECT_EQ(reloads, 0);
   EXPECT_TRUE(messages.Contains("could not be read"));
 
+  const IDESettings* live = &ctx.ideSettings();
   WriteText(file, "{ docDir: \"/other\" }");
   ctx.settingsContainer().OnAskReloadSettings();
   EXPECT_EQ(ctx.ideSettings().docDir(), "/other");
+  EXPECT_EQ(&ctx.ideSettings(), live) << "references to the settings stay valid";
   EXPECT_EQ(reloads, 1);
 }
 
