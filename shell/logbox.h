@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "build/logsink.h"
+#include "build/driver/buildlog.h"  // StatusLogSink
 
 namespace vide {
 
-class LogBox : public QPlainTextEdit, public LogSink {
+class LogBox : public QPlainTextEdit, public StatusLogSink {
   Q_OBJECT
 public:
   explicit LogBox(QWidget* parent = nullptr);
@@ -25,7 +25,7 @@ public:
   void Log(std::string_view text) override;
   void LogText(std::string_view text) { Log(text); }
   // Any thread. A status line that the next write replaces.
-  void Tell(std::string_view text);
+  void Tell(std::string_view text) override;
 
   // printf-style; outside text goes in as an argument, never as the format.
   // The result is kept whole, however long.
