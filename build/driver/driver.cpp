@@ -151,6 +151,28 @@ bool BuildDriver::ReadLines(sys::DualPipe& pipe, bool checkStop, OnLine&& onLine
   return true;
 }
 
+std::optional<int> BuildDriver::WaitForExit(sys::DualPipe& pipe, bool checkStop) {
+  BuildPump& pump = ctx_.pump();
+  for (;;) {
+    if (auto status = pipe.Wait(pump.WaitTimeoutMs())) return status->code;
+    if (checkStop && pump.StopRequested()) {
+      pipe.Terminate();
+      return std::nullopt;
+    }
+    if (pump.ProcessInput()) pump.UpdateDisplay();
+  }
+}
+
+namespace {
+// A short child the driver waits for (objects folder, dry-run listing): ended
+// after `limitMs` at the latest.
+int WaitLimited(sys::DualPipe& pipe, int limitMs) {
+  if (auto status = pipe.Wait(limitMs)) return status->code;
+  pipe.Terminate();
+  return pipe.GetExitCode();
+}
+}  // namespace
+
 bool BuildDriver::PumpBuildOutput(sys::DualPipe& pipe) {
   LogSink& log = ctx_.log();
   std::string text;
@@ -159,13 +181,13 @@ bool BuildDriver::PumpBuildOutput(sys::DualPipe& pipe) {
     text += '\n';
     log.Log(text);
   });
-  if (!finished) {
+  std::optional<int> exit = finished ? WaitForExit(pipe, true) : std::nullopt;
+  if (!exit) {
     log.Log(Tr("\nBuild cancelled by user.\n"));
     pipe.Terminate();
     return false;
   }
-  int code = pipe.GetExitCode();
-  if (code != 0) {
+  if (*exit != 0) {
     auto status = pipe.exitStatus();
     Logf(log, Tr("\nBuild failed (%s).\n").c_str(), status ? status->ToString().c_str() : "exit code -1");
     return false;
@@ -178,12 +200,13 @@ bool BuildDriver::ParseBuildOutput(sys::DualPipe& pipe, BuildType buildType, boo
   ContextPaths paths(ctx_, subject.projectDir);
   BuildOutputParser parser(ParserToolsFrom(compiler), paths, ctx_.log());
   bool finished = ReadLines(pipe, true, [&](std::string_view line) { parser.HandleLine(line); });
-  if (!finished || ctx_.pump().StopRequested()) {
+  std::optional<int> exit = finished ? WaitForExit(pipe, true) : std::nullopt;
+  if (!exit || ctx_.pump().StopRequested()) {
     parser.Cancel();
     pipe.Terminate();
     return false;
   }
-  return parser.Finish(pipe.GetExitCode(), buildType, wholeBuild, AppendTargetFileName({}, compiler, subject),
+  return parser.Finish(*exit, buildType, wholeBuild, AppendTargetFileName({}, compiler, subject),
                        subject.configName);
 }
 
@@ -229,8 +252,13 @@ bool BuildDriver::ChooseToolCommand(sys::DualPipe& pipe, BuildOutputMode outputM
   std::string command;
   std::string line;
   pipe.CloseInput();
-  // The dry-run listing is short: read it in one go.
-  while (pipe.GetLine(line, 30000)) {
+  // The dry-run listing is short: read it in one go (a minute at most).
+  auto deadline = Clock::now() + std::chrono::minutes(1);
+  while (Clock::now() < deadline) {
+    if (!pipe.GetLine(line, 1000)) {
+      if (pipe.Eof()) break;
+      continue;
+    }
     if (line.empty()) continue;
     if (justPrint) Logf(log, "%s\n", line.c_str());
     if (echoSeen) continue;
@@ -243,7 +271,7 @@ bool BuildDriver::ChooseToolCommand(sys::DualPipe& pipe, BuildOutputMode outputM
       found = true;
     }
   }
-  int code = pipe.GetExitCode();
+  int code = WaitLimited(pipe, 1000);
   if (echoSeen) {
     Logf(log, "%s\n", command.c_str());
     return false;
@@ -290,12 +318,9 @@ bool BuildDriver::Build(BuildType buildType, const std::vector<BuildNode*>* only
       lastCommand_ = objdir;
       sys::DualPipeOptions options;
       options.environment = env.environment();
-      if (auto p = sys::DualPipeOpen(sys::pipeReadOutput | sys::pipeReadError, objdir.argv, options)) {
+      if (auto p = sys::DualPipeOpen(0, objdir.argv, options)) {
         // The folder must exist before the compile starts.
-        std::string ignored;
-        while (p->GetLine(ignored, 30000)) {
-        }
-        p->GetExitCode();
+        WaitLimited(*p, 60000);
       }
     }
     for (BuildNode* node : *onlyNodes) {
@@ -373,7 +398,7 @@ bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subj
   }
   Tellf(log, Tr("Deleting %s%s...").c_str(), what.c_str(), what2.c_str());
   bool ok = outputMode == BuildOutputMode::normal ? FilterCleanOutput(*pipe, compiler) : PumpBuildOutput(*pipe);
-  int code = pipe->GetExitCode();
+  int code = WaitForExit(*pipe, true).value_or(-1);
   switch (cleanType) {
     case CleanType::clean: what = Tr("Target"); break;
     case CleanType::realClean: what = Tr("Intermediate objects directory"); break;

@@ -131,6 +131,9 @@ class BuildDriver {
   // gives the GUI a turn between bursts. False when the user stopped.
   template <typename OnLine>
   bool ReadLines(vardo::sys::DualPipe& pipe, bool checkStop, OnLine&& onLine);
+  // make's exit code once it ended; the GUI keeps its turns meanwhile.
+  // nullopt when the user stopped first (make is then terminated).
+  std::optional<int> WaitForExit(vardo::sys::DualPipe& pipe, bool checkStop);
   MakeInvocation Invocation(const CompilerConfig& compiler, const BuildSubject& subject, int bitDepth,
                             BuildOutputMode outputMode, SingleFileCompileMode mode) const;
   std::unique_ptr<vardo::sys::DualPipe> Start(const CommandLine& command, const PathBackup& env,

@@ -179,6 +179,16 @@ TEST_F(Driver, StopTerminatesMake) {
   }
 }
 
+TEST_F(Driver, StopAlsoWorksAfterMakeClosedItsOutput) {
+  Scenario("out gcc -c src/a.c -o obj/a.o\nclose\nsleep 30\n");
+  compiler.setCcCommand("gcc");
+  ctx.fakePump.stopAfterTurns = 5;
+  auto start = Clock::now();
+  EXPECT_FALSE(Build());
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ("Compiling...\na.c\n\nBuild cancelled by user.\n", ctx.sink.text);
+}
+
 TEST_F(Driver, FailedMakeIsNeverSuccess) {
   Scenario("out all done\nexit 2\n");
   for (BuildOutputMode mode :
