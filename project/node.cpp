@@ -356,7 +356,8 @@ ProjectConfig* ProjectNode::FindConfigByName(std::string_view configName) const 
 
 std::string ProjectNode::GetFullFilePath(bool withProjectDir, bool evaluatePath) const {
   std::string result;
-  if (withProjectDir) result = root()->path();
+  // Only a project's top node holds a project directory.
+  if (withProjectDir && this != root() && root()->type == NodeTypes::project) result = root()->path();
   std::string folderPath = path();
   if (evaluatePath && folderPath.find('$') != std::string::npos) {
     // Evaluation needs the project; a node outside any project keeps its raw path.

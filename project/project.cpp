@@ -367,9 +367,16 @@ void Project::OnFileNotify() {
 }
 
 void Project::Reload() {
-  std::unique_ptr<Project> fresh = LoadProject(filePath_, config_ ? config_->name : std::string());
-  if (!fresh) return;
+  std::string error;
+  std::unique_ptr<Project> fresh = LoadProject(filePath_, config_ ? config_->name : std::string(), &error);
   ProjectHost* host = GetProjectHost();
+  if (!fresh) {
+    // The file is left as it is and the project keeps its content; say why.
+    if (Prompter* prompter = host ? host->prompter() : nullptr)
+      prompter->Ask(sys::GetTranslatedString("Project has been modified"),
+                    sys::GetTranslatedString("The project could not be reloaded:") + "\n" + error, PromptButtons::ok);
+    return;
+  }
   ProjectViewIface* view = host ? host->projectView() : nullptr;
   if (view) {
     if (!view->CloseSettingsDialog()) return;  // the fresh project goes with `fresh`

@@ -211,4 +211,17 @@ std::vector<std::string> SplitCommandWords(std::string_view text) {
   return words;
 }
 
+std::vector<std::string> RunArgumentsFromText(std::string_view text) {
+  std::vector<std::string> words = SplitCommandWords(text);
+  if (!words.empty() || text.find_first_not_of(" \t\n") == std::string_view::npos) return words;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t start = text.find_first_not_of(" \t\n", i);
+    if (start == std::string_view::npos) break;
+    std::size_t end = text.find_first_of(" \t\n", start);
+    words.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    i = end == std::string_view::npos ? text.size() : end;
+  }
+  return words;
+}
+
 }  // namespace vide

@@ -70,5 +70,9 @@ GccVersionInfo ProbeGccVersion(const CompilerConfig& compiler, std::string_view 
 // expansion of any kind happens. Used for the tool command taken out of
 // make's dry-run listing. Empty on an unterminated quote.
 std::vector<std::string> SplitCommandWords(std::string_view text);
+// The workspace's argument text of a run as arguments: the same grouping,
+// and with an unterminated quote the words split at blanks only. Nothing in
+// the text is ever expanded or interpreted.
+std::vector<std::string> RunArgumentsFromText(std::string_view text);
 
 }  // namespace vide

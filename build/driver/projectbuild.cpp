@@ -182,6 +182,12 @@ bool ProjectRun(Project& project, const std::vector<std::string>& args, const Co
                     shellOpen);
 }
 
+bool ProjectRun(Project& project, std::string_view argsText, const CompilerConfig& compiler,
+                const ProjectConfig* config, int bitDepth, bool shellOpen, BuildContext& ctx,
+                const IDESettings* settings) {
+  return ProjectRun(project, RunArgumentsFromText(argsText), compiler, config, bitDepth, shellOpen, ctx, settings);
+}
+
 // ------------------------------------------------------------------ look-ups
 
 int GetBitDepth() {

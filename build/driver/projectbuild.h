@@ -77,6 +77,11 @@ bool ProjectRun(Project& project, const std::vector<std::string>& args, const Co
 int GetBitDepth();
 const CompilerConfig* GetCompilerConfig();
 
+// Run with the workspace's argument text (commandLineArgs), split by RunArgumentsFromText.
+bool ProjectRun(Project& project, std::string_view argsText, const CompilerConfig& compiler,
+                const ProjectConfig* config, int bitDepth, bool shellOpen, BuildContext& ctx,
+                const IDESettings* settings = nullptr);
+
 std::string AppendTargetFileName(std::string path, const Project& project, const CompilerConfig& compiler,
                                  const ProjectConfig* config);
 bool HasPlatformTargetTypeOverride(const Project& project, const ProjectConfig* config);

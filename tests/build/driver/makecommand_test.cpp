@@ -159,6 +159,9 @@ TEST(SplitCommandWords, ShellLikeGroupingWithoutExpansion) {
   EXPECT_EQ((std::vector<std::string>{"vardo-ide", "-debug-start", "a b", "$HOME", "x;y", "it's", "q\"q"}),
             SplitCommandWords("vardo-ide  -debug-start \"a b\" '$HOME' x\\;y \"it's\" 'q\"q'"));
   EXPECT_TRUE(SplitCommandWords("unterminated \"quote").empty());
+  EXPECT_EQ((std::vector<std::string>{"unterminated", "\"quote"}), RunArgumentsFromText("unterminated \"quote"));
+  EXPECT_EQ((std::vector<std::string>{"two words", "$HOME", "a;b"}), RunArgumentsFromText("'two words' $HOME a;b"));
+  EXPECT_TRUE(RunArgumentsFromText("  ").empty());
 }
 
 }  // namespace
