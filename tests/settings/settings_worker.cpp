@@ -28,15 +28,14 @@ SettingsLocations Home(const char* home) {
   return l;
 }
 
-// 1: read whole, 0: the lock was busy; a torn or missing file counts as torn.
+// A busy lock is counted apart; an unparsable file, or a missing one after a
+// write to it has completed (nothing deletes these files), is torn.
 template <class T>
-int Check(const std::string& path, int& torn, int& contention) {
+void Check(const std::string& path, bool written, int& torn, int& contention) {
   std::unique_ptr<T> object;
   SettingsResult r = ReadSettingsObject(path, object);
-  if (r == SettingsResult::success) return 1;
   if (r == SettingsResult::error) ++contention;
-  else ++torn;
-  return 0;
+  else if (r == SettingsResult::notParsable || (r == SettingsResult::fileNotFound && written)) ++torn;
 }
 
 int Stress(const char* home, int id, double seconds, const char* resultFile) {
@@ -61,7 +60,7 @@ int Stress(const char* home, int id, double seconds, const char* resultFile) {
     ctx.ideSettings().setDocDir(me + "-" + std::to_string(n));
     if (container.Save() == SettingsResult::success) lastSettings = n;
     else ++failedWrites;
-    Check<IDESettings>(settingsPath, torn, contention);
+    Check<IDESettings>(settingsPath, lastSettings >= 0, torn, contention);
 
     auto own = MakeDefaultCompiler(me, false);
     own->numJobs = n + 1;
@@ -71,13 +70,13 @@ int Stress(const char* home, int id, double seconds, const char* resultFile) {
     shared->setMakeCommand(me + "-" + std::to_string(n));
     if (container.WriteCompilerConfig(*shared)) lastShared = n;
     else ++failedWrites;
-    Check<CompilerConfig>(ownPath, torn, contention);
-    Check<CompilerConfig>(sharedPath, torn, contention);
+    Check<CompilerConfig>(ownPath, lastOwn >= 0, torn, contention);
+    Check<CompilerConfig>(sharedPath, lastShared >= 0, torn, contention);
 
     ctx.ideConfig().recentFiles().AddRecent("/" + me + "/" + std::to_string(n));
     if (container.WriteToFile(ctx.ideConfig().recentFiles())) lastRecent = n;
     else ++failedWrites;
-    Check<RecentFilesData>(recentPath, torn, contention);
+    Check<RecentFilesData>(recentPath, lastRecent >= 0, torn, contention);
     ops += 8;
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
   }
