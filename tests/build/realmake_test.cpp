@@ -199,3 +199,57 @@ TEST(VxTools, ArchiveAndListFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folder-deleting functions refuse the project folder, its parents, the
+// home folder and the root, whatever a makefile names; other folders, also
+// outside the project, are deleted.
+TEST(CrossPlatformMk, RecursiveDeletionRefusesDangerousFolders) {
+  TempDir tmp;
+  const fs::path project = tmp.path() / "my project";
+  fs::create_directories(project / "obj/x");
+  fs::create_directories(tmp.path() / "build/y");
+  WriteFile(project / "Makefile",
+            "include " + std::string(VARDO_CROSSPLATFORM_MK) +
+                "\nrm_%:\n\t$(call rmr,$(DIR))\nrmdir_%:\n\t$(call rmdir,$(DIR))\n");
+  struct Case {
+    std::string dir;
+    bool refused;
+  };
+  const Case cases[] = {
+      {".", true},      {"./", true},         {"..", true},
+      {"../..", true},  {"/", true},          {"$(HOME)", true},
+      {"$(CURDIR)", true}, {"../my\\ project", true},
+      {"obj/", false},  {"../build", false},
+  };
+  for (const auto& c : cases) {
+    for (const char* rule : {"rm_x", "rmdir_x"}) {
+      auto r = vide::testing::Run({"make", "-s", rule, "DIR=" + c.dir}, project);
+      if (c.refused) {
+        EXPECT_NE(r.exitCode, 0) << c.dir;
+        EXPECT_NE(r.output.find("refusing to delete the folder"), std::string::npos) << c.dir << r.output;
+      } else {
+        EXPECT_EQ(r.exitCode, 0) << c.dir << r.output;
+      }
+      EXPECT_TRUE(fs::exists(project / "Makefile"));
+    }
+  }
+  EXPECT_FALSE(fs::exists(project / "obj"));
+  EXPECT_FALSE(fs::exists(tmp.path() / "build"));
+}
+
+TEST(CrossPlatformMk, TargetTypeSetAfterTheIncludeAndLocationVersion) {
+  TempDir tmp;
+  const fs::path dir = tmp.path() / "tool-2.7.1" / "src";
+  WriteFile(dir / "Makefile",
+            "include " + std::string(VARDO_CROSSPLATFORM_MK) +
+                "\nifdef LINUX_TARGET\nTARGET_TYPE = sharedlib\nelse\nTARGET_TYPE = executable\nendif\n"
+                "$(eval $(TARGET_TYPE_VARIABLES))\n"
+                "all:\n\t@echo $(if $(SHARED_LIBRARY_TARGET),shared,other) $(VXSLIBOPT) $(SHAREDLIB)"
+                " $(call locationversion,$(CURDIR)) $(call isanumber,1.2) $(call isanumber,1a)\n");
+  auto r = vide::testing::Run({"make", "-s", "REPOSITORY_VER=x"}, dir);
+  EXPECT_EQ(r.output, "shared -dynamiclib -shared 2.7.1 1\n");
+}
+
+}  // namespace
