@@ -162,6 +162,14 @@ bool DirExpression::Evaluate(std::optional<std::string_view> expression, const D
   return true;
 }
 
+std::optional<DirExpression> EvaluateDirExpression(DirExpressionType type, std::string_view raw,
+                                                   const DirExpressionInputs& in) {
+  DirExpression e;
+  e.type = type;
+  if (!e.Evaluate(raw, in)) return std::nullopt;
+  return e;
+}
+
 std::string GetRawObjectsDirectory(std::string_view configObjectsDir, std::string_view projectObjectsDir,
                                    const IDESettings* settings) {
   if (!configObjectsDir.empty()) return std::string(configObjectsDir);

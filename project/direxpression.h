@@ -48,6 +48,12 @@ class DirExpression {
   std::string dir_;
 };
 
+// Evaluates `raw` (from GetRaw...Directory) as a directory of `type`: what
+// Project::GetObjDirExpression / GetTargetDirExpression return. nullopt when
+// the result is refused as too long.
+std::optional<DirExpression> EvaluateDirExpression(DirExpressionType type, std::string_view raw,
+                                                   const DirExpressionInputs& in);
+
 // Leading run of capitals to lower case: Debug -> debug, MyRelease -> myRelease.
 std::string CamelCase(std::string_view text);
 

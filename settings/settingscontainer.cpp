@@ -189,7 +189,7 @@ bool IDESettingsContainer::ReadFromDirectory(CompilerConfigs& list) {
   if (settingsFilePath_.empty() || directory.empty()) return false;
   std::map<std::string, std::shared_ptr<CompilerConfig>> byFile;
   for (vardo::sys::FileListing l(directory, "vxon"); l.Find();) {
-    if (!(l.stats().attribs & vardo::sys::isFile) || (l.stats().attribs & vardo::sys::isSymbolicLink)) continue;
+    if (!(l.stats().attribs & vardo::sys::isFile)) continue;
     if (auto c = ReadCompilerConfig(l.path())) byFile[vardo::sys::StripExtension(l.name())] = std::move(c);
   }
   list.Free();

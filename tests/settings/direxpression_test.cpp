@@ -183,6 +183,18 @@ TEST(DirExpression, RawDirectoryChain) {
         << "the target folder falls back to the objects default";
   }
   EXPECT_EQ(GetRawObjectsDirectory("", "", nullptr), defaultObjDirExpression);
+
+  // what a project's objects folder comes to with nothing set anywhere
+  auto def = MakeDefaultCompiler("Default", true);
+  DirExpressionInputs in;
+  in.configName = "Release";
+  in.compiler = def.get();
+  in.bitDepth = 64;
+  auto e = EvaluateDirExpression(DirExpressionType::intermediateObjectsDir,
+                                 GetRawObjectsDirectory("", "", nullptr), in);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->type, DirExpressionType::intermediateObjectsDir);
+  EXPECT_EQ(e->dir(), "obj/release.linux.x64");
 }
 
 TEST(DirExpression, CamelCase) {
