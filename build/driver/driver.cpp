@@ -228,12 +228,12 @@ bool BuildDriver::FilterCleanOutput(sys::DualPipe& pipe, const CompilerConfig& c
     if (isMake(line, makeCommand) || isMake(line, baseName)) {
       // make's own messages go, except the ones that say something failed.
       if (line.find("***") == std::string_view::npos) return;
-    } else if (line.substr(0, 5) == "mkdir" || line.substr(0, 3) == "del" ||
+    } else if (line.substr(0, 5) == "mkdir" || line.substr(0, 3) == "del" || line.substr(0, 2) == "rm" ||
                line.substr(0, 14) == "Could Not Find") {
-      return;
-    } else if (line.substr(0, 2) == "rm" && line.substr(0, 3) != "rm:") {
-      // The echoed rm/rmdir commands go; rm's own error messages stay.
-      return;
+      // The echoed commands go; the tools' own messages ("rm: cannot remove
+      // ...", "rmdir: failed to remove ...") say that something stayed.
+      std::string_view word = line.substr(0, line.find(' '));
+      if (word.empty() || word.back() != ':') return;
     }
     text.assign(line);
     text += '\n';

@@ -318,12 +318,14 @@ TEST_F(Driver, ToolsDebugJustPrintShowsTheChoice) {
 TEST_F(Driver, CleanFiltersAndReports) {
   Scenario("out rm -f obj/a.o demo\nout rmdir obj\nout mkdir -p obj\n"
            "out fakemake[1]: Entering directory '/x'\nout rm: cannot remove 'demo': Permission denied\n"
+           "out rmdir: failed to remove 'obj': Directory not empty\nout mkdir -p x\n"
            "out fakemake: *** [demo.Makefile:9: clean] Error 1\nout left over\nexit 2\n");
   BuildDriver driver(ctx);
   EXPECT_FALSE(driver.Clean(compiler, subject, 0, CleanType::clean, BuildOutputMode::normal));
   ASSERT_EQ(1u, ctx.sink.tells.size());
   EXPECT_EQ("Deleting target and object files...", ctx.sink.tells[0]);
-  EXPECT_EQ("rm: cannot remove 'demo': Permission denied\nfakemake: *** [demo.Makefile:9: clean] Error 1\n"
+  EXPECT_EQ("rm: cannot remove 'demo': Permission denied\nrmdir: failed to remove 'obj': Directory not empty\n"
+            "fakemake: *** [demo.Makefile:9: clean] Error 1\n"
             "left over\nCleaning failed (exit code 2)\n",
             ctx.sink.text);
   EXPECT_NE(std::string::npos, driver.lastCommand().text.find(" clean -C "));
