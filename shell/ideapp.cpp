@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QMenu>
 #include <QTranslator>
 #include <QUrl>
@@ -18,6 +20,7 @@
 #include "shell/idemainframe.h"
 #include "shell/idetoolbar.h"
 #include "shell/ideworkspace.h"
+#include "shell/interimprojectview.h"
 #include "shell/logbox.h"
 #include "shell/translate.h"
 #include "shell/vxcontext.h"
@@ -373,15 +376,47 @@ bool IDEApp::Init() {
     QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/translate")));
   });
 
+  QObject::connect(w.projectOpenItem, &QAction::triggered, &w, [this] {
+    const QString path = QFileDialog::getOpenFileName(&ide(), vide::tr("Open Project"), QString(),
+                                                      vide::tr("Project Files (*.vpj *.vws)"));
+    if (!path.isEmpty() && !ide().DontTerminateDebugSession(vide::tr("Open Project"))) OpenProjectFile(path);
+  });
+
   // 17. The main window; the command line is acted on as it appears.
   IDEMainFrame& frame = mainFrame();
-  frame.resize(1200, 760);
+  // Without a window manager "maximized" means nothing: fill the screen ourselves.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) frame.setGeometry(screen->availableGeometry());
   frame.showMaximized();
   OnPostCreate();
 
   // 18. Several documents are tiled.
   if (argFilesCount_ > 1) w.tileSubWindows();
   w.UpdateMenus();
+  return true;
+}
+
+bool IDEApp::OpenProjectFile(const QString& path) {
+  IDEWorkSpace& w = ide();
+  std::string error;
+  std::unique_ptr<InterimProjectView> view = InterimProjectView::Open(path.toStdString(), &error);
+  if (!view) {
+    w.outputView->buildBox()->Logf("%s\n", error.c_str());
+    w.outputView->Show();
+    return false;
+  }
+  view->SetBuildLog(w.outputView->buildBox());
+  view->SetOpenDocument([&w](const QString& file) {
+    if (!w.OpenTextDocument(file)) w.SetStatusText(vide::tr("Unable to open %1").arg(file));
+  });
+  view->onShowBuildLog = [&w] {
+    w.outputView->Show();
+    w.outputView->SelectTab(OutputViewTab::build);
+  };
+  const std::vector<std::string> opened = view->openedFiles();
+  w.SetProjectView(std::move(view));
+  for (const std::string& f : opened) w.OpenTextDocument(QString::fromStdString(f));
+  w.outputView->buildBox()->Logf("%s\n", vide::tr("Opened %1").arg(path).toUtf8().constData());
+  w.outputView->Show();
   return true;
 }
 
@@ -409,9 +444,7 @@ void IDEApp::OnPostCreate() {
       const QString full = QDir::current().absoluteFilePath(a);
       const QString ext = QFileInfo(a).suffix().toLower();
       if (!text && (ext == "vpj" || ext == "vws")) {
-        w.outputView->buildBox()->Logf("Opening %s: workspaces open once the project view is available.\n",
-                                       full.toLocal8Bit().constData());
-        w.outputView->Show();
+        OpenProjectFile(full);
         continue;
       }
       if (!QFileInfo(QFileInfo(full).absolutePath()).isDir()) continue;

@@ -114,6 +114,9 @@ public:
   // The IDE's own start; false when it cannot run (the main loop is skipped).
   bool Init();
   bool LoadCrossPlatformMk();
+  // Opens a workspace or project file in the project view; false, with the
+  // reason in the build log, when it cannot be loaded.
+  bool OpenProjectFile(const QString& path);
   // Counts the plain command-line arguments.
   static int CountArgFiles(const QStringList& arguments);
 

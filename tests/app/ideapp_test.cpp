@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QComboBox>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -11,6 +12,9 @@
 
 #include "project/projectfile.h"
 #include "shell/idemainframe.h"
+#include "shell/idetoolbar.h"
+#include "shell/interimprojectview.h"
+#include "shell/logbox.h"
 #include "shell/ideworkspace.h"
 
 namespace vide {
@@ -195,6 +199,38 @@ TEST(Examples, TheExampleProjectLoads) {
   std::string error;
   std::unique_ptr<Project> project = LoadProject(VARDO_SOURCE_ROOT "/examples/hello.vpj", "Debug", &error);
   ASSERT_NE(project, nullptr) << error;
+}
+
+TEST(Examples, TheRunCommandOpensTheExampleWorkspace) {
+  FreshSettings fresh;
+  ClearLanguageEnvironment();
+  IDEApp application({"vardo-ide", VARDO_SOURCE_ROOT "/examples/hello.vws"});
+  ASSERT_TRUE(application.Init());
+  IDEWorkSpace& w = application.ide();
+  ASSERT_TRUE(w.project());
+  auto* view = dynamic_cast<InterimProjectView*>(w.projectView());
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->projects().size(), 1u);
+  EXPECT_EQ(w.toolBar()->activeConfig()->currentText(), "Debug");
+  EXPECT_EQ(w.toolBar()->activeCompilers()->currentText(), "Default");
+  EXPECT_TRUE(w.toolBar()->activeConfig()->isEnabled());
+  // hello.c was open when the workspace was last used.
+  ASSERT_NE(w.ActiveDocument(), nullptr);
+  EXPECT_EQ(w.ActiveDocument()->FileName(), VARDO_SOURCE_ROOT "/examples/hello.c");
+  EXPECT_TRUE(w.outputView->isVisible());
+  // Choosing Release in the tool bar makes it active in the project.
+  w.toolBar()->OnActiveConfigSelect(w.toolBar()->activeConfig()->findText("Release"));
+  w.UpdateToolBarActiveConfigs(true);
+  EXPECT_EQ(w.toolBar()->activeConfig()->currentText(), "Release");
+}
+
+TEST(Examples, AFileThatIsNoWorkspaceIsReported) {
+  FreshSettings fresh;
+  ClearLanguageEnvironment();
+  IDEApp application({"vardo-ide", VARDO_SOURCE_ROOT "/examples/hello.c.vws"});
+  ASSERT_TRUE(application.Init());
+  EXPECT_FALSE(application.ide().project());
+  EXPECT_TRUE(application.ide().outputView->buildBox()->toPlainText().contains("hello.c.vws"));
 }
 
 }  // namespace
