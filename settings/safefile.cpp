@@ -47,9 +47,8 @@ bool LockWithRetries(int fd, int operation) {
 
 int OpenLockFile(const std::string& folder, bool mayCreate) {
   std::string path = vardo::sys::PathCat(folder, settingsLockFileName);
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0644);
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd;
+  if (mayCreate) return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 // Temporary files of this target left behind by a writer that died. Only
@@ -118,9 +117,10 @@ std::unique_ptr<SafeFile> SafeFile::open(std::string_view path, FileOpenMode mod
   const std::string folder = FolderOf(path);
 
   if (mode == FileOpenMode::read) {
-    // A folder this process may not write (settings shared by all users) has
-    // no lock file to take; renames keep such reads whole all the same.
-    f->lockFd_ = OpenLockFile(folder, true);
+    // Writers create the lock file; where there is none, no one has written
+    // through it (or a folder of settings for all users is read), and the
+    // renames keep the read whole all the same.
+    f->lockFd_ = OpenLockFile(folder, false);
     if (f->lockFd_ >= 0 && !LockWithRetries(f->lockFd_, LOCK_SH)) {
       SettingsMessage(Tr("warning: SafeFile::open: unable to obtain shared lock on file for reading: ") + f->targetPath_);
       return nullptr;

@@ -1,5 +1,6 @@
 #include "settings/settingscontainer.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -57,7 +58,12 @@ SettingsLocations SettingsLocations::FromEnvironment() {
   SettingsLocations l;
   std::optional<std::string> xdg = vardo::sys::GetEnvironment("XDG_CONFIG_HOME");
   if (xdg && vardo::sys::IsAbsolutePath(*xdg)) l.configHome = *xdg;
-  else l.configHome = PathCatSlash(vardo::sys::GetEnvironment("HOME").value_or(""), ".config");
+  else {
+    std::string home = vardo::sys::GetEnvironment("HOME").value_or("");
+    if (!vardo::sys::IsAbsolutePath(home))
+      if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    l.configHome = PathCatSlash(home, ".config");
+  }
   std::optional<std::string> dirs = vardo::sys::GetEnvironment("XDG_CONFIG_DIRS");
   for (const std::string& d : vardo::sys::SplitPathList(dirs && !dirs->empty() ? *dirs : "/etc/xdg"))
     if (vardo::sys::IsAbsolutePath(d)) l.globalDirs.push_back(d);
@@ -474,6 +480,12 @@ SettingsResult IDESettingsContainer::LoadImpl(bool reload) {
       // an unreadable older file is only ever read, so it stays for the user to look at
     }
     setUseNewConfigurationFiles(true);
+    settingsFilePath_ = userPath;
+  } else if (r == SettingsResult::notParsable && global) {
+    // not this user's file to move aside; the user's own starts afresh
+    SettingsMessage(Tr("warning: the settings for all users could not be read: ") + path);
+    oldLayout_ = true;
+    isGlobalPath_ = false;
     settingsFilePath_ = userPath;
   } else if (r == SettingsResult::notParsable) {
     KeepCorruptFile(path);

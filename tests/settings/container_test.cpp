@@ -298,6 +298,18 @@ TEST(SettingsContainer, SettingsForAllUsersSeedTheUsersOwn) {
   EXPECT_TRUE(Exists(d / "config/VardoIDE/compilerConfigs/cross.vxon"));
 }
 
+TEST(SettingsContainer, UnreadableSettingsForAllUsersAreLeftAlone) {
+  TempDir d;
+  WriteText(d / "etc/VardoIDE/config.vxon", "{ docDir: ");
+  CapturedMessages messages;
+  SettingsContext ctx(Home(d));
+  ctx.settingsContainer().Load();
+  EXPECT_EQ(ReadText(d / "etc/VardoIDE/config.vxon"), "{ docDir: ");
+  EXPECT_EQ(List(d / "etc/VardoIDE"), (std::vector<std::string>{"config.vxon"}));
+  EXPECT_TRUE(messages.Contains("settings for all users could not be read"));
+  EXPECT_TRUE(Exists(d / "config/VardoIDE/config.vxon"));
+}
+
 TEST(SettingsContainer, PortablePaths) {
   struct Case { const char* path; bool toAbsolute; const char* expected; };
   const char* base = "/media/usb/Tools/App/VardoSDK/bin";
