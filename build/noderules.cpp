@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "build/logsink.h"
 #include "project/direxpression.h"
@@ -425,21 +426,31 @@ std::string QuotedTargetsText(const std::vector<std::string>& targets) {
 
 namespace {
 
-void DeleteIfIntermediate(const Project& project, const std::string& path) {
+// The files of the project tree, so that an objects folder that is the
+// sources' own folder never costs a source file.
+void CollectProjectFiles(const ProjectNode& node, std::set<std::string>& out) {
+  for (const auto& child : node.files) {
+    if (child->type == NodeTypes::file)
+      out.insert(std::filesystem::path(child->GetFullFilePath(true, true)).lexically_normal().string());
+    else
+      CollectProjectFiles(*child, out);
+  }
+}
+
+void DeleteIfIntermediate(const std::set<std::string>& projectFiles, const std::string& path) {
   std::error_code ec;
   auto st = std::filesystem::symlink_status(path, ec);
   if (ec || !(std::filesystem::is_regular_file(st) || std::filesystem::is_symlink(st))) return;
-  // An objects folder that is the sources' own folder must not cost a source file.
-  if (const_cast<ProjectNode&>(project.topNode()).FindByFullPath(path, true)) return;
+  if (projectFiles.count(path)) return;
   std::filesystem::remove(path, ec);
 }
 
-void DeleteFiles(const ProjectNode& node, const Project& project, const std::string& objDir,
-                 const std::string& objExt, const ProjectConfig* config,
+void DeleteFiles(const ProjectNode& node, const Project& project, const std::set<std::string>& projectFiles,
+                 const std::string& objDir, const std::string& objExt, const ProjectConfig* config,
                  const NameCollisionMap& nameCollisions, bool objectOnly) {
   if (node.type != NodeTypes::file) {
     ForEachVisitedChild(node, config, [&](const ProjectNode& child) {
-      DeleteFiles(child, project, objDir, objExt, config, nameCollisions, objectOnly);
+      DeleteFiles(child, project, projectFiles, objDir, objExt, config, nameCollisions, objectOnly);
     });
     return;
   }
@@ -451,12 +462,12 @@ void DeleteFiles(const ProjectNode& node, const Project& project, const std::str
   std::string_view ext = ExtOf(node);
   if (!objectOnly && EqualsNoCase(ext, kVxSourceExtension)) {
     for (const char* e : {"c", "sym", "imp", "bowl"})
-      DeleteIfIntermediate(project, vardo::sys::ChangeExtension(base, e));
+      DeleteIfIntermediate(projectFiles, vardo::sys::ChangeExtension(base, e));
   }
   if (ObjectKeepsExtension(nameCollisions, node.name))
-    DeleteIfIntermediate(project, base + "." + objExt);
+    DeleteIfIntermediate(projectFiles, base + "." + objExt);
   else
-    DeleteIfIntermediate(project, vardo::sys::ChangeExtension(base, objExt));
+    DeleteIfIntermediate(projectFiles, vardo::sys::ChangeExtension(base, objExt));
 }
 
 }  // namespace
@@ -469,7 +480,9 @@ void DeleteIntermediateFiles(const ProjectNode& node, const CompilerConfig* comp
   const std::string objExt = compiler ? compiler->objectFileExt() : std::string("o");
   auto expr = project->GetObjDirExpression(compiler, config, bitDepth);
   if (!expr) return;
-  DeleteFiles(node, *project, expr->dir(), objExt.empty() ? std::string("o") : objExt, config,
+  std::set<std::string> projectFiles;
+  CollectProjectFiles(project->topNode(), projectFiles);
+  DeleteFiles(node, *project, projectFiles, expr->dir(), objExt.empty() ? std::string("o") : objExt, config,
               nameCollisions, objectOnly);
 }
 
