@@ -303,9 +303,32 @@ void IDEWorkSpace::CreateMenus() {
   using C = ProjectViewService::Command;
   connect(fileCloseItem, &QAction::triggered, this, [this] { closeActiveSubWindow(); });
   connect(fileSaveItem, &QAction::triggered, this, [this] {
-    if (auto* e = dynamic_cast<PlainCodeEditor*>(ActiveDocument())) e->Save();
+    auto* e = dynamic_cast<PlainCodeEditor*>(ActiveDocument());
+    if (!e) return;
+    if (e->FileName().empty())
+      fileSaveAsItem->trigger();
+    else if (!e->Save())
+      SetStatusText(tr("Unable to save %1").arg(QString::fromStdString(e->FileName())));
   });
   connect(fileSaveAllItem, &QAction::triggered, this, &IDEWorkSpace::MenuFileSaveAll);
+  connect(fileNewItem, &QAction::triggered, this, [this] {
+    auto* editor = new PlainCodeEditor;
+    editor->setWindowTitle(tr("Untitled"));
+    AddDocument(editor);
+    UpdateDockedViewsLayout(false);
+  });
+  connect(fileSaveAsItem, &QAction::triggered, this, [this] {
+    auto* e = dynamic_cast<PlainCodeEditor*>(ActiveDocument());
+    if (!e) return;
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save As"), QString::fromStdString(e->FileName()));
+    if (!path.isEmpty() && !e->SaveAs(path)) SetStatusText(tr("Unable to save %1").arg(path));
+  });
+  // Commands whose windows come with later parts of the IDE say so instead of doing nothing.
+  for (QAction* a : {findInFilesItem, replaceInFilesItem, globalSettingsItem, projectNewItem, projectQuickItem,
+                     projectAddItem, projectCloseItem})
+    connect(a, &QAction::triggered, this, [this, a] {
+      SetStatusText(tr("%1 is not available yet.").arg(a->text().remove('&')));
+    });
   connect(fileOpenItem, &QAction::triggered, this, [this] {
     const QString path = QFileDialog::getOpenFileName(this, tr("Open"));
     if (!path.isEmpty() && !OpenTextDocument(path))

@@ -88,6 +88,17 @@ bool PlainCodeEditor::Save() {
   return true;
 }
 
+bool PlainCodeEditor::SaveAs(const QString& path) {
+  const QString old = fileName_;
+  fileName_ = QFileInfo(path).absoluteFilePath();
+  if (!Save()) {
+    fileName_ = old;
+    return false;
+  }
+  setWindowTitle(QFileInfo(path).fileName());
+  return true;
+}
+
 bool PlainCodeEditor::CloseConfirmation(bool) {
   if (!IsModified()) return true;
   const std::string caption = windowTitle().toStdString();

@@ -72,6 +72,7 @@ public:
   explicit PlainCodeEditor(QWidget* parent = nullptr);
   bool LoadFile(const QString& path);
   bool Save();
+  bool SaveAs(const QString& path);
 
   Kind DocumentKind() const override { return Kind::codeEditor; }
   std::string FileName() const override { return fileName_.toStdString(); }
