@@ -428,6 +428,8 @@ std::vector<const ProjectNode*> EntryList(const ProjectNode& parent, const Proje
 
 const com::ClassInfo& Project::Class() {
   using P = Project;
+  static const bool enums = (RegisterNodeEnums(), true);
+  (void)enums;
   static const com::ClassInfo& info =
       com::ClassBuilder<P>("Project")
           .Member("version", &P::version)

@@ -2,8 +2,12 @@
 // and the reload of a project file changed by another program.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <chrono>
+
 #include "project/direxpression.h"
 #include "project/projectfile.h"
+#include "runtime/sys/atomicfile.h"
 #include "settings/compilerconfig.h"
 #include "tests/project/fakes.h"
 
@@ -14,6 +18,23 @@ using testing::FakeHost;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
+
+// The file monitor reports through the event loop of the thread that owns it.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "project_model_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QCoreApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 ProjectConfig& AddConfig(Project& p, const char* name) {
   ConfigList list = std::move(p.configurations);
@@ -357,6 +378,21 @@ TEST_F(ReloadTest, PutOffWhileBuildingOrDebugging) {
   EXPECT_TRUE(HasFile("new.c"));
   project->ResumePendingReload();  // nothing pending: nothing asked
   EXPECT_EQ(host.prompt.asked.size(), 1u);
+}
+
+TEST_F(ReloadTest, AChangeOnDiskReachesTheQuestion) {
+  host.prompt.answers = {PromptAnswer::yes};
+  project->StartMonitoring();
+  ASSERT_TRUE(project->monitoring());
+  // another program replaces the file the way editors and our own writer do
+  ASSERT_TRUE(vardo::sys::AtomicWriteFile(file, R"({ "options": {"targetFileName": "demo"},
+      "configurations": [ {"name":"Release"} ], "files": [ "new.c" ] })"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (host.prompt.asked.empty() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(host.prompt.asked.size(), 1u);
+  EXPECT_TRUE(HasFile("new.c"));
+  EXPECT_TRUE(project->monitoring());
 }
 
 TEST(ProjectWithoutHost, FileNotifyAsksNobodyAndKeepsTheProject) {
