@@ -54,8 +54,8 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view filePath, std::string_
                                          const WorkspaceEnv& env, WorkspaceLoadReport* report = nullptr);
 
 // Reads the older text form ("VARDO Workspace File"). Missing still-open
-// files are appended to `openedFilesNotFound`. Null when the file cannot
-// be read or its first project cannot be loaded... see workspacefile.cpp.
+// files are appended to `openedFilesNotFound`; projects that cannot be
+// loaded stay as unavailable entries. Null only when the file cannot be read.
 std::unique_ptr<Workspace> LoadLegacyWorkspace(std::string_view filePath,
                                                std::vector<std::string>& openedFilesNotFound,
                                                const WorkspaceEnv& env);
