@@ -4,7 +4,7 @@
 //   save-docdir <configHome> <text>       sets docDir and saves the settings
 //   stress <configHome> <id> <seconds> <resultFile>
 //       writes and re-reads the settings, a compiler configuration of its own,
-//       a shared one and the recent list until the time is up, then writes a
+//       a shared one and the two recent lists until the time is up, then writes a
 //       one-line result: counts of torn reads and lock time-outs and the
 //       sequence numbers of its last completed writes.
 #include <chrono>
@@ -44,6 +44,7 @@ int Stress(const char* home, int id, double seconds, const char* resultFile) {
   container.Load();
   container.ReadFromDirectory(ctx.ideConfig().compilers());
   container.ReadAndMonitor(ctx.ideConfig().recentFilesPtr());
+  container.ReadAndMonitor(ctx.ideConfig().recentProjectsPtr());
 
   const std::string me = "w" + std::to_string(id);
   const std::string settingsPath = container.settingsFilePath();
@@ -51,9 +52,10 @@ int Stress(const char* home, int id, double seconds, const char* resultFile) {
   const std::string sharedPath =
       container.BuildConfigFilePath(IDESettingsContainer::FileClass::compilerConfig, nullptr, "shared");
   const std::string recentPath = container.BuildConfigFilePath(IDESettingsContainer::FileClass::recentFiles);
+  const std::string workspacesPath = container.BuildConfigFilePath(IDESettingsContainer::FileClass::recentWorkspaces);
 
   int torn = 0, contention = 0, failedWrites = 0, ops = 0;
-  int lastSettings = -1, lastOwn = -1, lastShared = -1, lastRecent = -1;
+  int lastSettings = -1, lastOwn = -1, lastShared = -1, lastRecent = -1, lastWorkspaces = -1;
   std::mt19937 random(static_cast<unsigned>(id) * 7919u);
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
@@ -77,13 +79,17 @@ int Stress(const char* home, int id, double seconds, const char* resultFile) {
     if (container.WriteToFile(ctx.ideConfig().recentFiles())) lastRecent = n;
     else ++failedWrites;
     Check<RecentFilesData>(recentPath, lastRecent >= 0, torn, contention);
-    ops += 8;
+    ctx.ideConfig().recentProjects().AddRecent("/" + me + "/" + std::to_string(n) + ".vws");
+    if (container.WriteToFile(ctx.ideConfig().recentProjects())) lastWorkspaces = n;
+    else ++failedWrites;
+    Check<RecentWorkspacesData>(workspacesPath, lastWorkspaces >= 0, torn, contention);
+    ops += 10;
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
   }
   FILE* out = std::fopen(resultFile, "w");
   if (!out) return 2;
-  std::fprintf(out, "%d %d %d %d %d %d %d %d %d\n", id, torn, contention, failedWrites, ops, lastSettings, lastOwn,
-               lastShared, lastRecent);
+  std::fprintf(out, "%d %d %d %d %d %d %d %d %d %d\n", id, torn, contention, failedWrites, ops, lastSettings, lastOwn,
+               lastShared, lastRecent, lastWorkspaces);
   return std::fclose(out) == 0 ? 0 : 2;
 }
 

@@ -1,5 +1,5 @@
 // Eight instances write and re-read the settings, compiler configurations and
-// the recent list at once. No reader may ever see a torn or unparsable file,
+// the recent lists at once. No reader may ever see a torn or unparsable file,
 // and every last completed write must be what the files hold afterwards.
 // VARDO_STRESS_SECONDS sets the duration (20 s when unset).
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 
 struct WorkerResult {
   int id = -1, torn = 0, contention = 0, failedWrites = 0, ops = 0;
-  int lastSettings = -1, lastOwn = -1, lastShared = -1, lastRecent = -1;
+  int lastSettings = -1, lastOwn = -1, lastShared = -1, lastRecent = -1, lastWorkspaces = -1;
 };
 
 }  // namespace
@@ -58,13 +58,14 @@ TEST(SettingsStress, EightInstancesShareTheFiles) {
     std::ifstream in(d / ("result-" + std::to_string(id)));
     WorkerResult r;
     in >> r.id >> r.torn >> r.contention >> r.failedWrites >> r.ops >> r.lastSettings >> r.lastOwn >> r.lastShared >>
-        r.lastRecent;
+        r.lastRecent >> r.lastWorkspaces;
     ASSERT_EQ(r.id, id);
     EXPECT_EQ(r.torn, 0) << "worker " << id << " read a torn or unparsable file";
     EXPECT_GE(r.lastSettings, 0) << id;
     EXPECT_GE(r.lastOwn, 0) << id;
     EXPECT_GE(r.lastShared, 0) << id;
     EXPECT_GE(r.lastRecent, 0) << id;
+    EXPECT_GE(r.lastWorkspaces, 0) << id;
     totalOps += r.ops;
     totalContention += r.contention;
     totalFailed += r.failedWrites;
@@ -85,12 +86,13 @@ TEST(SettingsStress, EightInstancesShareTheFiles) {
     return l;
   }());
   ASSERT_EQ(reader.settingsContainer().Load(), SettingsResult::success);
-  std::set<std::string> lastSettings, lastShared, lastRecent;
+  std::set<std::string> lastSettings, lastShared, lastRecent, lastWorkspaces;
   for (const WorkerResult& r : results) {
     const std::string me = "w" + std::to_string(r.id);
     lastSettings.insert(me + "-" + std::to_string(r.lastSettings));
     lastShared.insert(me + "-" + std::to_string(r.lastShared));
     lastRecent.insert("/" + me + "/" + std::to_string(r.lastRecent));
+    lastWorkspaces.insert("/" + me + "/" + std::to_string(r.lastWorkspaces) + ".vws");
     auto own = IDESettingsContainer::ReadCompilerConfig(
         reader.settingsContainer().BuildConfigFilePath(IDESettingsContainer::FileClass::compilerConfig, nullptr, me));
     ASSERT_TRUE(own) << me;
@@ -104,6 +106,9 @@ TEST(SettingsStress, EightInstancesShareTheFiles) {
   reader.settingsContainer().ReadAndMonitor(reader.ideConfig().recentFilesPtr());
   ASSERT_FALSE(reader.ideConfig().recentFiles().empty());
   EXPECT_TRUE(lastRecent.count(reader.ideConfig().recentFiles()[0])) << reader.ideConfig().recentFiles()[0];
+  reader.settingsContainer().ReadAndMonitor(reader.ideConfig().recentProjectsPtr());
+  ASSERT_FALSE(reader.ideConfig().recentProjects().empty());
+  EXPECT_TRUE(lastWorkspaces.count(reader.ideConfig().recentProjects()[0])) << reader.ideConfig().recentProjects()[0];
 
   // no temporary file is left behind
   for (const std::string& folder : {home + "/VardoIDE", home + "/VardoIDE/compilerConfigs"})
