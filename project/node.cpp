@@ -479,9 +479,12 @@ void ProjectNode::FixupLoadedTree(const std::string& pathBuffer) {
 void ProjectNode::RenameConfig(std::string_view oldName, std::string_view newName) {
   for (auto& child : files)
     if (child->configurations() || !child->files.empty()) child->RenameConfig(oldName, newName);
+  const std::string from(oldName), to(newName);  // either may be a configuration's own name
   if (ConfigList* list = configurations())
     for (auto& c : *list)
-      if (c && c->name == oldName) c->name = std::string(newName);
+      if (c && c->name == from) c->name = to;
+  // The top node shows the active configuration's name.
+  if (IsTopNode()) owner->setConfig(owner->config());
 }
 
 void ProjectNode::DeleteConfig(std::string_view configName) {

@@ -500,7 +500,11 @@ TEST(NodeConfigurations, RenameEverywhereCaseSensitive) {
   ProjectNode* a = p->topNode().FindByFileName("a.c", false);
   EXPECT_EQ((*a->configurations())[0]->name, "Checked");
   EXPECT_EQ((*a->configurations())[1]->name, "debug");
-  EXPECT_EQ(p->topNode().info, "Debug");  // the shown name follows on the next selection
+  EXPECT_EQ(p->topNode().info, "Checked");  // the top node shows the active configuration's new name
+  // renaming to a configuration's own name object
+  ProjectConfig* active = p->config();
+  p->topNode().RenameConfig(active->name, "Final");
+  EXPECT_EQ(active->name, "Final");
 }
 
 TEST(NodeConfigurations, DeleteTheFirstPerNodeAndDropEmptyLists) {
