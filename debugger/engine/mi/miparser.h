@@ -12,7 +12,7 @@
 
 #include "debugger/engine/mi/mirecord.h"
 
-namespace vide {
+namespace vide::mi {
 
 // Turns GDB's "fullname" of a source file into the path the IDE shows
 // (workspace-relative or absolute); the workspace supplies it. Empty:
@@ -111,9 +111,8 @@ std::string EscapeCString(std::string_view text);
 // True when the text holds a character below 0x20 or DEL: such a text would
 // end or corrupt the command line and is refused.
 bool HasControlCharacters(std::string_view text);
-// "\"" + EscapeCString(text) + "\""; nullopt for a text that holds a line
-// break or a control character other than tab (they cannot be part of a
-// path or an expression the IDE sends).
+// "\"" + EscapeCString(text) + "\""; nullopt for a text with a control
+// character: a line break would end the command early and start another.
 std::optional<std::string> QuoteForCommand(std::string_view text);
 
 // --- records from MI values ------------------------------------------------
@@ -137,4 +136,4 @@ std::optional<CodeLocation> ParseCodeLocation(std::string_view location,
 // The integer at the start of a text (optional sign); 0 without one.
 int MiInt(std::string_view text);
 
-}  // namespace vide
+}  // namespace vide::mi

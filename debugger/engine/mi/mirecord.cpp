@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace vide {
+namespace vide::mi {
 
 namespace {
 
@@ -289,4 +289,4 @@ bool ParseMiResults(std::string_view text, MiValue& tuple) {
   }
 }
 
-}  // namespace vide
+}  // namespace vide::mi

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vide {
+namespace vide::mi {
 
 struct MiResult;
 
@@ -125,4 +125,4 @@ class MiLineSplitter {
   std::string carry_;
 };
 
-}  // namespace vide
+}  // namespace vide::mi
