@@ -423,3 +423,49 @@ TEST(SaveProject, WriteFailureReturnsFalseAndKeepsTheOldFile) {
 
 }  // namespace
 }  // namespace vide
+
+namespace vide {
+namespace {
+
+// Damaged copies of the fixtures: each is refused or read into a project
+// whose saved text reads back and saves to the same text.
+TEST(LoadProject, DamagedFilesAreRefusedOrReadWhole) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const char* pieces[] = {"\"", "{", "}", "[", "]", ",", ":", "/", "0", "true", "null", "\"x/y\"", "\\u0000", " "};
+  int accepted = 0;
+  for (const char* name : {"folders.vpj", "perfile.vpj", "configs.vpj", "resources.vpj"}) {
+    const std::string good = ReadFile(fixtures + "/" + name);
+    for (int round = 0; round < 250; ++round) {
+      std::string text = good;
+      const int edits = 1 + next() % 3;
+      for (int e = 0; e < edits; ++e) {
+        const std::size_t at = next() % (text.size() + 1);
+        switch (next() % 3) {
+          case 0: text.erase(at, 1 + next() % 8); break;
+          case 1: text.insert(at, pieces[next() % std::size(pieces)]); break;
+          default: text.resize(at); break;
+        }
+      }
+      SCOPED_TRACE(text);
+      std::string error;
+      auto p = LoadProjectFromText(text, "/work/demo/demo.vpj", {}, &error);
+      if (!p) {
+        EXPECT_FALSE(error.empty());
+        continue;
+      }
+      ++accepted;
+      const std::string first = ProjectFileText(*p);
+      auto again = LoadProjectFromText(first, "/work/demo/demo.vpj", {}, &error);
+      ASSERT_TRUE(again) << error;
+      EXPECT_EQ(ProjectFileText(*again), first);
+    }
+  }
+  EXPECT_GT(accepted, 0);
+}
+
+}  // namespace
+}  // namespace vide
