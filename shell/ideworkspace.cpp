@@ -1099,7 +1099,10 @@ void IDEWorkSpace::MenuHelpApiReference() {
       if (line.compare("Exited", Qt::CaseInsensitive) == 0) {
         helpViewer_ = nullptr;
         p->closeWriteChannel();
-        p->waitForFinished(1000);
+        if (!p->waitForFinished(1000)) {
+          p->kill();
+          p->waitForFinished(1000);
+        }
         p->deleteLater();
       }
     }

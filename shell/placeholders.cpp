@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -61,6 +62,30 @@ PlaceholderToolBox::PlaceholderToolBox(QWidget* parent)
 PlainCodeEditor::PlainCodeEditor(QWidget* parent) : QPlainTextEdit(parent) {
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   setLineWrapMode(QPlainTextEdit::NoWrap);
+  editMenu_ = new QMenu(tr("&Edit"), this);
+  struct {
+    const char* text;
+    QKeySequence::StandardKey key;
+    void (QPlainTextEdit::*slot)();
+  } items[] = {{"&Undo", QKeySequence::Undo, &QPlainTextEdit::undo},
+               {"&Redo", QKeySequence::Redo, &QPlainTextEdit::redo},
+               {nullptr, QKeySequence::UnknownKey, nullptr},
+               {"Cu&t", QKeySequence::Cut, &QPlainTextEdit::cut},
+               {"&Copy", QKeySequence::Copy, &QPlainTextEdit::copy},
+               {"&Paste", QKeySequence::Paste, &QPlainTextEdit::paste},
+               {nullptr, QKeySequence::UnknownKey, nullptr},
+               {"Select &All", QKeySequence::SelectAll, &QPlainTextEdit::selectAll}};
+  for (const auto& item : items) {
+    if (!item.text) {
+      editMenu_->addSeparator();
+      continue;
+    }
+    QAction* a = editMenu_->addAction(tr(item.text));
+    a->setShortcut(item.key);
+    a->setShortcutContext(Qt::WidgetShortcut);
+    addAction(a);
+    connect(a, &QAction::triggered, this, item.slot);
+  }
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
     const QTextCursor c = textCursor();
     emit CaretMoved(c.blockNumber() + 1, c.positionInBlock() + 1);

@@ -81,6 +81,7 @@ public:
   void SetModifiedDocument(bool modified) override { document()->setModified(modified); }
   bool Overwrite() const override { return overwriteMode(); }
   Document* CodeEditorDocument() override { return this; }
+  QMenu* EditMenu() override { return editMenu_; }
 
   // Answers the save question on close; null asks with a message box.
   void SetPrompter(Prompter* prompter) { prompter_ = prompter; }
@@ -95,6 +96,7 @@ protected:
 
 private:
   QString fileName_;
+  QMenu* editMenu_ = nullptr;
   Prompter* prompter_ = nullptr;
   bool parentClosing_ = false;
 };

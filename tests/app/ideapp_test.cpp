@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QComboBox>
 #include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -232,6 +234,23 @@ TEST(Examples, AFileThatIsNoWorkspaceIsReported) {
   EXPECT_FALSE(application.ide().project());
   EXPECT_TRUE(application.ide().outputView->buildBox()->toPlainText().contains("hello.c.vws"));
 }
+
+#ifdef VARDO_IDE_PATH
+// The program itself starts offscreen on the example workspace and keeps running.
+TEST(Program, StartsOffscreenOnTheExampleWorkspace) {
+  QTemporaryDir settings;
+  QProcess ide;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", settings.path());
+  ide.setProcessEnvironment(env);
+  ide.start(VARDO_IDE_PATH, {VARDO_SOURCE_ROOT "/examples/hello.vws"});
+  ASSERT_TRUE(ide.waitForStarted(5000));
+  EXPECT_FALSE(ide.waitForFinished(1500)) << ide.readAllStandardError().toStdString();
+  ide.kill();
+  ide.waitForFinished(3000);
+}
+#endif
 
 }  // namespace
 }  // namespace vide
