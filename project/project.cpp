@@ -253,6 +253,24 @@ std::string Project::GetTargetFileName(const ProjectConfig* config) const {
   return {};
 }
 
+namespace {
+
+TargetTypes PlatformTargetTypeIn(const std::optional<PlatformList>& platforms, com::Platform platform) {
+  if (!platforms) return TargetTypes::unset;
+  for (const auto& p : *platforms)
+    if (p && p->platform() == platform && p->options() && p->options()->targetType != TargetTypes::unset)
+      return p->options()->targetType;
+  return TargetTypes::unset;
+}
+
+}  // namespace
+
+TargetTypes Project::GetPlatformTargetType(const ProjectConfig* config, com::Platform platform) const {
+  TargetTypes t = config ? PlatformTargetTypeIn(config->platforms(), platform) : TargetTypes::unset;
+  if (t == TargetTypes::unset) t = PlatformTargetTypeIn(platforms_, platform);
+  return t != GetTargetType(config) ? t : TargetTypes::unset;
+}
+
 // ------------------------------------------------------ directory expressions
 
 namespace {

@@ -127,6 +127,9 @@ class Project {
   bool GetConsole(const ProjectConfig* config) const;
   bool GetCompress(const ProjectConfig* config) const;
   std::string GetTargetFileName(const ProjectConfig* config) const;
+  // The target type a platform's options set (the configuration's, else the
+  // project's) when it differs from GetTargetType; unset otherwise.
+  TargetTypes GetPlatformTargetType(const ProjectConfig* config, vardo::com::Platform platform) const;
 
   // Directory expressions. `settings` supplies the IDE's default folders
   // (the host's when null is passed and a host is set).

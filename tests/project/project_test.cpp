@@ -166,6 +166,25 @@ TEST(Project, EffectiveOptions) {
   EXPECT_EQ(bare.GetTargetFileName(nullptr), "");
 }
 
+TEST(Project, PlatformTargetType) {
+  std::string error;
+  auto p = LoadProjectFromText(R"({ "options": { "targetFileName": "t", "targetType": "sharedLibrary" },
+    "platforms": [ { "name": "win32", "options": { "targetType": "staticLibrary" } },
+                   { "name": "macos", "options": { "targetType": "sharedLibrary" } } ],
+    "configurations": [ { "name": "Debug", "platforms": [
+        { "name": "win32", "options": { "targetType": "executable" } },
+        { "name": "linux", "options": { "targetType": "staticLibrary" } } ] } ] })",
+                               "/work/demo/demo.vpj", {}, &error);
+  ASSERT_TRUE(p) << error;
+  using vardo::com::Platform;
+  ProjectConfig* debug = p->config();
+  EXPECT_EQ(p->GetPlatformTargetType(debug, Platform::win32), TargetTypes::executable);
+  EXPECT_EQ(p->GetPlatformTargetType(debug, Platform::linux_), TargetTypes::staticLibrary);
+  EXPECT_EQ(p->GetPlatformTargetType(debug, Platform::macos), TargetTypes::unset);  // same as the effective type
+  EXPECT_EQ(p->GetPlatformTargetType(nullptr, Platform::win32), TargetTypes::staticLibrary);
+  EXPECT_EQ(p->GetPlatformTargetType(nullptr, Platform::linux_), TargetTypes::unset);
+}
+
 TEST(Project, TargetFileNameAndDirectories) {
   Project p;
   p.setOptions(std::make_unique<ProjectOptions>());
