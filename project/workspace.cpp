@@ -81,7 +81,6 @@ void Workspace::SetEnvironment(WorkspaceEnv env) {
   env_ = std::move(env);
   if (!host()) return;
   host()->ClearLogsAndDebugViews();
-  debugDir_.reset();
   host()->SetSourceDirs(&sourceDirs);
 }
 
