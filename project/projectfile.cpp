@@ -90,7 +90,14 @@ void CompleteLoadedProject(Project& project, std::string_view activeConfigName) 
 std::unique_ptr<Project> LoadProjectFromText(std::string_view text, std::string_view filePath,
                                              std::string_view activeConfigName, std::string* error) {
   std::unique_ptr<Project> project;
-  if (BinaryReader()) project = BinaryReader()(text, error);
+  if (BinaryReader()) {
+    std::string binaryError;
+    project = BinaryReader()(text, filePath, &binaryError);
+    if (!project && !binaryError.empty()) {  // its format, but damaged
+      SetError(error, std::move(binaryError));
+      return nullptr;
+    }
+  }
   if (!project) {
     if (LooksLikeJson(text) || !TextReader()) {
       com::ReadReport report;
@@ -102,8 +109,12 @@ std::unique_ptr<Project> LoadProjectFromText(std::string_view text, std::string_
       }
       ProjectFileAccess::FinishJsonRead(*project, filePath);
     } else {
-      project = TextReader()(text, error);
-      if (!project) return nullptr;
+      std::string textError;
+      project = TextReader()(text, filePath, &textError);
+      if (!project) {
+        SetError(error, textError.empty() ? std::string(filePath) + ": not a project file" : std::move(textError));
+        return nullptr;
+      }
       if (project->filePath().empty())
         project->setFilePath(sys::PathCatSlash(sys::MakeSlashPath(sys::GetWorkingDir()), filePath));
     }

@@ -29,8 +29,10 @@ std::unique_ptr<Project> LoadProjectFromText(std::string_view text, std::string_
 std::string ProjectFileText(Project& project);
 
 // A reader of an older project format: a project from the file's bytes, or
-// null when the bytes are not of its format.
-using LegacyProjectReader = std::function<std::unique_ptr<Project>(std::string_view bytes, std::string* error)>;
+// null. Null with `error` untouched means "not my format" (the next reader
+// is tried); null with `error` set refuses the file.
+using LegacyProjectReader =
+    std::function<std::unique_ptr<Project>(std::string_view bytes, std::string_view filePath, std::string* error)>;
 // The binary reader is tried before the JSON reader; the text reader after
 // it, for files that are not JSON at all.
 void SetLegacyProjectReaders(LegacyProjectReader binaryReader, LegacyProjectReader textReader);

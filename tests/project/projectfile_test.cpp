@@ -364,16 +364,23 @@ TEST(LoadProject, MissingFileIsRefusedWithAMessage) {
 TEST(LoadProject, LegacyReadersArePluggedInAroundTheJsonReader) {
   std::vector<std::string> tried;
   SetLegacyProjectReaders(
-      [&](std::string_view bytes, std::string*) -> std::unique_ptr<Project> {
+      [&](std::string_view bytes, std::string_view, std::string* error) -> std::unique_ptr<Project> {
         tried.push_back("binary");
         if (!bytes.starts_with("VPJ")) return nullptr;
+        if (bytes.size() < 8) {
+          *error = "damaged binary project";
+          return nullptr;
+        }
         auto p = std::make_unique<Project>();
         p->moduleName = "fromBinary";
         return p;
       },
-      [&](std::string_view bytes, std::string*) -> std::unique_ptr<Project> {
+      [&](std::string_view bytes, std::string_view, std::string* error) -> std::unique_ptr<Project> {
         tried.push_back("text");
-        if (!bytes.starts_with("VARDO")) return nullptr;
+        if (!bytes.starts_with("VARDO")) {
+          *error = "not a text project";
+          return nullptr;
+        }
         return std::make_unique<Project>();
       });
   TempDir dir;
@@ -395,6 +402,14 @@ TEST(LoadProject, LegacyReadersArePluggedInAroundTheJsonReader) {
   WriteFile(file, "{ \"files\": [");
   EXPECT_FALSE(LoadProject(file, {}));
   EXPECT_EQ(tried, (std::vector<std::string>{"binary"}));
+  // A damaged file of an old format is refused with its reader's reason
+  std::string error;
+  WriteFile(file, "VPJ\x04");
+  EXPECT_FALSE(LoadProject(file, {}, &error));
+  EXPECT_EQ(error, "damaged binary project");
+  WriteFile(file, "garbage");
+  EXPECT_FALSE(LoadProject(file, {}, &error));
+  EXPECT_EQ(error, "not a text project");
   SetLegacyProjectReaders(nullptr, nullptr);
 }
 
