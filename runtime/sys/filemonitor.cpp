@@ -22,7 +22,9 @@ std::string FolderOf(const std::string& path) {
 
 FileMonitor::FileMonitor(Handler handler, int debounceMs)
     : handler_(std::move(handler)), watcher_(std::make_unique<QFileSystemWatcher>()),
-      debounce_(std::make_unique<QTimer>()) {
+      debounce_(std::make_unique<QTimer>()), retry_(std::make_unique<QTimer>()) {
+  retry_->setInterval(250);
+  QObject::connect(retry_.get(), &QTimer::timeout, [this] { RetryMissingFolders(); });
   debounce_->setSingleShot(true);
   debounce_->setInterval(std::max(0, debounceMs));
   QObject::connect(debounce_.get(), &QTimer::timeout, [this] { Flush(); });
@@ -52,9 +54,29 @@ bool FileMonitor::Watch(std::string_view pathView) {
   if (files_.count(path)) return true;
   files_[path] = Read(path);
   std::string folder = FolderOf(path);
-  if (folders_[folder]++ == 0) watcher_->addPath(Q(folder));
+  if (folders_[folder]++ == 0) WatchFolder(folder);
   Arm(path);
   return true;
+}
+
+void FileMonitor::WatchFolder(const std::string& folder) {
+  if (watcher_->addPath(Q(folder))) return;
+  // QFileSystemWatcher cannot watch what is not there: poll until it is.
+  if (std::find(missingFolders_.begin(), missingFolders_.end(), folder) == missingFolders_.end())
+    missingFolders_.push_back(folder);
+  retry_->start();
+}
+
+void FileMonitor::RetryMissingFolders() {
+  std::vector<std::string> appeared;
+  std::erase_if(missingFolders_, [&](const std::string& folder) {
+    if (!watcher_->addPath(Q(folder))) return false;
+    appeared.push_back(folder);
+    return true;
+  });
+  if (missingFolders_.empty()) retry_->stop();
+  // A file may have been written into the folder before the watch took.
+  for (const auto& folder : appeared) OnFolderSignal(folder);
 }
 
 void FileMonitor::Arm(const std::string& path) {
@@ -71,6 +93,8 @@ void FileMonitor::Unwatch(std::string_view pathView) {
   if (--folders_[folder] == 0) {
     folders_.erase(folder);
     watcher_->removePath(Q(folder));
+    std::erase(missingFolders_, folder);
+    if (missingFolders_.empty()) retry_->stop();
   }
   pending_.erase(std::remove(pending_.begin(), pending_.end(), path), pending_.end());
 }

@@ -29,7 +29,8 @@ class FileMonitor {
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
   // Watches a file. A file that does not exist yet (or is being replaced by
   // a rename, as the atomic writer does) is picked up when it appears:
-  // the folder is watched too, and the file is armed again.
+  // the folder is watched too, and the file is armed again. A folder that
+  // does not exist yet is looked for again until it appears.
   bool Watch(std::string_view path);
   void Unwatch(std::string_view path);
   void UnwatchAll();
@@ -46,14 +47,18 @@ class FileMonitor {
   void OnFileSignal(const std::string& path);
   void OnFolderSignal(const std::string& folder);
   void Arm(const std::string& path);
+  void WatchFolder(const std::string& folder);
+  void RetryMissingFolders();
   void Flush();
 
   Handler handler_;
   std::unique_ptr<QFileSystemWatcher> watcher_;
   std::unique_ptr<QTimer> debounce_;
+  std::unique_ptr<QTimer> retry_;                // polls for folders that do not exist yet
   std::map<std::string, Signature> files_;       // watched file -> last seen state
   std::map<std::string, int> folders_;           // watched folder -> files in it
   std::vector<std::string> pending_;             // changed, not yet reported
+  std::vector<std::string> missingFolders_;      // watched folders not there yet
 };
 
 // A timer on the owning thread's event loop.

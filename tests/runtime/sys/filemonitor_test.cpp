@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "runtime/sys/atomicfile.h"
+#include "runtime/sys/file.h"
 #include "runtime/sys/thread.h"
 #include "runtime/sys/translate.h"
 #include "tempdir.h"
@@ -74,6 +75,24 @@ TEST(FileMonitor, DebouncesBurstsAndSeesAFileAppear) {
   ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
   RunUntil([] { return false; }, 700);
   EXPECT_EQ(calls, 1);
+}
+
+TEST(FileMonitor, SeesAFileWhoseFolderAppearsLater) {
+  App();
+  TempDir t;
+  std::string folder = t.path() + "/VardoIDE";
+  std::string p = folder + "/recentFiles.vxon";
+  std::vector<std::string> seen;
+  FileMonitor m([&](const std::string& path) { seen.push_back(path); }, 20);
+  ASSERT_TRUE(m.Watch(p));
+  ASSERT_TRUE(MakeDir(folder));
+  ASSERT_TRUE(AtomicWriteFile(p, "first"));
+  ASSERT_TRUE(RunUntil([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen.front(), p);
+
+  seen.clear();
+  ASSERT_TRUE(AtomicWriteFile(p, "second write"));
+  EXPECT_TRUE(RunUntil([&] { return !seen.empty(); }));
 }
 
 TEST(Timer, FiresOnTheOwningThread) {
