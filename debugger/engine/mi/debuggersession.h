@@ -1,0 +1,206 @@
+// The debugger's GDB session: starting GDB for the program, the command
+// channel, the ways a session ends, and what each record GDB writes does
+// to the session's data (the prompt, running and stopped notifications,
+// replies to breakpoint, stack, thread and evaluation commands, errors,
+// loaded libraries, program exits). It runs on one owner thread; GDB's
+// reader thread only queues records (see GdbSession). What the IDE shows
+// goes through DebuggerSessionHost, which the GUI implements and tests fake.
+// The user operations and the stop handling build on this class.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "debugger/engine/mi/gdbsession.h"
+#include "debugger/engine/mi/miparser.h"
+#include "runtime/sys/environment.h"
+
+namespace vide::mi {
+
+enum class DebuggerState { none, prompt, loaded, running, stopped, terminated, error };
+enum class DebuggerEvent {
+  none, hit, breakEvent, signal, stepEnd, functionEnd, exit, valgrindStartPause, locationReached
+};
+// The events after which the stop is shown.
+bool CanBeMonitored(DebuggerEvent event);
+// Why the IDE itself interrupts the running program.
+enum class DebuggerAction { none, internal, restart, stop, selectFrame, advance };
+enum class GdbExecution { none, run, _continue, next, until, advance, step, finish };
+bool SuspendInternalBreakpoints(GdbExecution execution);
+enum class DebuggerEvaluationError { none, symbolNotFound, memoryCantBeRead, unknown };
+
+const char* ToString(DebuggerState state);
+const char* ToString(DebuggerEvent event);
+
+// An added project (not the workspace's first) as the library matching needs it.
+struct AddedProjectTarget {
+  std::string projectName;   // the key of loadedProjectTargets
+  std::string targetPath;    // full path of its built target
+  std::string rootNodeName;  // its project file's name, for the log
+};
+
+// What the session needs of the IDE. Every method has a do-nothing default.
+class DebuggerSessionHost {
+ public:
+  virtual ~DebuggerSessionHost() = default;
+  // Appends a text to the Debug tab as it is.
+  virtual void Log(std::string_view text) { (void)text; }
+  // Shows, clears and selects the Debug tab.
+  virtual void ShowDebugLog() {}
+  virtual void Refresh() {}
+  virtual void UpdateDebugMenus() {}
+  virtual void UpdateDockedViewsLayout(bool hideDebugViews) { (void)hideDebugViews; }
+  virtual void ClearCallStack() {}
+  virtual void ClearThreads() {}
+  virtual void AppendThreadLine(std::string_view line) { (void)line; }
+  virtual void ThreadsHome() {}
+  // The listed frames of a stack reply (in `frames` of the session).
+  virtual void OnStackListing() {}
+  // The program exited: watches lose their values.
+  virtual void ResetWatches() {}
+  // Every breakpoint of the session is no longer inserted.
+  virtual void ResetBreakpoints() {}
+  // A stop was recorded: the GUI runs its stop handling soon.
+  virtual void StopPending() {}
+  // The editor the session held for the active frame is released.
+  virtual void ReleaseCodeEditor() {}
+  virtual std::vector<AddedProjectTarget> AddedProjectTargets() { return {}; }
+  // GDB's "fullname" of a frame's file as the IDE shows it; "" keeps GDB's "file".
+  virtual std::string MapSourcePath(std::string_view fullname) { (void)fullname; return {}; }
+};
+
+struct GdbInitOptions {
+  std::string gdbProgram = "gdb";
+  std::string targetFile;   // full path of the program to debug
+  std::string workingDir;   // the debug folder, else the project folder
+  // The child's environment: the build environment plus the workspace's
+  // variables. nullopt: the IDE's. The IDE's own is never changed.
+  std::optional<vardo::sys::Environment> environment;
+  std::string commandLineArgs;             // the program's arguments as one text
+  std::vector<std::string> sourceDirs;     // the workspace's source folders
+  std::vector<std::string> projectRoots;   // project folders: not sent as source folders
+  bool useValgrind = false;                // the program runs under valgrind already
+  int valgrindProcessId = 0;               // the process vgdb attaches to
+  std::string inferiorTty;                 // terminal for the program's own input and output
+  double startTimeout = 20;                // for GDB's first prompt and the set-up commands
+};
+
+class DebuggerSession : public MiRecordSink {
+ public:
+  explicit DebuggerSession(DebuggerSessionHost* host = nullptr);
+  ~DebuggerSession() override;
+  DebuggerSession(const DebuggerSession&) = delete;
+  DebuggerSession& operator=(const DebuggerSession&) = delete;
+
+  // --- starting and ending -------------------------------------------------
+  // Starts GDB for the program and sets it up. False (logged, GDB ended)
+  // when GDB is missing, does not start or does not answer.
+  bool GdbInit(const GdbInitOptions& options);
+  // Gives GDB the program and the source folders; once per session.
+  bool GdbTargetSet();
+  // Sends one command and waits for its reply. A time-out of 0 takes the
+  // session's default limit. True when GDB answered in time (also with an
+  // error reply); false without GDB, on time-out, or for a command that
+  // holds a control character (refused, not sent).
+  bool GdbCommand(double timeOut, bool focus, std::string_view command);
+  // The same, giving the reply.
+  CommandReply GdbExecute(std::string_view command, double timeOut = 0);
+  // Kills the program; its reply leaves the session loaded.
+  bool GdbAbortExec();
+  // Orderly end of GDB; the session ends in `none`.
+  void GdbExit();
+  void ResetSessionData();
+  void ClearBreakDisplay();
+  void SetState(DebuggerState value);
+
+  // --- records ---------------------------------------------------------------
+  // Handles one line of GDB's output (the GDB window, tests).
+  void ProcessGdbLine(std::string_view line);
+  void ProcessRecord(const MiRecord& record);
+  void HandleExit(std::optional<std::string_view> reason, std::optional<std::string_view> exitCode);
+  void HandleLibraryLoaded(const MiRecord& record);
+
+  // --- the owner thread's loop ----------------------------------------------
+  // Handles the records GDB wrote meanwhile (the GUI's wake-up handler calls it).
+  std::size_t ProcessPending() { return gdb_.ProcessPending(); }
+  // Handles records as they come until `done` holds or the time runs out.
+  bool WaitFor(const std::function<bool()>& done, double timeoutSeconds) {
+    return gdb_.WaitFor(done, timeoutSeconds);
+  }
+  GdbSession& gdb() { return gdb_; }
+  DebuggerSessionHost* host() const { return host_; }
+
+  // The program's process id, 0 when unknown.
+  int targetProcessId = 0;
+  // GDB is idle: its prompt came after the last execution or result record.
+  bool promptSeen = false;
+  bool breakpointError = false;
+
+  bool waitingForPID = false;
+  bool targeted = false;
+  bool symbols = false;
+  bool modulesLoaded = false;
+  bool sentKill = false;
+  bool sentBreakInsert = false;
+  bool ignoreBreakpoints = false;
+  bool signalOn = false;
+  bool needReset = false;
+  bool usingValgrind = false;
+  int ideProcessId = 0;
+  int gdbProcessId = 0;
+  int activeFrameLevel = -1;
+  int activeThread = 0;
+  int hitThread = 0;
+  int signalThread = 0;
+  int frameCount = 0;
+  std::string targetDir;
+  std::string targetFile;
+  GdbExecution gdbExecution = GdbExecution::none;
+  DebuggerState state = DebuggerState::none;
+  DebuggerEvent event = DebuggerEvent::none;
+  DebuggerAction breakType = DebuggerAction::none;
+  std::optional<GdbDataStop> stopItem;
+  std::optional<GdbDataBreakpoint> bpItem;
+  std::vector<Frame> frames;  // the listed frames of the current stack
+  int activeFrame = -1;       // index into `frames`; -1 when none
+  std::map<std::string, bool> loadedProjectTargets;
+
+  // The pending GDB evaluation or memory read.
+  bool evaluationPending = false;
+  std::optional<std::string> evaluationResult;
+  DebuggerEvaluationError evaluationError = DebuggerEvaluationError::none;
+  long long memoryTotalBytes = 0;
+  std::uint64_t memoryNextRow = 0;
+
+ private:
+  void OnRecord(const MiRecord& record) override { ProcessRecord(record); }
+  void OnGdbEnded() override { GdbThreadExit(); }
+  // GDB's output ended without an orderly exit.
+  void GdbThreadExit();
+  bool FailInit(std::string_view message);
+  void Log(std::string_view text);
+  void Refresh();
+  void HandlePrompt();
+  void HandleStopped(const MiRecord& record);
+  void HandleDone(const MiRecord& record);
+  void HandleError(const MiRecord& record);
+  // A reply belongs to a command whose token was noted (0: any reply).
+  static bool ReplyOf(const MiRecord& record, std::uint64_t token);
+
+  DebuggerSessionHost defaultHost_;
+  DebuggerSessionHost* host_;
+  GdbSession gdb_;
+  GdbInitOptions options_;
+  bool exiting_ = false;
+  // Tokens of the commands whose replies set the flags above.
+  std::uint64_t killToken_ = 0;
+  std::uint64_t breakInsertToken_ = 0;
+  std::uint64_t evaluationToken_ = 0;
+};
+
+}  // namespace vide::mi

@@ -1,0 +1,22 @@
+// What the debugger needs of the system beside GDB: its own process id,
+// interrupting the debuggee so that GDB reports a SIGTRAP stop (the IDE's
+// own interruption), finding the debuggee among GDB's children, and raising
+// the debuggee's windows (nothing to do on this host).
+#pragma once
+
+#include <string_view>
+
+namespace vide::mi {
+
+int Process_GetCurrentProcessId();
+// Sends SIGTRAP to the process; GDB stops it and reports the signal. False
+// when the process does not exist or may not be signalled.
+bool Process_Break(int processId);
+// The id of a child of `parentProcessId` whose executable's file name is
+// `exeFile` (a path's last component is taken); 0 when there is none.
+// Exact names win; a case-insensitive match is the fallback.
+int Process_GetChildExeProcessId(int parentProcessId, std::string_view exeFile);
+// Windows are raised by the desktop on this host: nothing to do.
+void Process_ShowWindows(int processId);
+
+}  // namespace vide::mi
