@@ -228,6 +228,14 @@ void Workspace::RemoveProject(Project& project) {
   Save();
 }
 
+bool Workspace::ForgetUnavailableProject(const AddedProjectInfo& entry) {
+  if (entry.available()) return false;
+  if (std::erase_if(addedProjects, [&](const auto& e) { return e.get() == &entry; }) == 0) return false;
+  modified = true;
+  Save();
+  return true;
+}
+
 std::vector<const AddedProjectInfo*> Workspace::UnavailableProjects() const {
   std::vector<const AddedProjectInfo*> out;
   for (const auto& e : addedProjects)

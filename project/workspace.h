@@ -141,6 +141,8 @@ class Workspace : public BreakpointLocationContext {
   void RemoveProject(Project& project);
   // Entries whose project is not loaded.
   std::vector<const AddedProjectInfo*> UnavailableProjects() const;
+  // Drops an entry whose project is not loaded (the user gave up on it) and saves.
+  bool ForgetUnavailableProject(const AddedProjectInfo& entry);
 
   // ---------------------------------------------------------------- paths
   std::optional<std::string> MakeRelativePath(std::string_view path) const;

@@ -371,8 +371,13 @@ std::unique_ptr<Workspace> LoadLegacyWorkspace(std::string_view filePath, std::v
 
 // ----------------------------------------------------------------- loading
 
-std::unique_ptr<Workspace> LoadWorkspace(std::string_view filePath, std::string_view fromProjectFile,
+std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string_view fromProjectFile,
                                          const WorkspaceEnv& env, WorkspaceLoadReport* report) {
+  // Every path of the file is relative to its folder: that folder must be known.
+  const std::string absolutePath = sys::IsAbsolutePath(givenPath) || givenPath.empty()
+                                       ? std::string(givenPath)
+                                       : sys::PathCatSlash(sys::GetWorkingDir(), givenPath);
+  const std::string_view filePath = absolutePath;
   WorkspaceLoadReport local;
   WorkspaceLoadReport& rep = report ? *report : local;
   rep = WorkspaceLoadReport();

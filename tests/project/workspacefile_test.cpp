@@ -183,6 +183,17 @@ TEST_F(WorkspaceFileTest, MissingAndUnreadableFilesAreToldApart) {
   }
 }
 
+TEST_F(WorkspaceFileTest, RelativeFilePathIsTakenFromTheWorkingFolder) {
+  dir.CopyFixture("workspace/roundtrip");
+  std::string cwd = fs::current_path().string();
+  fs::current_path(dir.path());
+  auto ws = LoadWorkspace("demo.vws", "", env, &report);
+  fs::current_path(cwd);
+  ASSERT_TRUE(ws);
+  EXPECT_EQ(ws->workspaceDir(), dir.path());
+  EXPECT_EQ(ws->projects.size(), 2u);
+}
+
 TEST_F(WorkspaceFileTest, AbsentFileIsMadeAroundTheProjectAndSaved) {
   dir.CopyFixture("workspace/roundtrip");
   auto ws = Load("new.vws", dir / "app/app.vpj");
@@ -218,6 +229,18 @@ TEST_F(WorkspaceFileTest, MissingFirstProjectStaysUnavailableAndTheOthersLoad) {
   ASSERT_EQ(ws->projects.size(), 2u);
   EXPECT_EQ(ws->projects[0]->name(), "app");
   EXPECT_EQ(ws->projects[0]->config()->name, "Release");
+}
+
+TEST_F(WorkspaceFileTest, AnUnavailableProjectCanBeForgotten) {
+  dir.CopyFixture("workspace/roundtrip");
+  fs::remove(dir / "lib/lib.vpj");
+  auto ws = Load("demo.vws");
+  ASSERT_TRUE(ws);
+  ASSERT_EQ(ws->UnavailableProjects().size(), 1u);
+  EXPECT_FALSE(ws->ForgetUnavailableProject(*ws->addedProjects[0]));  // loaded: not this way
+  EXPECT_TRUE(ws->ForgetUnavailableProject(*ws->UnavailableProjects()[0]));
+  EXPECT_EQ(ws->addedProjects.size(), 1u);
+  EXPECT_THAT(dir.Read("demo.vws"), Not(HasSubstr("lib.vpj")));
 }
 
 TEST_F(WorkspaceFileTest, FirstProjectThatFailsToLoadSaysSo) {
