@@ -49,7 +49,8 @@ class ObjectFileLocator {
                                                   std::string* fullPath) = 0;
 };
 
-// What a workspace runs with. Every part may be missing.
+// What a workspace runs with. Every part may be missing; what is given must
+// outlive the workspace (its destructor may still save and report).
 struct WorkspaceEnv {
   WorkspaceHost* host = nullptr;
   // Local time in seconds since 1970; GetLocalTimeStamp when empty.
