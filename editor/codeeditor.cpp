@@ -1,0 +1,738 @@
+#include "editor/codeeditor.h"
+
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qscilexercsharp.h>
+#include <Qsci/qscilexerjava.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cctype>
+
+#include "editor/editbox.h"
+#include "editor/editfiledialog.h"
+#include "editor/editormargin.h"
+#include "editor/editorrules.h"
+#include "editor/vxlexer.h"
+#include "runtime/sys/atomicfile.h"
+#include "runtime/sys/filemonitor.h"
+
+namespace vide {
+
+namespace {
+
+int nextDocumentID = 1;
+
+QColor FromRgb(Color c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+std::shared_ptr<const IDEColorScheme> DefaultScheme() {
+  static const std::shared_ptr<const IDEColorScheme> scheme = [] {
+    ColorSchemeList list = MakeBuiltInColorSchemes();
+    return list.empty() ? std::make_shared<const IDEColorScheme>() : std::shared_ptr<const IDEColorScheme>(list.front());
+  }();
+  return scheme;
+}
+
+std::optional<QByteArray> ReadWholeFile(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return data;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+struct ScopedCounter {
+  explicit ScopedCounter(int& c) : c_(c) { ++c_; }
+  ~ScopedCounter() { --c_; }
+  int& c_;
+};
+
+}  // namespace
+
+CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent)
+    : QWidget(parent), host_(host ? host : &NullEditorHost()), parser_(parser), documentID_(nextDocumentID++) {
+  options_ = host_->options();
+  if (!options_.colorScheme) options_.colorScheme = DefaultScheme();
+  font = options_.font;
+
+  editBox = new EditBox(this);
+  margin = new EditorMargin(*this);
+  setFocusProxy(editBox);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+
+  ApplyOptions();
+  CreateMenus();
+
+  connect(editBox, &QsciScintilla::cursorPositionChanged, this,
+          [this](int line, int index) { NotifyCaretMove(line + 1, index + 1); });
+  connect(editBox, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int, int type, const char*, int, int, int, int, int, int, int) {
+            if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) NotifyUpdate();
+          });
+  connect(editBox, &QsciScintilla::modificationChanged, this, [this](bool m) {
+    if (!m) NotifyUnsetModified();
+  });
+  connect(editBox, &QsciScintilla::linesChanged, this, [this] { UpdateMarginSize(); });
+  connect(editBox, &EditBox::OverwriteToggled, this, [this](bool on) { NotifyOvrToggle(on); });
+  connect(editBox->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { OnVScroll(); });
+  connect(editBox->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { OnHScroll(); });
+  connect(editBox, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+    if (updated & QsciScintillaBase::SC_UPDATE_V_SCROLL) OnVScroll();
+    if (updated & QsciScintillaBase::SC_UPDATE_H_SCROLL) OnHScroll();
+  });
+
+  UpdateTitle();
+  UpdateDebugMenus();
+  codeModified = true;
+  inUseDebug = false;
+}
+
+CodeEditor::~CodeEditor() { OnDestroy(); }
+
+CodeEditor* CodeEditor::NewCodeEditor(QWidget* parent, Qt::WindowStates state, bool modified, CodeEditorHost* host,
+                                      CodeParser* parser) {
+  auto* editor = new CodeEditor(host, parser);
+  editor->setWindowState(state);
+  if (parent) editor->setParent(parent);
+  editor->setModifiedDocument(modified);
+  editor->Create();
+  return editor;
+}
+
+void CodeEditor::Create() {
+  if (created_) return;
+  created_ = true;
+  OnCreate();
+  OnPostCreate();
+}
+
+bool CodeEditor::OnCreate() { return true; }
+
+bool CodeEditor::OnPostCreate() {
+  UpdateMarginSize();
+  return true;
+}
+
+void CodeEditor::CreateMenus() {
+  fileMenu = new QMenu(tr("&File"), this);
+  fileSaveItem = fileMenu->addAction(tr("&Save"));
+  fileSaveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(fileSaveItem, &QAction::triggered, this, [this] { MenuFileSave(); });
+  fileSaveAsItem = fileMenu->addAction(tr("Save &As..."));
+  connect(fileSaveAsItem, &QAction::triggered, this, [this] { MenuFileSaveAs(); });
+
+  // The edit box's own commands come first; the editor's follow the divider.
+  editMenu = new QMenu(tr("&Edit"), this);
+  struct {
+    const char* text;
+    QKeySequence::StandardKey key;
+    void (QsciScintilla::*slot)();
+  } items[] = {{"&Undo", QKeySequence::Undo, &QsciScintilla::undo},
+               {"&Redo", QKeySequence::Redo, &QsciScintilla::redo},
+               {"Cu&t", QKeySequence::Cut, &QsciScintilla::cut},
+               {"&Copy", QKeySequence::Copy, &QsciScintilla::copy},
+               {"&Paste", QKeySequence::Paste, &QsciScintilla::paste},
+               {"Select &All", QKeySequence::SelectAll, nullptr}};
+  for (const auto& item : items) {
+    QAction* a = editMenu->addAction(tr(item.text));
+    a->setShortcut(item.key);
+    a->setShortcutContext(Qt::WidgetShortcut);  // the edit box handles its own keys
+    if (item.slot)
+      connect(a, &QAction::triggered, editBox, item.slot);
+    else
+      connect(a, &QAction::triggered, editBox, [this] { editBox->selectAll(true); });
+  }
+  editMenu->addSeparator();
+  clearTrailingSpacesItem = editMenu->addAction(tr("Clear &trailing spaces"));
+  clearTrailingSpacesItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+  clearTrailingSpacesItem->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(clearTrailingSpacesItem, &QAction::triggered, this, [this] { ClearTrailingSpaces(); });
+  addAction(clearTrailingSpacesItem);
+
+  debugMenu = new QMenu(tr("&Debug"), this);
+  struct {
+    const char* text;
+    QKeyCombination key;
+  } rtc[] = {{"Run To &Cursor", Qt::CTRL | Qt::Key_F10},
+             {"Run To Cursor Skipping Breakpoints", Qt::CTRL | Qt::SHIFT | Qt::Key_F10},
+             {"Run To Cursor At Same &Level", Qt::ALT | Qt::Key_F10},
+             {"Run To Cursor At Same Level Skipping Breakpoints", Qt::ALT | Qt::SHIFT | Qt::Key_F10}};
+  // Mnemonics that fall inside a word are marked by hand.
+  const QString rtcTexts[] = {tr(rtc[0].text), tr("R&un To Cursor Skipping Breakpoints"), tr(rtc[2].text),
+                              tr("Run To Cursor At Same Level Skippin&g Breakpoints")};
+  for (int id = 0; id < 4; ++id) {
+    QAction* a = debugMenu->addAction(rtcTexts[id]);
+    a->setShortcut(QKeySequence(rtc[id].key));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { MenuRunToCursor(id); });
+    addAction(a);
+    runToCursorItems[static_cast<std::size_t>(id)] = a;
+  }
+  debugMenu->addSeparator();
+  toggleBreakpointItem = debugMenu->addAction(tr("&Toggle Breakpoint"));
+  toggleBreakpointItem->setShortcut(QKeySequence(Qt::Key_F9));
+  toggleBreakpointItem->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(toggleBreakpointItem, &QAction::triggered, this, [this] { MenuToggleBreakpoint(); });
+  addAction(toggleBreakpointItem);
+  for (QAction* a : {fileSaveItem, fileSaveAsItem}) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+  }
+}
+
+void CodeEditor::ApplyOptions() {
+  options_ = host_->options();
+  if (!options_.colorScheme) options_.colorScheme = DefaultScheme();
+  font = options_.font;
+  const IDEColorScheme& s = *options_.colorScheme;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, FromRgb(s.marginColor));
+  setPalette(pal);
+  editBox->setFont(font);
+  editBox->setPaper(FromRgb(s.codeEditorBG));
+  editBox->setColor(FromRgb(s.codeEditorFG));
+  editBox->setCaretForegroundColor(FromRgb(s.codeEditorFG));
+  editBox->setSelectionBackgroundColor(FromRgb(s.selectionColor));
+  editBox->setSelectionForegroundColor(FromRgb(s.selectionText));
+  // A free caret may stand past the end of a line.
+  editBox->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
+                         options_.useFreeCaret ? QsciScintillaBase::SCVS_USERACCESSIBLE | QsciScintillaBase::SCVS_RECTANGULARSELECTION
+                                               : QsciScintillaBase::SCVS_RECTANGULARSELECTION);
+  ApplyLexerColors();
+  UpdateMarginSize();
+  if (margin) margin->update();
+}
+
+void CodeEditor::ApplyLexerColors() {
+  const IDEColorScheme& s = *options_.colorScheme;
+  const QColor fg = FromRgb(s.codeEditorFG), bg = FromRgb(s.codeEditorBG);
+  const SyntaxColorScheme* syntax = s.syntaxColors().get();
+  if (auto* vx = dynamic_cast<VxLexer*>(lexer_)) {
+    vx->ApplyScheme(syntax, fg, bg, font);
+  } else if (auto* cpp = dynamic_cast<QsciLexerCPP*>(lexer_)) {
+    cpp->setDefaultPaper(bg);
+    cpp->setDefaultColor(fg);
+    cpp->setDefaultFont(font);
+    for (int style = 0; style <= QsciLexerCPP::UserLiteral; ++style) {
+      cpp->setPaper(bg, style);
+      cpp->setFont(font, style);
+      cpp->setColor(fg, style);
+    }
+    if (syntax) {
+      for (int style : {QsciLexerCPP::Comment, QsciLexerCPP::CommentLine, QsciLexerCPP::CommentDoc,
+                        QsciLexerCPP::CommentLineDoc, QsciLexerCPP::CommentDocKeyword})
+        cpp->setColor(FromRgb(syntax->commentColor), style);
+      cpp->setColor(FromRgb(syntax->numberColor), QsciLexerCPP::Number);
+      cpp->setColor(FromRgb(syntax->stringLiteralColor), QsciLexerCPP::DoubleQuotedString);
+      cpp->setColor(FromRgb(syntax->stringLiteralColor), QsciLexerCPP::RawString);
+      cpp->setColor(FromRgb(syntax->charLiteralColor), QsciLexerCPP::SingleQuotedString);
+      cpp->setColor(FromRgb(syntax->preprocessorColor), QsciLexerCPP::PreProcessor);
+      if (!syntax->keywordColors.empty()) cpp->setColor(FromRgb(syntax->keywordColors[0]), QsciLexerCPP::Keyword);
+      if (syntax->keywordColors.size() > 1)
+        cpp->setColor(FromRgb(syntax->keywordColors[1]), QsciLexerCPP::KeywordSet2);
+    }
+  }
+  if (lexer_) editBox->recolor();
+}
+
+void CodeEditor::SetLexerFor(const std::string& path) {
+  const LexerKind kind = LexerKindForFile(path);
+  QsciLexer* old = lexer_;
+  switch (kind) {
+    case LexerKind::vx: lexer_ = dynamic_cast<VxLexer*>(old) ? old : new VxLexer(editBox); break;
+    case LexerKind::csharp: lexer_ = new QsciLexerCSharp(editBox); break;
+    case LexerKind::java: lexer_ = new QsciLexerJava(editBox); break;
+    case LexerKind::cpp:
+      lexer_ = old && std::string(old->lexer() ? old->lexer() : "") == "cpp" && !dynamic_cast<QsciLexerCSharp*>(old) &&
+                       !dynamic_cast<QsciLexerJava*>(old)
+                   ? old
+                   : new QsciLexerCPP(editBox);
+      break;
+    case LexerKind::none: lexer_ = nullptr; break;
+  }
+  if (lexer_ == old) return;
+  editBox->setLexer(lexer_);
+  delete old;
+  if (!lexer_) {
+    // Plain text keeps the editor's own colours and font.
+    const IDEColorScheme& s = *options_.colorScheme;
+    editBox->setFont(font);
+    editBox->setPaper(FromRgb(s.codeEditorBG));
+    editBox->setColor(FromRgb(s.codeEditorFG));
+  }
+  ApplyLexerColors();
+}
+
+// ---------------------------------------------------------------- properties
+
+void CodeEditor::setFileName(const std::string& path) {
+  fileName_ = path.empty() ? std::string() : QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+  // Makefiles need real tabs; once on, tabs stay on.
+  if (HasMakefileWord(fileName_)) editBox->setUseTab(true);
+  if (designer_) designer_->SetFileName(fileName_);
+  UpdateTitle();
+  WatchFile();
+  if (fileName_.empty()) return;
+  syntaxHighlighting_ = IsSyntaxHighlightedFile(fileName_);
+  SetLexerFor(fileName_);
+  if (parsing() && IsParsedFile(fileName_)) {
+    codeModified = true;
+    EnsureUpToDate();
+  }
+  maxLineNumberLength = 0;
+  UpdateMarginSize();
+}
+
+void CodeEditor::setModifiedDocument(bool modified) {
+  const bool changed = modified != modifiedDocument_;
+  modifiedDocument_ = modified;
+  // The edit box's save point follows, so an undo back to here clears it again.
+  if (!modified && editBox->isModified()) editBox->setModified(false);
+  if (changed) {
+    setWindowModified(modified);
+    UpdateTitle();
+  }
+  if (!fileName_.empty()) host_->SetProjectNodesModified(fileName_, modified);
+}
+
+bool CodeEditor::parsing() const {
+  return !noParsing && !host_->noParsing() && parser_ && parser_->available();
+}
+
+void CodeEditor::SetDesigner(DesignerWindow* designer) {
+  designer_ = designer;
+  if (designer_) designer_->SetFileName(fileName_.empty() ? tr("Untitled %1").arg(documentID_).toStdString() : fileName_);
+}
+
+void CodeEditor::UpdateTitle() {
+  const QString name = fileName_.empty() ? tr("Untitled %1").arg(documentID_)
+                                         : QFileInfo(QString::fromStdString(fileName_)).fileName();
+  setWindowTitle(name + "[*]");
+}
+
+bool CodeEditor::Overwrite() const { return editBox->overwriteMode(); }
+
+// ---------------------------------------------------------------- operations
+
+void CodeEditor::EnsureUpToDate() {
+  if (!codeModified || !parsing() || !IsParsedFile(fileName_)) return;
+  ScopedCounter guard(updatingCode);
+  const QByteArray text = editBox->Bytes();
+  selected = nullptr;
+  classObject = nullptr;
+  parse_ = parser_->Parse(std::move(parse_), fileName_, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  codeModified = false;
+}
+
+void CodeEditor::UpdateFormCode() {
+  // The designer's changes reach the text through its write-back; without a
+  // designer there is nothing pending.
+  if (!designer_ || !formModified) return;
+  formModified = false;
+}
+
+void CodeEditor::ViewDesigner() {
+  if (designer_) designer_->ShowAndActivate();
+}
+
+void CodeEditor::UpdateDebugMenus() {
+  const bool unavailable = host_->areDebugMenusUnavailable();
+  runToCursorItems[0]->setEnabled(!(unavailable || host_->isDebuggerRunning()));
+  runToCursorItems[1]->setEnabled(!(unavailable || host_->isDebuggerRunning()));
+  runToCursorItems[2]->setEnabled(!(unavailable || !host_->isDebuggerStopped()));
+  runToCursorItems[3]->setEnabled(!(unavailable || !host_->isDebuggerStopped()));
+  toggleBreakpointItem->setEnabled(!host_->isBreakpointTogglingUnavailable());
+}
+
+void CodeEditor::UpdateMarginSize() {
+  if (!editBox) return;
+  if (options_.showLineNumbers) {
+    maxLineNumberLength = LineNumberDigits(editBox->numLines());
+    const int zeroWidth = QFontMetrics(font, this).horizontalAdvance(QLatin1Char('0'));
+    marginWidth_ = MarginWidth(true, maxLineNumberLength, zeroWidth, syntaxHighlighting_);
+  } else {
+    maxLineNumberLength = 0;
+    marginWidth_ = MarginWidth(false, 0, 0, syntaxHighlighting_);
+  }
+  LayoutChildren();
+}
+
+void CodeEditor::LayoutChildren() {
+  if (!margin) return;
+  margin->setGeometry(0, 0, marginWidth_, height());
+  margin->setVisible(marginWidth_ > 0);
+  editBox->setGeometry(marginWidth_, 0, std::max(0, width() - marginWidth_), height());
+  margin->update();
+}
+
+void CodeEditor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutChildren();
+}
+
+// -------------------------------------------------------------- notifications
+
+void CodeEditor::NotifyCaretMove(int line, int charPos) {
+  margin->UpdateRow(lastCaretLine);
+  margin->UpdateRow(line);
+  lastCaretLine = line;
+  if (host_->IsActiveClient(*this)) TrackCaret(line, charPos);
+  if (openedFileInfo_) openedFileInfo_->SetCaretPosition(line, charPos);
+}
+
+void CodeEditor::TrackCaret(int line, int charPos) {
+  if (updatingCode) return;
+  host_->SetCaretPosText(tr("Ln %1, Col %2").arg(line).arg(editBox->column() + 1).toStdString());
+  if (!host_->SheetLinkedTo(*this)) return;
+  if (parse_) {
+    ObjectInfo* object = ObjectAtCaret(parse_->classes, line, charPos);
+    if (object) {
+      selected = object;
+      classObject = object->classObject ? object->classObject : object;
+      host_->SheetSelectObject(*this, object);
+      update();
+    }
+  }
+  if (skipNextCaretMove) {
+    skipNextCaretMove = false;
+    return;
+  }
+}
+
+void CodeEditor::NotifyUpdate() {
+  if (!typingTrigger) {
+    codeModified = true;
+    if (designer_) designer_->SetModifiedDocument(true);
+  }
+  // Filling the box from the file is not an edit.
+  if (!loading) setModifiedDocument(true);
+}
+
+void CodeEditor::NotifyUnsetModified() {
+  if (!loading) setModifiedDocument(false);
+}
+
+void CodeEditor::NotifyOvrToggle(bool overwrite) { host_->SetOvrIndicator(overwrite); }
+
+void CodeEditor::OnVScroll() {
+  if (marginWidth_) margin->update();
+  if (openedFileInfo_) openedFileInfo_->SetScrollPosition({editBox->scrollX(), editBox->scrollY()});
+}
+
+void CodeEditor::OnHScroll() {
+  if (openedFileInfo_) openedFileInfo_->SetScrollPosition({editBox->scrollX(), editBox->scrollY()});
+}
+
+// ------------------------------------------------------------------ commands
+
+void CodeEditor::ClearTrailingSpaces() {
+  editBox->beginUndoAction();
+  const int lineCount = editBox->lines();
+  for (int line = 0; line < lineCount; ++line) {
+    const long start = editBox->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = editBox->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    long run = end;
+    while (run > start) {
+      const int c = static_cast<int>(editBox->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, static_cast<unsigned long>(run - 1)));
+      if (!std::isspace(static_cast<unsigned char>(c))) break;
+      --run;
+    }
+    if (run < end) editBox->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(run), end - run);
+  }
+  editBox->endUndoAction();
+}
+
+void CodeEditor::MenuRunToCursor(int id) {
+  if (!host_->HasProjectView() || host_->BuildInProgress() != BuildState::none) return;
+  host_->RunToCursor(fileName_, editBox->lineNumber() + 1, RTCMenuBits::FromId(id));
+}
+
+void CodeEditor::MenuToggleBreakpoint() {
+  if (!host_->HasProjectView() || fileName_.empty()) return;
+  host_->ToggleBreakpoint(fileName_, editBox->lineNumber() + 1);
+  margin->update();
+  update();
+}
+
+bool CodeEditor::MenuFileSave() {
+  if (fileName_.empty()) return MenuFileSaveAs();
+  if (!OnSaveFile(fileName_)) return false;
+  host_->OnDocumentSaved(*this);
+  emit DocumentSaved(QString::fromStdString(fileName_));
+  return true;
+}
+
+bool CodeEditor::MenuFileSaveAs() {
+  const std::optional<std::string> name = host_->AskSaveFileName(*this, fileName_);
+  if (!name || name->empty()) return false;
+  if (!OnSaveFile(*name)) return false;
+  if (QFileInfo(QString::fromStdString(*name)).absoluteFilePath().toStdString() != fileName_) setFileName(*name);
+  host_->OnDocumentSaved(*this);
+  emit DocumentSaved(QString::fromStdString(fileName_));
+  return true;
+}
+
+// ------------------------------------------------------------- window events
+
+bool CodeEditor::OnActivate(bool active, bool direct) {
+  if (active && direct) {
+    UpdateDebugMenus();
+    if (openedFileInfo_) openedFileInfo_->Activate();
+    if (!designer_) return true;
+    UpdateFormCode();
+    if (moveCaretToSelection) {
+      moveCaretToSelection = false;
+      if (selected) {
+        const int line = editBox->lineNumber() + 1, charPos = editBox->charPos() + 1;
+        Location where;
+        if (!CaretStaysForSelection(*selected, line, charPos, &where))
+          editBox->GoToPosition(where.start.line - 1, where.start.charPos - 1);
+      }
+    }
+    TrackCaret(editBox->lineNumber() + 1, editBox->charPos() + 1);
+    return true;
+  }
+  return true;
+}
+
+bool CodeEditor::OnSaveFile(const std::string& fileName) {
+  if (designer_) UpdateFormCode();
+  const QByteArray text = editBox->Bytes();
+  std::string error;
+  if (!vardo::sys::AtomicWriteFile(fileName, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                                   &error)) {
+    lastSaveError_ = error.empty() ? std::string("the file could not be written") : error;
+    host_->ShowMessage(tr("Save").toStdString(),
+                       tr("The document %1 could not be saved: %2\nIt stays modified.")
+                           .arg(QString::fromStdString(fileName), QString::fromStdString(lastSaveError_))
+                           .toStdString());
+    return false;
+  }
+  lastSaveError_.clear();
+  if (!host_->HasProjectView()) {
+    const std::string folder = EditorsFileDialogFolder();
+    host_->UpdateFileDialogsLocation(folder.empty() ? FolderOf(fileName) : folder, true);
+  }
+  if (designer_) {
+    if (fileName_.empty()) fileName_ = fileName;
+    designer_->SetFileName(fileName);
+    designer_->SetModifiedDocument(false);
+  }
+  // What the file now holds, so that our own write is not taken for another program's.
+  const std::string absolute = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
+  if (absolute == fileName_ || fileName_.empty()) {
+    diskContent_ = text;
+    diskContentKnown_ = true;
+  }
+  setModifiedDocument(false);
+  return true;
+}
+
+void CodeEditor::WatchFile() {
+  if (!monitor_) monitor_ = std::make_unique<vardo::sys::FileMonitor>([this](const std::string& path) { OnMonitorNotice(path); });
+  monitor_->UnwatchAll();
+  diskContentKnown_ = false;
+  if (!fileName_.empty()) monitor_->Watch(fileName_);
+}
+
+void CodeEditor::OnMonitorNotice(const std::string& path) {
+  if (path != fileName_ || destroyed_) return;
+  OnFileModified(FileChange::modified, fileName_);
+}
+
+void CodeEditor::OnFileModified(FileChange change, const std::string& fileName) {
+  (void)change;
+  const QWidget* frame = Frame();
+  if (!frame->isVisible() && inUseDebug) {
+    host_->ReleaseCodeEditor(*this);
+    return;
+  }
+  const std::string path = fileName.empty() ? fileName_ : fileName;
+  if (path.empty()) return;
+  const std::optional<QByteArray> data = ReadWholeFile(path);
+  if (!data) {
+    // The file went away: the text now lives only here, so a close asks to save it.
+    if (QFileInfo::exists(QString::fromStdString(path))) return;
+    if (diskContentKnown_ || !modifiedDocument_) setModifiedDocument(true);
+    diskContentKnown_ = false;
+    return;
+  }
+  // Our own save, or a touch that left the content as it was.
+  if (diskContentKnown_ && *data == diskContent_) return;
+
+  Prompter* prompter = host_->prompter();
+  const PromptAnswer answer =
+      prompter ? prompter->Ask(tr("Document has been modified").toStdString(),
+                               tr("The document %1 was modified by another application.\n"
+                                  "Would you like to reload it and lose your changes?")
+                                   .arg(QString::fromStdString(path))
+                                   .toStdString(),
+                               PromptButtons::yesNo)
+               : PromptAnswer::cancel;
+  if (answer != PromptAnswer::yes) {
+    // Asked once per change: the same content is not asked about again.
+    diskContent_ = *data;
+    diskContentKnown_ = true;
+    return;
+  }
+
+  loading = true;
+  ++updatingCode;
+  const int oldLine = editBox->lineNumber(), oldColumn = editBox->charPos();
+  const int scrollX = editBox->scrollX(), scrollY = editBox->scrollY();
+  editBox->SetBytes(*data);
+  editBox->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  const auto [line, column] =
+      CaretAfterReload(oldLine, oldColumn, editBox->lines(), [this](int l) { return editBox->LineLengthNoEol(l); });
+  editBox->GoToPosition(line, column);
+  editBox->SetScroll(scrollX, scrollY);
+  --updatingCode;
+  loading = false;
+  codeModified = true;
+  diskContent_ = *data;
+  diskContentKnown_ = true;
+  if (designer_) {
+    UpdateFormCode();
+    designer_->SetModifiedDocument(false);
+  }
+  setModifiedDocument(false);
+}
+
+bool CodeEditor::CloseConfirmation(bool parentClosing) {
+  (void)parentClosing;
+  if (!modifiedDocument_) return true;
+  Prompter* prompter = host_->prompter();
+  const QString name = fileName_.empty() ? tr("Untitled %1").arg(documentID_) : QString::fromStdString(fileName_);
+  const PromptAnswer answer =
+      prompter ? prompter->Ask(tr("Vardo IDE").toStdString(), tr("Save changes to %1?").arg(name).toStdString(),
+                               PromptButtons::yesNoCancel)
+               : PromptAnswer::cancel;
+  if (answer == PromptAnswer::cancel || answer == PromptAnswer::ok) return false;
+  if (answer == PromptAnswer::yes) return MenuFileSave();  // a failed save keeps the document open
+  return true;
+}
+
+bool CodeEditor::OnClose(bool parentClosing) {
+  if (parentClosing) return true;
+  if (!fileName_.empty()) host_->RecordFileClosed(fileName_);
+  if (inUseDebug && !closing) {
+    closing = true;
+    if (CloseConfirmation(false)) {
+      HideFrame();
+      if (modifiedDocument_) OnFileModified(FileChange::modified, std::string());
+    }
+    closing = false;
+    return false;
+  }
+  if (designer_ && !designer_->IsClosing() && designer_->IsVisible()) {
+    HideFrame();
+    return false;
+  }
+  host_->UpdateQuickProjectItem();
+  return true;
+}
+
+void CodeEditor::closeEvent(QCloseEvent* event) {
+  const bool parentClosing = host_->ParentClosing();
+  if (!OnClose(parentClosing) || (!parentClosing && !CloseConfirmation(false))) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void CodeEditor::OnDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (monitor_) monitor_->UnwatchAll();
+  monitor_.reset();
+  if (designer_) {
+    designer_ = nullptr;
+  }
+  selected = nullptr;
+  classObject = nullptr;
+  parse_.reset();
+  if (host_->SheetLinkedTo(*this)) host_->UnlinkSheetAndToolBox(*this);
+  if (!fileName_.empty()) host_->ClearDocumentNodeModified(fileName_);
+}
+
+// ----------------------------------------------------------------- frame
+
+QWidget* CodeEditor::Frame() {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  return sub ? static_cast<QWidget*>(sub) : this;
+}
+
+const QWidget* CodeEditor::Frame() const {
+  auto* sub = qobject_cast<const QMdiSubWindow*>(parentWidget());
+  return sub ? static_cast<const QWidget*>(sub) : this;
+}
+
+void CodeEditor::HideFrame() { Frame()->hide(); }
+
+void CodeEditor::ConnectFrame() {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (!sub || sub == connectedFrame_) return;
+  connectedFrame_ = sub;
+  connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    const bool was = before.testFlag(Qt::WindowActive), is = now.testFlag(Qt::WindowActive);
+    if (was != is) OnActivate(is, true);
+  });
+}
+
+bool CodeEditor::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) ConnectFrame();
+  return QWidget::event(event);
+}
+
+// ---------------------------------------------------------- CodeEditorIface
+
+bool CodeEditor::GoToLineNum(int lineIndex) {
+  if (lineIndex < 0 || lineIndex >= editBox->lines()) return false;
+  editBox->GoToPosition(lineIndex, 0);
+  return true;
+}
+
+int CodeEditor::LineLength(int lineIndex) const { return editBox->LineLengthNoEol(lineIndex); }
+
+void CodeEditor::GoToPosition(int lineIndex, int column) { editBox->GoToPosition(lineIndex, column); }
+
+void CodeEditor::SetScroll(Point scroll) { editBox->SetScroll(scroll.x, scroll.y); }
+
+void CodeEditor::RepaintMarginStrip() { margin->update(0, 0, markColumnWidth, margin->height()); }
+
+// --------------------------------------------------------------------- load
+
+bool CodeEditor::LoadFile(const std::string& filePath) {
+  const std::optional<QByteArray> data = ReadWholeFile(filePath);
+  if (!data) return false;
+  setFileName(filePath);
+  loading = true;
+  updatingCode = 1;
+  editBox->SetBytes(*data);
+  editBox->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  editBox->setModified(false);
+  editBox->GoToPosition(0, 0);
+  updatingCode = 0;
+  loading = false;
+  diskContent_ = *data;
+  diskContentKnown_ = true;
+  setModifiedDocument(false);
+  Create();
+  return true;
+}
+
+}  // namespace vide

@@ -1,0 +1,208 @@
+// The code editor: the document window of one source file. It hosts the
+// edit box and the margin (line numbers, debugger marks, caret row), loads
+// and saves its file (saving through the atomic writer), asks before it
+// reloads a file changed on disk, follows the caret and scrolling for the
+// status bar and the workspace, and carries the editor's File, Edit and
+// Debug commands. It keeps the result of the last parse of its text when a
+// parser is installed.
+#pragma once
+
+#include <QByteArray>
+#include <QFont>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "editor/codeparser.h"
+#include "editor/editorhost.h"
+#include "project/editor_iface.h"
+#include "shell/services.h"
+
+class QAction;
+class QMenu;
+class QsciLexer;
+
+namespace vardo::sys {
+class FileMonitor;
+}
+
+namespace vide {
+
+class EditBox;
+class EditorMargin;
+
+// What changed on disk (the monitor reports modifications).
+enum class FileChange : int { created = 1, deleted = 2, modified = 4 };
+
+class CodeEditor : public QWidget, public Document, public CodeEditorIface {
+  Q_OBJECT
+ public:
+  explicit CodeEditor(CodeEditorHost* host = nullptr, CodeParser* parser = nullptr, QWidget* parent = nullptr);
+  ~CodeEditor() override;
+
+  // Makes an editor: state, parent and modifiedDocument in that order, then Create().
+  static CodeEditor* NewCodeEditor(QWidget* parent, Qt::WindowStates state, bool modified,
+                                   CodeEditorHost* host = nullptr, CodeParser* parser = nullptr);
+  // Loads the file and creates the window; false (editor unchanged) when it cannot be read.
+  bool LoadFile(const std::string& filePath);
+  // OnCreate, then OnPostCreate; once.
+  void Create();
+  bool OnCreate();
+  bool OnPostCreate();
+
+  // ------------------------------------------------------------ properties
+  const std::string& fileNameRef() const { return fileName_; }
+  // Runs the file-name watcher: tabs for Makefiles, colouring, parsing, margin.
+  void setFileName(const std::string& path);
+  bool modifiedDocument() const { return modifiedDocument_; }
+  void setModifiedDocument(bool modified);
+  bool syntaxHighlighting() const { return syntaxHighlighting_; }
+  // Parsing is on while neither the editor nor the IDE runs without it and a parser is there.
+  bool parsing() const;
+  int documentID() const { return documentID_; }
+  CodeEditorHost& host() const { return *host_; }
+  const ParseResult* parseResult() const { return parse_.get(); }
+  void SetDesigner(DesignerWindow* designer);  // not owned
+  DesignerWindow* designer() const { return designer_; }
+
+  // ------------------------------------------------------------ operations
+  // Parses the text when it changed since the last parse and parsing is on.
+  void EnsureUpToDate();
+  void ViewDesigner();
+  void UpdateDebugMenus();
+  void UpdateMarginSize();
+  // Re-reads fonts, colours and caret options (after a settings change).
+  void ApplyOptions();
+
+  // Edit-box notifications (1-based line and position).
+  void NotifyCaretMove(int line, int charPos);
+  void TrackCaret(int line, int charPos);
+  void NotifyUpdate();
+  void NotifyUnsetModified();
+  void NotifyOvrToggle(bool overwrite);
+  void OnVScroll();
+  void OnHScroll();
+
+  // Commands.
+  void ClearTrailingSpaces();
+  void MenuRunToCursor(int id);
+  void MenuToggleBreakpoint();
+  // Save: Save As for a document without a file. Both report a failure and keep the document modified.
+  bool MenuFileSave();
+  bool MenuFileSaveAs();
+
+  // Window events.
+  bool OnActivate(bool active, bool direct);
+  // Writes the text to `fileName` through the atomic writer; false keeps the document modified.
+  bool OnSaveFile(const std::string& fileName);
+  void OnFileModified(FileChange change, const std::string& fileName);
+  bool OnClose(bool parentClosing);
+  void OnDestroy();
+  const std::string& lastSaveError() const { return lastSaveError_; }
+
+  // -------------------------------------------------------------- Document
+  Kind DocumentKind() const override { return Kind::codeEditor; }
+  std::string FileName() const override { return fileName_; }
+  bool IsModified() const override { return modifiedDocument_; }
+  bool CloseConfirmation(bool parentClosing) override;
+  void SetModifiedDocument(bool modified) override { setModifiedDocument(modified); }
+  QMenu* EditMenu() override { return editMenu; }
+  bool Overwrite() const override;
+  void UpdateFormCode() override;
+  Document* CodeEditorDocument() override { return this; }
+  void* PrivateModule() override { return parse_ ? parse_->privateModule : nullptr; }
+  void* GlobalContext() override { return parse_ ? parse_->globalContext : nullptr; }
+  void* Defines() override { return parse_ ? parse_->defines : nullptr; }
+  void* Imports() override { return parse_ ? parse_->imports : nullptr; }
+
+  // -------------------------------------------------------- CodeEditorIface
+  std::string fileName() const override { return fileName_; }
+  OpenedFileInfo* openedFileInfo() const override { return openedFileInfo_; }
+  void setOpenedFileInfo(OpenedFileInfo* info) override { openedFileInfo_ = info; }
+  bool GoToLineNum(int lineIndex) override;
+  int LineLength(int lineIndex) const override;
+  void GoToPosition(int lineIndex, int column) override;
+  void SetScroll(Point scroll) override;
+  void RepaintMarginStrip() override;
+
+  // ---------------------------------------------------------------- state
+  bool codeModified = true;
+  bool formModified = false;
+  ObjectInfo* selected = nullptr;
+  ObjectInfo* classObject = nullptr;
+  MethodAction methodAction = MethodAction::none;
+  int updatingCode = 0;
+  bool loading = false;
+  bool moveCaretToSelection = false;
+  bool skipNextCaretMove = false;
+  bool typingTrigger = false;
+  bool inUseDebug = false;
+  bool noParsing = false;
+  int maxLineNumberLength = 0;
+  bool closing = false;
+  int lastCaretLine = 0;
+  QFont font;
+
+  EditBox* editBox = nullptr;
+  EditorMargin* margin = nullptr;
+  QMenu* fileMenu = nullptr;
+  QMenu* editMenu = nullptr;
+  QMenu* debugMenu = nullptr;
+  QAction* fileSaveItem = nullptr;
+  QAction* fileSaveAsItem = nullptr;
+  QAction* clearTrailingSpacesItem = nullptr;
+  std::array<QAction*, 4> runToCursorItems{};
+  QAction* toggleBreakpointItem = nullptr;
+
+  // The margin's width (the edit box's left edge).
+  int marginWidth() const { return marginWidth_; }
+  const EditorOptions& options() const { return options_; }
+  QsciLexer* lexer() const { return lexer_; }
+
+ signals:
+  // The document was saved under `fileName` (the shell adds it to the recent files).
+  void DocumentSaved(const QString& fileName);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void LayoutChildren();
+  void UpdateTitle();
+  void SetLexerFor(const std::string& path);
+  void ApplyLexerColors();
+  void WatchFile();
+  void OnMonitorNotice(const std::string& path);
+  // The window the user sees: the MDI frame around the editor, else the editor.
+  QWidget* Frame();
+  const QWidget* Frame() const;
+  void HideFrame();
+  void ConnectFrame();
+
+  CodeEditorHost* host_;
+  CodeParser* parser_;
+  std::unique_ptr<ParseResult> parse_;
+  DesignerWindow* designer_ = nullptr;
+  OpenedFileInfo* openedFileInfo_ = nullptr;
+  std::string fileName_;
+  bool modifiedDocument_ = false;
+  bool syntaxHighlighting_ = false;
+  int documentID_ = 0;
+  int marginWidth_ = 0;
+  bool created_ = false;
+  bool destroyed_ = false;
+  EditorOptions options_;
+  QsciLexer* lexer_ = nullptr;
+  std::unique_ptr<vardo::sys::FileMonitor> monitor_;
+  QByteArray diskContent_;  // what the file held when last loaded or saved
+  bool diskContentKnown_ = false;
+  std::string lastSaveError_;
+  QWidget* connectedFrame_ = nullptr;
+};
+
+}  // namespace vide

@@ -1,0 +1,50 @@
+// The editor's view of the Vx parser. The compiler library's parser
+// implements CodeParser; until one is installed (or when the library did
+// not load) parsing is off and the editor works as a plain source editor.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/location.h"
+
+namespace vide {
+
+// One designed class object or one of its instances, as the last parse
+// found it.
+struct ObjectInfo {
+  std::string name;
+  Location classDefinition;   // class objects: the class's definition
+  Location instantiation;     // instances: the instantiation
+  bool modified = false;
+  bool deleted = false;
+  std::vector<std::unique_ptr<ObjectInfo>> instances;  // class objects only
+  ObjectInfo* classObject = nullptr;                   // instances: their class object
+};
+
+// What a parse of one unit leaves behind. The handles belong to the
+// compiler library; the shell hands them back to it when the editor
+// becomes the active document.
+struct ParseResult {
+  std::vector<std::unique_ptr<ObjectInfo>> classes;
+  void* privateModule = nullptr;
+  void* globalContext = nullptr;
+  void* defines = nullptr;
+  void* imports = nullptr;
+  void* ast = nullptr;
+};
+
+class CodeParser {
+ public:
+  virtual ~CodeParser() = default;
+  // False when the compiler library has no parser.
+  virtual bool available() const = 0;
+  // Parses `text` of the file `fileName`; the previous result of the same
+  // editor is handed back first so the library can free it.
+  virtual std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
+                                             std::string_view text) = 0;
+};
+
+}  // namespace vide

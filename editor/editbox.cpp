@@ -1,0 +1,94 @@
+#include "editor/editbox.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+
+namespace vide {
+
+EditBox::EditBox(QWidget* parent) : QsciScintilla(parent) {
+  setUtf8(true);
+  setEolMode(QsciScintilla::EolUnix);
+  setWrapMode(QsciScintilla::WrapNone);
+  // The editor draws its own margin beside the box.
+  for (int m = 0; m < 5; ++m) setMarginWidth(m, 0);
+  setFolding(QsciScintilla::NoFoldStyle);
+  setTabWidth(3);
+  setIndentationsUseTabs(false);
+  setAutoIndent(true);
+  setBraceMatching(QsciScintilla::SloppyBraceMatch);
+  SendScintilla(SCI_SETHSCROLLBAR, 1);
+  SendScintilla(SCI_SETVSCROLLBAR, 1);
+  SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
+  SendScintilla(SCI_SETSCROLLWIDTH, 1);
+  SendScintilla(SCI_SETENDATLASTLINE, 1);
+}
+
+int EditBox::lineNumber() const {
+  int line = 0, index = 0;
+  getCursorPosition(&line, &index);
+  return line;
+}
+
+int EditBox::charPos() const {
+  int line = 0, index = 0;
+  getCursorPosition(&line, &index);
+  return index;
+}
+
+int EditBox::column() const {
+  const long pos = SendScintilla(SCI_GETCURRENTPOS);
+  return static_cast<int>(SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(pos)));
+}
+
+int EditBox::lineHeight() const {
+  const int h = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL));
+  return h > 0 ? h : 1;
+}
+
+int EditBox::scrollX() const { return static_cast<int>(SendScintilla(SCI_GETXOFFSET)); }
+
+int EditBox::scrollY() const { return firstVisibleLine() * lineHeight(); }
+
+void EditBox::SetScroll(int x, int y) {
+  SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(std::max(0, x)));
+  setFirstVisibleLine(std::max(0, y) / lineHeight());
+}
+
+int EditBox::clientHeight() const { return viewport()->height(); }
+
+bool EditBox::horizontalScrollBarShown() const {
+  return horizontalScrollBar() && horizontalScrollBar()->isVisible();
+}
+
+QByteArray EditBox::Bytes() const {
+  const int length = static_cast<int>(SendScintilla(SCI_GETLENGTH));
+  return length ? bytes(0, length).left(length) : QByteArray();
+}
+
+void EditBox::SetBytes(const QByteArray& data) {
+  // SCI_SETTEXT stops at a NUL; clearing and appending with a length keeps every byte.
+  SendScintilla(SCI_CLEARALL);
+  if (!data.isEmpty()) SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(data.size()), data.constData());
+}
+
+int EditBox::LineLengthNoEol(int line) const {
+  if (line < 0 || line >= lines()) return 0;
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  return static_cast<int>(SendScintilla(SCI_COUNTCHARACTERS, start, end));
+}
+
+void EditBox::GoToPosition(int line, int index) { setCursorPosition(std::max(0, line), std::max(0, index)); }
+
+void EditBox::setUseTab(bool on) { setIndentationsUseTabs(on); }
+
+void EditBox::keyPressEvent(QKeyEvent* event) {
+  QsciScintilla::keyPressEvent(event);
+  const bool now = overwriteMode();
+  if (now != lastOverwrite_) {
+    lastOverwrite_ = now;
+    emit OverwriteToggled(now);
+  }
+}
+
+}  // namespace vide

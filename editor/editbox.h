@@ -1,0 +1,53 @@
+// The editor's text box: QScintilla with the few extra faces the editor
+// uses (0-based caret line, line count, pixel scroll, the text's line
+// height, byte-exact text) and a report when the overwrite mode toggles.
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+
+namespace vide {
+
+class EditBox : public QsciScintilla {
+  Q_OBJECT
+ public:
+  explicit EditBox(QWidget* parent = nullptr);
+
+  int numLines() const { return lines(); }
+  // 0-based caret line and character index.
+  int lineNumber() const;
+  int charPos() const;
+  // The caret's column with tabs expanded, from 0.
+  int column() const;
+  int lineHeight() const;
+  // Pixels: the horizontal offset and the first visible line × line height.
+  int scrollX() const;
+  int scrollY() const;
+  void SetScroll(int x, int y);
+  // The text area's height (without the horizontal scroll bar).
+  int clientHeight() const;
+  bool horizontalScrollBarShown() const;
+
+  // The text as bytes, exactly as in the file; SetBytes replaces it.
+  QByteArray Bytes() const;
+  void SetBytes(const QByteArray& bytes);
+  // Length in characters of 0-based `line` without its line break.
+  int LineLengthNoEol(int line) const;
+  void GoToPosition(int line, int index);
+
+  // Tabs typed as tab characters (Makefiles) or as spaces.
+  void setUseTab(bool on);
+  bool useTab() const { return indentationsUseTabs(); }
+
+ signals:
+  void OverwriteToggled(bool overwrite);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool lastOverwrite_ = false;
+};
+
+}  // namespace vide
