@@ -278,6 +278,7 @@ struct LegacyReader {
   }
 
   void ProjectLine(std::string_view text) {
+    if (text.empty()) return;
     std::string path = sys::PathCatSlash(ws.workspaceDir(), sys::MakeSlashPath(text));
     std::string error;
     std::unique_ptr<Project> project;
@@ -324,6 +325,7 @@ struct LegacyReader {
       }
       path = rest;
     }
+    if (path.empty()) return;
     ws.LoadOpenedFileInfo(sys::MakeSlashPath(path), state, line, column, scroll, ws.Now(), notFound);
   }
 };

@@ -443,6 +443,27 @@ TEST_F(LegacyWorkspaceTest, MissingProjectStaysAsAnUnavailableEntry) {
   EXPECT_EQ(host.messages.size(), 1u);
 }
 
+// Odd lines of a hand-edited file are skipped, never half-read.
+TEST_F(LegacyWorkspaceTest, OddLinesAreSkipped) {
+  const std::string text = std::string("VARDO Workspace File\nVersion 0.02\nProjects\n-\n=\n   =   \n") +
+                           "Active Configuration = Debug\nBreakpoint = ,,,\nBreakpoint = 1,2\n= lib/lib.vpj\n" +
+                           "Debugger Data\nBreakpoints\n*\n* ,,,,\n* 1,2,3,4,\n~\nWatches\n~\n" +
+                           "Execution Data\nEnvironment Variables\n~ =x\n~ novalue\nOpened Files\n=\n= O:\n" +
+                           "= O:1:2:3:4:\nVersion x\n" + std::string(70000, 'x') + "\n=\n";
+  std::vector<std::string> notFound;
+  auto ws = LoadLegacyWorkspaceFromText(text, dir / "odd.vws", notFound, env);
+  ASSERT_TRUE(ws);
+  ASSERT_EQ(ws->projects.size(), 1u);
+  EXPECT_EQ(ws->addedProjects.size(), 1u);
+  // ",,," has its three commas: an enabled breakpoint with an empty location.
+  ASSERT_EQ(ws->breakpoints.size(), 1u);
+  EXPECT_TRUE(ws->breakpoints[0]->enabled);
+  EXPECT_EQ(ws->watches.size(), 1u);  // "~" under Watches: an empty expression
+  EXPECT_EQ(ws->environmentVars.size(), 1u);
+  EXPECT_TRUE(ws->openedFiles.empty());
+  EXPECT_TRUE(notFound.empty());
+}
+
 TEST(LegacyWorkspaceDetection, TellsTheOldTextFromObjectNotation) {
   EXPECT_TRUE(LooksLikeLegacyWorkspace("VARDO Workspace File\r\nVersion 0.02\r\n"));
   EXPECT_TRUE(LooksLikeLegacyWorkspace("\n  Version 0a\n"));
