@@ -324,8 +324,12 @@ void IDEWorkSpace::CreateMenus() {
     if (!path.isEmpty() && !e->SaveAs(path)) SetStatusText(tr("Unable to save %1").arg(path));
   });
   // Commands whose windows come with later parts of the IDE say so instead of doing nothing.
+  connect(projectCloseItem, &QAction::triggered, this, [this] {
+    if (!projectView_ || DontTerminateDebugSession(tr("Project Close"))) return;
+    if (projectView_->CloseConfirmation(false)) SetProjectView(nullptr);
+  });
   for (QAction* a : {findInFilesItem, replaceInFilesItem, globalSettingsItem, projectNewItem, projectQuickItem,
-                     projectAddItem, projectCloseItem})
+                     projectAddItem})
     connect(a, &QAction::triggered, this, [this, a] {
       SetStatusText(tr("%1 is not available yet.").arg(a->text().remove('&')));
     });

@@ -302,6 +302,27 @@ TEST_F(WorkspaceTest, DebugMenusFollowTheDebugger) {
   EXPECT_TRUE(ide.areDebugMenusUnavailable());
 }
 
+TEST_F(WorkspaceTest, ProjectCloseAsksTheProjectViewAndTheDebugger) {
+  ws.projects = {ProjectConfigs{{"Debug"}, true, "Debug"}};
+  Open();
+  ide.UpdateMenus();
+  ASSERT_TRUE(ide.projectCloseItem->isEnabled());
+  view->agreeToClose = false;
+  ide.projectCloseItem->trigger();
+  ASSERT_TRUE(ide.project());
+  view->agreeToClose = true;
+  debugger.state = DebuggerState::running;
+  prompter.answers = {PromptAnswer::no};
+  ide.projectCloseItem->trigger();
+  ASSERT_TRUE(ide.project());
+  EXPECT_EQ(prompter.asked.back(), "Project Close: Do you want to terminate the debugging session in progress?");
+  debugger.state = DebuggerState::none;
+  ide.projectCloseItem->trigger();
+  EXPECT_FALSE(ide.project());
+  EXPECT_FALSE(ide.projectCloseItem->isEnabled());
+  EXPECT_EQ(ide.projectBuildItem->text(), "Stop &Build");
+}
+
 TEST_F(WorkspaceTest, QuickHoldsF7WhenACodeEditorIsOpenWithoutAProject) {
   AddDoc(Document::Kind::codeEditor, "/src/a.c", 1);
   ide.UpdateMenus();
