@@ -93,7 +93,8 @@ class MakefileWriter {
   std::string resourcesDirText_;
   std::string moduleText_;
   std::string configText_;
-  bool objDirLocal_ = false;
+  bool objDirLocal_ = false;  // in or above the project folder: distclean leaves obj/ alone
+  bool objDirMade_ = false;
   bool separateTargetDir_ = false;
   bool platformTargetTypes_ = false;
   TargetTypes targetType_ = TargetTypes::executable;
@@ -138,7 +139,10 @@ std::optional<std::string> MakefileWriter::Write() {
   moduleText_ = MakeText(project_.moduleName);
   configText_ = CamelCased(MakeText(GetConfigName(config_)));
   objDirLocal_ = objDirText_.empty() || objDirText_ == "." || objDirText_.starts_with("..");
-  separateTargetDir_ = !targetDirText_.empty() && targetDirText_ != "." && !targetDirText_.starts_with("..") &&
+  // A folder outside the project ("../build") is made like any other; only
+  // the project folder itself needs no making.
+  objDirMade_ = !objDirText_.empty() && objDirText_ != "." && objDirText_ != "./";
+  separateTargetDir_ = !targetDirText_.empty() && targetDirText_ != "." && targetDirText_ != "./" &&
                        !EqualsIgnoringCase(targetDirText_, objDirText_);
   targetType_ = project_.GetTargetType(config_);
   for (Platform p : kPlatforms)
@@ -538,7 +542,7 @@ void MakefileWriter::Targets() {
   f_ += "all: objdir" + TargetDirWord() + " $(TARGET)\n\n";
 
   f_ += "objdir:\n";
-  if (!objDirLocal_) f_ += "\t$(if $(wildcard $(OBJ)),,$(call mkdir,$(OBJ)))\n";
+  if (objDirMade_) f_ += "\t$(if $(wildcard $(OBJ)),,$(call mkdir,$(OBJ)))\n";
   if (vxCount_) {
     f_ += "\t$(if $(VARDO_SDK_SRC),$(if $(wildcard $(call escspace,$(VARDO_SDK_SRC)/crossplatform.mk)),,@$(call "
           "echo,Vardo SDK Source Warning: The value of VARDO_SDK_SRC is pointing to an incorrect ($(VARDO_SDK_SRC)) "
