@@ -304,6 +304,18 @@ TEST(GeneratedMakefile, VxProjectBuildsThroughTheStandInTools) {
     EXPECT_FALSE(fs::exists(obj / o)) << o;
   EXPECT_TRUE(fs::exists(f.dir / "main.vx"));
   EXPECT_TRUE(fs::exists(f.dir / "lib/counter.vx"));
+
+  // With a compiler that keeps resources apart, they go into resources.vak.
+  f.compiler->resourcesDotVak = true;
+  Generate(f);
+  build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_NE(ReadFile(obj / "resources.vak").find("greetings from the resources"), std::string::npos);
+  EXPECT_EQ(ReadFile(obj / "vxapp").find("greetings from the resources"), std::string::npos);
+  EXPECT_EQ(vide::testing::Run({(obj / "vxapp").string()}, f.dir).output, "vxapp 42\n");
+  r = Clean(f, CleanType::clean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(obj / "resources.vak"));
 }
 
 // realclean removes the objects folder whatever the project file names, but
