@@ -243,6 +243,28 @@ TEST(GeneratedMakefile, AwkwardFileNamesAndDefinesBuild) {
   EXPECT_TRUE(fs::exists(f.dir / "sub dir/b c.c"));
 }
 
+TEST(GeneratedMakefile, VxSourcesAndModuleNamesWithSpacesBuild) {
+  Fixture f;
+  FromText(f, R"({ "version": 0.2, "moduleName": "my app",
+      "options": { "targetFileName": "my app" },
+      "files": [ "main.vx", { "folder": "sub dir", "files": [ "my mod.vx", "c#1.c" ] } ] })",
+           {{"main.vx",
+             "#include <stdio.h>\nint mod(void); int c1(void);\n"
+             "int vx_main(int argc, char** argv) { (void)argc; (void)argv; printf(\"%d\\n\", mod() + c1()); return 0; }\n"},
+            {"sub dir/my mod.vx", "int mod(void) { return 20; }\n"},
+            {"sub dir/c#1.c", "int c1(void) { return 22; }\n"}});
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output << ReadFile(f.dir / "p.Makefile");
+  const fs::path obj = f.dir / ObjDir(f);
+  EXPECT_EQ(vide::testing::Run({(obj / "my app").string()}, f.dir).output, "42\n");
+  for (const char* o : {"my mod.sym", "my mod.c", "my mod.o", "c#1.o", "my app.main.c", "my app.main.o"})
+    EXPECT_TRUE(fs::exists(obj / o)) << o;
+  RunResult r = Clean(f, CleanType::clean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* o : {"my mod.sym", "my mod.c", "my mod.o", "c#1.o", "my app.main.c", "my app"})
+    EXPECT_FALSE(fs::exists(obj / o)) << o;
+}
+
 TEST(GeneratedMakefile, SharedLibraryWithVersionLinks) {
   Fixture f;
   FromFixture(f, "shared", "Release");
