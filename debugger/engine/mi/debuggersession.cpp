@@ -73,8 +73,10 @@ void DebuggerSession::SetState(DebuggerState value) {
   if (old != value) host_->UpdateDebugMenus();
 }
 
-bool DebuggerSession::FailInit(std::string_view message) {
+bool DebuggerSession::FailInit(std::string_view message, bool unresponsive) {
   Log(message);
+  // A GDB that did not answer will not answer "-gdb-exit" either.
+  if (unresponsive) gdb_.Kill();
   GdbExit();
   return false;
 }
@@ -117,7 +119,7 @@ bool DebuggerSession::GdbInit(const GdbInitOptions& options) {
   if (gdbProcessId == 0) return FailInit(LogText("Debugger Fatal Error: Couldn't get GDB process ID\n"));
 
   if (!gdb_.WaitForPrompt(options.startTimeout))
-    return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"));
+    return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"), true);
 
   // The program starts without a shell in between: its arguments reach it
   // as GDB splits them, with no expansion of shell characters.
@@ -131,10 +133,10 @@ bool DebuggerSession::GdbInit(const GdbInitOptions& options) {
   };
   for (const char* command : setup) {
     CommandReply r = GdbExecute(command, options.startTimeout);
-    if (!r.answered()) return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"));
+    if (!r.answered()) return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"), true);
   }
   GdbTargetSet();
-  if (!gdb_.IsOpen()) return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"));
+  if (!gdb_.IsOpen()) return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"), true);
   if (!options.inferiorTty.empty()) {
     if (auto tty = QuoteForCommand(options.inferiorTty)) GdbCommand(options.startTimeout, false, "-inferior-tty-set " + *tty);
   }

@@ -182,7 +182,7 @@ class DebuggerSession : public MiRecordSink {
   void OnGdbEnded() override { GdbThreadExit(); }
   // GDB's output ended without an orderly exit.
   void GdbThreadExit();
-  bool FailInit(std::string_view message);
+  bool FailInit(std::string_view message, bool unresponsive = false);
   void Log(std::string_view text);
   void Refresh();
   void HandlePrompt();

@@ -207,9 +207,9 @@ GdbDataBreakpoint ParseBreakpoint(const MiValue& bkpt, const MiValue* record) {
     } else if (name == "at") {
       bp.at = v.text;
     } else if (name == "file") {
-      bp.file = CopyUnescapedUnixPath(v.text);
+      bp.file = v.text;  // unescaped once already, by the MI parser
     } else if (name == "fullname") {
-      bp.fullname = CopyUnescapedUnixPath(v.text);
+      bp.fullname = v.text;
     } else if (name == "enabled") {
       bp.enabled = v.text.size() == 1 && (v.text[0] == 'y' || v.text[0] == 'Y');
     } else if (name == "addr") {
