@@ -265,4 +265,24 @@ ProjectNode* FindNodeByIntermediateFilePath(Project& project, std::string_view p
                                         objectFileExt);
 }
 
+ProjectNode* BuildObjectFileLocator::FindNodeByIntermediateFile(Project& project, std::string_view filePath,
+                                                                std::string_view objectFileExt, int bitDepth,
+                                                                std::string* fullPath) {
+  IntermediateFileType type = IntermediateFileTypeFromExtension(sys::GetExtension(filePath));
+  if (type == IntermediateFileType::none) return nullptr;
+  std::string fileName = sys::GetLastDirectory(filePath);
+  if (fileName.empty()) return nullptr;
+  bool dotMain = DotMainFromFileName(fileName);
+  ProjectConfig* config = project.config();
+  ProjectNode* node = FindNodeByIntermediateFileName(project, fileName, type, dotMain, config, objectFileExt);
+  if (!node || !fullPath) return node;
+  const CompilerConfig* compiler = nullptr;
+  if (compilers_) compiler = compilers_->GetCompilerConfigByName(project.buildCompilerName).get();
+  std::unique_ptr<DirExpression> objDir = project.GetObjDirExpression(compiler, config, bitDepth, settings_);
+  std::string dir = sys::PathCat(project.projectDir(), objDir ? objDir->dir() : std::string());
+  *fullPath = sys::PathCatSlash(dir, ComposeIntermediateFileName(*node, NameCollisions(project, config), type,
+                                                                  dotMain, objectFileExt));
+  return node;
+}
+
 }  // namespace vide

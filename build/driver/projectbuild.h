@@ -5,6 +5,8 @@
 // came from.
 #pragma once
 
+#include "project/workspace.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,5 +94,22 @@ ProjectNode* FindNodeByIntermediateFileName(Project& project, std::string_view f
                                             bool dotMain, const ProjectConfig* config,
                                             std::string_view objectFileExt);
 ProjectNode* FindNodeByIntermediateFilePath(Project& project, std::string_view path, std::string_view objectFileExt);
+
+// The workspace's look-up of the source behind an intermediate file: the node,
+// and the file's full path in the project's objects folder (evaluated for the
+// compiler the project was last built with, its active configuration and the
+// workspace's bit depth).
+class BuildObjectFileLocator : public ObjectFileLocator {
+ public:
+  BuildObjectFileLocator(const CompilerConfigs* compilers, const IDESettings* settings = nullptr)
+      : compilers_(compilers), settings_(settings) {}
+  ProjectNode* FindNodeByIntermediateFile(Project& project, std::string_view filePath,
+                                          std::string_view objectFileExt, int bitDepth,
+                                          std::string* fullPath) override;
+
+ private:
+  const CompilerConfigs* compilers_;
+  const IDESettings* settings_;
+};
 
 }  // namespace vide

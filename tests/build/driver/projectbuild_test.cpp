@@ -99,6 +99,21 @@ TEST_F(ProjectBuildTest, NodeByIntermediateFile) {
   EXPECT_EQ(nullptr, FindNodeByIntermediateFilePath(project, "obj/none.o", "o"));
 }
 
+TEST_F(ProjectBuildTest, WorkspaceLocatorGivesNodeAndObjectPath) {
+  CompilerConfigs compilers;
+  auto def = std::make_shared<CompilerConfig>();
+  def->setName("Default");
+  compilers.Add(def);
+  project.buildCompilerName = "Default";
+  BuildObjectFileLocator locator(&compilers);
+  std::string full;
+  ProjectNode* bar = locator.FindNodeByIntermediateFile(project, "/elsewhere/bar.c.o", "o", 0, &full);
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ("bar.c", bar->name);
+  EXPECT_EQ(dir + "/obj/bar.c.o", full);
+  EXPECT_EQ(nullptr, locator.FindNodeByIntermediateFile(project, "bar.txt", "o", 0, &full));
+}
+
 TEST_F(ProjectBuildTest, PlatformTargetTypeOverride) {
   EXPECT_FALSE(HasPlatformTargetTypeOverride(project, project.config()));
   PlatformList platforms;
