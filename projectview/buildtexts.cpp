@@ -1,0 +1,20 @@
+#include "projectview/buildtexts.h"
+
+#include "build/driver/buildlog.h"
+
+namespace vide {
+
+namespace {
+BuildModeTexts Make(const char* verb) {
+  const std::string v = Tr(verb);
+  return {v, v + " " + Tr("(Raw Output)"), v + " " + Tr("(Verbose)"), v + " " + Tr("(Just Print Commands)")};
+}
+}  // namespace
+
+const BuildMenuTexts& GetBuildMenuTexts() {
+  static const BuildMenuTexts texts{Make("Build"), Make("Relink"),      Make("Rebuild"),   Make("Clean Target"),
+                                    Make("Clean"), Make("Real Clean"), Make("Compile")};
+  return texts;
+}
+
+}  // namespace vide

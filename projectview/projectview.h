@@ -1,0 +1,228 @@
+// The project view: the docked tree of the open workspace's projects,
+// folders, files and resources, and the owner of every command run on that
+// tree - build, relink, rebuild, install, run, clean, single-file compile,
+// the debug commands and the navigation from build-log lines to sources.
+//
+// It owns the open Workspace. The model reaches it as ProjectViewIface, the
+// shell as ProjectViewService (and the tool bar as WorkspaceModel); what it
+// needs of the shell comes through ProjectViewHost. Everything runs on the
+// GUI thread; a build returns to the event loop between bursts of make's
+// output, so the Build command can arrive while one runs and stop it.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "build/driver/driver.h"
+#include "build/maketext.h"
+#include "project/nodetypes.h"
+#include "project/projectview_iface.h"
+#include "projectview/viewhost.h"
+#include "shell/services.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vide {
+
+class Project;
+class ProjectConfig;
+class ProjectNode;
+class Workspace;
+class WorkspaceBuildContext;
+
+// A command's menu item: its presence makes the command act on the tree's
+// selection, its id is the output mode.
+using MenuItem = std::optional<BuildOutputMode>;
+
+// Keyboard modifiers of a command (unused by most).
+enum KeyModifiers : unsigned { modNone = 0, modShift = 1, modCtrl = 2, modAlt = 4 };
+
+class ProjectView : public QWidget,
+                    public ProjectViewIface,
+                    public ProjectViewService,
+                    public WorkspaceModel {
+  Q_OBJECT
+ public:
+  explicit ProjectView(ProjectViewHost& host, QWidget* parent = nullptr);
+  // Stops the debugger, deletes the quick project's folder and frees the workspace.
+  ~ProjectView() override;
+
+  // ------------------------------------------------------------ members
+  BuildState buildInProgress_ = BuildState::none;
+  // The main project (the workspace's first); set by the shell, not owned.
+  Project* project = nullptr;
+  bool stopBuild = false;
+  bool drawingInProjectSettingsDialog = false;
+  bool drawingInProjectSettingsDialogHeader = false;
+
+  QTreeWidget* fileList() const { return fileList_; }
+  ProjectViewHost& host() const { return host_; }
+
+  // The shown workspace. Setting one drops the rows of the old one (which
+  // is freed), adds the new one's projects and marks every configuration's
+  // makefile for regeneration.
+  vide::Workspace* workspace() const { return workspace_.get(); }
+  void setWorkspace(std::unique_ptr<vide::Workspace> workspace);
+
+  // ---------------------------------------------------------------- rows
+  // Adds the rows of `node`'s subtree under `parentRow` (top level for null).
+  void AddNode(ProjectNode& node, QTreeWidgetItem* parentRow);
+  // Removes the rows of `node`'s subtree and the node from its parent.
+  void RemoveNode(ProjectNode& node);
+  QTreeWidgetItem* RowOf(const ProjectNode& node) const;
+  ProjectNode* NodeOf(const QTreeWidgetItem* row) const;
+  // The node of the current row; null with `useSelection` false or no row.
+  ProjectNode* GetSelectedNode(bool useSelection) const;
+  // The selected rows' nodes, in selection order.
+  std::vector<ProjectNode*> SelectedNodes() const;
+  void SelectAdjacentProject(bool next);
+  // A folder row collapsed or expanded: the folder icon follows.
+  bool NotifyCollapse(QTreeWidgetItem* row, bool collapsed);
+  // Keys on the tree; false when the key was consumed.
+  bool NotifyKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  bool NotifyDoubleClick(Qt::KeyboardModifiers modifiers);
+  // Opens the files of the selected rows; true when one opened.
+  bool OpenSelectedNodes(bool noParsing);
+
+  // ------------------------------------------------------ close and save
+  bool OnClose(bool parentClosing);
+  bool ConfirmSaveProjects();
+  bool OnSaveFile();
+  bool modifiedDocument() const { return modifiedDocument_; }
+  // Empties the logs and views the project view fed (before destruction).
+  void OnDestroy();
+
+  // ------------------------------------------------------- build driver
+  bool DisplayCompilerLine(const CompilerConfig* compiler);
+  bool PrepareCompiler(Project& project, const CompilerConfig* compiler, bool silent);
+  bool PrepareMakefile(Project& project, PrepareMakefileMethod method, const CompilerConfig* compiler,
+                       ProjectConfig* config);
+  bool PrepareBuild(Project& project, PrepareMakefileMethod method, bool clearLog, bool displayCompiler,
+                    const CompilerConfig* compiler, ProjectConfig* config);
+  bool StopDebuggingForBuild(Project& project, BuildType buildType, const CompilerConfig* compiler,
+                             const ProjectConfig* config);
+  bool PerformBuild(Project& project, BuildType buildType, const CompilerConfig* compiler, ProjectConfig* config,
+                    int bitDepth, BuildOutputMode outputMode);
+  bool PrepareAndBuild(Project& project, BuildType buildType, const CompilerConfig* compiler,
+                       ProjectConfig* config, int bitDepth, BuildOutputMode outputMode);
+  bool ProjectBuild(MenuItem item, unsigned modifiers = modNone);
+  bool ProjectLink(MenuItem item, unsigned modifiers = modNone);
+  bool ProjectRebuild(MenuItem item, unsigned modifiers = modNone);
+  bool ProjectInstall(MenuItem item, unsigned modifiers = modNone);
+  bool ProjectRegenerateMakefile(MenuItem item, unsigned modifiers = modNone);
+  bool ProjectRun(MenuItem item, unsigned modifiers = modNone);
+  // True when `project` is the IDE's project and the debugger holds
+  // `config` in a prepared session.
+  bool IsDebugSessionPrepared(const Project& project, const ProjectConfig* config) const;
+
+  // ---------------------------------------------- clean and compile
+  void PerformClean(const char* title, const char* logFormat, MenuItem item, CleanType cleanType,
+                    BuildOutputMode outputMode);
+  bool ProjectClean(MenuItem item, unsigned modifiers = modNone);
+  bool ProjectCleanTarget(MenuItem item, unsigned modifiers = modNone);
+  bool ProjectRealClean(MenuItem item, unsigned modifiers = modNone);
+  bool CompileFiles(Project& project, const std::vector<ProjectNode*>& nodes, BuildOutputMode outputMode,
+                    SingleFileCompileMode mode);
+  bool CompileSelectedFiles(MenuItem item, unsigned modifiers = modNone);
+  bool CleanFiles(Project& project, const std::vector<ProjectNode*>& nodes);
+  bool CleanSelectedFiles(MenuItem item, unsigned modifiers = modNone);
+  bool DebugPrecompile(MenuItem item, unsigned modifiers = modNone);
+  bool DebugCompile(MenuItem item, unsigned modifiers = modNone);
+  bool DebugGenerateSymbols(MenuItem item, unsigned modifiers = modNone);
+
+  // ------------------------------------------------------ debug commands
+  bool DebugStart() override;
+  bool DebugRestart();
+  bool DebugResume();
+  bool DebugBreak();
+  bool DebugStop();
+  bool DebugStepInto();
+  bool DebugStepOver(bool skipBreakpoints);
+  bool DebugStepOut(bool skipBreakpoints);
+
+  // ------------------------------------------------- output navigation
+  void GoToError(const std::string& line, bool noParsing, const std::string& objectFileExt);
+  // The node of the document whose file is `fileName`: in `project`, or in
+  // every project when null. Excluded nodes only with `acceptExcluded`; in
+  // C-object mode a generated C file leads to its Vx source by file name.
+  ProjectNode* FindNodeForDocument(const std::string& fileName, Project* project, bool acceptExcluded,
+                                   bool cObjectMode, bool* isExcluded = nullptr) const;
+  ProjectNode* FindNodeForCompilingDocument(const std::string& fileName, bool includedFirst,
+                                            bool* isExcluded = nullptr, bool* isCObject = nullptr) const;
+
+  // ------------------------------------------------- ProjectViewIface
+  BuildState buildInProgress() const override { return buildInProgress_; }
+  bool CloseSettingsDialog() override { return true; }
+  void DeleteNode(ProjectNode& node) override;  // rows only
+  void AddNode(ProjectNode& node) override;
+  void ShowBuildLog(bool clear) override;
+  void DisplayCompiler(const CompilerConfig* compiler) override { DisplayCompilerLine(compiler); }
+  void UpdateMakefiles(Project& project) override;
+  void SetModifiedDocument(bool modified) override { modifiedDocument_ = modified; }
+  void Redraw() override;
+
+  // ------------------------------------------------ ProjectViewService
+  QWidget* Widget() override { return this; }
+  bool HasProject() const override { return project != nullptr; }
+  WorkspaceModel* Workspace() override { return workspace_ ? this : nullptr; }
+  BuildState BuildInProgress() const override { return buildInProgress_; }
+  void SetStopBuild(bool stop) override { stopBuild = stop; }
+  bool IsTargetExecutable() const override;
+  void DisplayCompiler(const std::string* compiler) override;
+  bool PrepareCompiler(size_t projectIndex, const std::string* compiler, bool silent) override;
+  bool CloseConfirmation(bool parentClosing) override { return OnClose(parentClosing); }
+  void Run(Command command, bool selection) override;
+  std::optional<std::string> CompileNodeName(const std::string& fileName) override;
+  void CompileDocument(const std::string& fileName) override;
+  void GoToError(const std::string& line, bool noParsing) override;
+  void GoToCodeLocation(const std::string& line) override;
+
+  // ----------------------------------------------------- WorkspaceModel
+  std::vector<ProjectConfigs> Projects() const override;
+  std::optional<std::string> ActiveCompiler() const override;
+  void SetActiveCompiler(const std::string& name) override;
+  int BitDepth() const override;
+  void SetBitDepth(int bits) override;
+  void SelectActiveConfig(const std::string& name) override;
+  bool Save() override;
+  void StopAutosave() override;
+
+  // The compiler the commands use: the workspace's active one looked up in
+  // the live list (null when none).
+  std::shared_ptr<CompilerConfig> CurrentCompiler() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class Pump;
+  void UpdateRowText(const ProjectNode& node);
+  void SetRowIcon(QTreeWidgetItem* row, NodeIcons icon);
+  void DeleteRows(ProjectNode& node);
+  // The project of a command: by the current row or the active document.
+  Project* ChooseProject(MenuItem item, bool compilingDocument) const;
+  Project* CurrentRowProject() const;
+  Project* MainProject() const;
+  std::unique_ptr<WorkspaceBuildContext> MakeBuildContext();
+  void SetBuildState(BuildState state, bool debugMenus);
+  // Saves the modified documents of `project` that lie within a node of `nodes`.
+  bool SaveBeforeFileOperation(Project& project, const std::vector<ProjectNode*>& nodes, bool cObjectMode);
+  // The path a no-location line resolves to (a makefile, a resource, a node, an object's source).
+  std::optional<std::string> ResolveNamedFile(const std::string& fileText, const std::string& objectFileExt);
+  bool DebugBuildFirst();
+
+  ProjectViewHost& host_;
+  QTreeWidget* fileList_ = nullptr;
+  std::unique_ptr<vide::Workspace> workspace_;
+  std::unordered_map<const ProjectNode*, QTreeWidgetItem*> rows_;
+  std::unique_ptr<Pump> pump_;
+  bool modifiedDocument_ = false;
+};
+
+}  // namespace vide
