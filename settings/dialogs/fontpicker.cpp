@@ -1,0 +1,232 @@
+#include "settings/dialogs/fontpicker.h"
+
+#include <QFontDatabase>
+#include <QRegularExpression>
+#include <QSyntaxHighlighter>
+#include <algorithm>
+#include <cmath>
+
+#include "settings/dialogs/dialogcommon.h"
+#include "settings/idesettings.h"
+
+namespace vide::dialogs {
+
+std::vector<FontFaceInfo> ListAvailableFonts() {
+  std::vector<FontFaceInfo> out;
+  const QStringList families = QFontDatabase::families();
+  out.reserve(static_cast<size_t>(families.size()));
+  for (const QString& f : families)
+    out.push_back({S(f), QFontDatabase::isFixedPitch(f), !QFontDatabase::isPrivateFamily(f)});
+  return out;
+}
+
+const std::vector<float>& FontSizes() {
+  static const std::vector<float> sizes = {6,  7,  8.25f, 9,  10, 10.5f, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24,
+                                           26, 28, 30,    32, 36, 40,    44, 48, 54, 60, 66, 72, 80, 88, 96};
+  return sizes;
+}
+
+int FontSizeRowFor(float stored) {
+  const auto& sizes = FontSizes();
+  for (size_t i = 0; i < sizes.size(); ++i)
+    if (stored - sizes[i] < 0.5f) return static_cast<int>(i);
+  return -1;
+}
+
+int FaceRowPointSize(float size) { return std::max(1, std::min(static_cast<int>(size), 20)); }
+
+const char* FontPicker::SampleText() {
+  return "import \"vardo\"\n"
+         "\n"
+         "// A window with a big label\n"
+         "class HelloForm : Window\n"
+         "{\n"
+         "   caption = \"Hello, World!\";\n"
+         "   borderStyle = sizable;\n"
+         "   hasClose = true;\n"
+         "   clientSize = { 360, 200 };\n"
+         "   displayDriver = \"Default\";\n"
+         "\n"
+         "   bool OnKeyDown(Key key, unichar ch) { return true; }\n"
+         "\n"
+         "   Label label { this, font = { \"Arial\", 30 }, position = { 10, 10 } };\n"
+         "};\n"
+         "\n"
+         "HelloForm hello { size = { 0x168, 200 } };\n";
+}
+
+// Keywords, strings, numbers and comments in the preview scheme's colours.
+class PreviewHighlighter : public QSyntaxHighlighter {
+ public:
+  using QSyntaxHighlighter::QSyntaxHighlighter;
+  void SetScheme(const std::shared_ptr<IDEColorScheme>& scheme) {
+    scheme_ = scheme;
+    rehighlight();
+  }
+
+ protected:
+  void highlightBlock(const QString& text) override {
+    if (!scheme_ || !scheme_->syntaxColors()) return;
+    const SyntaxColorScheme& s = *scheme_->syntaxColors();
+    auto color = [](Color c) { return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)); };
+    static const QRegularExpression keywords(
+        QStringLiteral("\\b(import|class|bool|return|true|false|this|int|unichar|public|private)\\b"));
+    static const QRegularExpression numbers(QStringLiteral("\\b(0x[0-9A-Fa-f]+|[0-9]+)\\b"));
+    static const QRegularExpression strings(QStringLiteral("\"[^\"]*\""));
+    if (!s.keywordColors.empty()) {
+      for (auto m = keywords.globalMatch(text); m.hasNext();) {
+        auto k = m.next();
+        setFormat(static_cast<int>(k.capturedStart()), static_cast<int>(k.capturedLength()), color(s.keywordColors.front()));
+      }
+    }
+    for (auto m = numbers.globalMatch(text); m.hasNext();) {
+      auto k = m.next();
+      setFormat(static_cast<int>(k.capturedStart()), static_cast<int>(k.capturedLength()), color(s.numberColor));
+    }
+    for (auto m = strings.globalMatch(text); m.hasNext();) {
+      auto k = m.next();
+      setFormat(static_cast<int>(k.capturedStart()), static_cast<int>(k.capturedLength()), color(s.stringLiteralColor));
+    }
+    if (int at = static_cast<int>(text.indexOf(QStringLiteral("//"))); at >= 0)
+      setFormat(at, static_cast<int>(text.size()) - at, color(s.commentColor));
+  }
+
+ private:
+  std::shared_ptr<IDEColorScheme> scheme_;
+};
+
+FontPicker::FontPicker(IDESettings& settings, std::shared_ptr<IDEColorScheme> currentScheme, QWidget* parent,
+                       FontLister lister)
+    : QWidget(parent), settings_(settings), currentScheme_(std::move(currentScheme)), lister_(std::move(lister)) {
+  font_ = QFont(Q(face_), 12);
+  sizeBox = new QComboBox(this);
+  for (float v : FontSizes()) sizeBox->addItem(QString::number(static_cast<double>(v)), static_cast<double>(v));
+  sizeBox->setCurrentIndex(FontSizeRowFor(size_));
+  fixedPitchBox = new QCheckBox(T("Fixed pitch only"), this);
+  fixedPitchBox->setChecked(true);
+  preview = new QPlainTextEdit(this);
+  preview->setLineWrapMode(QPlainTextEdit::NoWrap);
+  preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  preview->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  preview->setPlainText(QString::fromUtf8(SampleText()));
+  highlighter_ = new PreviewHighlighter(preview->document());
+  faceList = new QListWidget(this);
+  faceList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  faceList->setSelectionMode(QAbstractItemView::SingleSelection);
+
+  connect(sizeBox, &QComboBox::activated, this, &FontPicker::OnSizeSelected);
+  connect(faceList, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!filling_) OnFaceSelected(row);
+  });
+  connect(fixedPitchBox, &QCheckBox::clicked, this, &FontPicker::OnFixedPitchToggled);
+}
+
+FontPicker::~FontPicker() = default;
+
+void FontPicker::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int w = width(), h = height();
+  sizeBox->setGeometry(4, h - 4 - 24, 56, 24);
+  const QSize fp = fixedPitchBox->sizeHint();
+  fixedPitchBox->setGeometry(68, h - 8 - fp.height(), fp.width(), fp.height());
+  const int previewLeft = static_cast<int>(0.439024 * w);
+  preview->setGeometry(previewLeft, 16, std::max(0, w - 4 - previewLeft), std::max(0, h - 16 - 8));
+  const int faceRight = w - static_cast<int>(0.591463 * w);
+  faceList->setGeometry(4, 16, std::max(0, faceRight - 4), std::max(0, h - 16 - 30));
+}
+
+void FontPicker::OnCreate() {
+  filling_ = true;
+  SetPreviewScheme(currentScheme_);
+  face_ = settings_.codeEditorFont().value_or("");
+  size_ = settings_.codeEditorFontSize;
+  fixedPitchBox->setChecked(settings_.showFixedPitchFontsOnly);
+  if (int row = FontSizeRowFor(size_); row >= 0) sizeBox->setCurrentIndex(row);
+  filling_ = false;
+  FillFaces();
+  UpdatePreviewFont();
+  modifiedDocument = false;
+}
+
+void FontPicker::OnDestroy() {
+  filling_ = true;
+  faceList->clear();
+  filling_ = false;
+}
+
+void FontPicker::FillFaces() {
+  filling_ = true;
+  faceList->clear();
+  const bool fixedOnly = fixedPitchBox->isChecked();
+  const int rowSize = FaceRowPointSize(size_);
+  for (const FontFaceInfo& f : lister_()) {
+    if (!f.available || (fixedOnly && !f.fixedPitch)) continue;
+    auto* item = new QListWidgetItem(Q(f.name), faceList);
+    item->setFont(QFont(Q(f.name), rowSize));
+    if (f.name == face_) faceList->setCurrentItem(item);
+  }
+  if (faceList->currentRow() < 0) faceList->setCurrentRow(-1);
+  filling_ = false;
+}
+
+void FontPicker::UpdatePreviewFont() {
+  font_ = QFont(Q(face_));
+  font_.setPointSizeF(static_cast<double>(size_));
+  preview->setFont(font_);
+}
+
+void FontPicker::Changed() {
+  modifiedDocument = true;
+  if (NotifyChanged) NotifyChanged();
+}
+
+void FontPicker::OnSizeSelected(int row) {
+  if (row < 0 || row >= static_cast<int>(FontSizes().size())) return;
+  size_ = FontSizes()[static_cast<size_t>(row)];
+  const int rowSize = FaceRowPointSize(size_);
+  for (int i = 0; i < faceList->count(); ++i) {
+    QListWidgetItem* item = faceList->item(i);
+    item->setFont(QFont(item->text(), rowSize));
+  }
+  if (faceList->count() > 0) faceList->setFont(faceList->item(0)->font());
+  UpdatePreviewFont();
+  Changed();
+}
+
+void FontPicker::OnFaceSelected(int row) {
+  if (QListWidgetItem* item = row >= 0 ? faceList->item(row) : nullptr) {
+    face_ = S(item->text());
+    Changed();
+  }
+  UpdatePreviewFont();
+}
+
+// The filter applies to the list at once; the choice of face, size and
+// preview colours made so far is kept, and the filter itself is stored with
+// the other settings by OK.
+void FontPicker::OnFixedPitchToggled() {
+  FillFaces();
+  modifiedDocument = true;
+  if (NotifyChanged) NotifyChanged();
+}
+
+void FontPicker::SetPreviewScheme(std::shared_ptr<IDEColorScheme> scheme) {
+  previewScheme_ = std::move(scheme);
+  highlighter_->SetScheme(previewScheme_);
+  if (!previewScheme_) return;
+  auto color = [](Color c) { return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)); };
+  QPalette p = preview->palette();
+  p.setColor(QPalette::Base, color(previewScheme_->codeEditorBG));
+  p.setColor(QPalette::Text, color(previewScheme_->codeEditorFG));
+  p.setColor(QPalette::Highlight, color(previewScheme_->selectionColor));
+  p.setColor(QPalette::HighlightedText, color(previewScheme_->selectionText));
+  preview->setPalette(p);
+}
+
+std::vector<std::string> FontPicker::listedFaces() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < faceList->count(); ++i) out.push_back(S(faceList->item(i)->text()));
+  return out;
+}
+
+}  // namespace vide::dialogs

@@ -1,0 +1,129 @@
+#include "settings/dialogs/language.h"
+
+#include <cctype>
+
+#include "runtime/sys/dualpipe.h"
+#include "settings/idesettings.h"
+#include "settings/settingscontainer.h"
+
+namespace vide::dialogs {
+
+const std::vector<LanguageOption>& Languages() {
+  static const std::vector<LanguageOption> languages = {
+      {"English", ":countryCode/gb.png", englishLanguageCode},
+      {"汉语", ":countryCode/cn.png", "zh_CN"},
+      {"Español", ":countryCode/es.png", "es"},
+      {"Português (Brazil)", ":countryCode/br.png", "pt_BR"},
+      {"Русский (43%)", ":countryCode/ru.png", "ru"},
+      {"Nederlandse (13%)", ":countryCode/nl.png", "nl"},
+      {"Tiếng Việt (12%)", ":countryCode/vn.png", "vi"},
+      {"मराठी (10%)", ":countryCode/in.png", "mr"},
+      {"Hebrew (8%)", ":countryCode/il.png", "he"},
+      {"Magyar (8%)", ":countryCode/hu.png", "hu"},
+  };
+  return languages;
+}
+
+std::string GetLanguageString(const vardo::sys::Environment& env) {
+  for (const char* name : {"VARDO_LANGUAGE", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    std::optional<std::string> value = env.Get(name);
+    // An empty variable is unset for the C library too; LC_ALL= must not hide LANG.
+    if (!value || value->empty()) continue;
+    std::string v = std::move(*value);
+    if (auto colon = v.find(':'); colon != std::string::npos) v.erase(colon);
+    if (auto dot = v.find('.'); dot != std::string::npos) v.erase(dot);
+    return v;
+  }
+  return {};
+}
+
+namespace {
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+}  // namespace
+
+int FindLanguage(std::string_view code) {
+  const auto& languages = Languages();
+  auto search = [&](std::string_view c) -> int {
+    for (size_t i = 0; i < languages.size(); ++i)
+      if (EqualNoCase(languages[i].code, c)) return static_cast<int>(i);
+    return -1;
+  };
+  if (int i = search(code); i >= 0) return i;
+  // "de_DE@euro" and "es_ES" name their language before the '_' or '@'.
+  std::string_view base = code.substr(0, code.find_first_of("_@"));
+  if (int i = search(base); i >= 0) return i;
+  for (size_t i = 0; i < languages.size(); ++i) {
+    std::string_view offered = languages[i].code;
+    if (EqualNoCase(offered.substr(0, offered.find('_')), base)) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+void setVardoLanguageInWinRegEnvironment(std::string_view) {}
+
+bool LaunchProgram(const std::vector<std::string>& argv, const vardo::sys::Environment& env, bool wait) {
+  vardo::sys::DualPipeOptions options;
+  options.environment = env;
+  if (!wait) return vardo::sys::Execute(argv, options).has_value();
+  auto child = vardo::sys::DualPipeOpen(0, argv, options);
+  if (!child) return false;
+  child->Wait();
+  return true;
+}
+
+bool LanguageRestart(std::string_view code, const std::vector<std::string>& arguments, IDESettings* settings,
+                     IDESettingsContainer* container, LanguageRestartHost* ide, bool wait,
+                     const ProgramLauncher& launcher, const vardo::sys::Environment& environment) {
+  if (arguments.empty()) return false;
+  std::vector<std::string> argv{arguments.front()};
+  std::vector<RestartDocument*> closing;
+
+  if (ide) {
+    const std::vector<RestartDocument*> documents = ide->documents();
+    for (RestartDocument* d : documents)
+      if (!d->CloseConfirmation()) return false;
+    closing = documents;
+    if (RestartDocument* view = ide->projectView()) {
+      const bool agreed = view->CloseConfirmation();
+      if (!agreed) return false;
+      if (std::string file = view->fileName(); !file.empty()) argv.push_back(std::move(file));
+      closing.push_back(view);
+    } else {
+      for (RestartDocument* d : documents)
+        if (std::string file = d->fileName(); !file.empty()) argv.push_back(std::move(file));
+    }
+  } else {
+    argv.insert(argv.end(), arguments.begin() + 1, arguments.end());
+  }
+
+  vardo::sys::Environment childEnvironment = environment;
+  childEnvironment.Set("VARDO_LANGUAGE", code);
+
+  std::optional<std::string> previous;
+  if (ide && settings) {
+    // Saved before the new instance starts: it applies the stored language.
+    previous = settings->language();
+    settings->setLanguage(code);
+    if (container) container->Save();
+    setVardoLanguageInWinRegEnvironment(code);
+  }
+  if (!launcher(argv, childEnvironment, wait)) {
+    if (ide && settings) {
+      settings->setLanguage(previous ? std::optional<std::string_view>(*previous) : std::nullopt);
+      if (container) container->Save();
+    }
+    return false;
+  }
+  if (ide) {
+    for (RestartDocument* d : closing) d->MarkUnmodified();
+    ide->QuitApplication();
+  }
+  return true;
+}
+
+}  // namespace vide::dialogs
