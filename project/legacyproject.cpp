@@ -547,10 +547,11 @@ std::unique_ptr<Project> LegacyAsciiLoadProject(std::string_view text, std::stri
             name = std::string(rest);
             path = folderPath;
           } else {
-            name = sys::GetLastDirectory(rest);
             const std::size_t slash = rest.rfind('/');
+            name = std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
             path = slash == std::string_view::npos ? std::string() : std::string(rest.substr(0, slash));
           }
+          if (name.empty()) continue;  // "= dir/" names no file
           AppendToFolder(*folder, MakeFileNode(std::move(name), std::move(path), folder->indent + 1));
         } else if (folder->parent) {
           folder = folder->parent;

@@ -415,15 +415,16 @@ TEST_F(LegacyReaders, TextRefusals) {
   }
 }
 
-TEST_F(LegacyReaders, TextLinesBeforeTheTargetLineAndStrayClosesAreIgnored) {
+TEST_F(LegacyReaders, TextLinesBeforeTheTargetLineStrayClosesAndNamelessFilesAreIgnored) {
   const std::string text =
       "Files\n- early.c\n+ early\nDebug = True\nConfigurations\n"
-      "Target \"m\"\nFiles\n- a.c\n-\n-\n- b.c\nTarget Name = n\n";
+      "Target \"m\"\nFiles\n- a.c\n-\n-\n= dir/\n- b.c\n= x/y/c.c\nTarget Name = n\n";
   std::string error;
   auto p = Load(text, &error);
   ASSERT_TRUE(p) << error;
   CheckProject(*p);
-  EXPECT_EQ(Names(p->topNode()), (std::vector<std::string>{"a.c", "b.c", "Resources"}));
+  EXPECT_EQ(Names(p->topNode()), (std::vector<std::string>{"a.c", "b.c", "c.c", "Resources"}));
+  EXPECT_EQ(p->topNode().files[2]->path(), "x/y");
   EXPECT_EQ(p->moduleName, "m");
   EXPECT_EQ(p->options()->targetFileName(), "n");
 }
