@@ -18,7 +18,10 @@ void EditList::EndEdit() {
   if (state() != QAbstractItemView::EditingState) return;
   if (QWidget* editor = indexWidget(currentIndex())) {
     commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // The commit may add the next trailing row and move to it, which already
+    // closes the editor.
+    if (state() == QAbstractItemView::EditingState && indexWidget(currentIndex()) == editor)
+      closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
 }
 
