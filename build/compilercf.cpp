@@ -141,17 +141,6 @@ std::string CompilerConfigsDirectory(const Project& project, const IDESettings* 
   return dir;
 }
 
-std::string CompilerNameForMake(std::string_view compilerName) {
-  std::string name = CamelCased(compilerName);
-  for (char& c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '_' ||
-                       c == '-' || c == '.' || c == '+';
-    if (!plain) c = '_';
-  }
-  return name;
-}
-
 std::string CompilerCfFileName(const CompilerConfig& compiler) {
   vardo::com::Platform platform = compiler.targetPlatform;
   if (platform == vardo::com::Platform::unknown) platform = vardo::com::HostPlatform();

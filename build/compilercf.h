@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/compilerconfig.h"
+
 namespace vide {
 
 class CompilerConfig;
@@ -35,12 +37,6 @@ bool GetIDECompilerConfigsDir(const Project& project, std::string& out, bool esc
 // The folder both files are written to (absolute when the project folder is).
 std::string CompilerConfigsDirectory(const Project& project, const IDESettings* settings = nullptr);
 
-// The compiler's name as make sees it: camel-cased, with every character
-// make or a file name cannot carry plainly (blanks, '#', '$', ':', '%',
-// quotes, parentheses, ...) turned into '_'. "New Compiler" -> "new_Compiler".
-// The one form used in the .cf file name, in COMPILER= on make's command
-// line and, through COMPILER, in COMPILER_SUFFIX.
-std::string CompilerNameForMake(std::string_view compilerName);
 
 // "<platform>-<compiler>.cf": the compiler's target platform by its runtime
 // name (the host's for none) and CompilerNameForMake of its name.

@@ -137,7 +137,7 @@ std::optional<std::string> MakefileWriter::Write() {
     hasResources_ = !res->files.empty() && !opt_.withoutResources;
   }
   moduleText_ = MakeText(project_.moduleName);
-  configText_ = CamelCased(MakeText(GetConfigName(config_)));
+  configText_ = CamelCase(MakeText(GetConfigName(config_)));
   objDirLocal_ = objDirText_.empty() || objDirText_ == "." || objDirText_.starts_with("..");
   // A folder outside the project ("../build") is made like any other; only
   // the project folder itself needs no making.

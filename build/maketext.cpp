@@ -259,21 +259,6 @@ std::optional<std::string> QuoteOptionTextForShell(std::string_view text) {
   return out;
 }
 
-void CamelCase(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    else
-      break;
-  }
-}
-
-std::string CamelCased(std::string_view text) {
-  std::string s(text);
-  CamelCase(s);
-  return s;
-}
-
 const char* PlatformToMakefileTargetVariable(int platform) {
   switch (platform) {
     case 1: return "WINDOWS_TARGET";

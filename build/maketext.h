@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/com/types.h"
+#include "runtime/sys/pathtext.h"
 
 namespace vardo::sys {
 class DynamicString;
@@ -111,10 +112,7 @@ std::optional<std::string> QuoteOptionTextForShell(std::string_view text);
 
 // ---- words -------------------------------------------------------------------
 
-// Lowers the leading run of capitals A-Z in place: "Debug" -> "debug",
-// "MemoryGuard" -> "memoryGuard", "RELEASE" -> "release".
-void CamelCase(std::string& text);
-std::string CamelCased(std::string_view text);
+using vardo::sys::CamelCase;
 
 // "WINDOWS_TARGET", "LINUX_TARGET", "OSX_TARGET"; "ERROR_BAD_TARGET" otherwise.
 const char* PlatformToMakefileTargetVariable(vardo::com::Platform platform);

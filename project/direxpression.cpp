@@ -49,15 +49,6 @@ const char* PlatformText(Platform p) { return p == Platform::unknown ? "" : vard
 
 }  // namespace
 
-std::string CamelCase(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (!std::isupper(static_cast<unsigned char>(c))) break;
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return s;
-}
-
 bool DirExpression::Evaluate(std::optional<std::string_view> expression, const DirExpressionInputs& in) {
   std::string_view text = expression ? *expression : std::string_view();
   if (text.empty()) {
@@ -80,11 +71,11 @@ bool DirExpression::Evaluate(std::optional<std::string_view> expression, const D
     if (IsLeadingPartOf(name, "Module")) return in.moduleName;
     if (IsLeadingPartOf(name, "Project")) return in.moduleName;
     if (IsLeadingPartOf(name, "Platform")) return CamelCase(platformName);
-    if (IsLeadingPartOf(name, "Compiler")) return CamelCase(compilerName);
+    if (IsLeadingPartOf(name, "Compiler")) return CompilerNameForMake(compilerName);
     if (IsLeadingPartOf(name, "Debug_Suffix")) return std::string();
     if (IsLeadingPartOf(name, "Compiler_Suffix")) {
       std::string s;
-      if (!compilerName.empty() && !EqualsIgnoreCase(compilerName, "default")) s = "." + CamelCase(compilerName);
+      if (!compilerName.empty() && !EqualsIgnoreCase(compilerName, "default")) s = "." + CompilerNameForMake(compilerName);
       if (bitDepth == 32) s += ".x32";
       else if (bitDepth == 64) s += ".x64";
       return s;

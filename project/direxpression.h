@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/sys/pathtext.h"
+
 namespace vide {
 
 class CompilerConfig;
@@ -54,8 +56,7 @@ class DirExpression {
 std::optional<DirExpression> EvaluateDirExpression(DirExpressionType type, std::string_view raw,
                                                    const DirExpressionInputs& in);
 
-// Leading run of capitals to lower case: Debug -> debug, MyRelease -> myRelease.
-std::string CamelCase(std::string_view text);
+using vardo::sys::CamelCase;
 
 // The unevaluated objects (or target) folder of a configuration: the
 // configuration's own text, else the project's, else the IDE's default

@@ -4,6 +4,8 @@
 #include <array>
 #include <strings.h>
 
+#include "runtime/sys/pathtext.h"
+
 namespace vide {
 
 namespace {
@@ -220,6 +222,17 @@ CompilerConfigs CompilerConfigs::Copy() const {
   CompilerConfigs copy;
   for (const Item& c : items_) copy.Add(c->Copy());
   return copy;
+}
+
+std::string CompilerNameForMake(std::string_view compilerName) {
+  std::string name = vardo::sys::CamelCase(compilerName);
+  for (char& c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '_' ||
+                       c == '-' || c == '.' || c == '+';
+    if (!plain) c = '_';
+  }
+  return name;
 }
 
 }  // namespace vide

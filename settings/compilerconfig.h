@@ -226,4 +226,11 @@ class CompilerConfigs {
   std::vector<Item> items_;
 };
 
+// The compiler's name as make sees it: camel-cased, with every character
+// make or a file name cannot carry plainly (blanks, '#', '$', ':', '%',
+// quotes, parentheses, ...) turned into '_'. "New Compiler" -> "new_Compiler".
+// The one form used in the .cf file name, in COMPILER= on make's command
+// line and, through COMPILER, in COMPILER_SUFFIX.
+std::string CompilerNameForMake(std::string_view compilerName);
+
 }  // namespace vide

@@ -86,7 +86,7 @@ MakeInvocation BuildDriver::Invocation(const CompilerConfig& compiler, const Bui
   m.targetPlatform = TargetPlatformText(compiler);
   m.bitDepth = bitDepth;
   m.useValgrind = ctx_.useValgrind();
-  m.compilerName = CamelCased(compiler.nameText());
+  m.compilerName = CompilerNameForMake(compiler.nameText());
   m.noStripTarget = compiler.noStripTarget;
   m.numJobs = compiler.numJobs;
   m.ccacheEnabled = compiler.ccacheEnabled;

@@ -165,4 +165,13 @@ PathRelationship vString_PathRelated(std::optional<std::string_view> path, std::
   }
 }
 
+std::string CamelCase(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (c < 'A' || c > 'Z') break;
+    c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
 }  // namespace vardo::sys

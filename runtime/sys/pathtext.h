@@ -57,4 +57,9 @@ PathRelationship vString_PathRelated(std::optional<std::string_view> path,
                                      std::optional<std::string_view> to,
                                      std::string* pathDiff = nullptr, bool ignoreCase = false);
 
+// Lowers the leading run of capitals A-Z: "Debug" -> "debug", "MyRelease" ->
+// "myRelease", "RELEASE" -> "release". How configuration, platform and
+// compiler names appear in folder names and make variables.
+std::string CamelCase(std::string_view text);
+
 }  // namespace vardo::sys

@@ -62,7 +62,7 @@ TEST(CamelCase, Table) {
       {"1Debug", "1Debug"}, {"debug", "debug"},     {"", ""},
       {"ABc", "abc"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(CamelCased(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(CamelCase(in), out) << in;
 }
 
 TEST(MakeWords, PlatformsAndTargetTypes) {

@@ -41,6 +41,7 @@ TEST(DirExpression, References) {
   auto def = MakeDefaultCompiler("Default", true);
   auto noPlatform = std::make_shared<CompilerConfig>();
   noPlatform->setName("x");
+  auto spaced = MakeDefaultCompiler("New Compiler", false);
   struct Case {
     const char* text;
     std::optional<std::string> config;
@@ -56,6 +57,9 @@ TEST(DirExpression, References) {
       {"$(COMPILER_SUFFIX)", "Debug", "", def.get(), 0, ""},
       {"$(COMPILER_SUFFIX)", "Debug", "", def.get(), 64, ".x64"},
       {"$(COMPILER_SUFFIX)", "Debug", "", nullptr, 32, ".x32"},
+      // The same sanitised form make gets as COMPILER, so both name one folder.
+      {"$(COMPILER_SUFFIX)", "Debug", "", spaced.get(), 0, ".new_Compiler"},
+      {"$(COMPILER)", "Debug", "", spaced.get(), 0, "new_Compiler"},
       {"$(CONFIG)", std::nullopt, "", nullptr, 0, "common"},
       {"$(CONFIG)", "", "", nullptr, 0, "common"},
       {"$(CONFIG)", "MyRelease", "", nullptr, 0, "myRelease"},
