@@ -24,6 +24,7 @@
 #include "shell/logbox.h"
 #include "shell/translate.h"
 #include "shell/vxcontext.h"
+#include "shell/workspacehost.h"
 
 namespace vide {
 
@@ -191,12 +192,16 @@ IDEApp::IDEApp(QStringList arguments)
     : arguments_(std::move(arguments)),
       shell_(std::make_unique<ShellModuleInstances>()),
       compilerContext_(std::make_unique<VxCompilerContext>()),
-      compilerList_(std::make_unique<ConfigCompilerList>(shell_->settingsContainer->ideConfig())) {
+      compilerList_(std::make_unique<ConfigCompilerList>(shell_->settingsContainer->ideConfig())),
+      workspaceHost_(std::make_unique<ShellWorkspaceHost>(*shell_->ideMainFrame->ideWorkSpace,
+                                                          shell_->settingsContainer->ideSettings(),
+                                                          shell_->settingsContainer->ideConfig())) {
   app = this;
   vide::ide = shell_->ideMainFrame->ideWorkSpace;
   vide::ide->SetCompilerContext(compilerContext_.get());
   vide::ide->SetCompilerList(compilerList_.get());
   InstallSettingsHooks();
+  SetProjectHost(workspaceHost_.get());
 }
 
 void IDEApp::InstallSettingsHooks() {
@@ -232,6 +237,10 @@ void IDEApp::ApplySettingsToWindows() {
 IDEApp::~IDEApp() {
   // The members go in reverse: the settings module, then the shell's instances
   // (the main frame first), then the earlier modules.
+  if (GetProjectHost() == workspaceHost_.get()) SetProjectHost(nullptr);
+  // The project view (and its workspace) goes before the host it calls.
+  if (shell_->ideMainFrame.get() && shell_->ideMainFrame->ideWorkSpace)
+    shell_->ideMainFrame->ideWorkSpace->SetProjectView(nullptr);
   if (shell_->ideMainFrame.get() && shell_->ideMainFrame->ideWorkSpace) {
     shell_->ideMainFrame->ideWorkSpace->SetCompilerContext(nullptr);
     shell_->ideMainFrame->ideWorkSpace->SetCompilerList(nullptr);
@@ -397,24 +406,31 @@ bool IDEApp::Init() {
 
 bool IDEApp::OpenProjectFile(const QString& path) {
   IDEWorkSpace& w = ide();
-  std::string error;
-  std::unique_ptr<InterimProjectView> view = InterimProjectView::Open(path.toStdString(), &error);
+  WorkspaceEnv env;
+  env.host = workspaceHost_.get();
+  env.settings = &ideSettings();
+  env.compilers = &ideConfig().compilers();
+  WorkspaceLoadReport report;
+  std::unique_ptr<InterimProjectView> view = InterimProjectView::Open(path.toStdString(), env, &report);
   if (!view) {
-    w.outputView->buildBox()->Logf("%s\n", error.c_str());
+    w.outputView->buildBox()->Logf("%s: %s\n", path.toUtf8().constData(),
+                                   report.message.empty() ? "cannot be opened" : report.message.c_str());
     w.outputView->Show();
     return false;
   }
   view->SetBuildLog(w.outputView->buildBox());
-  view->SetOpenDocument([&w](const QString& file) {
-    if (!w.OpenTextDocument(file)) w.SetStatusText(vide::tr("Unable to open %1").arg(file));
+  view->SetOpenDocument([this, &w](const QString& file) {
+    if (!workspaceHost_->OpenFile(file.toStdString(), w.noParsing != 0))
+      w.SetStatusText(vide::tr("Unable to open %1").arg(file));
   });
   view->onShowBuildLog = [&w] {
     w.outputView->Show();
     w.outputView->SelectTab(OutputViewTab::build);
   };
-  const std::vector<std::string> opened = view->openedFiles();
+  InterimProjectView* v = view.get();
   w.SetProjectView(std::move(view));
-  for (const std::string& f : opened) w.OpenTextDocument(QString::fromStdString(f));
+  v->workspace().OpenPreviouslyOpenedFiles(w.noParsing != 0);
+  v->workspace().StartTimer();
   w.outputView->buildBox()->Logf("%s\n", vide::tr("Opened %1").arg(path).toUtf8().constData());
   w.outputView->Show();
   return true;

@@ -22,6 +22,10 @@
 class QTranslator;
 
 namespace vide {
+class ShellWorkspaceHost;
+}
+
+namespace vide {
 
 class IDEMainFrame;
 class IDEWorkSpace;
@@ -125,6 +129,7 @@ public:
   const QStringList& arguments() const { return arguments_; }
 
   ShellModuleInstances& shell() { return *shell_; }
+  ShellWorkspaceHost& workspaceHost() { return *workspaceHost_; }
   IDEWorkSpace& ide();
   IDEMainFrame& mainFrame() { return *shell_->ideMainFrame; }
   SettingsContext& settingsContext() { return *shell_->settingsContainer; }
@@ -155,6 +160,7 @@ private:
   std::unique_ptr<ShellModuleInstances> shell_;
   std::unique_ptr<CompilerContext> compilerContext_;
   std::unique_ptr<CompilerList> compilerList_;
+  std::unique_ptr<ShellWorkspaceHost> workspaceHost_;
   // The settings module's instances (colour schemes, compiler type names) live in the settings context.
   ModuleMark settingsModule_{"settingsModule"};
   ModuleMark projectSettingsDialogModule_{"projectSettingsDialogModule"};

@@ -501,14 +501,19 @@ Document* IDEWorkSpace::ActiveDocument() const {
   return DocumentOf(w);
 }
 
-bool IDEWorkSpace::OpenTextDocument(const QString& path) {
+QMdiSubWindow* IDEWorkSpace::OpenDocumentWindow(const QString& path) {
+  const std::string wanted = QFileInfo(path).absoluteFilePath().toStdString();
+  for (QMdiSubWindow* w : subWindowList())
+    if (Document* d = DocumentOf(w); d && d->FileName() == wanted) {
+      setActiveSubWindow(w);
+      return w;
+    }
   auto* editor = new PlainCodeEditor;
   if (!editor->LoadFile(path)) {
     delete editor;
-    return false;
+    return nullptr;
   }
-  AddDocument(editor);
-  return true;
+  return AddDocument(editor);
 }
 
 // Layout -----------------------------------------------------------------------

@@ -86,8 +86,11 @@ public:
   QMdiSubWindow* AddDocument(QWidget* document);  // the widget must implement Document
   static Document* DocumentOf(QMdiSubWindow* window);
   Document* ActiveDocument() const;
-  // Opens a file in the plain code editor; false when it cannot be read.
-  bool OpenTextDocument(const QString& path);
+  // Opens a file in the plain code editor (or brings its window forward when
+  // it is open already); null / false when it cannot be read.
+  QMdiSubWindow* OpenDocumentWindow(const QString& path);
+  bool OpenTextDocument(const QString& path) { return OpenDocumentWindow(path) != nullptr; }
+  bool isClosing() const { return closing_; }
 
   // Layout, activation, focus ------------------------------------------
   DocumentsAnchor UpdateDockedViewsLayout(bool hideDebugViews);

@@ -1,12 +1,10 @@
 #include "shell/interimprojectview.h"
 
 #include <QFileInfo>
-#include <QHeaderView>
 
 #include "build/driver/buildlog.h"
 #include "project/project.h"
-#include "project/projectfile.h"
-#include "runtime/com/notation.h"
+#include "settings/compilerconfig.h"
 #include "shell/translate.h"
 
 namespace vide {
@@ -24,77 +22,40 @@ void AddNodes(QTreeWidgetItem* parent, const ProjectNode& node) {
 }
 }  // namespace
 
-InterimProjectView::InterimProjectView() {
-  setObjectName("interimProjectView");
-  setHeaderHidden(true);
-  setMinimumWidth(200);
-  connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-    const QString path = item->data(0, pathRole).toString();
-    if (!path.isEmpty() && openDocument_) openDocument_(path);
-  });
+InterimProjectView::~InterimProjectView() {
+  if (workspace_) workspace_->StopTimer();
 }
 
-InterimProjectView::~InterimProjectView() = default;
-
-std::unique_ptr<InterimProjectView> InterimProjectView::Open(const std::string& path, std::string* error) {
-  std::unique_ptr<InterimProjectView> view(new InterimProjectView);
-  view->filePath_ = path;
+std::unique_ptr<InterimProjectView> InterimProjectView::Open(const std::string& path, const WorkspaceEnv& env,
+                                                             WorkspaceLoadReport* report) {
   const QFileInfo info(QString::fromStdString(path));
-  const std::string dir = info.absolutePath().toStdString();
-  if (info.suffix().compare("vws", Qt::CaseInsensitive) == 0) {
-    std::optional<std::string> text = vardo::com::ReadTextFile(path);
-    if (!text) {
-      if (error) *error = "cannot read " + path;
-      return nullptr;
-    }
-    vardo::com::ParseError parseError;
-    std::optional<vardo::com::Json> doc = vardo::com::ParseVXON(*text, &parseError);
-    if (!doc || !doc->is_object() || !doc->contains("workspace")) {
-      if (error) *error = path + ": " + (doc ? std::string("not a workspace file") : parseError.ToString());
-      return nullptr;
-    }
-    const auto& ws = (*doc)["workspace"];
-    if (ws.contains("activeCompiler") && ws["activeCompiler"].is_string())
-      view->activeCompiler_ = ws["activeCompiler"].get<std::string>();
-    if (ws.contains("bitDepth") && ws["bitDepth"].is_number_integer()) {
-      const int bits = ws["bitDepth"].get<int>();
-      view->bitDepth_ = bits == 32 || bits == 64 ? bits : 0;
-    }
-    if (ws.contains("openedFiles") && ws["openedFiles"].is_array())
-      for (const auto& f : ws["openedFiles"])
-        if (f.is_object() && f.contains("path") && f["path"].is_string() &&
-            (!f.contains("state") || f["state"] == "opened" || f["state"] == 1))
-          view->openedFiles_.push_back(dir + "/" + f["path"].get<std::string>());
-    if (ws.contains("addedProjects") && ws["addedProjects"].is_array())
-      for (const auto& added : ws["addedProjects"]) {
-        if (!added.is_object() || !added.contains("path") || !added["path"].is_string()) continue;
-        const std::string config =
-            added.contains("activeConfig") && added["activeConfig"].is_string() ? added["activeConfig"].get<std::string>() : "";
-        std::string loadError;
-        if (auto p = LoadProject(dir + "/" + added["path"].get<std::string>(), config, &loadError))
-          view->projects_.push_back(std::move(p));
-        else if (error && error->empty())
-          *error = loadError;
-      }
-  } else {
-    std::string loadError;
-    if (auto p = LoadProject(path, "", &loadError)) view->projects_.push_back(std::move(p));
-    else if (error) *error = loadError;
+  std::string workspaceFile = path, fromProject;
+  if (info.suffix().compare("vpj", Qt::CaseInsensitive) == 0) {
+    // A project opens in the workspace of the same name, made around it when missing.
+    fromProject = path;
+    workspaceFile = (info.absolutePath() + "/" + info.completeBaseName() + ".vws").toStdString();
   }
-  if (view->projects_.empty()) {
-    if (error && error->empty()) *error = path + ": no project could be loaded";
-    return nullptr;
-  }
-  if (!view->activeCompiler_ || view->activeCompiler_->empty()) view->activeCompiler_ = "Default";
+  std::unique_ptr<vide::Workspace> ws = LoadWorkspace(workspaceFile, fromProject, env, report);
+  if (!ws) return nullptr;
+  std::unique_ptr<InterimProjectView> view(new InterimProjectView);
+  view->setObjectName("interimProjectView");
+  view->setHeaderHidden(true);
+  view->setMinimumWidth(200);
+  connect(view.get(), &QTreeWidget::itemActivated, view.get(), [v = view.get()](QTreeWidgetItem* item) {
+    const QString file = item->data(0, pathRole).toString();
+    if (!file.isEmpty() && v->openDocument_) v->openDocument_(file);
+  });
+  view->workspace_ = std::move(ws);
   view->Fill();
   return view;
 }
 
 void InterimProjectView::Fill() {
   clear();
-  for (const auto& p : projects_) {
-    auto* top = new QTreeWidgetItem(this, QStringList{QString::fromStdString(p->name())});
-    if (p->config()) top->setText(0, top->text(0) + " (" + QString::fromStdString(p->config()->name) + ")");
+  for (const auto& p : workspace_->projects) {
+    QString caption = QString::fromStdString(p->name());
+    if (p->config()) caption += " (" + QString::fromStdString(p->config()->name) + ")";
+    auto* top = new QTreeWidgetItem(this, QStringList{caption});
     QFont bold = top->font(0);
     bold.setBold(true);
     top->setFont(0, bold);
@@ -104,8 +65,9 @@ void InterimProjectView::Fill() {
 }
 
 bool InterimProjectView::IsTargetExecutable() const {
-  return !projects_.empty() &&
-         projects_.front()->GetTargetType(projects_.front()->config()) == TargetTypes::executable;
+  if (workspace_->projects.empty()) return false;
+  const Project& main = *workspace_->projects.front();
+  return main.GetTargetType(main.config()) == TargetTypes::executable;
 }
 
 void InterimProjectView::ShowBuildLog(bool) {
@@ -118,6 +80,15 @@ void InterimProjectView::DisplayCompiler(const std::string* compiler) {
     Logf(*buildLog_, "%s Compiler\n", compiler->c_str());
   else
     buildLog_->Log("{problem with compiler selection}\n");
+}
+
+void InterimProjectView::DisplayCompiler(const CompilerConfig* compiler) {
+  if (compiler && compiler->name()) {
+    const std::string name = *compiler->name();
+    DisplayCompiler(&name);
+  } else {
+    DisplayCompiler(static_cast<const std::string*>(nullptr));
+  }
 }
 
 void InterimProjectView::NotAvailable(const char* what) {
@@ -146,7 +117,7 @@ void InterimProjectView::CompileDocument(const std::string&) { NotAvailable("Com
 
 std::vector<ProjectConfigs> InterimProjectView::Projects() const {
   std::vector<ProjectConfigs> out;
-  for (const auto& p : projects_) {
+  for (const auto& p : workspace_->projects) {
     ProjectConfigs c;
     for (const auto& config : p->configurations) c.configNames.push_back(config->name);
     c.hasActiveConfig = p->config() != nullptr;
@@ -156,10 +127,18 @@ std::vector<ProjectConfigs> InterimProjectView::Projects() const {
   return out;
 }
 
+void InterimProjectView::SetActiveCompiler(const std::string& name) {
+  workspace_->setActiveCompiler(std::string_view(name));
+  workspace_->modified = true;
+}
+
+void InterimProjectView::SetBitDepth(int bits) {
+  workspace_->bitDepth = bits;
+  workspace_->modified = true;
+}
+
 void InterimProjectView::SelectActiveConfig(const std::string& name) {
-  for (const auto& p : projects_)
-    for (const auto& config : p->configurations)
-      if (config->name == name) p->setConfig(config.get());
+  workspace_->SelectActiveConfig(name);
   Fill();
 }
 

@@ -1,8 +1,9 @@
 // The project view the shell uses until the real one comes: it opens a
-// workspace (.vws) or a project (.vpj) read-only, shows the projects' node
-// trees, lets the tool bar switch configurations and compilers for the
-// session, and opens a file node in a document on double-click. Build and
-// debug commands say in the build log that they are not available yet.
+// workspace (.vws; a project file gets a workspace of the same name made
+// around it) through the workspace model, shows the projects' node trees,
+// serves the tool bar's configuration, compiler and bit-depth boxes, and
+// opens a file node on double-click. Build and debug commands say in the
+// build log that they are not available yet.
 #pragma once
 
 #include <QTreeWidget>
@@ -12,30 +13,35 @@
 #include <string>
 #include <vector>
 
+#include "project/projectview_iface.h"
+#include "project/workspace.h"
+#include "project/workspacefile.h"
 #include "shell/services.h"
 
 namespace vide {
 
 class LogSink;
-class Project;
 
-class InterimProjectView : public QTreeWidget, public ProjectViewService, public WorkspaceModel {
+class InterimProjectView : public QTreeWidget,
+                           public ProjectViewService,
+                           public WorkspaceModel,
+                           public ProjectViewIface {
   Q_OBJECT
 public:
-  // Null, with `error` set, when nothing could be loaded.
-  static std::unique_ptr<InterimProjectView> Open(const std::string& path, std::string* error);
+  // Null, with the reason in `report`, when nothing could be loaded.
+  static std::unique_ptr<InterimProjectView> Open(const std::string& path, const WorkspaceEnv& env,
+                                                  WorkspaceLoadReport* report);
   ~InterimProjectView() override;
 
   void SetBuildLog(LogSink* log) { buildLog_ = log; }
   void SetOpenDocument(std::function<void(const QString& path)> open) { openDocument_ = std::move(open); }
-  const std::vector<std::unique_ptr<Project>>& projects() const { return projects_; }
-  const std::string& filePath() const { return filePath_; }
-  // The workspace's files that were open when it was last used, absolute.
-  const std::vector<std::string>& openedFiles() const { return openedFiles_; }
+  vide::Workspace& workspace() { return *workspace_; }
+  // Fills the tree again from the workspace.
+  void Fill();
 
   // ProjectViewService
   QWidget* Widget() override { return this; }
-  bool HasProject() const override { return !projects_.empty(); }
+  bool HasProject() const override { return !workspace_->projects.empty(); }
   WorkspaceModel* Workspace() override { return this; }
   BuildState BuildInProgress() const override { return BuildState::none; }
   void SetStopBuild(bool) override {}
@@ -54,27 +60,30 @@ public:
 
   // WorkspaceModel
   std::vector<ProjectConfigs> Projects() const override;
-  std::optional<std::string> ActiveCompiler() const override { return activeCompiler_; }
-  void SetActiveCompiler(const std::string& name) override { activeCompiler_ = name; }
-  int BitDepth() const override { return bitDepth_; }
-  void SetBitDepth(int bits) override { bitDepth_ = bits; }
+  std::optional<std::string> ActiveCompiler() const override { return workspace_->activeCompiler(); }
+  void SetActiveCompiler(const std::string& name) override;
+  int BitDepth() const override { return workspace_->bitDepth; }
+  void SetBitDepth(int bits) override;
   void SelectActiveConfig(const std::string& name) override;
-  // Nothing of the session is written back to the workspace file.
-  bool Save() override { return true; }
-  void StopAutosave() override {}
+  bool Save() override { return workspace_->Save(); }
+  void StopAutosave() override { workspace_->StopTimer(); }
+
+  // ProjectViewIface (what the project model calls)
+  BuildState buildInProgress() const override { return BuildState::none; }
+  bool CloseSettingsDialog() override { return true; }
+  void DeleteNode(ProjectNode&) override { Fill(); }
+  void AddNode(ProjectNode&) override { Fill(); }
+  void DisplayCompiler(const CompilerConfig* compiler) override;
+  void UpdateMakefiles(Project&) override {}
+  void Redraw() override { Fill(); }
 
   std::function<void()> onShowBuildLog;
 
 private:
-  InterimProjectView();
-  void Fill();
+  InterimProjectView() = default;
   void NotAvailable(const char* what);
 
-  std::string filePath_;
-  std::vector<std::unique_ptr<Project>> projects_;
-  std::optional<std::string> activeCompiler_;
-  std::vector<std::string> openedFiles_;
-  int bitDepth_ = 0;
+  std::unique_ptr<vide::Workspace> workspace_;
   LogSink* buildLog_ = nullptr;
   std::function<void(const QString&)> openDocument_;
 };

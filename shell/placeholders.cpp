@@ -1,6 +1,8 @@
 #include "shell/placeholders.h"
 
 #include <QCloseEvent>
+
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -9,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include "shell/translate.h"
@@ -89,7 +92,13 @@ PlainCodeEditor::PlainCodeEditor(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
     const QTextCursor c = textCursor();
     emit CaretMoved(c.blockNumber() + 1, c.positionInBlock() + 1);
+    if (openedFileInfo_) openedFileInfo_->SetCaretPosition(c.blockNumber() + 1, c.positionInBlock() + 1);
   });
+  auto scrolled = [this] {
+    if (openedFileInfo_) openedFileInfo_->SetScrollPosition({horizontalScrollBar()->value(), verticalScrollBar()->value()});
+  };
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
 }
 
 bool PlainCodeEditor::LoadFile(const QString& path) {
@@ -111,6 +120,31 @@ bool PlainCodeEditor::Save() {
   if (file.write(data) != data.size() || !file.commit()) return false;
   document()->setModified(false);
   return true;
+}
+
+bool PlainCodeEditor::GoToLineNum(int lineIndex) {
+  const QTextBlock block = document()->findBlockByNumber(lineIndex);
+  if (!block.isValid()) return false;
+  setTextCursor(QTextCursor(block));
+  return true;
+}
+
+int PlainCodeEditor::LineLength(int lineIndex) const {
+  const QTextBlock block = document()->findBlockByNumber(lineIndex);
+  return block.isValid() ? block.length() - 1 : 0;
+}
+
+void PlainCodeEditor::GoToPosition(int lineIndex, int column) {
+  const QTextBlock block = document()->findBlockByNumber(lineIndex);
+  if (!block.isValid()) return;
+  QTextCursor c(block);
+  c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::clamp(column, 0, block.length() - 1));
+  setTextCursor(c);
+}
+
+void PlainCodeEditor::SetScroll(Point scroll) {
+  horizontalScrollBar()->setValue(scroll.x);
+  verticalScrollBar()->setValue(scroll.y);
 }
 
 bool PlainCodeEditor::SaveAs(const QString& path) {

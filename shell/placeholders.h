@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "project/editor_iface.h"
 #include "shell/services.h"
 
 class QLabel;
@@ -66,7 +67,7 @@ private:
 
 // A plain text document with the code editor's face: caret position and
 // overwrite mode reach the status bar through the signals.
-class PlainCodeEditor : public QPlainTextEdit, public Document {
+class PlainCodeEditor : public QPlainTextEdit, public Document, public CodeEditorIface {
   Q_OBJECT
 public:
   explicit PlainCodeEditor(QWidget* parent = nullptr);
@@ -83,6 +84,16 @@ public:
   Document* CodeEditorDocument() override { return this; }
   QMenu* EditMenu() override { return editMenu_; }
 
+  // CodeEditorIface (lines from 0)
+  std::string fileName() const override { return FileName(); }
+  OpenedFileInfo* openedFileInfo() const override { return openedFileInfo_; }
+  void setOpenedFileInfo(OpenedFileInfo* info) override { openedFileInfo_ = info; }
+  bool GoToLineNum(int lineIndex) override;
+  int LineLength(int lineIndex) const override;
+  void GoToPosition(int lineIndex, int column) override;
+  void SetScroll(Point scroll) override;
+  void RepaintMarginStrip() override {}
+
   // Answers the save question on close; null asks with a message box.
   void SetPrompter(Prompter* prompter) { prompter_ = prompter; }
 
@@ -97,6 +108,7 @@ protected:
 private:
   QString fileName_;
   QMenu* editMenu_ = nullptr;
+  OpenedFileInfo* openedFileInfo_ = nullptr;
   Prompter* prompter_ = nullptr;
   bool parentClosing_ = false;
 };

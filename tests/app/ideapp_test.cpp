@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -203,27 +204,52 @@ TEST(Examples, TheExampleProjectLoads) {
   ASSERT_NE(project, nullptr) << error;
 }
 
+// A copy of the example workspace: opening a workspace may save it.
+struct ExampleCopy {
+  QTemporaryDir dir;
+  ExampleCopy() {
+    for (const char* f : {"hello.vws", "hello.vpj", "hello.c"})
+      QFile::copy(QString(VARDO_SOURCE_ROOT "/examples/") + f, dir.filePath(f));
+  }
+  QString Path(const char* f) const { return dir.filePath(f); }
+};
+
 TEST(Examples, TheRunCommandOpensTheExampleWorkspace) {
   FreshSettings fresh;
   ClearLanguageEnvironment();
-  IDEApp application({"vardo-ide", VARDO_SOURCE_ROOT "/examples/hello.vws"});
+  ExampleCopy example;
+  IDEApp application({"vardo-ide", example.Path("hello.vws")});
   ASSERT_TRUE(application.Init());
   IDEWorkSpace& w = application.ide();
   ASSERT_TRUE(w.project());
   auto* view = dynamic_cast<InterimProjectView*>(w.projectView());
   ASSERT_NE(view, nullptr);
-  ASSERT_EQ(view->projects().size(), 1u);
+  ASSERT_EQ(view->workspace().projects.size(), 1u);
   EXPECT_EQ(w.toolBar()->activeConfig()->currentText(), "Debug");
   EXPECT_EQ(w.toolBar()->activeCompilers()->currentText(), "Default");
   EXPECT_TRUE(w.toolBar()->activeConfig()->isEnabled());
   // hello.c was open when the workspace was last used.
   ASSERT_NE(w.ActiveDocument(), nullptr);
-  EXPECT_EQ(w.ActiveDocument()->FileName(), VARDO_SOURCE_ROOT "/examples/hello.c");
+  EXPECT_EQ(w.ActiveDocument()->FileName(), example.Path("hello.c").toStdString());
+  EXPECT_EQ(w.caretPosField()->text(), "Ln 6, Col 3");
   EXPECT_TRUE(w.outputView->isVisible());
-  // Choosing Release in the tool bar makes it active in the project.
+  // Choosing Release in the tool bar makes it active in the project, and the workspace keeps it.
   w.toolBar()->OnActiveConfigSelect(w.toolBar()->activeConfig()->findText("Release"));
-  w.UpdateToolBarActiveConfigs(true);
   EXPECT_EQ(w.toolBar()->activeConfig()->currentText(), "Release");
+  QFile saved(example.Path("hello.vws"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().contains("Release"));
+}
+
+TEST(Examples, AProjectFileOpensInAWorkspaceMadeAroundIt) {
+  FreshSettings fresh;
+  ClearLanguageEnvironment();
+  ExampleCopy example;
+  QFile::remove(example.Path("hello.vws"));
+  IDEApp application({"vardo-ide", example.Path("hello.vpj")});
+  ASSERT_TRUE(application.Init());
+  EXPECT_TRUE(application.ide().project());
+  EXPECT_TRUE(QFile::exists(example.Path("hello.vws")));
 }
 
 TEST(Examples, AFileThatIsNoWorkspaceIsReported) {

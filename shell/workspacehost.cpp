@@ -1,0 +1,114 @@
+#include "shell/workspacehost.h"
+
+#include <QMdiSubWindow>
+#include <QMessageBox>
+
+#include "project/editor_iface.h"
+#include "project/workspace.h"
+#include "settings/idesettings.h"
+#include "shell/idetoolbar.h"
+#include "shell/ideworkspace.h"
+#include "shell/interimprojectview.h"
+#include "shell/logbox.h"
+#include "shell/placeholders.h"
+#include "vx/compilerlibrary.h"
+
+#include <QComboBox>
+
+namespace vide {
+
+ShellWorkspaceHost::ShellWorkspaceHost(IDEWorkSpace& ide, const IDESettings& settings, IDEConfigHolder& config)
+    : ide_(ide), settings_(settings), config_(config) {}
+
+InterimProjectView* ShellWorkspaceHost::view() const { return dynamic_cast<InterimProjectView*>(ide_.projectView()); }
+
+void ShellWorkspaceHost::ClearLogsAndDebugViews() {
+  ide_.outputView->buildBox()->Clear();
+  ide_.outputView->debugBox()->Clear();
+  for (PlaceholderDock* d : {ide_.callStackView, ide_.watchesView, ide_.threadsView, ide_.breakpointsView}) d->Clear();
+}
+
+void ShellWorkspaceHost::UpdateToolBarActiveConfigs(bool selectionOnly) {
+  if (view()) view()->Fill();
+  ide_.UpdateToolBarActiveConfigs(selectionOnly);
+}
+
+void ShellWorkspaceHost::SelectToolBarBitDepth(int bitDepth) {
+  if (IDEToolbar* bar = ide_.toolBar()) bar->activeBitDepth()->setCurrentIndex(bar->activeBitDepth()->findData(bitDepth));
+}
+
+void ShellWorkspaceHost::RedrawProjectView() {
+  if (view()) view()->Fill();
+}
+
+void ShellWorkspaceHost::UpdateDebugMenus() { ide_.UpdateDebugMenus(); }
+
+void ShellWorkspaceHost::UpdateFileDialogsLocation(std::string_view folder, bool) { fileDialogsFolder_ = folder; }
+
+void ShellWorkspaceHost::ShowMessage(const std::string& caption, const std::string& text) {
+  if (Prompter* p = ide_.prompter()) {
+    p->Ask(caption, text, PromptButtons::ok);
+    return;
+  }
+  QMessageBox::information(&ide_, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+CodeEditorIface* ShellWorkspaceHost::OpenFile(std::string_view path, bool) {
+  QMdiSubWindow* w = ide_.OpenDocumentWindow(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+  auto* editor = w ? dynamic_cast<CodeEditorIface*>(w->widget()) : nullptr;
+  // A file the workspace knows gets its caret and scroll back.
+  if (editor && !editor->openedFileInfo())
+    if (InterimProjectView* v = view()) v->workspace().RestorePreviouslyOpenedFileState(*editor);
+  return editor;
+}
+
+CodeEditorIface* ShellWorkspaceHost::FindEditor(std::string_view absolutePath) {
+  const QString wanted = QString::fromUtf8(absolutePath.data(), static_cast<qsizetype>(absolutePath.size()));
+  CodeEditorIface* caseless = nullptr;
+  for (QMdiSubWindow* w : ide_.subWindowList()) {
+    auto* editor = dynamic_cast<CodeEditorIface*>(w->widget());
+    if (!editor) continue;
+    const QString name = QString::fromStdString(editor->fileName());
+    if (name == wanted) return editor;
+    if (!caseless && name.compare(wanted, Qt::CaseInsensitive) == 0) caseless = editor;
+  }
+  return caseless;
+}
+
+void ShellWorkspaceHost::OpenedFileInfoDropped(OpenedFileInfo& info) {
+  for (QMdiSubWindow* w : ide_.subWindowList())
+    if (auto* editor = dynamic_cast<CodeEditorIface*>(w->widget()); editor && editor->openedFileInfo() == &info)
+      editor->setOpenedFileInfo(nullptr);
+}
+
+bool ShellWorkspaceHost::debugStart() const { return ide_.debugStart != 0; }
+void ShellWorkspaceHost::ClearDebugStart() { ide_.debugStart = 0; }
+void ShellWorkspaceHost::MenuDebugStart() { ide_.debugStartItem->trigger(); }
+void ShellWorkspaceHost::SetSourceDirs(const std::vector<std::string>* dirs) { compilerLibrary().SetSourceDirs(dirs); }
+
+Prompter* ShellWorkspaceHost::prompter() { return ide_.prompter(); }
+ProjectViewIface* ShellWorkspaceHost::projectView() { return view(); }
+bool ShellWorkspaceHost::DebugSessionRunning() const { return false; }
+bool ShellWorkspaceHost::IsShuttingDown() const { return ide_.isClosing(); }
+
+void ShellWorkspaceHost::SelectActiveConfigInWorkspace(const std::string& configName) {
+  if (InterimProjectView* v = view()) v->SelectActiveConfig(configName);
+}
+
+void ShellWorkspaceHost::MarkWorkspaceModified() {
+  if (InterimProjectView* v = view()) v->workspace().modified = true;
+}
+
+const CompilerConfig* ShellWorkspaceHost::ActiveCompiler() const {
+  InterimProjectView* v = view();
+  if (!v) return nullptr;
+  const auto& name = v->workspace().activeCompiler();
+  return config_.compilers().GetCompilerConfigByName(name ? *name : std::string()).get();
+}
+
+int ShellWorkspaceHost::BitDepth() const {
+  InterimProjectView* v = view();
+  return v ? v->workspace().bitDepth : 0;
+}
+
+}  // namespace vide
