@@ -75,8 +75,9 @@ CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent
   ApplyOptions();
   CreateMenus();
 
+  // The signal's index counts tabs by their width; the caret's own index is wanted.
   connect(editBox, &QsciScintilla::cursorPositionChanged, this,
-          [this](int line, int index) { NotifyCaretMove(line + 1, index + 1); });
+          [this](int, int) { NotifyCaretMove(editBox->lineNumber() + 1, editBox->charPos() + 1); });
   connect(editBox, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int, int type, const char*, int, int, int, int, int, int, int) {
             if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) NotifyUpdate();

@@ -1,0 +1,488 @@
+// The code editor window offscreen: loading and saving (byte-exact, failures
+// keep the document modified), reloading a file changed on disk through
+// the prompter, the file-name rules, caret and modification tracking, the
+// Edit and Debug commands and closing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <Qsci/qscilexercpp.h>
+
+#include <sys/stat.h>
+
+#include "editor/codeeditor.h"
+#include "editor/editbox.h"
+#include "editor/vxlexer.h"
+#include "fakes.h"
+#include "project/openedfile.h"
+#include "project/workspace.h"
+
+namespace vide {
+namespace {
+
+using test::FakeDesigner;
+using test::FakeHost;
+using test::FakeParser;
+
+class CodeEditorTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const QByteArray& data) {
+    const QString path = dir.filePath(QString::fromStdString(name));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+    f.close();
+    return path.toStdString();
+  }
+  static QByteArray Read(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+  }
+  std::unique_ptr<CodeEditor> Open(const std::string& path) {
+    auto e = std::make_unique<CodeEditor>(&host, &parser);
+    EXPECT_TRUE(e->LoadFile(path));
+    e->resize(600, 400);
+    e->show();
+    return e;
+  }
+  // Scintilla reports caret moves when it paints.
+  static void Settle(CodeEditor& e) {
+    e.editBox->viewport()->repaint();
+    QCoreApplication::processEvents();
+  }
+  static void MoveTo(CodeEditor& e, int line, int index) {
+    e.editBox->GoToPosition(line, index);
+    Settle(e);
+  }
+  void Type(CodeEditor& e, const char* text) { e.editBox->SendScintilla(QsciScintillaBase::SCI_REPLACESEL, text); }
+
+  QTemporaryDir dir;
+  FakeHost host;
+  FakeParser parser;
+};
+
+TEST_F(CodeEditorTest, LoadsAndSavesEveryByte) {
+  const QByteArray data("line one\r\nzero \0 byte\n\xff\xfe not utf-8\n\tend", 41);
+  const std::string path = Write("data.c", data);
+  auto e = Open(path);
+  EXPECT_FALSE(e->modifiedDocument());
+  EXPECT_EQ(e->fileNameRef(), path);
+  EXPECT_EQ(e->editBox->Bytes(), data);
+  Type(*e, "x");
+  EXPECT_TRUE(e->modifiedDocument());
+  EXPECT_TRUE(e->MenuFileSave());
+  EXPECT_FALSE(e->modifiedDocument());
+  EXPECT_EQ(Read(path), "x" + data);
+  EXPECT_EQ(host.saved, 1);
+}
+
+TEST_F(CodeEditorTest, MissingFileLeavesTheEditorAsItWas) {
+  CodeEditor e(&host, &parser);
+  EXPECT_FALSE(e.LoadFile(dir.filePath("absent.vx").toStdString()));
+  EXPECT_TRUE(e.fileNameRef().empty());
+  EXPECT_EQ(parser.parses, 0);
+}
+
+TEST_F(CodeEditorTest, FailedSaveKeepsTheDocumentModifiedAndSaysSo) {
+  const std::string path = Write("ro/kept.c", "original\n");
+  auto e = Open(path);
+  Type(*e, "changed ");
+  ASSERT_EQ(chmod(QFileInfo(QString::fromStdString(path)).path().toLocal8Bit().constData(), 0555), 0);
+  if (QFileInfo(QFileInfo(QString::fromStdString(path)).path()).isWritable()) GTEST_SKIP() << "running as root";
+  EXPECT_FALSE(e->MenuFileSave());
+  chmod(QFileInfo(QString::fromStdString(path)).path().toLocal8Bit().constData(), 0755);
+  EXPECT_TRUE(e->modifiedDocument());
+  EXPECT_FALSE(e->lastSaveError().empty());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("could not be saved"), std::string::npos);
+  EXPECT_EQ(Read(path), "original\n");
+  EXPECT_EQ(host.saved, 0);
+  // A close then still asks, and a cancelled question keeps the editor.
+  host.prompts.answers = {PromptAnswer::cancel};
+  EXPECT_FALSE(e->CloseConfirmation(false));
+}
+
+TEST_F(CodeEditorTest, SaveAsTakesTheNewNameAndItsRules) {
+  auto e = std::unique_ptr<CodeEditor>(CodeEditor::NewCodeEditor(nullptr, Qt::WindowNoState, true, &host, &parser));
+  EXPECT_TRUE(e->modifiedDocument());
+  EXPECT_EQ(e->windowTitle().toStdString(), "Untitled " + std::to_string(e->documentID()) + "[*]");
+  Type(*e, "all:\n");
+  host.saveAsName.reset();
+  EXPECT_FALSE(e->MenuFileSave());  // cancelled Save As
+  EXPECT_TRUE(e->modifiedDocument());
+  host.saveAsName = dir.filePath("Makefile").toStdString();
+  EXPECT_TRUE(e->MenuFileSave());
+  EXPECT_EQ(e->fileNameRef(), *host.saveAsName);
+  EXPECT_TRUE(e->editBox->useTab());
+  EXPECT_EQ(Read(*host.saveAsName), "all:\n");
+  EXPECT_FALSE(e->modifiedDocument());
+  EXPECT_EQ(host.dialogFolder, dir.path().toStdString());  // no project view: the folder is remembered
+}
+
+TEST_F(CodeEditorTest, FileNameRules) {
+  struct Case {
+    const char* name;
+    bool tabs;
+    bool coloured;
+    bool vxLexer;
+    bool cppLexer;
+  } cases[] = {
+      {"Makefile", true, false, false, false},        {"app-Debug.Makefile", true, false, false, false},
+      {"GNUmakefile", false, false, false, false},    {"mymakefile", false, false, false, false},
+      {"FORM.VX", false, true, true, false},          {"main.cpp", false, true, false, true},
+      {"notes.txt", false, false, false, false},      {"rules.mk", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    auto e = Open(Write(c.name, "text\n"));
+    EXPECT_EQ(e->editBox->useTab(), c.tabs) << c.name;
+    EXPECT_EQ(e->syntaxHighlighting(), c.coloured) << c.name;
+    EXPECT_EQ(dynamic_cast<VxLexer*>(e->lexer()) != nullptr, c.vxLexer) << c.name;
+    EXPECT_EQ(dynamic_cast<QsciLexerCPP*>(e->lexer()) != nullptr, c.cppLexer) << c.name;
+  }
+  // Tabs, once on, stay on when the name changes.
+  auto e = Open(Write("Makefile.in", "x\n"));
+  e->setFileName(dir.filePath("plain.c").toStdString());
+  EXPECT_TRUE(e->editBox->useTab());
+}
+
+TEST_F(CodeEditorTest, ParsingFollowsTheParserAndTheSwitches) {
+  auto e = Open(Write("a.vx", "class A { }\n"));
+  EXPECT_TRUE(e->parsing());
+  const int afterLoad = parser.parses;
+  EXPECT_GE(afterLoad, 1);
+  e->EnsureUpToDate();  // the loaded text is newer than the name's parse
+  EXPECT_EQ(parser.lastText, "class A { }\n");
+  EXPECT_FALSE(e->codeModified);
+  e->EnsureUpToDate();
+  EXPECT_EQ(parser.parses, afterLoad + 1);
+
+  Open(Write("b.vxh", "class B { }\n"))->EnsureUpToDate();
+  EXPECT_NE(parser.lastFile.substr(parser.lastFile.size() - 3), "vxh");
+
+  host.ideNoParsing = true;
+  EXPECT_FALSE(Open(Write("c.vx", "x\n"))->parsing());
+  host.ideNoParsing = false;
+  parser.on = false;
+  EXPECT_FALSE(Open(Write("d.vx", "x\n"))->parsing());
+  CodeEditor noParser(&host, nullptr);
+  EXPECT_FALSE(noParser.parsing());
+}
+
+TEST_F(CodeEditorTest, EditsMarkTheDocumentAndTheProjectNodes) {
+  const std::string path = Write("m.c", "abc\n");
+  auto e = Open(path);
+  host.nodesModified.clear();
+  e->codeModified = false;
+  Type(*e, "z");
+  EXPECT_TRUE(e->modifiedDocument());
+  EXPECT_TRUE(e->codeModified);
+  EXPECT_EQ(host.nodesModified[path], true);
+  e->editBox->undo();  // back at the save point
+  EXPECT_FALSE(e->modifiedDocument());
+  EXPECT_EQ(host.nodesModified[path], false);
+  // The typing triggers' own insertions leave the parse state alone.
+  e->codeModified = false;
+  e->typingTrigger = true;
+  Type(*e, "y");
+  e->typingTrigger = false;
+  EXPECT_FALSE(e->codeModified);
+  EXPECT_TRUE(e->modifiedDocument());
+}
+
+TEST_F(CodeEditorTest, CaretReachesTheStatusBarAndTheOpenedFileRecord) {
+  auto e = Open(Write("caret.c", "a\n\tbcdef\n"));
+  Workspace ws;
+  OpenedFileInfo info;
+  info.workspace = &ws;
+  e->setOpenedFileInfo(&info);
+  MoveTo(*e, 1, 3);
+  EXPECT_EQ(host.caretText, "Ln 2, Col 6");  // the column counts the tab as its width
+  EXPECT_EQ(info.lineNumber, 2);
+  EXPECT_EQ(info.position, 4);
+  EXPECT_TRUE(ws.modified);
+  EXPECT_EQ(e->lastCaretLine, 2);
+
+  host.caretText.clear();
+  host.activeClient = false;
+  MoveTo(*e, 0, 0);
+  EXPECT_TRUE(host.caretText.empty());
+  EXPECT_EQ(info.lineNumber, 1);
+
+  host.activeClient = true;
+  e->updatingCode = 1;
+  e->TrackCaret(1, 1);
+  EXPECT_TRUE(host.caretText.empty());
+  e->updatingCode = 0;
+}
+
+TEST_F(CodeEditorTest, OverwriteToggleLightsTheIndicator) {
+  auto e = Open(Write("ovr.c", "x\n"));
+  QTest::keyClick(e->editBox, Qt::Key_Insert);
+  QTest::keyClick(e->editBox, Qt::Key_Insert);
+  EXPECT_EQ(host.ovr, (std::vector<bool>{true, false}));
+}
+
+TEST_F(CodeEditorTest, ClearTrailingSpacesIsOneUndoStep) {
+  const QByteArray text = "a  \n   \n b\t\nc\n\t x \t\n";
+  auto e = Open(Write("ws.c", text));
+  e->ClearTrailingSpaces();
+  EXPECT_EQ(e->editBox->Bytes(), "a\n\n b\nc\n\t x\n");
+  EXPECT_TRUE(e->modifiedDocument());
+  e->editBox->undo();
+  EXPECT_EQ(e->editBox->Bytes(), text);
+  EXPECT_FALSE(e->modifiedDocument());
+}
+
+TEST_F(CodeEditorTest, DebugMenuStates) {
+  struct Case {
+    bool unavailable, running, stopped, toggleUnavailable;
+    bool rtc, rtcSameLevel, toggle;
+  } cases[] = {
+      {true, false, false, true, false, false, false},
+      {false, false, false, false, true, false, true},   // not started: At Same Level needs a stop
+      {false, true, false, false, false, false, true},   // running
+      {false, false, true, false, true, true, true},     // stopped
+      {true, false, true, false, false, false, true},
+  };
+  auto e = Open(Write("dbg.c", "x\n"));
+  for (const Case& c : cases) {
+    host.debugUnavailable = c.unavailable;
+    host.running = c.running;
+    host.stopped = c.stopped;
+    host.toggleUnavailable = c.toggleUnavailable;
+    e->UpdateDebugMenus();
+    EXPECT_EQ(e->runToCursorItems[0]->isEnabled(), c.rtc);
+    EXPECT_EQ(e->runToCursorItems[1]->isEnabled(), c.rtc);
+    EXPECT_EQ(e->runToCursorItems[2]->isEnabled(), c.rtcSameLevel);
+    EXPECT_EQ(e->runToCursorItems[3]->isEnabled(), c.rtcSameLevel);
+    EXPECT_EQ(e->toggleBreakpointItem->isEnabled(), c.toggle);
+  }
+}
+
+TEST_F(CodeEditorTest, RunToCursorAndToggleBreakpoint) {
+  const std::string path = Write("run.c", "a\nb\nc\n");
+  auto e = Open(path);
+  e->editBox->GoToPosition(2, 0);
+  e->MenuRunToCursor(0);
+  e->MenuToggleBreakpoint();
+  EXPECT_TRUE(host.runToCursor.empty());  // no project view
+  EXPECT_TRUE(host.toggled.empty());
+  host.projectView = true;
+  host.building = BuildState::compilingFile;
+  e->MenuRunToCursor(0);
+  EXPECT_TRUE(host.runToCursor.empty());
+  host.building = BuildState::none;
+  e->MenuRunToCursor(3);
+  e->MenuToggleBreakpoint();
+  ASSERT_EQ(host.runToCursor.size(), 1u);
+  EXPECT_EQ(host.runToCursor[0].file, path);
+  EXPECT_EQ(host.runToCursor[0].line, 3);
+  EXPECT_EQ(host.runToCursor[0].bits, 3);  // ignore breakpoints, at the same level
+  ASSERT_EQ(host.toggled.size(), 1u);
+  EXPECT_EQ(host.toggled[0].line, 3);
+  // The items carry their ids.
+  for (int id = 0; id < 4; ++id) EXPECT_EQ(e->runToCursorItems[static_cast<std::size_t>(id)]->data().toInt(), id);
+  CodeEditor untitled(&host, &parser);
+  untitled.MenuToggleBreakpoint();
+  EXPECT_EQ(host.toggled.size(), 1u);
+}
+
+TEST_F(CodeEditorTest, ReloadAsksAndPutsTheCaretBack) {
+  const std::string path = Write("r.c", "first line\nsecond line\nthird line is long\n");
+  auto e = Open(path);
+  e->editBox->GoToPosition(2, 14);
+  Type(*e, "local ");
+  Write("r.c", "one\ntwo\n");
+  host.prompts.answers = {PromptAnswer::no};
+  e->OnFileModified(FileChange::modified, path);
+  ASSERT_EQ(host.prompts.asked.size(), 1u);
+  EXPECT_EQ(host.prompts.asked[0],
+            "Document has been modified: The document " + path +
+                " was modified by another application.\nWould you like to reload it and lose your changes?");
+  EXPECT_TRUE(e->modifiedDocument());
+  EXPECT_NE(e->editBox->Bytes().indexOf("local"), -1);
+  // The same content is not asked about twice.
+  e->OnFileModified(FileChange::modified, path);
+  EXPECT_EQ(host.prompts.asked.size(), 1u);
+
+  Write("r.c", "one\ntwo\nsix\n");
+  host.prompts.answers = {PromptAnswer::yes};
+  e->editBox->GoToPosition(2, 20);
+  e->OnFileModified(FileChange::modified, path);
+  EXPECT_EQ(e->editBox->Bytes(), "one\ntwo\nsix\n");
+  EXPECT_FALSE(e->modifiedDocument());
+  EXPECT_TRUE(e->codeModified);
+  EXPECT_EQ(e->editBox->lineNumber(), 2);
+  EXPECT_EQ(e->editBox->charPos(), 2);  // on the last character of the shorter line
+  e->editBox->undo();  // the reload is not undone into the old text
+  EXPECT_EQ(e->editBox->Bytes(), "one\ntwo\nsix\n");
+
+  e->editBox->GoToPosition(3, 0);
+  Write("r.c", "only\n");
+  host.prompts.answers = {PromptAnswer::yes};
+  e->OnFileModified(FileChange::modified, path);
+  EXPECT_EQ(e->editBox->lineNumber(), 1);  // the new last line
+}
+
+TEST_F(CodeEditorTest, OwnSaveIsNotTakenForAnotherProgram) {
+  const std::string path = Write("own.c", "a\n");
+  auto e = Open(path);
+  Type(*e, "b");
+  ASSERT_TRUE(e->MenuFileSave());
+  e->OnFileModified(FileChange::modified, path);
+  EXPECT_TRUE(host.prompts.asked.empty());
+}
+
+TEST_F(CodeEditorTest, DeletedFileKeepsTheTextAndAsksToSaveOnClose) {
+  const std::string path = Write("gone.c", "keep me\n");
+  auto e = Open(path);
+  QFile::remove(QString::fromStdString(path));
+  e->OnFileModified(FileChange::modified, path);
+  EXPECT_TRUE(host.prompts.asked.empty());
+  EXPECT_EQ(e->editBox->Bytes(), "keep me\n");
+  EXPECT_TRUE(e->modifiedDocument());
+}
+
+TEST_F(CodeEditorTest, ChangeOnDiskReachesTheQuestionThroughTheMonitor) {
+  const std::string path = Write("watched.c", "v1\n");
+  auto e = Open(path);
+  host.prompts.answers = {PromptAnswer::yes};
+  Write("watched.c", "v2 from elsewhere\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !host.prompts.asked.empty(); }, 5000));
+  EXPECT_EQ(e->editBox->Bytes(), "v2 from elsewhere\n");
+  // Our own atomic save replaces the file too; it asks nothing.
+  Type(*e, "x");
+  ASSERT_TRUE(e->MenuFileSave());
+  QTest::qWait(400);
+  EXPECT_EQ(host.prompts.asked.size(), 1u);
+}
+
+TEST_F(CodeEditorTest, ReleasedToTheDebuggerWhenHiddenAndHeld) {
+  const std::string path = Write("held.c", "x\n");
+  auto e = Open(path);
+  e->hide();
+  e->inUseDebug = true;
+  Write("held.c", "y\n");
+  e->OnFileModified(FileChange::modified, path);  // never shown: hidden
+  EXPECT_EQ(host.released, 1);
+  EXPECT_TRUE(host.prompts.asked.empty());
+}
+
+TEST_F(CodeEditorTest, ClosingRules) {
+  const std::string path = Write("close.c", "x\n");
+  QMdiArea area;
+  area.resize(800, 600);
+  area.show();
+  auto* e = new CodeEditor(&host, &parser);
+  ASSERT_TRUE(e->LoadFile(path));
+  QMdiSubWindow* sub = area.addSubWindow(e);
+  sub->show();
+
+  // Held by the debugger: a close hides the window and refuses.
+  e->inUseDebug = true;
+  EXPECT_FALSE(e->OnClose(false));
+  EXPECT_FALSE(sub->isVisible());
+  EXPECT_EQ(host.closedFiles, std::vector<std::string>{path});
+  e->inUseDebug = false;
+  sub->show();
+
+  // A visible designer keeps the document behind it.
+  FakeDesigner designer;
+  designer.visible = true;
+  e->SetDesigner(&designer);
+  EXPECT_FALSE(e->OnClose(false));
+  EXPECT_FALSE(sub->isVisible());
+  designer.visible = false;
+  sub->show();
+
+  // The parent closing lets it go without recording anything.
+  host.closedFiles.clear();
+  EXPECT_TRUE(e->OnClose(true));
+  EXPECT_TRUE(host.closedFiles.empty());
+
+  // A modified document asks; cancel keeps it, no closes it.
+  Type(*e, "y");
+  host.prompts.answers = {PromptAnswer::cancel};
+  EXPECT_FALSE(sub->close());
+  EXPECT_TRUE(sub->isVisible());
+  host.prompts.answers = {PromptAnswer::no};
+  const int quick = host.quickProjectUpdates;
+  QPointer<CodeEditor> watch(e);
+  e->SetDesigner(nullptr);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  EXPECT_TRUE(sub->close());
+  EXPECT_EQ(host.quickProjectUpdates, quick + 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 2000));
+  EXPECT_EQ(host.nodeCleared, std::vector<std::string>{path});
+}
+
+TEST_F(CodeEditorTest, ActivationKeepsOrMovesTheCaretForTheSelection) {
+  parser.make = [](ParseResult& r) {
+    auto form = std::make_unique<ObjectInfo>();
+    form->name = "Form1";
+    form->classDefinition.start = {2, 1, 0, false};
+    form->classDefinition.end = {9, 1, 0, false};
+    auto button = std::make_unique<ObjectInfo>();
+    button->name = "button1";
+    button->instantiation.start = {4, 4, 0, false};
+    button->instantiation.end = {6, 5, 0, false};
+    button->classObject = form.get();
+    form->instances.push_back(std::move(button));
+    r.classes.push_back(std::move(form));
+  };
+  auto e = Open(Write("form.vx", "import \"vardo\"\nclass Form1 : Window\n{\n   Button button1\n   {\n   };\n\n   x;\n}\n"));
+  e->EnsureUpToDate();
+  FakeDesigner designer;
+  e->SetDesigner(&designer);
+  host.sheetLinked = true;
+
+  // The caret in the instance selects it; activation leaves the caret there.
+  MoveTo(*e, 4, 2);
+  ASSERT_NE(host.sheetSelection, nullptr);
+  EXPECT_EQ(host.sheetSelection->name, "button1");
+  e->moveCaretToSelection = true;
+  e->OnActivate(true, true);
+  Settle(*e);
+  EXPECT_EQ(e->editBox->lineNumber(), 4);
+  EXPECT_FALSE(e->moveCaretToSelection);
+
+  // The class object selected with the caret in its body outside every instance: stays.
+  MoveTo(*e, 7, 3);
+  EXPECT_EQ(host.sheetSelection->name, "Form1");
+  e->moveCaretToSelection = true;
+  e->OnActivate(true, true);
+  Settle(*e);
+  EXPECT_EQ(e->editBox->lineNumber(), 7);
+
+  // The caret elsewhere goes to the selected object's start.
+  e->selected = e->parseResult()->classes[0]->instances[0].get();
+  host.sheetLinked = false;
+  MoveTo(*e, 0, 0);
+  e->moveCaretToSelection = true;
+  e->OnActivate(true, true);
+  Settle(*e);
+  EXPECT_EQ(e->editBox->lineNumber(), 3);
+  EXPECT_EQ(e->editBox->charPos(), 3);
+}
+
+TEST_F(CodeEditorTest, ImplementsTheWorkspaceFace) {
+  auto e = Open(Write("ws.c", "one\ntwo\nthree\n"));
+  CodeEditorIface& face = *e;
+  EXPECT_TRUE(face.GoToLineNum(2));
+  EXPECT_EQ(e->editBox->lineNumber(), 2);
+  EXPECT_FALSE(face.GoToLineNum(9));
+  EXPECT_EQ(face.LineLength(2), 5);
+  face.GoToPosition(1, 2);
+  EXPECT_EQ(e->editBox->charPos(), 2);
+  EXPECT_EQ(face.fileName(), e->fileNameRef());
+}
+
+}  // namespace
+}  // namespace vide
