@@ -158,7 +158,10 @@ TEST(GdbIntegration, InterruptWithSignalAndKill) {
   ASSERT_TRUE(s.WaitFor([&] { return s.state == DebuggerState::running; }, 10)) << host.log;
   ASSERT_GT(s.targetProcessId, 0);
 
-  // A break from the user: the SIGTRAP stop is shown.
+  // A break from the user: the SIGTRAP stop is shown. (The program is let
+  // run past its start-up first: during the loader's work GDB itself stops
+  // and steps it, and a signal then is not a user's break.)
+  vardo::sys::Sleep(0.5);
   ASSERT_TRUE(Process_Break(s.targetProcessId));
   ASSERT_TRUE(s.WaitFor([&] { return Stopped(s); }, 10)) << host.log;
   EXPECT_EQ(s.event, DebuggerEvent::breakEvent);

@@ -122,7 +122,12 @@ bool HasControlCharacters(std::string_view text) {
 
 std::optional<std::string> QuoteForCommand(std::string_view text) {
   if (HasControlCharacters(text)) return std::nullopt;
-  return "\"" + EscapeCString(text) + "\"";
+  std::string quoted;
+  quoted.reserve(text.size() + 8);
+  quoted += '"';
+  quoted += EscapeCString(text);
+  quoted += '"';
+  return quoted;
 }
 
 namespace {
