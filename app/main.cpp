@@ -3,7 +3,13 @@
 // code is the event loop's own.
 #include <QApplication>
 
+#include <memory>
+
 #include "shell/ideapp.h"
+#include "shell/ideworkspace.h"
+#if VARDO_HAVE_CODE_EDITOR
+#include "app/editorglue.h"
+#endif
 
 int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
@@ -13,7 +19,14 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     vide::IDEApp app(QApplication::arguments());
+#if VARDO_HAVE_CODE_EDITOR
+    vide::ShellEditorHost editorHost(app);
+    vide::InstallCodeEditors(app, editorHost);
+#endif
     if (app.Init()) status = QApplication::exec();
+    // Editors still open call their host while they go: they go first.
+    app.ide().SetDocumentFactory({});
+    app.ide().DestroyDocuments();
   }
   return status;
 }

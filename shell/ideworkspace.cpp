@@ -312,8 +312,11 @@ void IDEWorkSpace::CreateMenus() {
   });
   connect(fileSaveAllItem, &QAction::triggered, this, &IDEWorkSpace::MenuFileSaveAll);
   connect(fileNewItem, &QAction::triggered, this, [this] {
-    auto* editor = new PlainCodeEditor;
-    editor->setWindowTitle(tr("Untitled"));
+    QWidget* editor = documentFactory_ ? documentFactory_(QString()) : nullptr;
+    if (!editor) {
+      editor = new PlainCodeEditor;
+      editor->setWindowTitle(tr("Untitled"));
+    }
     AddDocument(editor);
     UpdateDockedViewsLayout(false);
   });
@@ -508,12 +511,20 @@ QMdiSubWindow* IDEWorkSpace::OpenDocumentWindow(const QString& path) {
       setActiveSubWindow(w);
       return w;
     }
+  if (documentFactory_) {
+    QWidget* document = documentFactory_(path);
+    return document ? AddDocument(document) : nullptr;
+  }
   auto* editor = new PlainCodeEditor;
   if (!editor->LoadFile(path)) {
     delete editor;
     return nullptr;
   }
   return AddDocument(editor);
+}
+
+void IDEWorkSpace::DestroyDocuments() {
+  for (QMdiSubWindow* w : subWindowList()) delete w;
 }
 
 // Layout -----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,12 @@ public:
   QMdiSubWindow* OpenDocumentWindow(const QString& path);
   bool OpenTextDocument(const QString& path) { return OpenDocumentWindow(path) != nullptr; }
   bool isClosing() const { return closing_; }
+  // Makes the document window for a file ("" for a new document); null when
+  // the file cannot be read. Without one, plain text documents are made.
+  using DocumentFactory = std::function<QWidget*(const QString& path)>;
+  void SetDocumentFactory(DocumentFactory factory) { documentFactory_ = std::move(factory); }
+  // Destroys every document window now (at shut-down, before their host goes).
+  void DestroyDocuments();
 
   // Layout, activation, focus ------------------------------------------
   DocumentsAnchor UpdateDockedViewsLayout(bool hideDebugViews);
@@ -237,6 +244,7 @@ private:
   QMenu* editMenu_ = nullptr;
   QMenu* imageMenu_ = nullptr;
   QPointer<QMdiSubWindow> previousClient_;
+  DocumentFactory documentFactory_;
   DocumentsAnchor documentsAnchor_;
   QString displayDriver_ = "GDI";
   QString helpViewerProgram_;

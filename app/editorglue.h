@@ -1,0 +1,47 @@
+// Puts the code editor into the shell: the shell's side of what an editor
+// needs (status bar, margin bitmaps, questions, the workspace and project
+// view), and the document factory that makes an editor for each opened file.
+#pragma once
+
+#include <QString>
+
+#include "editor/editorhost.h"
+
+namespace vide {
+
+class IDEApp;
+class IDEWorkSpace;
+
+class ShellEditorHost : public CodeEditorHost {
+public:
+  explicit ShellEditorHost(IDEApp& app);
+
+  EditorOptions options() const override;
+  QWidget* dialogParent() const override;
+  Prompter* prompter() override;
+  void ShowMessage(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> AskSaveFileName(CodeEditor& editor, const std::string& current) override;
+  bool IsActiveClient(const CodeEditor& editor) const override;
+  void SetCaretPosText(const std::string& text) override;
+  void SetOvrIndicator(bool on) override;
+  const QPixmap& MarginBitmap(CodeMark mark) const override;
+  bool HasProjectView() const override;
+  BuildState BuildInProgress() const override;
+  bool ParentClosing() const override;
+  bool noParsing() const override;
+  void RecordFileClosed(const std::string& fileName) override;
+  void UpdateQuickProjectItem() override;
+  bool areDebugMenusUnavailable() const override;
+  bool isDebuggerRunning() const override;
+  bool isDebuggerStopped() const override;
+  bool isBreakpointTogglingUnavailable() const override;
+
+private:
+  IDEWorkSpace& ide() const;
+  IDEApp& app_;
+};
+
+// Makes the workspace window open files in code editors.
+void InstallCodeEditors(IDEApp& app, ShellEditorHost& host);
+
+}  // namespace vide
