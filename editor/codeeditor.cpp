@@ -122,7 +122,8 @@ void CodeEditor::Create() {
 bool CodeEditor::OnCreate() { return true; }
 
 bool CodeEditor::OnPostCreate() {
-  UpdateMarginSize();
+  // Also run by the shell after a font or caret-option change.
+  ApplyOptions();
   return true;
 }
 
@@ -430,6 +431,15 @@ void CodeEditor::NotifyOvrToggle(bool overwrite) { host_->SetOvrIndicator(overwr
 
 void CodeEditor::OnVScroll() {
   if (marginWidth_) margin->update();
+  if (options_.caretFollowsScrolling && !updatingCode) {
+    // The caret stays on the screen: onto the first or last visible line, same index.
+    const int first = editBox->firstVisibleLine();
+    const int shown = std::max(1, static_cast<int>(editBox->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN)));
+    const int line = editBox->lineNumber();
+    const int target = std::clamp(line, first, std::max(first, first + shown - 1));
+    if (target != line && target < editBox->lines())
+      editBox->GoToPosition(target, std::min(editBox->charPos(), editBox->LineLengthNoEol(target)));
+  }
   if (openedFileInfo_) openedFileInfo_->SetScrollPosition({editBox->scrollX(), editBox->scrollY()});
 }
 
@@ -533,8 +543,9 @@ bool CodeEditor::OnSaveFile(const std::string& fileName) {
     designer_->SetModifiedDocument(false);
   }
   // What the file now holds, so that our own write is not taken for another program's.
-  const std::string absolute = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
-  if (absolute == fileName_ || fileName_.empty()) {
+  lastWritten_ = text;
+  lastWrittenPath_ = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
+  if (lastWrittenPath_ == fileName_) {
     diskContent_ = text;
     diskContentKnown_ = true;
   }
@@ -545,7 +556,8 @@ bool CodeEditor::OnSaveFile(const std::string& fileName) {
 void CodeEditor::WatchFile() {
   if (!monitor_) monitor_ = std::make_unique<vardo::sys::FileMonitor>([this](const std::string& path) { OnMonitorNotice(path); });
   monitor_->UnwatchAll();
-  diskContentKnown_ = false;
+  diskContentKnown_ = !fileName_.empty() && fileName_ == lastWrittenPath_;  // saved under this name just now
+  if (diskContentKnown_) diskContent_ = lastWritten_;
   if (!fileName_.empty()) monitor_->Watch(fileName_);
 }
 

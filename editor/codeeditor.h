@@ -201,6 +201,8 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   std::unique_ptr<vardo::sys::FileMonitor> monitor_;
   QByteArray diskContent_;  // what the file held when last loaded or saved
   bool diskContentKnown_ = false;
+  QByteArray lastWritten_;  // the last successful save and where it went
+  std::string lastWrittenPath_;
   std::string lastSaveError_;
   QWidget* connectedFrame_ = nullptr;
 };

@@ -15,6 +15,9 @@
 #include <Qsci/qscilexercpp.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "editor/codeeditor.h"
 #include "editor/editbox.h"
@@ -91,22 +94,42 @@ TEST_F(CodeEditorTest, MissingFileLeavesTheEditorAsItWas) {
 }
 
 TEST_F(CodeEditorTest, FailedSaveKeepsTheDocumentModifiedAndSaysSo) {
-  const std::string path = Write("ro/kept.c", "original\n");
-  auto e = Open(path);
-  Type(*e, "changed ");
-  ASSERT_EQ(chmod(QFileInfo(QString::fromStdString(path)).path().toLocal8Bit().constData(), 0555), 0);
-  if (QFileInfo(QFileInfo(QString::fromStdString(path)).path()).isWritable()) GTEST_SKIP() << "running as root";
-  EXPECT_FALSE(e->MenuFileSave());
-  chmod(QFileInfo(QString::fromStdString(path)).path().toLocal8Bit().constData(), 0755);
-  EXPECT_TRUE(e->modifiedDocument());
-  EXPECT_FALSE(e->lastSaveError().empty());
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].find("could not be saved"), std::string::npos);
-  EXPECT_EQ(Read(path), "original\n");
-  EXPECT_EQ(host.saved, 0);
-  // A close then still asks, and a cancelled question keeps the editor.
-  host.prompts.answers = {PromptAnswer::cancel};
-  EXPECT_FALSE(e->CloseConfirmation(false));
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> spoil;  // makes the file unwritable (also as root)
+    QByteArray left;
+  } cases[] = {
+      {"readonly.c", [](const std::string& p) { chmod(p.c_str(), 0444); }, "original\n"},
+      {"nowadir.c",
+       [](const std::string& p) {
+         QFile::remove(QString::fromStdString(p));
+         QDir().mkdir(QString::fromStdString(p));
+       },
+       "<unreadable>"},
+  };
+  for (const Case& c : cases) {
+    // Root may write a read-only file, so only the folder case fails for it.
+    if (geteuid() == 0 && std::string(c.name) == "readonly.c") continue;
+    const std::string path = Write(c.name, "original\n");
+    auto e = Open(path);
+    Type(*e, "changed ");
+    c.spoil(path);
+    host.messages.clear();
+    host.saved = 0;
+    EXPECT_FALSE(e->MenuFileSave()) << c.name;
+    EXPECT_TRUE(e->modifiedDocument()) << c.name;
+    EXPECT_FALSE(e->lastSaveError().empty()) << c.name;
+    ASSERT_EQ(host.messages.size(), 1u) << c.name;
+    EXPECT_NE(host.messages[0].find("could not be saved"), std::string::npos) << host.messages[0];
+    EXPECT_EQ(Read(path), c.left) << c.name;
+    EXPECT_EQ(host.saved, 0) << c.name;
+    // A close then still asks: cancel keeps the editor, and Yes with the
+    // save failing again keeps it too.
+    host.prompts.answers = {PromptAnswer::cancel, PromptAnswer::yes};
+    EXPECT_FALSE(e->CloseConfirmation(false)) << c.name;
+    EXPECT_FALSE(e->CloseConfirmation(false)) << c.name;
+    chmod(path.c_str(), 0644);
+  }
 }
 
 TEST_F(CodeEditorTest, SaveAsTakesTheNewNameAndItsRules) {
@@ -470,6 +493,49 @@ TEST_F(CodeEditorTest, ActivationKeepsOrMovesTheCaretForTheSelection) {
   Settle(*e);
   EXPECT_EQ(e->editBox->lineNumber(), 3);
   EXPECT_EQ(e->editBox->charPos(), 3);
+}
+
+TEST_F(CodeEditorTest, ActivationInTheDocumentAreaUpdatesTheDebugItems) {
+  QMdiArea area;
+  area.resize(800, 600);
+  area.show();
+  auto* a = new CodeEditor(&host, &parser);
+  auto* b = new CodeEditor(&host, &parser);
+  QMdiSubWindow* subA = area.addSubWindow(a);
+  QMdiSubWindow* subB = area.addSubWindow(b);
+  subA->show();
+  subB->show();
+  area.setActiveSubWindow(subB);
+  EXPECT_FALSE(a->toggleBreakpointItem->isEnabled());
+  host.toggleUnavailable = false;
+  area.setActiveSubWindow(subA);
+  EXPECT_TRUE(a->toggleBreakpointItem->isEnabled());
+  EXPECT_FALSE(b->toggleBreakpointItem->isEnabled());
+}
+
+TEST_F(CodeEditorTest, SaveAsUnderANewNameIsNotTakenForAChangeOnDisk) {
+  auto e = Open(Write("first.c", "a\n"));
+  Type(*e, "b");
+  host.saveAsName = dir.filePath("second.c").toStdString();
+  ASSERT_TRUE(e->MenuFileSaveAs());
+  e->OnFileModified(FileChange::modified, *host.saveAsName);
+  EXPECT_TRUE(host.prompts.asked.empty());
+  EXPECT_EQ(Read(*host.saveAsName), "ba\n");
+}
+
+TEST_F(CodeEditorTest, CaretFollowsScrollingWhenAsked) {
+  host.opts.caretFollowsScrolling = true;
+  auto e = Open(Write("long.c", QByteArray("x\n").repeated(300)));
+  Settle(*e);
+  e->editBox->setFirstVisibleLine(100);
+  Settle(*e);
+  EXPECT_GE(e->editBox->lineNumber(), 100);
+  host.opts.caretFollowsScrolling = false;
+  auto f = Open(Write("long2.c", QByteArray("x\n").repeated(300)));
+  Settle(*f);
+  f->editBox->setFirstVisibleLine(100);
+  Settle(*f);
+  EXPECT_EQ(f->editBox->lineNumber(), 0);
 }
 
 TEST_F(CodeEditorTest, ImplementsTheWorkspaceFace) {
