@@ -586,6 +586,9 @@ void CodeEditor::OnFileModified(FileChange change, const std::string& fileName) 
   // Our own save, or a touch that left the content as it was.
   if (diskContentKnown_ && *data == diskContent_) return;
 
+  // A notice arriving while the question is open (its event loop runs) waits for the answer.
+  if (askingReload_) return;
+  askingReload_ = true;
   Prompter* prompter = host_->prompter();
   const PromptAnswer answer =
       prompter ? prompter->Ask(tr("Document has been modified").toStdString(),
@@ -595,6 +598,7 @@ void CodeEditor::OnFileModified(FileChange change, const std::string& fileName) 
                                    .toStdString(),
                                PromptButtons::yesNo)
                : PromptAnswer::cancel;
+  askingReload_ = false;
   if (answer != PromptAnswer::yes) {
     // Asked once per change: the same content is not asked about again.
     diskContent_ = *data;

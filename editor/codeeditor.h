@@ -204,6 +204,7 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   QByteArray lastWritten_;  // the last successful save and where it went
   std::string lastWrittenPath_;
   std::string lastSaveError_;
+  bool askingReload_ = false;
   QWidget* connectedFrame_ = nullptr;
 };
 

@@ -354,6 +354,35 @@ TEST_F(CodeEditorTest, ReloadAsksAndPutsTheCaretBack) {
   EXPECT_EQ(e->editBox->lineNumber(), 1);  // the new last line
 }
 
+TEST_F(CodeEditorTest, ANoticeDuringTheQuestionIsNotAskedTwice) {
+  const std::string path = Write("twice.c", "a\n");
+  auto e = Open(path);
+  struct Reentrant : Prompter {
+    PromptAnswer Ask(const std::string&, const std::string&, PromptButtons) override {
+      ++asked;
+      editor->OnFileModified(FileChange::modified, path);  // the dialog's event loop delivers another notice
+      return PromptAnswer::yes;
+    }
+    CodeEditor* editor = nullptr;
+    std::string path;
+    int asked = 0;
+  } prompter;
+  prompter.editor = e.get();
+  prompter.path = path;
+  struct Host : FakeHost {
+    Prompter* p = nullptr;
+    Prompter* prompter() override { return p; }
+  } reentrantHost;
+  reentrantHost.p = &prompter;
+  CodeEditor editor(&reentrantHost, &parser);
+  ASSERT_TRUE(editor.LoadFile(path));
+  prompter.editor = &editor;
+  Write("twice.c", "b\n");
+  editor.OnFileModified(FileChange::modified, path);
+  EXPECT_EQ(prompter.asked, 1);
+  EXPECT_EQ(editor.editBox->Bytes(), "b\n");
+}
+
 TEST_F(CodeEditorTest, OwnSaveIsNotTakenForAnotherProgram) {
   const std::string path = Write("own.c", "a\n");
   auto e = Open(path);

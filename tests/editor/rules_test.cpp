@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/editorrules.h"
+#include "editor/module.h"
+#include "runtime/com/objectmodel.h"
 
 namespace vide {
 namespace {
@@ -187,6 +189,21 @@ TEST(EditorSelection, CaretStaysInsideTheSelectedCode) {
   EXPECT_FALSE(CaretStaysForSelection(form, 6, 2, &where));   // inside an instance: goes to the class
   EXPECT_FALSE(CaretStaysForSelection(form, 25, 1, &where));
   EXPECT_TRUE(CaretStaysForSelection(*classes[0], 1, 1, &where));  // no location: stays
+}
+
+TEST(EditorModule, RegistersItsTypesByName) {
+  RegisterCodeEditorModule();
+  RegisterCodeEditorModule();  // once is enough; twice changes nothing
+  const auto* action = vardo::com::FindEnum("MethodAction");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->values.size(), 5u);
+  EXPECT_EQ(action->ValueOf("actionReattachMethod"), 5);
+  const auto* bits = vardo::com::FindEnum("RTCMenuBits");
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(bits->ValueOf("atSameLevel"), 2);
+  EXPECT_EQ(RTCMenuBits::FromId(5).id(), 5);
+  EXPECT_TRUE(RTCMenuBits::FromId(5).oldImplementation);
+  EXPECT_FALSE(RTCMenuBits::FromId(5).atSameLevel);
 }
 
 }  // namespace
