@@ -196,6 +196,7 @@ void GlobalSettingsDialog::OnCreate() {
   for (GlobalSettingsSubTab* t : std::initializer_list<GlobalSettingsSubTab*>{editorTab, compilersTab, projectOptionsTab, workspaceOptionsTab})
     t->modifiedDocument = false;
   changes_.clear();
+  closing_ = false;
 }
 
 void GlobalSettingsDialog::Notify(GlobalSettingsChange change) {
@@ -306,7 +307,8 @@ bool GlobalSettingsDialog::OnClose() {
 }
 
 void GlobalSettingsDialog::reject() {
-  if (!OnClose()) return;
+  // The close box comes here through closeEvent, which asked already.
+  if (!closing_ && !OnClose()) return;
   closing_ = true;
   QDialog::reject();
 }

@@ -208,3 +208,16 @@ TEST_F(TabFixture, ToolchainAndEnvironmentEditsReachTheLoadedCopy) {
   // The Default copy was never touched.
   EXPECT_FALSE(tab->workingCompilers()[0]->ccCommand().value_or("") == "/opt/cross/bin/gcc");
 }
+
+TEST_F(TabFixture, RenamingInPlaceOnTheSelector) {
+  tab->OnNew();
+  emit tab->compilerSelector->tabBarDoubleClicked(0);  // read-only: no editor
+  EXPECT_EQ(tab->compilerSelector->findChild<QLineEdit*>(), nullptr);
+  emit tab->compilerSelector->tabBarDoubleClicked(1);
+  auto* editor = tab->compilerSelector->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("Cross ARM");
+  emit editor->editingFinished();
+  EXPECT_EQ(tab->loadedCompiler()->nameText(), "Cross ARM");
+  EXPECT_EQ(tab->compilerSelector->tabText(1), "Cross ARM");
+}

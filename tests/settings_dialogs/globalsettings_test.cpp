@@ -269,3 +269,15 @@ TEST_F(DialogFixture, EntryPointRunsModallyAndReturnsTheChanges) {
   EXPECT_EQ(live().size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(files.compilersDir() + "/New Compiler.vxon"));
 }
+
+TEST_F(DialogFixture, TheCloseBoxAsksLikeCancel) {
+  dialog->editorTab->showLineNumbersBox->click();
+  prompter.answers = {PromptAnswer::no};
+  dialog->close();
+  EXPECT_TRUE(dialog->isVisible());
+  prompter.answers = {PromptAnswer::yes};
+  dialog->close();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(prompter.titles.size(), 2u);
+  EXPECT_TRUE(sent.empty());
+}
