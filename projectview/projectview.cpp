@@ -258,7 +258,14 @@ void ProjectView::SelectAdjacentProject(bool next) {
   const int count = fileList_->topLevelItemCount();
   if (!count) return;
   QTreeWidgetItem* start = fileList_->currentItem();
-  if (!start) start = fileList_->topLevelItem(next ? 0 : count - 1);
+  if (!start) {
+    // Entering the tree: the first project going down, the last going up.
+    QTreeWidgetItem* target = fileList_->topLevelItem(next ? 0 : count - 1);
+    fileList_->clearSelection();
+    target->setSelected(true);
+    fileList_->setCurrentItem(target);
+    return;
+  }
   QTreeWidgetItem* target = nullptr;
   ProjectNode* node = NodeOf(start);
   if (node && node->type != NodeTypes::project) {
@@ -277,8 +284,6 @@ void ProjectView::SelectAdjacentProject(bool next) {
   if (target && target != start) {
     fileList_->clearSelection();
     target->setSelected(true);
-    fileList_->setCurrentItem(target);
-  } else if (target && !fileList_->currentItem()) {
     fileList_->setCurrentItem(target);
   }
 }
@@ -353,7 +358,7 @@ bool ProjectView::OnClose(bool parentClosing) {
     hide();
     return false;
   }
-  if (IsBuilding(buildInProgress_)) return false;
+  if (Busy()) return false;
   if (modifiedDocument_) return ConfirmSaveProjects();
   return true;
 }
@@ -593,10 +598,11 @@ bool ProjectView::PrepareAndBuild(Project& p, BuildType type, const CompilerConf
 }
 
 bool ProjectView::ProjectBuild(MenuItem item, unsigned) {
-  if (IsBuilding(buildInProgress_)) {
+  if (Busy()) {
     stopBuild = true;
     return true;
   }
+  Running running(*this);
   Project* p = ChooseProject(item, true);
   if (!p) return true;
   ProjectConfig* config = p->config();
@@ -607,7 +613,8 @@ bool ProjectView::ProjectBuild(MenuItem item, unsigned) {
 }
 
 bool ProjectView::ProjectLink(MenuItem item, unsigned) {
-  if (IsBuilding(buildInProgress_)) return true;
+  if (Busy()) return true;
+  Running running(*this);
   Project* p = ChooseProject(item, false);
   if (!p) return true;
   ProjectConfig* config = p->config();
@@ -625,7 +632,8 @@ bool ProjectView::ProjectLink(MenuItem item, unsigned) {
 }
 
 bool ProjectView::ProjectRebuild(MenuItem item, unsigned) {
-  if (IsBuilding(buildInProgress_)) return true;
+  if (Busy()) return true;
+  Running running(*this);
   Project* p = ChooseProject(item, false);
   if (!p) return true;
   ProjectConfig* config = p->config();
@@ -642,7 +650,8 @@ bool ProjectView::ProjectRebuild(MenuItem item, unsigned) {
 }
 
 bool ProjectView::ProjectInstall(MenuItem item, unsigned) {
-  if (IsBuilding(buildInProgress_)) return true;
+  if (Busy()) return true;
+  Running running(*this);
   Project* p = ChooseProject(item, false);
   if (!p) return true;
   ProjectConfig* config = p->config();
@@ -661,7 +670,8 @@ bool ProjectView::ProjectInstall(MenuItem item, unsigned) {
 }
 
 bool ProjectView::ProjectRun(MenuItem, unsigned) {
-  if (IsBuilding(buildInProgress_)) return true;
+  if (Busy()) return true;
+  Running running(*this);
   Project* p = MainProject();
   if (!p) return true;
   ProjectConfig* config = p->config();
@@ -679,7 +689,8 @@ bool ProjectView::ProjectRun(MenuItem, unsigned) {
 }
 
 bool ProjectView::ProjectRegenerateMakefile(MenuItem item, unsigned) {
-  if (IsBuilding(buildInProgress_)) return true;
+  if (Busy()) return true;
+  Running running(*this);
   Project* p = ChooseProject(item, false);
   if (!p) return true;
   auto compiler = CurrentCompiler();
@@ -702,7 +713,8 @@ void ProjectView::UpdateMakefiles(Project& p) {
 
 void ProjectView::PerformClean(const char* title, const char* format, MenuItem item, CleanType cleanType,
                                BuildOutputMode mode) {
-  if (IsBuilding(buildInProgress_)) return;
+  if (Busy()) return;
+  Running running(*this);
   std::vector<Project*> projects;
   if (item) {
     for (ProjectNode* node : SelectedNodes())
@@ -771,7 +783,8 @@ bool ProjectView::SaveBeforeFileOperation(Project& p, const std::vector<ProjectN
 
 bool ProjectView::CompileFiles(Project& p, const std::vector<ProjectNode*>& nodes, BuildOutputMode mode,
                                SingleFileCompileMode compileMode) {
-  if (IsBuilding(buildInProgress_)) return false;
+  if (Busy()) return false;
+  Running running(*this);
   stopBuild = false;
   if (!SaveBeforeFileOperation(p, nodes, compileMode == SingleFileCompileMode::cObject)) return false;
   auto compiler = CurrentCompiler();
@@ -821,7 +834,8 @@ bool ProjectView::CompileSelectedFiles(MenuItem item, unsigned) {
 }
 
 bool ProjectView::CleanFiles(Project& p, const std::vector<ProjectNode*>& nodes) {
-  if (IsBuilding(buildInProgress_)) return false;
+  if (Busy()) return false;
+  Running running(*this);
   stopBuild = false;
   if (!SaveBeforeFileOperation(p, nodes, false)) return false;
   auto compiler = CurrentCompiler();
@@ -893,7 +907,8 @@ bool ProjectView::DebugGenerateSymbols(MenuItem item, unsigned modifiers) {
 bool ProjectView::DebugStart() {
   Project* p = MainProject();
   ProjectViewDebugger* d = host_.debugger();
-  if (!p || IsBuilding(buildInProgress_)) return false;
+  if (!p || Busy()) return false;
+  Running running(*this);
   ProjectConfig* config = p->config();
   const TargetTypes target = p->GetTargetType(config);
   if (target == TargetTypes::sharedLibrary || target == TargetTypes::staticLibrary) {
@@ -931,7 +946,8 @@ bool ProjectView::DebugStart() {
 bool ProjectView::DebugRestart() {
   Project* p = MainProject();
   ProjectViewDebugger* d = host_.debugger();
-  if (!p || IsBuilding(buildInProgress_)) return false;
+  if (!p || Busy()) return false;
+  Running running(*this);
   auto compiler = CurrentCompiler();
   if (!PrepareAndBuild(*p, BuildType::restart, compiler.get(), p->config(), BitDepth(), BuildOutputMode::normal))
     return false;
@@ -942,7 +958,8 @@ bool ProjectView::DebugRestart() {
 bool ProjectView::DebugBuildFirst() {
   ProjectViewDebugger* d = host_.debugger();
   if (d && d->isActive()) return true;
-  if (IsBuilding(buildInProgress_)) return false;
+  if (Busy()) return false;
+  Running running(*this);
   Project* p = MainProject();
   if (!p) return false;
   auto compiler = CurrentCompiler();

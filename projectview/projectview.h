@@ -216,6 +216,14 @@ class ProjectView : public QWidget,
   // The path a no-location line resolves to (a makefile, a resource, a node, an object's source).
   std::optional<std::string> ResolveNamedFile(const std::string& fileText, const std::string& objectFileExt);
   bool DebugBuildFirst();
+  // A command is running (its cleaning and preparation included, not only
+  // the build itself): the event loop turns inside it must not start another.
+  bool Busy() const { return IsBuilding(buildInProgress_) || running_ > 0; }
+  struct Running {
+    explicit Running(ProjectView& v) : view(v) { ++view.running_; }
+    ~Running() { --view.running_; }
+    ProjectView& view;
+  };
 
   ProjectViewHost& host_;
   QTreeWidget* fileList_ = nullptr;
@@ -223,6 +231,7 @@ class ProjectView : public QWidget,
   std::unordered_map<const ProjectNode*, QTreeWidgetItem*> rows_;
   std::unique_ptr<Pump> pump_;
   bool modifiedDocument_ = false;
+  int running_ = 0;
 };
 
 }  // namespace vide

@@ -1,0 +1,157 @@
+// The tree: rows follow the model, folders start collapsed or expanded,
+// keys move between projects and switch configurations, closing asks.
+#include <QTreeWidget>
+
+#include "tests/projectview/viewfixture.h"
+
+namespace vide::testing {
+namespace {
+
+class TreeTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    std::vector<std::unique_ptr<Project>> ps;
+    ps.push_back(MakeProject("one", Vpj(kTwoConfigs, "one"), kTwoConfigsFiles));
+    ps.push_back(MakeProject("two", Vpj(kTwoConfigs, "two"), kTwoConfigsFiles));
+    Show(std::move(ps));
+  }
+  ProjectNode& Child(ProjectNode& n, const std::string& name) {
+    for (auto& c : n.files)
+      if (c->name == name) return *c;
+    ADD_FAILURE() << "no " << name;
+    return n;
+  }
+};
+
+TEST_F(TreeTest, RowsFollowTheModelInOrder) {
+  QTreeWidget* list = view->fileList();
+  ASSERT_EQ(2, list->topLevelItemCount());
+  EXPECT_EQ("one.vpj (Debug)", list->topLevelItem(0)->text(0).toStdString());
+  EXPECT_EQ("two.vpj (Debug)", list->topLevelItem(1)->text(0).toStdString());
+  QTreeWidgetItem* top = list->topLevelItem(0);
+  std::vector<std::string> names;
+  for (int i = 0; i < top->childCount(); ++i) names.push_back(top->child(i)->text(0).toStdString());
+  std::vector<std::string> model;
+  for (auto& c : P(0).topNode().files) model.push_back(c->name);
+  EXPECT_EQ(model, names);
+  // Every configuration's makefile is due for regeneration.
+  for (auto& c : P(1).configurations) EXPECT_TRUE(c->makefileModified);
+}
+
+TEST_F(TreeTest, StandardTopFoldersStartExpandedAndFolderIconsFollow) {
+  ProjectNode& top = P(0).topNode();
+  ProjectNode& src = Child(top, "src");
+  ProjectNode& other = Child(top, "other");
+  ProjectNode& deep = Child(src, "deep");
+  ProjectNode& empty = Child(top, "empty");
+  EXPECT_TRUE(Row(top)->isExpanded());
+  EXPECT_TRUE(Row(src)->isExpanded());
+  EXPECT_FALSE(Row(other)->isExpanded());
+  EXPECT_FALSE(Row(deep)->isExpanded());
+  EXPECT_EQ(NodeIcons::openFolder, src.icon);
+  EXPECT_EQ(NodeIcons::folder, other.icon);
+  EXPECT_EQ(NodeIcons::openFolder, empty.icon);
+
+  Row(other)->setExpanded(true);
+  EXPECT_EQ(NodeIcons::openFolder, other.icon);
+  Row(other)->setExpanded(false);
+  EXPECT_EQ(NodeIcons::folder, other.icon);
+  const NodeIcons fileIcon = Child(top, "main.c").icon;
+  view->NotifyCollapse(Row(Child(top, "main.c")), true);
+  EXPECT_EQ(fileIcon, Child(top, "main.c").icon);
+}
+
+TEST_F(TreeTest, AltUpAndDownMoveBetweenProjects) {
+  QTreeWidget* list = view->fileList();
+  list->setCurrentItem(nullptr);
+  EXPECT_FALSE(view->NotifyKeyDown(Qt::Key_Up, Qt::AltModifier));
+  EXPECT_EQ(list->topLevelItem(1), list->currentItem());
+
+  // Alt+Down on a file of the last project wraps to the first project.
+  ProjectNode& file = Child(P(1).topNode(), "main.c");
+  list->setCurrentItem(Row(file));
+  EXPECT_FALSE(view->NotifyKeyDown(Qt::Key_Down, Qt::AltModifier));
+  EXPECT_EQ(list->topLevelItem(0), list->currentItem());
+  // Alt+Up on a file goes to its own project.
+  list->setCurrentItem(Row(Child(P(1).topNode(), "main.c")));
+  view->NotifyKeyDown(Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(list->topLevelItem(1), list->currentItem());
+  // Other keys pass on.
+  EXPECT_TRUE(view->NotifyKeyDown(Qt::Key_A, Qt::NoModifier));
+}
+
+TEST_F(TreeTest, SpaceCyclesTheConfigurationOfOneOrAllProjects) {
+  QTreeWidget* list = view->fileList();
+  list->setCurrentItem(Row(P(1).topNode()));
+  EXPECT_FALSE(view->NotifyKeyDown(Qt::Key_Space, Qt::NoModifier));
+  EXPECT_EQ("Release", P(1).config()->name);
+  EXPECT_EQ("Debug", P(0).config()->name);
+  EXPECT_EQ("two.vpj (Release)", Row(P(1).topNode())->text(0).toStdString());
+
+  // With Ctrl every project takes the next configuration by name.
+  list->setCurrentItem(Row(P(0).topNode()));
+  view->NotifyKeyDown(Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ("Release", P(0).config()->name);
+  EXPECT_EQ("Release", P(1).config()->name);
+  EXPECT_EQ("one.vpj (Release)", Row(P(0).topNode())->text(0).toStdString());
+  // Shift goes back.
+  view->NotifyKeyDown(Qt::Key_Space, Qt::ShiftModifier);
+  EXPECT_EQ("Debug", P(0).config()->name);
+}
+
+TEST_F(TreeTest, RemovingANodeDropsItsRowsAndTheNode) {
+  ProjectNode& src = Child(P(0).topNode(), "src");
+  ProjectNode* a = &Child(src, "a.c");
+  view->RemoveNode(src);
+  EXPECT_EQ(nullptr, view->RowOf(*a));
+  for (auto& c : P(0).topNode().files) EXPECT_NE("src", c->name);
+  EXPECT_EQ(P(0).topNode().files.size(), static_cast<std::size_t>(view->fileList()->topLevelItem(0)->childCount()));
+}
+
+TEST_F(TreeTest, ClosingHidesAsksOnceAndRefusesDuringABuild) {
+  view->show();
+  EXPECT_FALSE(view->OnClose(false));
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_TRUE(host.questions.asked.empty());
+
+  P(0).topNode().modified = true;
+  P(1).topNode().modified = true;
+  view->SetModifiedDocument(true);
+  host.questions.answers = {PromptAnswer::cancel};
+  EXPECT_FALSE(view->OnClose(true));
+  ASSERT_EQ(1u, host.questions.asked.size());
+  EXPECT_NE(std::string::npos,
+            host.questions.asked[0].find("|You have modified projects.\nSave changes to one, two?"));
+
+  host.questions.answers = {PromptAnswer::no};
+  EXPECT_TRUE(view->OnClose(true));
+  EXPECT_FALSE(view->modifiedDocument());
+  EXPECT_TRUE(view->OnClose(true));  // not asked again
+  EXPECT_EQ(2u, host.questions.asked.size());
+
+  view->buildInProgress_ = BuildState::buildingMainProject;
+  EXPECT_FALSE(view->OnClose(true));
+  view->buildInProgress_ = BuildState::none;
+}
+
+TEST_F(TreeTest, YesSavesTheModifiedProjectsAndAFailedSaveKeepsItsMark) {
+  P(0).topNode().modified = true;
+  P(1).topNode().modified = true;
+  // The second project's folder cannot be written.
+  const fs::path twoDir = dir / "two";
+  fs::permissions(twoDir, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool rootCanWrite = ::access(twoDir.c_str(), W_OK) == 0;
+  view->SetModifiedDocument(true);
+  host.questions.answers = {PromptAnswer::yes};
+  view->OnClose(true);
+  fs::permissions(twoDir, fs::perms::owner_all);
+  EXPECT_FALSE(P(0).topNode().modified);
+  if (!rootCanWrite) EXPECT_TRUE(P(1).topNode().modified);
+  EXPECT_FALSE(view->modifiedDocument());
+  std::string error;
+  EXPECT_TRUE(LoadProject((dir / "one" / "one.vpj").string(), "", &error)) << error;
+}
+
+}  // namespace
+}  // namespace vide::testing
