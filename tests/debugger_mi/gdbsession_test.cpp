@@ -120,12 +120,12 @@ TEST(GdbSession, LostGdbEndsWaitsAtOnce) {
   EXPECT_FALSE(s.IsOpen());
   ASSERT_TRUE(s.exitStatus());
   EXPECT_EQ(s.exitStatus()->code, 3);
+  s.Exit(1);  // joins the reader: its last wake-up has been made
+  EXPECT_EQ(sink.ended, 1);
   {
     std::lock_guard lock(m);
     EXPECT_GE(wakeUps, 2);  // the prompt, and the end
   }
-  s.Exit(1);
-  EXPECT_EQ(sink.ended, 1);
 }
 
 TEST(GdbSession, MissingProgramDoesNotStart) {

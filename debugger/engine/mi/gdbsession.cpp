@@ -126,7 +126,7 @@ void GdbSession::Dispatch(Entry& entry) {
     if (ended_) return;
     ended_ = true;
     promptSeen_ = false;
-    Reap(0.5);
+    Reap(2);  // GDB closed its output: it is ending
     if (sink_) sink_->OnGdbEnded();
     return;
   }
@@ -248,6 +248,11 @@ void GdbSession::StopReader() {
 void GdbSession::Reap(double timeoutSeconds) {
   if (!pipe_ || exitStatus_) return;
   exitStatus_ = pipe_->Wait(static_cast<int>(timeoutSeconds * 1000));
+}
+
+std::optional<vardo::sys::ExitStatus> GdbSession::exitStatus() {
+  if (!exitStatus_ && pipe_ && ended_) exitStatus_ = pipe_->Wait(0);
+  return exitStatus_;
 }
 
 void GdbSession::Exit(double timeoutSeconds) {

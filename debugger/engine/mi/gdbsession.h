@@ -121,7 +121,8 @@ class GdbSession {
   void Exit(double timeoutSeconds = 5);
   // Ends GDB at once (terminate, join, reap).
   void Kill();
-  std::optional<vardo::sys::ExitStatus> exitStatus() const { return exitStatus_; }
+  // How GDB ended; nullopt while it runs.
+  std::optional<vardo::sys::ExitStatus> exitStatus();
 
  private:
   struct Entry {
