@@ -72,7 +72,8 @@ class CodeEditorTest : public ::testing::Test {
 };
 
 TEST_F(CodeEditorTest, LoadsAndSavesEveryByte) {
-  const QByteArray data("line one\r\nzero \0 byte\n\xff\xfe not utf-8\n\tend", 41);
+  static const char raw[] = "line one\r\nzero \0 byte\n\xff\xfe not utf-8\n\tend";
+  const QByteArray data(raw, sizeof raw - 1);
   const std::string path = Write("data.c", data);
   auto e = Open(path);
   EXPECT_FALSE(e->modifiedDocument());
