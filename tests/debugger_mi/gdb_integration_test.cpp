@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 
@@ -37,7 +40,7 @@ TEST(GdbIntegration, BreakpointStepEvaluateAndExitCode) {
   auto env = vardo::sys::Environment::FromProcess();
   env.Set("VARDO_MI_TEST", "yes");
   o.environment = env;
-  o.commandLineArgs = "'one two' $HOME;x";
+  o.arguments = {"one two", "$HOME;x", "it's \"q\" `id` *", ""};
   ASSERT_TRUE(s.GdbInit(o)) << host.log;
   EXPECT_EQ(s.state, DebuggerState::loaded);
   EXPECT_TRUE(s.targeted);
@@ -111,14 +114,18 @@ TEST(GdbIntegration, BreakpointStepEvaluateAndExitCode) {
   ASSERT_TRUE(s.WaitFor([&] { return Stopped(s) && s.stopItem; }, 10));
   EXPECT_EQ(s.stopItem->bkptno, 2);
   // The environment and the arguments reached the program unchanged, without a shell.
-  for (auto [expr, value] : {std::pair{"hasEnv", "1"}, {"argc", "4"}}) {
+  for (auto [expr, value] : {std::pair{"hasEnv", "1"}, {"argc", "5"}}) {
     s.evaluationPending = true;
     ASSERT_TRUE(s.GdbCommand(0, false, std::string("-data-evaluate-expression ") + expr));
     EXPECT_EQ(s.evaluationResult, value) << expr;
   }
-  s.evaluationPending = true;
-  ASSERT_TRUE(s.GdbCommand(0, false, "-data-evaluate-expression argv[3]"));
-  EXPECT_NE(s.evaluationResult->find("\"$HOME;x\""), std::string::npos) << *s.evaluationResult;
+  for (auto [expr, value] : {std::pair{"argv[1]", "\"one two\""}, {"argv[2]", "\"$HOME;x\""},
+                             {"argv[3]", "\"it's \\\"q\\\" `id` *\""}, {"argv[4]", "\"\""}}) {
+    s.evaluationPending = true;
+    ASSERT_TRUE(s.GdbCommand(0, false, std::string("-data-evaluate-expression ") + expr));
+    ASSERT_TRUE(s.evaluationResult);
+    EXPECT_NE(s.evaluationResult->find(value), std::string::npos) << expr << ": " << *s.evaluationResult;
+  }
   s.evaluationPending = true;
   ASSERT_TRUE(s.GdbCommand(0, false, "-data-evaluate-expression nosuchvar"));
   EXPECT_EQ(s.evaluationError, DebuggerEvaluationError::symbolNotFound);
@@ -221,6 +228,58 @@ TEST(GdbIntegration, ProgramPathWithQuoteSpaceAndBackslash) {
   EXPECT_FALSE(s.GdbCommand(0, false, "-break-insert a.c:1\n-gdb-exit"));
   EXPECT_NE(host.log.find("not sent"), std::string::npos);
   EXPECT_TRUE(s.gdb().IsOpen());
+  s.GdbExit();
+}
+
+// The owner thread idles in its own loop; records that come meanwhile
+// (here the stop after the run) reach it through the wake-up callback.
+TEST(GdbIntegration, RecordsArriveThroughTheWakeUp) {
+  TempDir dir;
+  std::string program = CompileFixture(FixturePath("hello.c"), dir / "hello");
+  ASSERT_FALSE(program.empty());
+  RecordingHost host;
+  DebuggerSession s(&host);
+  std::mutex m;
+  std::condition_variable cv;
+  int posted = 0;
+  s.gdb().SetWakeUp([&] {
+    std::lock_guard lock(m);
+    ++posted;
+    cv.notify_all();
+  });
+  GdbInitOptions o;
+  o.targetFile = program;
+  ASSERT_TRUE(s.GdbInit(o)) << host.log;
+  ASSERT_TRUE(s.GdbCommand(0, false, "-break-insert main"));
+  ASSERT_TRUE(s.GdbCommand(3, true, "-exec-run"));
+  EXPECT_NE(s.state, DebuggerState::stopped);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Stopped(s) && std::chrono::steady_clock::now() < deadline) {
+    {
+      std::unique_lock lock(m);
+      cv.wait_until(lock, deadline, [&] { return posted > 0; });
+      posted = 0;
+    }
+    s.ProcessPending();
+  }
+  ASSERT_TRUE(Stopped(s)) << host.log;
+  EXPECT_EQ(s.event, DebuggerEvent::hit);
+  EXPECT_EQ(s.stopItem->frame.func, "main");
+  s.GdbExit();
+}
+
+// A long command goes to GDB whole.
+TEST(GdbIntegration, LongCommandIsSentWhole) {
+  RecordingHost host;
+  DebuggerSession s(&host);
+  GdbInitOptions o;
+  o.targetFile = "/bin/true";
+  ASSERT_TRUE(s.GdbInit(o)) << host.log;
+  std::string sum = "1";
+  for (int i = 1; i < 2500; ++i) sum += "+1";  // 4,999 characters
+  s.evaluationPending = true;
+  ASSERT_TRUE(s.GdbCommand(0, false, "-data-evaluate-expression " + sum));
+  EXPECT_EQ(s.evaluationResult, "2500");
   s.GdbExit();
 }
 

@@ -121,13 +121,10 @@ bool DebuggerSession::GdbInit(const GdbInitOptions& options) {
   if (!gdb_.WaitForPrompt(options.startTimeout))
     return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"), true);
 
-  // The program starts without a shell in between: its arguments reach it
-  // as GDB splits them, with no expansion of shell characters.
   const char* setup[] = {
       "-gdb-set verbose off",
       "-gdb-set step-mode off",
       "-gdb-set unwindonsignal on",
-      "-gdb-set startup-with-shell off",
       "set print elements 992",
       "-gdb-set backtrace limit 100000",
   };
@@ -141,10 +138,19 @@ bool DebuggerSession::GdbInit(const GdbInitOptions& options) {
     if (auto tty = QuoteForCommand(options.inferiorTty)) GdbCommand(options.startTimeout, false, "-inferior-tty-set " + *tty);
   }
   if (!usingValgrind) {
-    if (HasControlCharacters(options.commandLineArgs))
+    // GDB hands this text to the shell that starts the program: every
+    // argument goes in single quotes, so the shell only takes the quotes off.
+    std::string args;
+    bool refused = false;
+    for (const auto& a : options.arguments) {
+      if (HasControlCharacters(a)) refused = true;
+      if (!args.empty()) args += ' ';
+      args += vardo::sys::ShellQuote(a);
+    }
+    if (refused)
       Log(LogText("Debugger Error: The program's arguments hold a control character; they were left out.\n"));
     else
-      GdbCommand(options.startTimeout, false, "-gdb-set args " + options.commandLineArgs);
+      GdbCommand(options.startTimeout, false, "-gdb-set args " + args);
   }
   return true;
 }

@@ -81,7 +81,10 @@ struct GdbInitOptions {
   // The child's environment: the build environment plus the workspace's
   // variables. nullopt: the IDE's. The IDE's own is never changed.
   std::optional<vardo::sys::Environment> environment;
-  std::string commandLineArgs;             // the program's arguments as one text
+  // The program's arguments (the caller splits the workspace's argument
+  // text). They reach the program unchanged: each is quoted for the shell
+  // GDB starts the program with, so nothing in them is expanded.
+  std::vector<std::string> arguments;
   std::vector<std::string> sourceDirs;     // the workspace's source folders
   std::vector<std::string> projectRoots;   // project folders: not sent as source folders
   bool useValgrind = false;                // the program runs under valgrind already
