@@ -93,7 +93,7 @@ WorkspaceOptionsTab::WorkspaceOptionsTab(QWidget* parent) : GlobalSettingsSubTab
   SetDialogBackground(*this);
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
-  defaultCompilerLabel = new QLabel(T("Default Compil&er"), this);
+  defaultCompilerLabel = new QLabel(T("Def&ault Compiler"), this);
   defaultCompilerBox = new QComboBox(this);
   defaultCompilerBox->setFixedWidth(220);
   defaultCompilerLabel->setBuddy(defaultCompilerBox);

@@ -67,6 +67,8 @@ int FindLanguage(std::string_view code) {
 void setVardoLanguageInWinRegEnvironment(std::string_view) {}
 
 bool LaunchProgram(const std::vector<std::string>& argv, const vardo::sys::Environment& env, bool wait) {
+  // A program that is not there must say so before the running IDE quits.
+  if (argv.empty() || vardo::sys::FindProgramInPath(argv.front(), env.Get("PATH").value_or("")).empty()) return false;
   vardo::sys::DualPipeOptions options;
   options.environment = env;
   if (!wait) return vardo::sys::Execute(argv, options).has_value();
