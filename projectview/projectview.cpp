@@ -358,6 +358,10 @@ bool ProjectView::OnClose(bool parentClosing) {
     hide();
     return false;
   }
+  return CloseConfirmation(parentClosing);
+}
+
+bool ProjectView::CloseConfirmation(bool) {
   if (Busy()) return false;
   if (modifiedDocument_) return ConfirmSaveProjects();
   return true;
@@ -391,11 +395,14 @@ bool ProjectView::OnSaveFile() {
         UpdateRowText(p->topNode());
       } else {
         all = false;
-        Logf(host_.buildLog(), "%s\n", error.c_str());
+        Logf(host_.buildLog(), "%s %s: %s\n", Tr("Unable to save project").c_str(), p->name().c_str(), error.c_str());
       }
       p->StartMonitoring();
     }
-  modifiedDocument_ = false;
+  // A project that could not be saved keeps the view modified, so that
+  // closing refuses (the save's result) and asks again next time.
+  modifiedDocument_ = !all;
+  if (!all) ShowBuildLog(false);
   fileList_->viewport()->update();
   return all;
 }
@@ -450,9 +457,13 @@ void ProjectView::SetBuildState(BuildState state, bool debugMenus) {
   buildInProgress_ = state;
   host_.UpdateBuildMenus();
   if (debugMenus) host_.UpdateDebugMenus();
-  if (state == BuildState::none && workspace_)
-    for (auto& p : workspace_->projects)
-      if (p->reloadPending()) p->ResumePendingReload();
+  if (state == BuildState::none && running_ == 0) ResumePendingReloads();
+}
+
+void ProjectView::ResumePendingReloads() {
+  if (!workspace_) return;
+  for (auto& p : workspace_->projects)
+    if (p->reloadPending()) p->ResumePendingReload();
 }
 
 bool ProjectView::IsDebugSessionPrepared(const Project& p, const ProjectConfig* config) const {

@@ -91,6 +91,7 @@ class ProjectView : public QWidget,
   bool OpenSelectedNodes(bool noParsing);
 
   // ------------------------------------------------------ close and save
+  // The window's own close: without the parent closing a visible view only hides.
   bool OnClose(bool parentClosing);
   bool ConfirmSaveProjects();
   bool OnSaveFile();
@@ -157,7 +158,7 @@ class ProjectView : public QWidget,
                                             bool* isExcluded = nullptr, bool* isCObject = nullptr) const;
 
   // ------------------------------------------------- ProjectViewIface
-  BuildState buildInProgress() const override { return buildInProgress_; }
+  BuildState buildInProgress() const override { return ReportedBuildState(); }
   bool CloseSettingsDialog() override { return true; }
   void DeleteNode(ProjectNode& node) override;  // rows only
   void AddNode(ProjectNode& node) override;
@@ -171,12 +172,14 @@ class ProjectView : public QWidget,
   QWidget* Widget() override { return this; }
   bool HasProject() const override { return project != nullptr; }
   WorkspaceModel* Workspace() override { return workspace_ ? this : nullptr; }
-  BuildState BuildInProgress() const override { return buildInProgress_; }
+  BuildState BuildInProgress() const override { return ReportedBuildState(); }
   void SetStopBuild(bool stop) override { stopBuild = stop; }
   bool IsTargetExecutable() const override;
   void DisplayCompiler(const std::string* compiler) override;
   bool PrepareCompiler(size_t projectIndex, const std::string* compiler, bool silent) override;
-  bool CloseConfirmation(bool parentClosing) override { return OnClose(parentClosing); }
+  // Whether the workspace may close: refused during a build; with modified
+  // projects the user is asked.
+  bool CloseConfirmation(bool parentClosing) override;
   void Run(Command command, bool selection) override;
   std::optional<std::string> CompileNodeName(const std::string& fileName) override;
   void CompileDocument(const std::string& fileName) override;
@@ -221,9 +224,21 @@ class ProjectView : public QWidget,
   bool Busy() const { return IsBuilding(buildInProgress_) || running_ > 0; }
   struct Running {
     explicit Running(ProjectView& v) : view(v) { ++view.running_; }
-    ~Running() { --view.running_; }
+    ~Running() {
+      if (--view.running_ == 0) view.ResumePendingReloads();
+    }
     ProjectView& view;
   };
+  // What the model and the shell are told: a command that is still cleaning
+  // or preparing counts as building, so that nothing reloads a project or
+  // closes the IDE under it.
+  BuildState ReportedBuildState() const {
+    return buildInProgress_ != BuildState::none ? buildInProgress_
+           : running_ > 0                       ? BuildState::buildingMainProject
+                                                : BuildState::none;
+  }
+  // Project files changed on disk during the command are reloaded now.
+  void ResumePendingReloads();
 
   ProjectViewHost& host_;
   QTreeWidget* fileList_ = nullptr;

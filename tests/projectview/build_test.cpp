@@ -104,6 +104,25 @@ TEST_F(BuildTest, BuildWhileBuildingStopsTheRunningBuild) {
   EXPECT_TRUE(debug->linkerModified);
 }
 
+TEST_F(BuildTest, AProjectChangedOnDiskDuringACommandReloadsAfterIt) {
+  bool pendingDuringCommand = false;
+  // The change arrives while the build is still preparing (before make runs).
+  QTimer::singleShot(0, view.get(), [&] {
+    P(0).OnFileNotify();
+    pendingDuringCommand = P(0).reloadPending();
+  });
+  host.questions.answers = {PromptAnswer::yes};
+  view->ProjectBuild(std::nullopt);
+  EXPECT_TRUE(pendingDuringCommand);
+  EXPECT_FALSE(P(0).reloadPending());
+  ASSERT_EQ(1u, host.questions.asked.size());
+  EXPECT_EQ(0u, host.questions.asked[0].find("Project has been modified|")) << host.questions.asked[0];
+  // The reloaded project has its rows again, in its place.
+  ASSERT_NE(nullptr, Row(P(0).topNode()));
+  EXPECT_EQ(Row(P(0).topNode()), view->fileList()->topLevelItem(0));
+  EXPECT_EQ(P(0).topNode().files.size(), static_cast<std::size_t>(Row(P(0).topNode())->childCount()));
+}
+
 TEST_F(BuildTest, ConfigurationFlagsBecomeCleans) {
   ProjectConfig* debug = P(0).config();
   // Relink with a configuration: cleans the target, sets and then clears the flag.

@@ -135,22 +135,37 @@ TEST_F(TreeTest, ClosingHidesAsksOnceAndRefusesDuringABuild) {
   view->buildInProgress_ = BuildState::none;
 }
 
-TEST_F(TreeTest, YesSavesTheModifiedProjectsAndAFailedSaveKeepsItsMark) {
+TEST_F(TreeTest, YesSavesTheModifiedProjectsAndAFailedSaveRefusesTheClose) {
   P(0).topNode().modified = true;
   P(1).topNode().modified = true;
-  // The second project's folder cannot be written.
-  const fs::path twoDir = dir / "two";
-  fs::permissions(twoDir, fs::perms::owner_read | fs::perms::owner_exec);
-  const bool rootCanWrite = ::access(twoDir.c_str(), W_OK) == 0;
+  // The second project's file cannot be replaced: a folder stands in its place.
+  const fs::path twoFile = dir / "two" / "two.vpj";
+  fs::remove(twoFile);
+  fs::create_directory(twoFile);
   view->SetModifiedDocument(true);
   host.questions.answers = {PromptAnswer::yes};
-  view->OnClose(true);
-  fs::permissions(twoDir, fs::perms::owner_all);
+  EXPECT_FALSE(view->OnClose(true));
   EXPECT_FALSE(P(0).topNode().modified);
-  if (!rootCanWrite) EXPECT_TRUE(P(1).topNode().modified);
-  EXPECT_FALSE(view->modifiedDocument());
+  EXPECT_TRUE(P(1).topNode().modified);
+  EXPECT_NE(std::string::npos, Log().find("Unable to save project two: ")) << Log();
   std::string error;
   EXPECT_TRUE(LoadProject((dir / "one" / "one.vpj").string(), "", &error)) << error;
+  // Still modified: the next close asks again, and once the file can be written it saves and closes.
+  EXPECT_TRUE(view->modifiedDocument());
+  fs::remove(twoFile);
+  host.questions.answers = {PromptAnswer::yes};
+  EXPECT_TRUE(view->OnClose(true));
+  EXPECT_EQ(2u, host.questions.asked.size());
+  EXPECT_FALSE(P(1).topNode().modified);
+  EXPECT_TRUE(LoadProject(twoFile.string(), "", &error)) << error;
+}
+
+TEST_F(TreeTest, TheWorkspaceClosesWithoutHidingAndNeverDuringACommand) {
+  view->show();
+  EXPECT_TRUE(view->CloseConfirmation(false));
+  view->buildInProgress_ = BuildState::compilingFile;
+  EXPECT_FALSE(view->CloseConfirmation(true));
+  view->buildInProgress_ = BuildState::none;
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ struct FakeHost : ProjectViewHost {
 // Workspace-wide configuration changes reach the view as the shell's host does it.
 struct TestProjectHost : ProjectHost {
   ProjectView* view = nullptr;
-  Prompter* prompter() override { return nullptr; }
+  Prompter* questions = nullptr;
+  Prompter* prompter() override { return questions; }
   ProjectViewIface* projectView() override { return view; }
   bool DebugSessionRunning() const override { return false; }
   bool IsShuttingDown() const override { return false; }
@@ -222,6 +223,7 @@ class ViewTest : public ::testing::Test {
     host.compilerList.Add(compiler);
     view = std::make_unique<ProjectView>(host);
     projectHost.view = view.get();
+    projectHost.questions = &host.questions;
     SetProjectHost(&projectHost);
   }
   void TearDown() override {
