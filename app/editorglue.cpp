@@ -9,7 +9,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
 #include "shell/ideworkspace.h"
-#include "shell/interimprojectview.h"
+#include "shell/workspacehost.h"
 
 namespace vide {
 
@@ -67,8 +67,7 @@ bool ShellEditorHost::ParentClosing() const { return ide().isClosing(); }
 bool ShellEditorHost::noParsing() const { return ide().noParsing != 0; }
 
 void ShellEditorHost::RecordFileClosed(const std::string& fileName) {
-  if (auto* v = dynamic_cast<InterimProjectView*>(ide().projectView()))
-    v->workspace().UpdateOpenedFileInfo(fileName, OpenedFileState::closed, false);
+  if (Workspace* ws = app_.workspaceHost().workspace()) ws->UpdateOpenedFileInfo(fileName, OpenedFileState::closed, false);
 }
 
 void ShellEditorHost::UpdateQuickProjectItem() { ide().UpdateQuickProjectItem(); }

@@ -10,6 +10,9 @@
 #if VARDO_HAVE_CODE_EDITOR
 #include "app/editorglue.h"
 #endif
+#if VARDO_HAVE_PROJECT_VIEW
+#include "app/projectviewglue.h"
+#endif
 
 int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
@@ -23,8 +26,13 @@ int main(int argc, char** argv) {
     vide::ShellEditorHost editorHost(app);
     vide::InstallCodeEditors(app, editorHost);
 #endif
+#if VARDO_HAVE_PROJECT_VIEW
+    vide::ShellProjectViewHost viewHost(app);
+    vide::InstallProjectView(app, viewHost);
+#endif
     if (app.Init()) status = QApplication::exec();
-    // Editors still open call their host while they go: they go first.
+    // Documents and the project view still open call their hosts while they go: they go first.
+    app.ide().SetProjectView(nullptr);
     app.ide().SetDocumentFactory({});
     app.ide().DestroyDocuments();
   }

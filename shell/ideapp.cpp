@@ -411,26 +411,33 @@ bool IDEApp::OpenProjectFile(const QString& path) {
   env.settings = &ideSettings();
   env.compilers = &ideConfig().compilers();
   WorkspaceLoadReport report;
-  std::unique_ptr<InterimProjectView> view = InterimProjectView::Open(path.toStdString(), env, &report);
-  if (!view) {
+  std::unique_ptr<Workspace> workspace = OpenWorkspaceFile(path.toStdString(), env, &report);
+  if (!workspace) {
     w.outputView->buildBox()->Logf("%s: %s\n", path.toUtf8().constData(),
                                    report.message.empty() ? "cannot be opened" : report.message.c_str());
     w.outputView->Show();
     return false;
   }
-  view->SetBuildLog(w.outputView->buildBox());
-  view->SetOpenDocument([this, &w](const QString& file) {
-    if (!workspaceHost_->OpenFile(file.toStdString(), w.noParsing != 0))
-      w.SetStatusText(vide::tr("Unable to open %1").arg(file));
-  });
-  view->onShowBuildLog = [&w] {
-    w.outputView->Show();
-    w.outputView->SelectTab(OutputViewTab::build);
-  };
-  InterimProjectView* v = view.get();
-  w.SetProjectView(std::move(view));
-  v->workspace().OpenPreviouslyOpenedFiles(w.noParsing != 0);
-  v->workspace().StartTimer();
+  Workspace* ws = workspace.get();
+  // The old view (and its workspace) goes before the new one comes.
+  w.SetProjectView(nullptr);
+  if (projectViewFactory_) {
+    w.SetProjectView(projectViewFactory_(std::move(workspace)));
+  } else {
+    auto view = std::make_unique<InterimProjectView>(std::move(workspace));
+    view->SetBuildLog(w.outputView->buildBox());
+    view->SetOpenDocument([this, &w](const QString& file) {
+      if (!workspaceHost_->OpenFile(file.toStdString(), w.noParsing != 0))
+        w.SetStatusText(vide::tr("Unable to open %1").arg(file));
+    });
+    view->onShowBuildLog = [&w] {
+      w.outputView->Show();
+      w.outputView->SelectTab(OutputViewTab::build);
+    };
+    w.SetProjectView(std::move(view));
+  }
+  ws->OpenPreviouslyOpenedFiles(w.noParsing != 0);
+  ws->StartTimer();
   w.outputView->buildBox()->Logf("%s\n", vide::tr("Opened %1").arg(path).toUtf8().constData());
   w.outputView->Show();
   return true;

@@ -23,6 +23,7 @@ class QTranslator;
 
 namespace vide {
 class ShellWorkspaceHost;
+class Workspace;
 }
 
 namespace vide {
@@ -121,6 +122,9 @@ public:
   // Opens a workspace or project file in the project view; false, with the
   // reason in the build log, when it cannot be loaded.
   bool OpenProjectFile(const QString& path);
+  // Makes the project view for an opened workspace; without one the interim view serves.
+  using ProjectViewFactory = std::function<std::unique_ptr<ProjectViewService>(std::unique_ptr<Workspace>)>;
+  void SetProjectViewFactory(ProjectViewFactory factory) { projectViewFactory_ = std::move(factory); }
   // Counts the plain command-line arguments.
   static int CountArgFiles(const QStringList& arguments);
 
@@ -146,6 +150,7 @@ private:
   QStringList arguments_;
   std::string crossPlatformMkFile_;
   int argFilesCount_ = 0;
+  ProjectViewFactory projectViewFactory_;
   std::unique_ptr<QTranslator> translator_;
   // The modules' global instances, in module order; released in reverse.
   ModuleMark globalSettingsDialogModule_{"globalSettingsDialogModule"};

@@ -27,6 +27,7 @@
 #include "shell/idetoolbar.h"
 #include "shell/keystate.h"
 #include "shell/logbox.h"
+#include "shell/messageboxprompter.h"
 #include "shell/placeholders.h"
 #include "shell/translate.h"
 
@@ -82,6 +83,7 @@ IDEWorkSpace::IDEWorkSpace(IDEMainFrame& frame) : QMdiArea(&frame), frame_(frame
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setActivationOrder(QMdiArea::ActivationHistoryOrder);
 
+  messageBoxes_ = std::make_unique<MessageBoxPrompter>(&frame);
   caretPosField_ = NewField(QString(), 150);
   caretPosField_->setObjectName("caretPosField");
   caretPosField_->hide();
@@ -459,6 +461,8 @@ void IDEWorkSpace::SetProjectView(std::unique_ptr<ProjectViewService> view) {
   UpdateDockedViewsLayout(false);
 }
 
+Prompter* IDEWorkSpace::prompter() const { return prompter_ ? prompter_ : messageBoxes_.get(); }
+
 bool IDEWorkSpace::hasOpenedCodeEditors() const {
   for (QMdiSubWindow* w : subWindowList()) {
     Document* d = DocumentOf(w);
@@ -479,7 +483,7 @@ QMdiSubWindow* IDEWorkSpace::AddDocument(QWidget* document) {
   QMdiSubWindow* w = addSubWindow(document);
   w->setAttribute(Qt::WA_DeleteOnClose);
   if (auto* e = dynamic_cast<PlainCodeEditor*>(document)) {
-    e->SetPrompter(prompter_);
+    e->SetPrompter(prompter());
     connect(e, &PlainCodeEditor::CaretMoved, this, [this, e](int line, int col) {
       if (ActiveDocument() == e) SetCaretPosition(line, col);
     });
@@ -925,14 +929,7 @@ void IDEWorkSpace::UpdateDebugMenus() {
 bool IDEWorkSpace::DontTerminateDebugSession(const QString& title) {
   if (!debugger_ || !debugger_->IsActive()) return false;
   const std::string text = tr("Do you want to terminate the debugging session in progress?").toStdString();
-  PromptAnswer answer;
-  if (prompter_) {
-    answer = prompter_->Ask(title.toStdString(), text, PromptButtons::yesNo);
-  } else {
-    answer = QMessageBox::question(this, title, QString::fromStdString(text)) == QMessageBox::Yes ? PromptAnswer::yes
-                                                                                                 : PromptAnswer::no;
-  }
-  return answer != PromptAnswer::yes;
+  return prompter()->Ask(title.toStdString(), text, PromptButtons::yesNo) != PromptAnswer::yes;
 }
 
 void IDEWorkSpace::RunProjectCommand(ProjectViewService::Command command) {

@@ -68,8 +68,9 @@ public:
   void SetDebugger(DebuggerService* debugger) { debugger_ = debugger; }
   void SetCompilerContext(CompilerContext* context) { compilerContext_ = context; }
   void SetCompilerList(CompilerList* list) { compilerList_ = list; }
+  // Questions go to `prompter`; without one, to message boxes.
   void SetPrompter(Prompter* prompter) { prompter_ = prompter; }
-  Prompter* prompter() const { return prompter_; }
+  Prompter* prompter() const;
   void SetFindInFiles(FindInFilesControl* find) { findInFiles_ = find; }
 
   // Properties ---------------------------------------------------------
@@ -237,6 +238,7 @@ private:
   CompilerContext* compilerContext_ = nullptr;
   CompilerList* compilerList_ = nullptr;
   Prompter* prompter_ = nullptr;
+  std::unique_ptr<Prompter> messageBoxes_;
   FindInFilesControl* findInFiles_ = nullptr;
   QActionGroup* driverGroup_ = nullptr;
   QActionGroup* languageGroup_ = nullptr;

@@ -26,8 +26,8 @@ InterimProjectView::~InterimProjectView() {
   if (workspace_) workspace_->StopTimer();
 }
 
-std::unique_ptr<InterimProjectView> InterimProjectView::Open(const std::string& path, const WorkspaceEnv& env,
-                                                             WorkspaceLoadReport* report) {
+std::unique_ptr<Workspace> OpenWorkspaceFile(const std::string& path, const WorkspaceEnv& env,
+                                             WorkspaceLoadReport* report) {
   const QFileInfo info(QString::fromStdString(path));
   std::string workspaceFile = path, fromProject;
   if (info.suffix().compare("vpj", Qt::CaseInsensitive) == 0) {
@@ -35,19 +35,19 @@ std::unique_ptr<InterimProjectView> InterimProjectView::Open(const std::string& 
     fromProject = path;
     workspaceFile = (info.absolutePath() + "/" + info.completeBaseName() + ".vws").toStdString();
   }
-  std::unique_ptr<vide::Workspace> ws = LoadWorkspace(workspaceFile, fromProject, env, report);
-  if (!ws) return nullptr;
-  std::unique_ptr<InterimProjectView> view(new InterimProjectView);
-  view->setObjectName("interimProjectView");
-  view->setHeaderHidden(true);
-  view->setMinimumWidth(200);
-  connect(view.get(), &QTreeWidget::itemActivated, view.get(), [v = view.get()](QTreeWidgetItem* item) {
+  return LoadWorkspace(workspaceFile, fromProject, env, report);
+}
+
+InterimProjectView::InterimProjectView(std::unique_ptr<vide::Workspace> workspace)
+    : workspace_(std::move(workspace)) {
+  setObjectName("interimProjectView");
+  setHeaderHidden(true);
+  setMinimumWidth(200);
+  connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
     const QString file = item->data(0, pathRole).toString();
-    if (!file.isEmpty() && v->openDocument_) v->openDocument_(file);
+    if (!file.isEmpty() && openDocument_) openDocument_(file);
   });
-  view->workspace_ = std::move(ws);
-  view->Fill();
-  return view;
+  Fill();
 }
 
 void InterimProjectView::Fill() {

@@ -22,15 +22,19 @@ namespace vide {
 
 class LogSink;
 
+// Loads the workspace of a .vws file, or of a .vpj file's workspace of the
+// same name (made around the project when missing). Null, with the reason
+// in `report`, when nothing could be loaded.
+std::unique_ptr<Workspace> OpenWorkspaceFile(const std::string& path, const WorkspaceEnv& env,
+                                             WorkspaceLoadReport* report);
+
 class InterimProjectView : public QTreeWidget,
                            public ProjectViewService,
                            public WorkspaceModel,
                            public ProjectViewIface {
   Q_OBJECT
 public:
-  // Null, with the reason in `report`, when nothing could be loaded.
-  static std::unique_ptr<InterimProjectView> Open(const std::string& path, const WorkspaceEnv& env,
-                                                  WorkspaceLoadReport* report);
+  explicit InterimProjectView(std::unique_ptr<vide::Workspace> workspace);
   ~InterimProjectView() override;
 
   void SetBuildLog(LogSink* log) { buildLog_ = log; }
@@ -80,7 +84,6 @@ public:
   std::function<void()> onShowBuildLog;
 
 private:
-  InterimProjectView() = default;
   void NotAvailable(const char* what);
 
   std::unique_ptr<vide::Workspace> workspace_;

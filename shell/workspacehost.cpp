@@ -20,7 +20,14 @@ namespace vide {
 ShellWorkspaceHost::ShellWorkspaceHost(IDEWorkSpace& ide, const IDESettings& settings, IDEConfigHolder& config)
     : ide_(ide), settings_(settings), config_(config) {}
 
-InterimProjectView* ShellWorkspaceHost::view() const { return dynamic_cast<InterimProjectView*>(ide_.projectView()); }
+ProjectViewIface* ShellWorkspaceHost::view() const { return dynamic_cast<ProjectViewIface*>(ide_.projectView()); }
+
+Workspace* ShellWorkspaceHost::workspace() const {
+  ProjectViewService* v = ide_.projectView();
+  if (!v) return nullptr;
+  if (auto* interim = dynamic_cast<InterimProjectView*>(v)) return &interim->workspace();
+  return workspaceAccessor_ ? workspaceAccessor_(v) : nullptr;
+}
 
 void ShellWorkspaceHost::ClearLogsAndDebugViews() {
   ide_.outputView->buildBox()->Clear();
@@ -29,7 +36,7 @@ void ShellWorkspaceHost::ClearLogsAndDebugViews() {
 }
 
 void ShellWorkspaceHost::UpdateToolBarActiveConfigs(bool selectionOnly) {
-  if (view()) view()->Fill();
+  if (view()) view()->Redraw();
   ide_.UpdateToolBarActiveConfigs(selectionOnly);
 }
 
@@ -38,7 +45,7 @@ void ShellWorkspaceHost::SelectToolBarBitDepth(int bitDepth) {
 }
 
 void ShellWorkspaceHost::RedrawProjectView() {
-  if (view()) view()->Fill();
+  if (view()) view()->Redraw();
 }
 
 void ShellWorkspaceHost::UpdateDebugMenus() { ide_.UpdateDebugMenus(); }
@@ -58,7 +65,7 @@ CodeEditorIface* ShellWorkspaceHost::OpenFile(std::string_view path, bool) {
   auto* editor = w ? dynamic_cast<CodeEditorIface*>(w->widget()) : nullptr;
   // A file the workspace knows gets its caret and scroll back.
   if (editor && !editor->openedFileInfo())
-    if (InterimProjectView* v = view()) v->workspace().RestorePreviouslyOpenedFileState(*editor);
+    if (Workspace* ws = workspace()) ws->RestorePreviouslyOpenedFileState(*editor);
   return editor;
 }
 
@@ -92,23 +99,23 @@ bool ShellWorkspaceHost::DebugSessionRunning() const { return false; }
 bool ShellWorkspaceHost::IsShuttingDown() const { return ide_.isClosing(); }
 
 void ShellWorkspaceHost::SelectActiveConfigInWorkspace(const std::string& configName) {
-  if (InterimProjectView* v = view()) v->SelectActiveConfig(configName);
+  if (WorkspaceModel* m = ide_.workspace()) m->SelectActiveConfig(configName);
 }
 
 void ShellWorkspaceHost::MarkWorkspaceModified() {
-  if (InterimProjectView* v = view()) v->workspace().modified = true;
+  if (Workspace* ws = workspace()) ws->modified = true;
 }
 
 const CompilerConfig* ShellWorkspaceHost::ActiveCompiler() const {
-  InterimProjectView* v = view();
-  if (!v) return nullptr;
-  const auto& name = v->workspace().activeCompiler();
+  Workspace* ws = workspace();
+  if (!ws) return nullptr;
+  const auto& name = ws->activeCompiler();
   return config_.compilers().GetCompilerConfigByName(name ? *name : std::string()).get();
 }
 
 int ShellWorkspaceHost::BitDepth() const {
-  InterimProjectView* v = view();
-  return v ? v->workspace().bitDepth : 0;
+  Workspace* ws = workspace();
+  return ws ? ws->bitDepth : 0;
 }
 
 }  // namespace vide

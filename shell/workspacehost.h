@@ -3,6 +3,7 @@
 // messages) and the IDE services they ask for.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "project/projecthost.h"
@@ -13,14 +14,20 @@ namespace vide {
 class IDESettings;
 class IDEConfigHolder;
 class IDEWorkSpace;
-class InterimProjectView;
+class ProjectViewService;
+class Workspace;
 
 class ShellWorkspaceHost : public WorkspaceHost, public ProjectHost {
 public:
   ShellWorkspaceHost(IDEWorkSpace& ide, const IDESettings& settings, IDEConfigHolder& config);
 
-  // The open workspace's view, or null.
-  InterimProjectView* view() const;
+  // The open project view as the model sees it, and its workspace; null when none.
+  ProjectViewIface* view() const;
+  Workspace* workspace() const;
+  // How to reach the workspace of a project view the shell does not know.
+  void SetWorkspaceAccessor(std::function<Workspace*(ProjectViewService*)> accessor) {
+    workspaceAccessor_ = std::move(accessor);
+  }
 
   // WorkspaceHost
   void ClearLogsAndDebugViews() override;
@@ -63,6 +70,7 @@ private:
   const IDESettings& settings_;
   IDEConfigHolder& config_;
   std::string fileDialogsFolder_;
+  std::function<Workspace*(ProjectViewService*)> workspaceAccessor_;
 };
 
 }  // namespace vide

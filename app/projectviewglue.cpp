@@ -1,0 +1,106 @@
+#include "app/projectviewglue.h"
+
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+
+#include "project/workspace.h"
+#include "projectview/projectview.h"
+#include "shell/idemainframe.h"
+#include "shell/ideapp.h"
+#include "shell/ideworkspace.h"
+#include "shell/logbox.h"
+#include "shell/placeholders.h"
+#include "shell/workspacehost.h"
+#if VARDO_HAVE_CODE_EDITOR
+#include "editor/codeeditor.h"
+#endif
+
+namespace vide {
+
+ShellProjectViewHost::ShellProjectViewHost(IDEApp& app) : app_(app) {}
+
+IDEWorkSpace& ShellProjectViewHost::ide() const { return app_.ide(); }
+
+LogSink& ShellProjectViewHost::buildLog() { return *ide().outputView->buildBox(); }
+
+void ShellProjectViewHost::ShowBuildTab(bool clear) {
+  if (clear)
+    ide().outputView->ShowClearSelectTab(OutputViewTab::build);
+  else {
+    ide().outputView->Show();
+    ide().outputView->SelectTab(OutputViewTab::build);
+  }
+}
+
+void ShellProjectViewHost::SetStatusText(const std::string& text) {
+  if (text.empty())
+    app_.mainFrame().statusBar()->clearMessage();
+  else
+    app_.mainFrame().statusBar()->showMessage(QString::fromStdString(text));
+  app_.mainFrame().statusBar()->repaint();
+}
+
+Prompter& ShellProjectViewHost::prompter() { return *ide().prompter(); }
+
+std::vector<Document*> ShellProjectViewHost::Documents() {
+  std::vector<Document*> docs;
+  for (QMdiSubWindow* w : ide().subWindowList())
+    if (Document* d = IDEWorkSpace::DocumentOf(w)) docs.push_back(d);
+  return docs;
+}
+
+Document* ShellProjectViewHost::ActiveDocument() { return ide().ActiveDocument(); }
+
+bool ShellProjectViewHost::SaveDocument(Document& document) {
+#if VARDO_HAVE_CODE_EDITOR
+  if (auto* editor = dynamic_cast<CodeEditor*>(&document)) return editor->MenuFileSave();
+#endif
+  if (auto* plain = dynamic_cast<PlainCodeEditor*>(&document)) return plain->Save();
+  return true;
+}
+
+CodeEditorIface* ShellProjectViewHost::OpenFile(const std::string& path, bool noParsing) {
+  return app_.workspaceHost().OpenFile(path, noParsing);
+}
+
+void ShellProjectViewHost::ReturnFocusToDocument() { ide().ReturnFocusToDocument(); }
+void ShellProjectViewHost::UpdateBuildMenus() { ide().UpdateBuildMenus(); }
+void ShellProjectViewHost::UpdateDebugMenus() { ide().UpdateDebugMenus(); }
+void ShellProjectViewHost::UpdateMenus() { ide().UpdateMenus(); }
+void ShellProjectViewHost::UpdateToolBarActiveConfigs(bool selectionOnly) {
+  ide().UpdateToolBarActiveConfigs(selectionOnly);
+}
+bool ShellProjectViewHost::DontTerminateDebugSession(const std::string& title) {
+  return ide().DontTerminateDebugSession(QString::fromStdString(title));
+}
+void ShellProjectViewHost::Repaint() { ide().viewport()->update(); }
+
+void ShellProjectViewHost::ClearViewsOnDestroy() {
+  if (ide().isClosing()) return;
+  ide().outputView->buildBox()->Clear();
+  ide().outputView->debugBox()->Clear();
+  for (PlaceholderDock* d : {ide().callStackView, ide().watchesView, ide().threadsView, ide().breakpointsView})
+    d->Clear();
+}
+
+std::string ShellProjectViewHost::crossPlatformMkFile() const { return app_.crossPlatformMkFile(); }
+const CompilerConfigs* ShellProjectViewHost::compilers() const { return &app_.ideConfig().compilers(); }
+const IDESettings* ShellProjectViewHost::ideSettings() const { return &app_.ideSettings(); }
+
+void InstallProjectView(IDEApp& app, ShellProjectViewHost& host) {
+  app.SetProjectViewFactory([&host](std::unique_ptr<Workspace> workspace) -> std::unique_ptr<ProjectViewService> {
+    auto view = std::make_unique<ProjectView>(host);
+    // The main project is the workspace's first.
+    Project* main = workspace && !workspace->projects.empty() ? workspace->projects.front().get() : nullptr;
+    view->setWorkspace(std::move(workspace));
+    view->project = main;
+    return view;
+  });
+  app.workspaceHost().SetWorkspaceAccessor([](ProjectViewService* view) -> Workspace* {
+    auto* v = dynamic_cast<ProjectView*>(view);
+    return v ? v->workspace() : nullptr;
+  });
+}
+
+}  // namespace vide

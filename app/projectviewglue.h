@@ -1,0 +1,45 @@
+// Puts the project view into the shell: the shell's side of what the view
+// needs (build log, status bar, documents, menus, questions, compilers),
+// and the factory that makes a view for each opened workspace.
+#pragma once
+
+#include "projectview/viewhost.h"
+
+namespace vide {
+
+class IDEApp;
+class IDEWorkSpace;
+
+class ShellProjectViewHost : public ProjectViewHost {
+public:
+  explicit ShellProjectViewHost(IDEApp& app);
+
+  LogSink& buildLog() override;
+  void ShowBuildTab(bool clear) override;
+  void SetStatusText(const std::string& text) override;
+  Prompter& prompter() override;
+  std::vector<Document*> Documents() override;
+  Document* ActiveDocument() override;
+  bool SaveDocument(Document& document) override;
+  CodeEditorIface* OpenFile(const std::string& path, bool noParsing) override;
+  void ReturnFocusToDocument() override;
+  void UpdateBuildMenus() override;
+  void UpdateDebugMenus() override;
+  void UpdateMenus() override;
+  void UpdateToolBarActiveConfigs(bool selectionOnly) override;
+  bool DontTerminateDebugSession(const std::string& title) override;
+  void Repaint() override;
+  void ClearViewsOnDestroy() override;
+  std::string crossPlatformMkFile() const override;
+  const CompilerConfigs* compilers() const override;
+  const IDESettings* ideSettings() const override;
+
+private:
+  IDEWorkSpace& ide() const;
+  IDEApp& app_;
+};
+
+// Makes opened workspaces show in the project view.
+void InstallProjectView(IDEApp& app, ShellProjectViewHost& host);
+
+}  // namespace vide
