@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -51,6 +52,7 @@ ListEditBox::ListEditBox(int columns, QWidget* parent) : QWidget(parent), column
   list->horizontalHeader()->hide();
   list->horizontalHeader()->setStretchLastSection(true);
   list->installEventFilter(this);
+  list->viewport()->installEventFilter(this);
   outer->addWidget(list, 1);
   setFocusProxy(list);
 
@@ -172,7 +174,55 @@ void ListEditBox::DownClicked() {
   MoveRow(row, row + 1);
 }
 
+bool ListEditBox::DropRow(int from, int to) {
+  const int trailing = trailingRow();
+  if (from < 0 || from >= trailing) return false;
+  if (to < 0 || to >= trailing) to = trailing - 1;
+  if (to == from) return false;
+  list->EndEdit();
+  filling_ = true;
+  std::vector<QTableWidgetItem*> items;
+  for (int c = 0; c < columns_; ++c) items.push_back(list->takeItem(from, c));
+  list->removeRow(from);
+  list->insertRow(to);
+  for (int c = 0; c < columns_; ++c) list->setItem(to, c, items[static_cast<size_t>(c)]);
+  filling_ = false;
+  list->setCurrentCell(to, 0);
+  listModified_ = true;
+  return true;
+}
+
 bool ListEditBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list->viewport()) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton) {
+          dragRow_ = list->rowAt(mouse->position().toPoint().y());
+          dragStart_ = mouse->position().toPoint();
+          dragging_ = false;
+        }
+        break;
+      case QEvent::MouseMove:
+        if (dragRow_ >= 0 && (mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position().toPoint() - dragStart_).manhattanLength() >= QApplication::startDragDistance())
+          dragging_ = true;
+        if (dragging_) return true;
+        break;
+      case QEvent::MouseButtonRelease:
+        if (dragging_) {
+          const int to = list->rowAt(mouse->position().toPoint().y());
+          DropRow(dragRow_, to);
+          dragRow_ = -1;
+          dragging_ = false;
+          return true;
+        }
+        dragRow_ = -1;
+        break;
+      default:
+        break;
+    }
+  }
   if (watched == list && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {

@@ -54,6 +54,9 @@ class ListEditBox : public QWidget {
   void RemoveClicked();
   void UpClicked();
   void DownClicked();
+  // Drags a row to the place of row `to`: refused for the trailing row; a
+  // drop on the trailing row (or below it) lands just before it.
+  bool DropRow(int from, int to);
   // Activation changes; losing it notifies the owner when the rows changed.
   void OnActivate(bool active);
 
@@ -76,6 +79,9 @@ class ListEditBox : public QWidget {
   bool RowEmpty(int row) const;
 
   int columns_;
+  int dragRow_ = -1;
+  QPoint dragStart_;
+  bool dragging_ = false;
   bool listModified_ = false;
   bool filling_ = false;
   bool active_ = false;

@@ -1,6 +1,7 @@
 // The list-editing controls: the trailing row, add/edit/remove/move, and the
 // one notification when the focus leaves the control.
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -203,4 +204,40 @@ TEST(DirectoriesBox, EditedPathsAreCleaned) {
   DirectoriesBox box;
   box.list->item(0, 0)->setText("/usr/lib/");
   EXPECT_EQ(box.strings(), std::vector<std::string>{"/usr/lib"});
+}
+
+TEST(StringsBox, DraggingRowsKeepsTheTrailingRowLast) {
+  struct Case {
+    const char* what;
+    int from, to;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"trailing row dragged", 3, 0, {"a", "b", "c", ""}},
+      {"first onto last entry", 0, 2, {"b", "c", "a", ""}},
+      {"dropped on the trailing row", 0, 3, {"b", "c", "a", ""}},
+      {"dropped below every row", 1, -1, {"a", "c", "b", ""}},
+      {"last onto first", 2, 0, {"c", "a", "b", ""}},
+  };
+  for (const Case& c : cases) {
+    Host h;
+    h.box->setStrings({"a", "b", "c"});
+    h.box->DropRow(c.from, c.to);
+    EXPECT_EQ(Rows(*h.box), c.rows) << c.what;
+  }
+}
+
+TEST(StringsBox, DraggingWithTheMouse) {
+  Host h;
+  h.Show();
+  h.box->setStrings({"a", "b", "c"});
+  QWidget* viewport = h.box->list->viewport();
+  const QPoint from = h.box->list->visualItemRect(h.box->list->item(0, 0)).center();
+  const QPoint to = h.box->list->visualItemRect(h.box->list->item(3, 0)).center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+  EXPECT_EQ(Rows(*h.box), (std::vector<std::string>{"b", "c", "a", ""}));
+  EXPECT_TRUE(h.box->listModified());
 }
