@@ -189,10 +189,9 @@ void CodeEditor::CreateMenus() {
   toggleBreakpointItem->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   connect(toggleBreakpointItem, &QAction::triggered, this, [this] { MenuToggleBreakpoint(); });
   addAction(toggleBreakpointItem);
-  for (QAction* a : {fileSaveItem, fileSaveAsItem}) {
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(a);
-  }
+  // Save keeps Ctrl+S for the merged menu only: the main window's own Save
+  // carries the same key, and two live actions on one key would both go dead.
+  fileSaveItem->setShortcutContext(Qt::WidgetShortcut);
 }
 
 void CodeEditor::ApplyOptions() {

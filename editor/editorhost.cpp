@@ -1,10 +1,23 @@
 #include "editor/editorhost.h"
 
+#include "settings/idesettings.h"
+
 namespace vide {
 
 const QPixmap& CodeEditorHost::MarginBitmap(CodeMark) const {
   static const QPixmap none;
   return none;
+}
+
+EditorOptions EditorOptionsFrom(const IDESettings& settings, std::shared_ptr<const IDEColorScheme> activeScheme,
+                                const QFont& codeFont) {
+  EditorOptions o;
+  o.showLineNumbers = settings.showLineNumbers;
+  o.useFreeCaret = settings.useFreeCaret;
+  o.caretFollowsScrolling = settings.caretFollowsScrolling;
+  o.font = codeFont;
+  o.colorScheme = std::move(activeScheme);
+  return o;
 }
 
 CodeEditorHost& NullEditorHost() {

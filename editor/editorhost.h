@@ -153,6 +153,11 @@ class CodeEditorHost {
   virtual void UnlinkSheetAndToolBox(CodeEditor& editor) { (void)editor; }
 };
 
+class IDESettings;
+// The editor's options from the IDE settings, the active colour scheme and the shell's code font.
+EditorOptions EditorOptionsFrom(const IDESettings& settings, std::shared_ptr<const IDEColorScheme> activeScheme,
+                                const QFont& codeFont);
+
 // The host of editors made without one.
 CodeEditorHost& NullEditorHost();
 

@@ -4,6 +4,8 @@
 
 #include <Qsci/qscilexercpp.h>
 
+#include <QFile>
+
 #include "editor/editbox.h"
 #include "editor/vxlexer.h"
 
@@ -68,6 +70,32 @@ TEST(VxLexer, OpeningACommentRestylesTheLinesBelow) {
   box.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, 2L);
   Colourise(box);
   EXPECT_EQ(StyleAt(box, text, "int", 2), VxLexer::TypeKeyword);
+}
+
+TEST(VxLexer, SampleForm) {
+  QFile file(VARDO_TEST_FIXTURES "/editor/form.vx");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EditBox box;
+  box.setLexer(new VxLexer(&box));
+  box.SetBytes(text);
+  Colourise(box);
+  struct Case {
+    const char* token;
+    int occurrence;
+    int style;
+  } cases[] = {
+      {"import", 0, VxLexer::Keyword},         {"\"vardo\"", 0, VxLexer::String},
+      {"#define", 0, VxLexer::Preprocessor},   {"// The", 0, VxLexer::LineComment},
+      {"class", 0, VxLexer::Keyword},          {"$\"Sample", 0, VxLexer::String},
+      {"true", 0, VxLexer::Keyword},           {"Button", 0, VxLexer::Identifier},
+      {"this", 0, VxLexer::Keyword},           {"bool", 0, VxLexer::TypeKeyword},
+      {"return", 0, VxLexer::Keyword},         {"kept across", 0, VxLexer::Comment},
+      {"uint64", 0, VxLexer::TypeKeyword},     {"0.75f", 0, VxLexer::Number},
+      {"'v'", 0, VxLexer::Character},          {"Form1", 1, VxLexer::Identifier},
+      {"{", 0, VxLexer::Operator},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StyleAt(box, text, c.token, c.occurrence), c.style) << c.token;
 }
 
 TEST(VxLexer, KeywordSets) {
