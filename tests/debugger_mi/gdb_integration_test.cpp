@@ -268,6 +268,28 @@ TEST(GdbIntegration, RecordsArriveThroughTheWakeUp) {
   s.GdbExit();
 }
 
+// The program's output comes through GDB's pipe unless it has a terminal
+// (here /dev/null) of its own.
+TEST(GdbIntegration, ProgramOutputAndItsTerminal) {
+  TempDir dir;
+  std::string program = CompileFixture(FixturePath("hello.c"), dir / "hello");
+  ASSERT_FALSE(program.empty());
+  for (bool ownTerminal : {false, true}) {
+    SCOPED_TRACE(ownTerminal);
+    RecordingHost host;
+    DebuggerSession s(&host);
+    GdbInitOptions o;
+    o.targetFile = program;
+    o.arguments = {"x y"};
+    if (ownTerminal) o.inferiorTty = "/dev/null";
+    ASSERT_TRUE(s.GdbInit(o)) << host.log;
+    ASSERT_TRUE(s.GdbCommand(3, true, "-exec-run"));
+    ASSERT_TRUE(s.WaitFor([&] { return s.event == DebuggerEvent::exit && s.promptSeen; }, 20)) << host.log;
+    EXPECT_EQ(host.programOutput, ownTerminal ? "" : "argc=2 total=49 env=0\narg1=x y\n");
+    s.GdbExit();
+  }
+}
+
 // A long command goes to GDB whole.
 TEST(GdbIntegration, LongCommandIsSentWhole) {
   RecordingHost host;

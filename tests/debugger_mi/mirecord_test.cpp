@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace vide::mi {
 namespace {
@@ -180,6 +183,37 @@ TEST(MiRecord, HostileInputDoesNotCrash) {
   std::string full =
       "12^done,bkpt={number=\"1\",type=\"breakpoint\",file=\"a \\\"b\\\".c\",thread-groups=[\"i1\"],times=\"0\"}";
   for (std::size_t n = 0; n <= full.size(); ++n) ParseMiLine(std::string_view(full).substr(0, n));
+}
+
+// Recorded GDB lines with random bytes changed, cut or doubled: parsing
+// never faults (the sanitizer build checks the memory accesses).
+TEST(MiRecord, MangledRecordedLinesDoNotCrash) {
+  std::ifstream in(std::string(VARDO_TEST_FIXTURES) + "/gdb/session-hello.mi");
+  ASSERT_TRUE(in);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_FALSE(lines.empty());
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const char alphabet[] = "\"\\{}[],=^*~&(gdb) \n\r0123456789abc";
+  MiRecord r;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = lines[next() % lines.size()];
+    int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits && !line.empty(); ++e) {
+      std::size_t at = next() % line.size();
+      switch (next() % 3) {
+        case 0: line[at] = alphabet[next() % (sizeof alphabet - 1)]; break;
+        case 1: line.resize(at); break;
+        default: line.insert(at, line.substr(at, next() % 16)); break;
+      }
+    }
+    ParseMiLine(line, r);
+  }
+  SUCCEED();
 }
 
 TEST(MiRecord, ParseValueAndResultsHelpers) {

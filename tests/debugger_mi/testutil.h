@@ -65,6 +65,10 @@ class RecordingHost : public DebuggerSessionHost {
   void ResetBreakpoints() override { ++breakpointResets; }
   void StopPending() override { ++stopsPending; }
   void OnStackListing() override { ++stackListings; }
+  void ProgramOutput(std::string_view line) override {
+    programOutput += line;
+    programOutput += '\n';
+  }
   std::vector<AddedProjectTarget> AddedProjectTargets() override { return added; }
   std::string MapSourcePath(std::string_view full) override {
     return mapPrefix.empty() || full.substr(0, mapPrefix.size()) != mapPrefix
@@ -74,6 +78,7 @@ class RecordingHost : public DebuggerSessionHost {
 
   std::string log;
   std::string threads;
+  std::string programOutput;
   int debugLogShown = 0, refreshes = 0, menuUpdates = 0, layoutHides = 0, callStackClears = 0;
   int watchResets = 0, breakpointResets = 0, stopsPending = 0, stackListings = 0;
   std::vector<AddedProjectTarget> added;

@@ -70,6 +70,9 @@ class DebuggerSessionHost {
   // The editor the session held for the active frame is released.
   virtual void ReleaseCodeEditor() {}
   virtual std::vector<AddedProjectTarget> AddedProjectTargets() { return {}; }
+  // A line of the program's own output: without a terminal of its own
+  // (GdbInitOptions::inferiorTty) the program writes into GDB's pipe.
+  virtual void ProgramOutput(std::string_view line) { (void)line; }
   // GDB's "fullname" of a frame's file as the IDE shows it; "" keeps GDB's "file".
   virtual std::string MapSourcePath(std::string_view fullname) { (void)fullname; return {}; }
 };

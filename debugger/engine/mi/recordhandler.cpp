@@ -117,6 +117,7 @@ void DebuggerSession::ProcessRecord(const MiRecord& r) {
       break;
     case MiRecordType::unknown:
       // The program's own output shares GDB's pipe; it says nothing about GDB.
+      if (!r.line.empty()) host_->ProgramOutput(r.line);
       return;
     default:
       break;
