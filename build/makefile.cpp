@@ -74,7 +74,6 @@ class MakefileWriter {
   void Command(const std::string& command);
   bool LinkerOptions(const OptStrings* options);
 
-  TargetTypes PlatformTargetType(Platform p) const;
   PlatformEntries Entries(Platform p) const;
   bool HasPlatformsArray() const { return project_.platforms().has_value() || (config_ && config_->platforms()); }
   std::string TargetPath(TargetTypes type) const;
@@ -145,8 +144,7 @@ std::optional<std::string> MakefileWriter::Write() {
   separateTargetDir_ = !targetDirText_.empty() && targetDirText_ != "." && targetDirText_ != "./" &&
                        !EqualsIgnoringCase(targetDirText_, objDirText_);
   targetType_ = project_.GetTargetType(config_);
-  for (Platform p : kPlatforms)
-    if (PlatformTargetType(p) != TargetTypes::unset) platformTargetTypes_ = true;
+  platformTargetTypes_ = HasPlatformTargetTypeOverride(project_, config_);
 
   f_.reserve(64 * 1024);
   Header();
@@ -176,15 +174,6 @@ PlatformEntries MakefileWriter::Entries(Platform p) const {
   const PlatformOptions* ce = nullptr;
   FindPlatformOptions(project_, config_, p, pe, ce);
   return {OptionsOf(pe), OptionsOf(ce), pe != nullptr || ce != nullptr};
-}
-
-TargetTypes MakefileWriter::PlatformTargetType(Platform p) const {
-  PlatformEntries e = Entries(p);
-  if (e.config && e.config->targetType != TargetTypes::unset && e.config->targetType != targetType_)
-    return e.config->targetType;
-  if (e.project && e.project->targetType != TargetTypes::unset && e.project->targetType != targetType_)
-    return e.project->targetType;
-  return TargetTypes::unset;
 }
 
 std::string MakefileWriter::TargetPath(TargetTypes type) const {
@@ -244,7 +233,7 @@ void MakefileWriter::TargetTypeSection() {
 void MakefileWriter::PlatformTargetTypeChain() {
   int blocks = 0;
   for (Platform p : kPlatforms) {
-    TargetTypes t = PlatformTargetType(p);
+    TargetTypes t = PlatformTargetTypeOverride(project_, config_, p);
     if (t == TargetTypes::unset) continue;
     if (blocks++) f_ += "else\n";
     f_ += std::string("ifdef ") + PlatformToMakefileTargetVariable(p) + "\n";

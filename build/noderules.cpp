@@ -109,6 +109,26 @@ void FindPlatformOptions(const Project& project, const ProjectConfig* config,
   if (config) configEntry = find(config->platforms());
 }
 
+TargetTypes PlatformTargetTypeOverride(const Project& project, const ProjectConfig* config,
+                                       vardo::com::Platform platform) {
+  const PlatformOptions* pe = nullptr;
+  const PlatformOptions* ce = nullptr;
+  FindPlatformOptions(project, config, platform, pe, ce);
+  const TargetTypes effective = project.GetTargetType(config);
+  for (const PlatformOptions* e : {ce, pe}) {
+    const ProjectOptions* o = e ? e->options() : nullptr;
+    if (o && o->targetType != TargetTypes::unset && o->targetType != effective) return o->targetType;
+  }
+  return TargetTypes::unset;
+}
+
+bool HasPlatformTargetTypeOverride(const Project& project, const ProjectConfig* config) {
+  using vardo::com::Platform;
+  for (Platform p : {Platform::win32, Platform::linux_, Platform::macos})
+    if (PlatformTargetTypeOverride(project, config, p) != TargetTypes::unset) return true;
+  return false;
+}
+
 bool IsCLikeSource(std::string_view e) { return ExtIn(e, {"s", "c", "cpp", "cc", "cxx", "m", "mm"}); }
 bool IsObjectRuleSource(std::string_view e) { return IsCLikeSource(e) || ExtIn(e, {"rc", "vx"}); }
 bool IsCxxSource(std::string_view e) { return ExtIn(e, {"cpp", "cc", "cxx"}); }

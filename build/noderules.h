@@ -37,6 +37,14 @@ std::string GetMakefileTargetFileName(const Project& project, TargetTypes target
 void FindPlatformOptions(const Project& project, const ProjectConfig* config,
                          vardo::com::Platform platform, const PlatformOptions*& projectEntry,
                          const PlatformOptions*& configEntry);
+// The target type `platform` builds when it differs from the effective one
+// (GetTargetType): the configuration entry's when set and different, else
+// the project entry's under the same condition; unset otherwise. The
+// makefile's TARGET_TYPE chain and the driver's target file name both use it.
+TargetTypes PlatformTargetTypeOverride(const Project& project, const ProjectConfig* config,
+                                       vardo::com::Platform platform);
+// Some platform (Windows, Linux, Apple) builds another target type.
+bool HasPlatformTargetTypeOverride(const Project& project, const ProjectConfig* config);
 
 // C-like sources: s, c, cpp, cc, cxx, m, mm (any case).
 bool IsCLikeSource(std::string_view extension);

@@ -60,13 +60,20 @@ std::string AppendTargetFileName(std::string path, const CompilerConfig& compile
       join("lib" + name);
       path += "." + compiler.staticLibFileExt().value_or("a");
       return path;
-    case 2:  // shared library
+    case 2: {  // shared library
       join(win32 ? name : "lib" + name);
       if (compiler.sharedLibFileExtIsSet())
         path += "." + *compiler.sharedLibFileExt();
       else
         path += win32 ? ".dll" : compiler.targetPlatform == Platform::macos ? ".dylib" : ".so";
+      // The makefile's $(VER): only a Linux library built on Linux is versioned.
+      const Platform target =
+          compiler.targetPlatform == Platform::unknown ? vardo::com::HostPlatform() : compiler.targetPlatform;
+      if (target == Platform::linux_ && vardo::com::HostPlatform() == Platform::linux_ &&
+          !subject.moduleVersion.empty())
+        path += "." + subject.moduleVersion;
       return path;
+    }
     default:  // executable
       join(name);
       if (compiler.executableFileExtIsSet())

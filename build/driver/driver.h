@@ -51,8 +51,10 @@ struct BuildSubject {
   std::string cfDirMakeForm;   // the configuration-files folder, escaped spaces, relative, trailing '/'
   std::string objDir;          // the objects folder (relative to projectDir or absolute)
   std::string targetDir;       // the target folder (relative to projectDir or absolute)
-  int targetType = 1;          // TargetTypes: 1 executable, 2 shared library, 3 static library
+  int targetType = 1;          // TargetTypes: 1 executable, 2 shared library, 3 static library,
+                               // the one the compiler's target platform builds
   std::string targetFileName;  // Project::GetTargetFileName(config)
+  std::string moduleVersion;   // the project's; a Linux shared library carries it in its name
 };
 
 // A node selected for compiling.
@@ -89,8 +91,10 @@ class BuildContext : public BuildEnvironmentSource {
   virtual bool ShellOpen(const std::string& target);
 };
 
-// The name of the target file: libfoo.a, libfoo.so, foo (or with the
-// configured extensions) on Linux; foo.dll / foo.exe for win32 targets.
+// The name of the target file as the makefile names it: libfoo.a,
+// libfoo.so (libfoo.so.1.2 with the module version 1.2), foo on Linux, or
+// with the configured extensions; foo.dll / foo.exe for win32 targets,
+// libfoo.dylib for macOS ones.
 std::string AppendTargetFileName(std::string path, const CompilerConfig& compiler, const BuildSubject& subject);
 
 class BuildDriver {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "build/compilercf.h"
 #include "build/maketext.h"
 #include "build/noderules.h"
 #include "project/direxpression.h"
@@ -19,6 +20,13 @@ namespace vide {
 namespace sys = vardo::sys;
 
 // ------------------------------------------------------------ workspace context
+
+void WorkspaceBuildContext::SetWorkspace(const Workspace& workspace) {
+  projects.clear();
+  for (const auto& p : workspace.projects) projects.push_back(p.get());
+  valgrind = workspace.useValgrind;
+  debugFolder = workspace.debugDir().value_or(std::string());
+}
 
 std::string WorkspaceBuildContext::MainProjectDir() const {
   return projects.empty() || !projects.front() ? std::string() : projects.front()->projectDir();
@@ -61,14 +69,16 @@ std::optional<std::string> WorkspaceBuildContext::FindNodeFile(const std::string
 // ------------------------------------------------------------------ subject
 
 std::string CompilerConfigsDirMakeForm(const Project& project, const IDESettings* settings) {
-  std::string sub = project.compilerConfigsDir();
-  if (sub.empty() && settings) sub = std::string(settings->compilerConfigsDir());
-  if (sub.empty()) sub = ".configs";
-  std::string dir = sys::PathCatSlash(project.projectDir(), sub);
-  std::string rest;
-  if (sys::IsPathInsideOf(dir, project.projectDir(), &rest)) dir = rest;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return sys::ReplaceSpaces(dir);
+  std::string dir;
+  GetIDECompilerConfigsDir(project, dir, true, true, settings);
+  return dir;
+}
+
+TargetTypes TargetTypeFor(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config) {
+  vardo::com::Platform platform = compiler.targetPlatform;
+  if (platform == vardo::com::Platform::unknown) platform = vardo::com::HostPlatform();
+  TargetTypes t = PlatformTargetTypeOverride(project, config, platform);
+  return t != TargetTypes::unset ? t : project.GetTargetType(config);
 }
 
 BuildSubject MakeBuildSubject(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config,
@@ -82,8 +92,9 @@ BuildSubject MakeBuildSubject(const Project& project, const CompilerConfig& comp
   s.cfDirMakeForm = CompilerConfigsDirMakeForm(project, settings);
   if (auto e = project.GetObjDirExpression(&compiler, config, bitDepth, settings)) s.objDir = e->dir();
   if (auto e = project.GetTargetDirExpression(&compiler, config, bitDepth, settings)) s.targetDir = e->dir();
-  s.targetType = static_cast<int>(project.GetTargetType(config));
+  s.targetType = static_cast<int>(TargetTypeFor(project, compiler, config));
   s.targetFileName = project.GetTargetFileName(config);
+  s.moduleVersion = project.moduleVersion();
   return s;
 }
 
@@ -203,31 +214,10 @@ const CompilerConfig* GetCompilerConfig() {
 std::string AppendTargetFileName(std::string path, const Project& project, const CompilerConfig& compiler,
                                  const ProjectConfig* config) {
   BuildSubject s;
-  s.targetType = static_cast<int>(project.GetTargetType(config));
+  s.targetType = static_cast<int>(TargetTypeFor(project, compiler, config));
   s.targetFileName = project.GetTargetFileName(config);
+  s.moduleVersion = project.moduleVersion();
   return AppendTargetFileName(std::move(path), compiler, s);
-}
-
-namespace {
-const ProjectOptions* PlatformOptionsFor(const std::optional<PlatformList>& platforms, vardo::com::Platform p) {
-  if (!platforms) return nullptr;
-  std::string_view name = vardo::com::PlatformName(p);
-  for (const auto& po : *platforms)
-    if (po && EqualsNoCase(po->name, name)) return po->options();
-  return nullptr;
-}
-}  // namespace
-
-bool HasPlatformTargetTypeOverride(const Project& project, const ProjectConfig* config) {
-  using vardo::com::Platform;
-  TargetTypes effective = project.GetTargetType(config);
-  for (Platform p : {Platform::win32, Platform::linux_, Platform::macos}) {
-    const ProjectOptions* c = config ? PlatformOptionsFor(config->platforms(), p) : nullptr;
-    if (c && c->targetType != TargetTypes::unset && c->targetType != effective) return true;
-    const ProjectOptions* o = PlatformOptionsFor(project.platforms(), p);
-    if (o && o->targetType != TargetTypes::unset && o->targetType != effective) return true;
-  }
-  return false;
 }
 
 namespace {

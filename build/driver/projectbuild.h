@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "build/driver/driver.h"
+#include "build/noderules.h"  // HasPlatformTargetTypeOverride
 #include "build/objectnames.h"
 #include "project/nodetypes.h"
 
@@ -27,6 +28,8 @@ class ProjectNode;
 class WorkspaceBuildContext : public BuildContext {
  public:
   WorkspaceBuildContext(LogSink& log, BuildPump& pump) : log_(log), pump_(pump) {}
+  // Takes the open workspace's projects, valgrind switch and debug folder.
+  void SetWorkspace(const Workspace& workspace);
 
   std::vector<Project*> projects;
   bool valgrind = false;
@@ -46,10 +49,15 @@ class WorkspaceBuildContext : public BuildContext {
   BuildPump& pump_;
 };
 
-// The configuration-files folder in make form: the project's own
-// compilerConfigsDir, else the IDE setting, else ".configs", relative to the
-// project folder when inside it, with a trailing '/' and escaped spaces.
+// CF_DIR of make's command line: GetIDECompilerConfigsDir asked for
+// escaped spaces and a relative path, so the folder the generator writes
+// the .cf file and crossplatform.mk to when the project names none of its
+// own (a project's own folder is written into its makefile).
 std::string CompilerConfigsDirMakeForm(const Project& project, const IDESettings* settings);
+
+// The target type the compiler configuration's target platform builds: the
+// platform's override (PlatformTargetTypeOverride) or the effective type.
+TargetTypes TargetTypeFor(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config);
 
 BuildSubject MakeBuildSubject(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config,
                               int bitDepth, const IDESettings* settings);
@@ -84,9 +92,11 @@ bool ProjectRun(Project& project, std::string_view argsText, const CompilerConfi
                 const ProjectConfig* config, int bitDepth, bool shellOpen, BuildContext& ctx,
                 const IDESettings* settings = nullptr);
 
+// The target's file name as the generated makefile names it: the target
+// type of the compiler's platform and, for a Linux shared library, the
+// module version.
 std::string AppendTargetFileName(std::string path, const Project& project, const CompilerConfig& compiler,
                                  const ProjectConfig* config);
-bool HasPlatformTargetTypeOverride(const Project& project, const ProjectConfig* config);
 
 // The source node whose intermediate file of `type` is named `fileName`
 // (exact match first, then ignoring case); null when none.

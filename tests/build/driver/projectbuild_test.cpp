@@ -9,11 +9,15 @@
 #include "project/node.h"
 #include "project/project.h"
 #include "runtime/sys/file.h"
+#include "runtime/sys/path.h"
+#include "runtime/sys/pathtext.h"
 #include "settings/compilerconfig.h"
 #include "settings/idesettings.h"
 
 namespace vide {
 namespace {
+
+namespace sys = vardo::sys;
 
 const std::string fakeMake = std::string(VARDO_TEST_FIXTURES) + "/fakemake/fakemake";
 
@@ -69,10 +73,29 @@ TEST_F(ProjectBuildTest, SubjectFromTheModel) {
   EXPECT_EQ("hello", s.targetFileName);
   EXPECT_EQ("hello", AppendTargetFileName({}, project, compiler, project.config()));
 
-  project.setCompilerConfigsDir("my configs");
-  EXPECT_EQ("my\\ configs/", CompilerConfigsDirMakeForm(project, nullptr));
-  project.setCompilerConfigsDir("/elsewhere/cf");
-  EXPECT_EQ("/elsewhere/cf/", CompilerConfigsDirMakeForm(project, nullptr));
+}
+
+// CF_DIR names the IDE's configurations folder, relative when it lies in the
+// project; a project's own folder goes into its makefile instead and leaves
+// CF_DIR alone.
+TEST_F(ProjectBuildTest, ConfigurationFolderOnMakesCommandLine) {
+  struct Case {
+    const char* ideSetting;
+    const char* projectOwn;
+    std::string expected;
+  } cases[] = {
+      {nullptr, nullptr, ".configs/"},
+      {"my configs", nullptr, "my\\ configs/"},
+      {"/elsewhere/cf", nullptr, "/elsewhere/cf/"},
+      {nullptr, "own", ".configs/"},
+      {"../shared cf", nullptr, sys::ReplaceSpaces(sys::PathCatSlash(sys::StripLastDirectory(dir), "shared cf")) + "/"},
+  };
+  for (const Case& c : cases) {
+    IDESettings settings;
+    if (c.ideSetting) settings.setCompilerConfigsDir(c.ideSetting);
+    project.setCompilerConfigsDir(c.projectOwn ? c.projectOwn : "");
+    EXPECT_EQ(c.expected, CompilerConfigsDirMakeForm(project, &settings)) << (c.ideSetting ? c.ideSetting : "-");
+  }
 }
 
 TEST_F(ProjectBuildTest, BuildWritesBuildNamesAndSummary) {
