@@ -98,6 +98,8 @@ struct GdbInitOptions {
 
 class DebuggerSession : public MiRecordSink {
  public:
+  // The host (null: one that does nothing) must outlive the session: the
+  // destructor ends a running GDB and logs through it.
   explicit DebuggerSession(DebuggerSessionHost* host = nullptr);
   ~DebuggerSession() override;
   DebuggerSession(const DebuggerSession&) = delete;
