@@ -51,6 +51,7 @@ std::string PathBox::Clean(std::string_view text) const {
 }
 
 void PathBox::Commit() {
+  if (edit_->text() == committed_) return;  // not edited: a stored value stays as it is
   const QString cleaned = Q(Clean(S(edit_->text())));
   if (cleaned != edit_->text()) edit_->setText(cleaned);
   if (cleaned == committed_) return;

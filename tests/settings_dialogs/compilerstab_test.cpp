@@ -221,3 +221,13 @@ TEST_F(TabFixture, RenamingInPlaceOnTheSelector) {
   EXPECT_EQ(tab->loadedCompiler()->nameText(), "Cross ARM");
   EXPECT_EQ(tab->compilerSelector->tabText(1), "Cross ARM");
 }
+
+TEST_F(TabFixture, AStoredValueThatWasNotEditedIsNotRewritten) {
+  auto c = MakeDefaultCompiler("Stored", false);
+  c->setExecutableLauncher("/opt/run/");
+  tab->AddCompiler(c, true);
+  tab->modifiedDocument = false;
+  for (PathBox* b : tab->findChildren<PathBox*>()) b->Commit();
+  EXPECT_EQ(c->executableLauncher().value_or(""), "/opt/run/");
+  EXPECT_FALSE(tab->modifiedDocument);
+}
