@@ -568,6 +568,30 @@ TEST_F(CodeEditorTest, CaretFollowsScrollingWhenAsked) {
   EXPECT_EQ(f->editBox->lineNumber(), 0);
 }
 
+TEST_F(CodeEditorTest, OpenedFileRecordRestoresAndFollowsCaretAndScroll) {
+  auto e = Open(Write("restore.c", QByteArray("abcdef\n").repeated(200)));
+  Settle(*e);
+  Workspace ws;
+  OpenedFileInfo info;
+  info.workspace = &ws;
+  info.lineNumber = 120;
+  info.position = 4;
+  const int h = e->editBox->lineHeight();
+  info.scroll = {0, 100 * h};
+  info.ApplyToEditor(*e);
+  e->setOpenedFileInfo(&info);
+  Settle(*e);
+  EXPECT_EQ(e->editBox->lineNumber(), 119);
+  EXPECT_EQ(e->editBox->charPos(), 3);
+  EXPECT_EQ(e->editBox->firstVisibleLine(), 100);
+  EXPECT_FALSE(ws.modified);  // putting the state back reports nothing new
+
+  e->editBox->setFirstVisibleLine(150);
+  Settle(*e);
+  EXPECT_EQ(info.scroll, (Point{0, 150 * h}));
+  EXPECT_TRUE(ws.modified);
+}
+
 TEST_F(CodeEditorTest, ImplementsTheWorkspaceFace) {
   auto e = Open(Write("ws.c", "one\ntwo\nthree\n"));
   CodeEditorIface& face = *e;
