@@ -288,6 +288,12 @@ void ProjectView::SelectAdjacentProject(bool next) {
   }
 }
 
+void ProjectView::ExpandRowsToRoot(const ProjectNode& node) {
+  QTreeWidgetItem* row = RowOf(node);
+  for (QTreeWidgetItem* up = row ? row->parent() : nullptr; up; up = up->parent()) up->setExpanded(true);
+  if (row) fileList_->scrollToItem(row);
+}
+
 bool ProjectView::OpenSelectedNodes(bool noParsing) {
   bool opened = false;
   for (ProjectNode* node : SelectedNodes()) {
@@ -327,7 +333,7 @@ bool ProjectView::NotifyKeyDown(int key, Qt::KeyboardModifiers mods) {
     }
   }
   if (key == Qt::Key_Escape) {
-    host_.ReturnFocusToDocument();
+    host_.EscapeFromTree();
     return true;
   }
   if (enter && !alt) {

@@ -78,7 +78,7 @@ class ProjectViewHost {
   }
   // Escape in the tree: activates the active document, else hides the
   // output panel and the debug views.
-  virtual void ReturnFocusToDocument() {}
+  virtual void EscapeFromTree() {}
 
   // Menu and tool bar state.
   virtual void UpdateBuildMenus() {}

@@ -62,6 +62,15 @@ TEST_F(TreeTest, StandardTopFoldersStartExpandedAndFolderIconsFollow) {
   EXPECT_EQ(fileIcon, Child(top, "main.c").icon);
 }
 
+TEST_F(TreeTest, ANodeCanBeBroughtIntoView) {
+  ProjectNode& d = Child(Child(Child(P(0).topNode(), "src"), "deep"), "d.c");
+  Row(P(0).topNode())->setExpanded(false);
+  view->ExpandRowsToRoot(d);
+  EXPECT_TRUE(Row(P(0).topNode())->isExpanded());
+  EXPECT_TRUE(Row(*d.parent)->isExpanded());
+  EXPECT_EQ(NodeIcons::openFolder, d.parent->icon);
+}
+
 TEST_F(TreeTest, AltUpAndDownMoveBetweenProjects) {
   QTreeWidget* list = view->fileList();
   list->setCurrentItem(nullptr);
