@@ -663,7 +663,14 @@ bool CodeEditor::OnClose(bool parentClosing) {
 
 void CodeEditor::closeEvent(QCloseEvent* event) {
   const bool parentClosing = host_->ParentClosing();
-  if (!OnClose(parentClosing) || (!parentClosing && !CloseConfirmation(false))) {
+  // A close that would really end the document asks first, so that a
+  // cancelled question leaves the workspace's record saying "open".
+  const bool onlyHides = inUseDebug || (designer_ && !designer_->IsClosing() && designer_->IsVisible());
+  if (!parentClosing && !onlyHides && !CloseConfirmation(false)) {
+    event->ignore();
+    return;
+  }
+  if (!OnClose(parentClosing)) {
     event->ignore();
     return;
   }

@@ -460,17 +460,19 @@ TEST_F(CodeEditorTest, ClosingRules) {
   EXPECT_TRUE(e->OnClose(true));
   EXPECT_TRUE(host.closedFiles.empty());
 
-  // A modified document asks; cancel keeps it, no closes it.
+  // A modified document asks; cancel keeps it (and its record open), no closes it.
   Type(*e, "y");
   host.prompts.answers = {PromptAnswer::cancel};
   EXPECT_FALSE(sub->close());
   EXPECT_TRUE(sub->isVisible());
+  EXPECT_TRUE(host.closedFiles.empty());
   host.prompts.answers = {PromptAnswer::no};
   const int quick = host.quickProjectUpdates;
   QPointer<CodeEditor> watch(e);
   e->SetDesigner(nullptr);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   EXPECT_TRUE(sub->close());
+  EXPECT_EQ(host.closedFiles, std::vector<std::string>{path});
   EXPECT_EQ(host.quickProjectUpdates, quick + 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 2000));
   EXPECT_EQ(host.nodeCleared, std::vector<std::string>{path});
