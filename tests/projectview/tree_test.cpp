@@ -2,6 +2,8 @@
 // keys move between projects and switch configurations, closing asks.
 #include <QTreeWidget>
 
+#include <QKeyEvent>
+
 #include "tests/projectview/viewfixture.h"
 
 namespace vide::testing {
@@ -107,6 +109,28 @@ TEST_F(TreeTest, SpaceCyclesTheConfigurationOfOneOrAllProjects) {
   // Shift goes back.
   view->NotifyKeyDown(Qt::Key_Space, Qt::ShiftModifier);
   EXPECT_EQ("Debug", P(0).config()->name);
+}
+
+TEST_F(TreeTest, KeysReachTheTreeThroughItsEvents) {
+  auto press = [&](int key, Qt::KeyboardModifiers mods) {
+    QKeyEvent event(QEvent::KeyPress, key, mods);
+    QCoreApplication::sendEvent(view->fileList(), &event);
+  };
+  // Enter opens the selected files.
+  ProjectNode& main = Child(P(0).topNode(), "main.c");
+  view->fileList()->clearSelection();
+  Row(main)->setSelected(true);
+  view->fileList()->setCurrentItem(Row(main), 0, QItemSelectionModel::NoUpdate);
+  press(Qt::Key_Return, Qt::NoModifier);
+  ASSERT_EQ(1u, host.opened.size());
+  EXPECT_EQ((dir / "one" / "main.c").string(), host.opened[0]);
+  // Ctrl+F7 on a file row compiles it.
+  press(Qt::Key_F7, Qt::ControlModifier);
+  EXPECT_NE(std::string::npos, Log().find("Compiling specific file(s) in project one using the Debug configuration...\n"))
+      << Log();
+  // Escape goes back to the document.
+  press(Qt::Key_Escape, Qt::NoModifier);
+  EXPECT_EQ(1, host.escapes);
 }
 
 TEST_F(TreeTest, RemovingANodeDropsItsRowsAndTheNode) {

@@ -168,6 +168,8 @@ struct FakeHost : ProjectViewHost {
     editors.back()->path = path;
     return editors.back().get();
   }
+  void EscapeFromTree() override { ++escapes; }
+  int escapes = 0;
   void UpdateBuildMenus() override { events.push_back("buildMenus"); }
   void UpdateDebugMenus() override { events.push_back("debugMenus"); }
   void UpdateMenus() override { events.push_back("menus"); }
