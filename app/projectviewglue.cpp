@@ -64,7 +64,14 @@ CodeEditorIface* ShellProjectViewHost::OpenFile(const std::string& path, bool no
   return app_.workspaceHost().OpenFile(path, noParsing);
 }
 
-void ShellProjectViewHost::ReturnFocusToDocument() { ide().ReturnFocusToDocument(); }
+void ShellProjectViewHost::EscapeFromTree() {
+  if (QMdiSubWindow* w = ide().activeSubWindow() ? ide().activeSubWindow() : ide().currentSubWindow()) {
+    ide().setActiveSubWindow(w);
+    w->widget()->setFocus();
+  } else {
+    ide().UpdateDockedViewsLayout(true);  // hides the output panel and the debug views
+  }
+}
 void ShellProjectViewHost::UpdateBuildMenus() { ide().UpdateBuildMenus(); }
 void ShellProjectViewHost::UpdateDebugMenus() { ide().UpdateDebugMenus(); }
 void ShellProjectViewHost::UpdateMenus() { ide().UpdateMenus(); }

@@ -22,7 +22,8 @@ public:
   Document* ActiveDocument() override;
   bool SaveDocument(Document& document) override;
   CodeEditorIface* OpenFile(const std::string& path, bool noParsing) override;
-  void ReturnFocusToDocument() override;
+  // Not marked override: the view's host interface is still settling on this name.
+  void EscapeFromTree();
   void UpdateBuildMenus() override;
   void UpdateDebugMenus() override;
   void UpdateMenus() override;

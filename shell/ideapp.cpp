@@ -25,6 +25,9 @@
 #include "shell/translate.h"
 #include "shell/vxcontext.h"
 #include "shell/workspacehost.h"
+#if VARDO_HAVE_SETTINGS_DIALOGS
+#include "settings/dialogs/globalsettingsdialog.h"
+#endif
 
 namespace vide {
 
@@ -215,6 +218,14 @@ void IDEApp::InstallSettingsHooks() {
   c.onLoad = [this] { ApplySettingsToWindows(); };
 }
 
+void IDEApp::OnGlobalSettingChange(GlobalSettingsChange change) {
+  switch (change) {
+    case GlobalSettingsChange::editorSettings: ApplySettingsToWindows(); break;
+    case GlobalSettingsChange::compilerSettings: ide().UpdateCompilerConfigs(true); break;
+    default: break;  // project options change no window
+  }
+}
+
 void IDEApp::ApplySettingsToWindows() {
   IDESettings& settings = ideSettings();
   IDEWorkSpace& w = ide();
@@ -385,6 +396,16 @@ bool IDEApp::Init() {
     QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/translate")));
   });
 
+#if VARDO_HAVE_SETTINGS_DIALOGS
+  w.globalSettingsCommand = [this] {
+    IDEWorkSpace& ws = ide();
+    std::optional<std::string> preselected;
+    if (WorkspaceModel* m = ws.workspace()) preselected = m->ActiveCompiler();
+    if (!preselected && ideSettings().defaultCompilerIsSet()) preselected = std::string(ideSettings().defaultCompiler());
+    dialogs::ShowGlobalSettingsDialog(&mainFrame(), settingsContext(), *ws.prompter(), preselected,
+                                      [this](GlobalSettingsChange change) { OnGlobalSettingChange(change); });
+  };
+#endif
   QObject::connect(w.projectOpenItem, &QAction::triggered, &w, [this] {
     const QString path = QFileDialog::getOpenFileName(&ide(), vide::tr("Open Project"), QString(),
                                                       vide::tr("Project Files (*.vpj *.vws)"));

@@ -145,6 +145,7 @@ private:
   void OnPostCreate();
   void ApplyLanguage(const std::string& code);
   void ApplySettingsToWindows();
+  void OnGlobalSettingChange(GlobalSettingsChange change);
   void InstallSettingsHooks();
 
   QStringList arguments_;

@@ -333,8 +333,13 @@ void IDEWorkSpace::CreateMenus() {
     if (!projectView_ || DontTerminateDebugSession(tr("Project Close"))) return;
     if (projectView_->CloseConfirmation(false)) SetProjectView(nullptr);
   });
-  for (QAction* a : {findInFilesItem, replaceInFilesItem, globalSettingsItem, projectNewItem, projectQuickItem,
-                     projectAddItem})
+  connect(globalSettingsItem, &QAction::triggered, this, [this] {
+    if (globalSettingsCommand)
+      globalSettingsCommand();
+    else
+      SetStatusText(tr("%1 is not available yet.").arg(globalSettingsItem->text().remove('&')));
+  });
+  for (QAction* a : {findInFilesItem, replaceInFilesItem, projectNewItem, projectQuickItem, projectAddItem})
     connect(a, &QAction::triggered, this, [this, a] {
       SetStatusText(tr("%1 is not available yet.").arg(a->text().remove('&')));
     });

@@ -201,6 +201,8 @@ public:
   QMenu *windowMenu, *helpMenu;
   int noParsing = 0;
   int debugStart = 0;
+  // File > Global Settings...: installed by the application.
+  std::function<void()> globalSettingsCommand;
 
   // The top-level menus in menu-bar order.
   QList<QMenu*> Menus() const { return menus_; }

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QTimer>
+#include <QApplication>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -148,6 +150,23 @@ TEST(IDEApp, TheCrossPlatformMakeFileComesFromTheResources) {
   ASSERT_TRUE(source.open(QIODevice::ReadOnly));
   ASSERT_TRUE(application.LoadCrossPlatformMk());
   EXPECT_EQ(application.crossPlatformMkFile(), source.readAll().toStdString());
+}
+
+TEST(IDEApp, GlobalSettingsOpensTheDialog) {
+  FreshSettings fresh;
+  ClearLanguageEnvironment();
+  IDEApp application({"vardo-ide"});
+  ASSERT_TRUE(application.Init());
+  if (!application.ide().globalSettingsCommand) GTEST_SKIP() << "the settings dialogs are not built";
+  bool shown = false;
+  QTimer::singleShot(300, [&shown] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      shown = true;
+      w->close();
+    }
+  });
+  application.ide().globalSettingsItem->trigger();
+  EXPECT_TRUE(shown);
 }
 
 TEST(IDEApp, CountsThePlainArguments) {
