@@ -284,12 +284,13 @@ TEST(Examples, AFileThatIsNoWorkspaceIsReported) {
 // The program itself starts offscreen on the example workspace and keeps running.
 TEST(Program, StartsOffscreenOnTheExampleWorkspace) {
   QTemporaryDir settings;
+  ExampleCopy example;  // the workspace may be saved while it is open
   QProcess ide;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("XDG_CONFIG_HOME", settings.path());
   ide.setProcessEnvironment(env);
-  ide.start(VARDO_IDE_PATH, {VARDO_SOURCE_ROOT "/examples/hello.vws"});
+  ide.start(VARDO_IDE_PATH, {example.Path("hello.vws")});
   ASSERT_TRUE(ide.waitForStarted(5000));
   EXPECT_FALSE(ide.waitForFinished(1500)) << ide.readAllStandardError().toStdString();
   ide.kill();
