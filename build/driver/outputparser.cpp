@@ -40,16 +40,34 @@ std::size_t FindColon(std::string_view line, std::size_t from) {
   return colon;
 }
 
-// The first argument of `text`: double-quoted arguments stay whole.
-std::string_view FirstArgument(std::string_view text) {
+// The first argument of `text` as the shell reads it: the generated
+// makefile quotes paths with single quotes; double quotes and backslashes
+// group as well. Nothing is expanded.
+std::string FirstArgument(std::string_view text) {
   std::size_t i = text.find_first_not_of(" \t");
-  if (i == std::string_view::npos) return {};
-  if (text[i] == '"') {
-    std::size_t end = text.find('"', i + 1);
-    return text.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1);
+  std::string word;
+  if (i == std::string_view::npos) return word;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == ' ' || c == '\t') break;
+    if (c == '\'') {
+      std::size_t end = text.find('\'', i + 1);
+      if (end == std::string_view::npos) end = text.size();
+      word.append(text.substr(i + 1, end - i - 1));
+      i = end;
+    } else if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && std::string_view("\\\"$`").find(text[i + 1]) != std::string_view::npos)
+          ++i;
+        word += text[i];
+      }
+    } else if (c == '\\' && i + 1 < text.size()) {
+      word += text[++i];
+    } else {
+      word += c;
+    }
   }
-  std::size_t end = text.find_first_of(" \t", i);
-  return text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+  return word;
 }
 
 std::string_view LastComponent(std::string_view path) {

@@ -1,136 +1,235 @@
-// The driver with the real make, gcc and ld on a small C project.
+// The driver with the real make, gcc and ld on generated files: two C
+// projects of one workspace (a program in a folder with a blank and the
+// shared library it links), their makefiles, crossplatform.mk and .cf files
+// written by the generator in a temporary folder, then built, broken,
+// cleaned and run through Project::Build, Clean and Run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <thread>
 
+#include "build/compilercf.h"
 #include "build/driver/buildlog.h"
-#include "build/driver/driver.h"
-#include "runtime/sys/file.h"
+#include "build/driver/projectbuild.h"
+#include "build/makefile.h"
+#include "project/projectfile.h"
+#include "project/workspace.h"
 #include "settings/compilerconfig.h"
+#include "settings/idesettings.h"
+#include "tests/build/testutil.h"
 
 namespace vide {
 namespace {
 
 namespace fs = std::filesystem;
-namespace sys = vardo::sys;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vide::testing::ReadFile;
+using vide::testing::WriteFile;
 
 struct Pump : BuildPump {
   bool StopRequested() const override { return false; }
 };
 
-struct Context : BuildContext {
-  CollectingLogSink sink;
-  Pump guiPump;
-  std::string debug;
-  LogSink& log() override { return sink; }
-  BuildPump& pump() override { return guiPump; }
-  std::string debugDir() const override { return debug; }
-  bool Execute(const std::vector<std::string>& argv, const sys::DualPipeOptions& options) override {
-    auto p = sys::DualPipeOpen(sys::pipeReadOutput, argv, options);
-    return p && p->GetExitCode() == 0;
-  }
-};
+const char* kGreetVpj = R"j({ "version": 0.2, "moduleName": "greet",
+  "options": { "targetType": "sharedLibrary", "targetFileName": "greet", "warnings": "all",
+               "objectsDirectory": "obj/$(CONFIG)", "targetDirectory": "bin" },
+  "configurations": [ { "name": "Debug", "options": { "debug": true } } ],
+  "files": [ "greet.c" ] })j";
 
-class RealMake : public ::testing::Test {
+const char* kHelloVpj = R"j({ "version": 0.2, "moduleName": "hello",
+  "options": { "targetFileName": "hello", "warnings": "all", "console": true,
+               "objectsDirectory": "obj/$(CONFIG)", "targetDirectory": "bin",
+               "libraryDirs": [ "../greet/bin" ], "libraries": [ "greet" ] },
+  "configurations": [ { "name": "Debug", "options": { "debug": true } } ],
+  "files": [ "main.c", { "folder": "src", "files": [ "extra.c" ] } ] })j";
+
+// Writes its working folder and its arguments, one a line, to run.txt in
+// the folder it was started in (through a rename, so a reader never sees half).
+const char* kHelloMain = R"(#include <stdio.h>
+#include <unistd.h>
+const char* greeting(void);
+int extra(void);
+int main(int argc, char** argv) {
+   char cwd[4096];
+   FILE* f = fopen("run.tmp", "w");
+   if (!f || !getcwd(cwd, sizeof cwd)) return 1;
+   fprintf(f, "%s\n%s %d\n", cwd, greeting(), extra());
+   for (int i = 1; i < argc; ++i) fprintf(f, "%s\n", argv[i]);
+   fclose(f);
+   return rename("run.tmp", "run.txt") != 0;
+}
+)";
+
+const char* kExtraGood = "int extra(void) { return 42; }\n";
+
+class GeneratedBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto tmp = MakeTemporaryFolder("driver-cproject");
-    ASSERT_TRUE(tmp);
-    dir = *tmp;
-    fs::copy(std::string(VARDO_TEST_FIXTURES) + "/buildoutput/cproject", dir, fs::copy_options::recursive);
-    compiler = *MakeDefaultCompiler("Default", false);
-    compiler.setMakeCommand("make");
-    compiler.setCcCommand("gcc");
-    compiler.setCxxCommand("g++");
-    compiler.numJobs = 2;
-    subject.projectName = "hello";
-    subject.projectDir = dir;
-    subject.configName = "Debug";
-    subject.makefileName = "hello-debug.Makefile";
-    subject.cfDirMakeForm = "cf/";
-    subject.objDir = "obj/default/debug";
-    subject.targetDir = "bin";
-    subject.targetFileName = "hello";
+    root = tmp.path();
+    helloDir = root / "hello app";
+    greetDir = root / "greet";
+    WriteFile(greetDir / "greet.c", "const char* greeting(void) { return \"hello from greet\"; }\n");
+    WriteFile(helloDir / "main.c", kHelloMain);
+    WriteFile(helloDir / "src/extra.c", kExtraGood);
+    compiler = MakeDefaultCompiler("Default", false);
+    compiler->numJobs = 2;
+    workspace.AddProject(Load(greetDir / "greet.vpj", kGreetVpj));
+    workspace.AddProject(Load(helloDir / "hello.vpj", kHelloVpj));
+    // The main project comes first.
+    std::swap(workspace.projects[0], workspace.projects[1]);
+    hello = workspace.projects[0].get();
+    greet = workspace.projects[1].get();
+    ctx.SetWorkspace(workspace);
+    ctx.settings = &settings;
   }
-  void TearDown() override { DestroyDir(dir); }
 
-  std::string dir;
-  CompilerConfig compiler;
-  BuildSubject subject;
-  Context ctx;
+  std::unique_ptr<Project> Load(const fs::path& vpj, const char* text) {
+    WriteFile(vpj, text);
+    std::string error;
+    auto p = LoadProject(vpj.string(), "Debug", &error);
+    EXPECT_TRUE(p) << error;
+    return p;
+  }
+
+  // The three files the project view writes before a build.
+  void Generate(Project& p) {
+    std::string error;
+    ASSERT_TRUE(GenerateCrossPlatformMk(p, nullptr, &settings, &error)) << error;
+    ASSERT_TRUE(GenerateCompilerCf(p, *compiler, false, &settings, nullptr, &error)) << error;
+    CollectingLogSink log;
+    ASSERT_TRUE(GenerateMakefile(p, nullptr, false, nullptr, p.config(), &settings, &log, &error))
+        << error << log.Joined();
+  }
+
+  bool Build(Project& p, BuildType type = BuildType::build, BuildOutputMode mode = BuildOutputMode::normal) {
+    sink.lines.clear();
+    return ProjectBuild(p, type, nullptr, *compiler, p.config(), 0, mode, SingleFileCompileMode::normal, ctx,
+                        &settings);
+  }
+
+  bool Clean(Project& p, CleanType type) {
+    sink.lines.clear();
+    return ProjectClean(p, *compiler, p.config(), 0, type, BuildOutputMode::normal, ctx, &settings);
+  }
+
+  fs::path HelloTarget() const { return helloDir / AppendTargetFileName("bin", *hello, *compiler, hello->config()); }
+
+  vide::testing::TempDir tmp;
+  fs::path root, helloDir, greetDir;
+  IDESettings settings;
+  std::shared_ptr<CompilerConfig> compiler;
+  Workspace workspace;
+  Project* hello = nullptr;
+  Project* greet = nullptr;
+  CollectingLogSink sink;
+  Pump pump;
+  WorkspaceBuildContext ctx{sink, pump};
 };
 
-TEST_F(RealMake, BuildsFailsCleansAndRuns) {
-  BuildDriver driver(ctx);
-  // A clean build.
-  ASSERT_TRUE(driver.Build(BuildType::build, nullptr, compiler, subject, 0, BuildOutputMode::normal,
-                           SingleFileCompileMode::normal))
-      << ctx.sink.Joined();
-  EXPECT_EQ("Compiling...\ngreet.c\nmain.c\nLinking...\n\nhello (Debug) - no error, no warning\n", ctx.sink.Joined());
-  EXPECT_NE(std::string::npos, driver.lastCommand().text.find("GCC_CC_FLAGS=-fno-diagnostics-show-caret"));
-  EXPECT_TRUE(sys::FileExists(dir + "/bin/hello") & sys::isFile);
+TEST_F(GeneratedBuild, BuildsFailsCleansAndRuns) {
+  Generate(*greet);
+  Generate(*hello);
 
-  // Nothing to do for a run build: no summary, success.
-  ctx.sink.lines.clear();
-  EXPECT_TRUE(driver.Build(BuildType::run, nullptr, compiler, subject, 0, BuildOutputMode::normal,
-                           SingleFileCompileMode::normal));
-  EXPECT_EQ("", ctx.sink.Joined());
+  // Builds: the library, then the program that links it.
+  ASSERT_TRUE(Build(*greet)) << sink.Joined();
+  EXPECT_EQ("Compiling...\ngreet.c\nLinking...\n\nlibgreet.so (Debug) - no error, no warning\n", sink.Joined());
+  ASSERT_TRUE(Build(*hello)) << sink.Joined();
+  EXPECT_EQ("Compiling...\nmain.c\nextra.c\nLinking...\n\nhello (Debug) - no error, no warning\n", sink.Joined());
+  EXPECT_EQ(helloDir / "bin/hello", HelloTarget());
+  EXPECT_TRUE(fs::is_regular_file(HelloTarget()));
+  EXPECT_EQ("Debug", hello->buildConfigName);
+  EXPECT_EQ("Default", hello->buildCompilerName);
 
-  // Run with arguments that a shell would have changed.
-  fs::create_directory(dir + "/work");
-  ctx.debug = "work";
-  std::string record = dir + "/run.txt";
-  ::setenv("RUN_RECORD", record.c_str(), 1);
-  std::vector<std::string> args = {"with space", "$HOME", "a;b", "`x`", "\"q\"", "*.c"};
-  EXPECT_TRUE(driver.Run(args, compiler, subject, 0, false));
-  ::unsetenv("RUN_RECORD");
-  std::string expected = "hello\n";
-  for (const auto& a : args) expected += a + "\n";
-  EXPECT_EQ(expected, ReadFile(record));
+  // A run build of an up-to-date target: nothing to show, success.
+  EXPECT_TRUE(Build(*hello, BuildType::run)) << sink.Joined();
+  EXPECT_EQ("", sink.Joined());
 
-  // A broken source: the build fails with the right counts.
-  std::ofstream(dir + "/src/broken.c") << "int f(void)\n{\n   int unused;\n   return g();\n}\nint h(void) { return x; }\n";
-  ctx.sink.lines.clear();
-  EXPECT_FALSE(driver.Build(BuildType::build, nullptr, compiler, subject, 0, BuildOutputMode::normal,
-                            SingleFileCompileMode::normal));
-  std::string log = ctx.sink.Joined();
-  EXPECT_NE(std::string::npos, log.find("   src/broken.c:6:22: error: ")) << log;
-  EXPECT_NE(std::string::npos, log.find("hello (Debug) - 1 error, 3 warnings\n")) << log;
-  fs::remove(dir + "/src/broken.c");
+  // Run: the workspace's argument text reaches the program word for word,
+  // nothing a shell would expand is expanded, and the program starts in the
+  // workspace's debug folder with the library's folder on its search path.
+  workspace.setDebugDir("run dir");
+  workspace.setCommandLineArgs(R"("with space" $HOME a;b `x` *.c 'q"q' \$PATH >out |x)");
+  ctx.SetWorkspace(workspace);
+  fs::create_directory(helloDir / "run dir");
+  ASSERT_TRUE(ProjectRun(*hello, std::string_view(*workspace.commandLineArgs()), *compiler, hello->config(), 0, false,
+                         ctx, &settings));
+  const fs::path record = helloDir / "run dir/run.txt";
+  for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ((helloDir / "run dir").string() + "\nhello from greet 42\nwith space\n$HOME\na;b\n`x`\n*.c\nq\"q\n$PATH\n"
+            ">out\n|x\n",
+            ReadFile(record));
+  EXPECT_FALSE(fs::exists(helloDir / "run dir/out"));
 
-  // An undefined reference at link time: one error.
-  std::ofstream(dir + "/src/undef.c") << "int missing(void);\nint use(void) { return missing(); }\n";
-  ctx.sink.lines.clear();
-  EXPECT_FALSE(driver.Build(BuildType::build, nullptr, compiler, subject, 0, BuildOutputMode::normal,
-                            SingleFileCompileMode::normal));
-  log = ctx.sink.Joined();
-  EXPECT_NE(std::string::npos, log.find("   undef.c:(.text+0x")) << log;
-  EXPECT_NE(std::string::npos, log.find("): error: undefined reference to `missing'")) << log;
-  EXPECT_NE(std::string::npos, log.find("hello (Debug) - 1 error, no warning\n")) << log;
-  fs::remove(dir + "/src/undef.c");
+  // Broken sources: the build fails, and only real diagnostics count (gcc's
+  // "In function" and "note:" lines do not).
+  struct Case {
+    const char* what;
+    const char* source;
+    std::vector<const char*> shown;
+    const char* summary;
+  } cases[] = {
+      {"warnings and an error",
+       "int extra(void)\n{\n   int unused;\n   return g();\n}\nint h(void) { return x; }\n",
+       {"   src/extra.c: In function ", "   src/extra.c:4:11: warning: implicit declaration of function ",
+        "   src/extra.c:3:8: warning: unused variable ", "   src/extra.c:6:22: error: ",
+        "   src/extra.c:6:22: note: each undeclared identifier", "   src/extra.c:6:25: warning: control reaches end"},
+       "\nhello (Debug) - 1 error, 3 warnings\n"},
+      {"undefined reference",
+       "int missing(void);\nint extra(void) { return missing(); }\n",
+       {"Linking...\n", "   src/extra.c:2: error: undefined reference to `missing'\n"},
+       "\nhello (Debug) - 1 error, no warning\n"},
+      {"missing header", "#include \"nothere.h\"\nint extra(void) { return 1; }\n",
+       {"   src/extra.c:1:10: fatal error: nothere.h: No such file or directory"},
+       "\nhello (Debug) - 1 error, no warning\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(helloDir / "src/extra.c", c.source);
+    EXPECT_FALSE(Build(*hello));
+    const std::string log = sink.Joined();
+    for (const char* s : c.shown) EXPECT_NE(std::string::npos, log.find(s)) << s << "\n" << log;
+    EXPECT_EQ(c.summary, sink.lines.back()) << log;
+    EXPECT_EQ(std::string::npos, log.find("make")) << log;
+  }
+  WriteFile(helloDir / "src/extra.c", kExtraGood);
+  ASSERT_TRUE(Build(*hello)) << sink.Joined();
 
-  // Clean: objects and target go; the filter shows nothing of rm or make.
-  ctx.sink.lines.clear();
-  EXPECT_TRUE(driver.Clean(compiler, subject, 0, CleanType::clean, BuildOutputMode::normal));
-  EXPECT_EQ("Target and object files deleted\n", ctx.sink.lines.back());
-  EXPECT_EQ(0u, sys::FileExists(dir + "/bin/hello"));
-  EXPECT_EQ(0u, sys::FileExists(dir + "/obj/default/debug/main.o"));
+  // Clean: target and objects go, nothing of rm or make is shown.
+  EXPECT_TRUE(Clean(*hello, CleanType::clean)) << sink.Joined();
+  EXPECT_EQ("Deleting target and object files...Target and object files deleted\n", sink.Joined());
+  EXPECT_FALSE(fs::exists(HelloTarget()));
+  EXPECT_FALSE(fs::exists(helloDir / "obj/debug/main.o"));
+  EXPECT_FALSE(fs::exists(helloDir / "obj/debug/extra.o"));
+  EXPECT_TRUE(fs::exists(helloDir / "main.c"));
 
-  // Raw output of a failed make is a failure too.
-  ctx.sink.lines.clear();
-  subject.makefileName = "missing.Makefile";
-  EXPECT_FALSE(driver.Build(BuildType::build, nullptr, compiler, subject, 0, BuildOutputMode::raw,
-                            SingleFileCompileMode::normal));
-  EXPECT_FALSE(driver.Clean(compiler, subject, 0, CleanType::realClean, BuildOutputMode::normal));
+  // A make that fails is never a success: without the .cf file every kind
+  // of build and the clean report the failure.
+  fs::remove(helloDir / ".configs" / CompilerCfFileName(*compiler));
+  EXPECT_FALSE(Build(*hello, BuildType::run));
+  EXPECT_NE(std::string::npos, sink.Joined().find("linux-default.cf: No such file or directory")) << sink.Joined();
+  for (BuildOutputMode mode : {BuildOutputMode::raw, BuildOutputMode::verbose, BuildOutputMode::justPrint}) {
+    EXPECT_FALSE(Build(*hello, BuildType::build, mode)) << static_cast<int>(mode);
+    EXPECT_NE(std::string::npos, sink.Joined().find("Build failed (exit code 2)")) << sink.Joined();
+  }
+  EXPECT_FALSE(Clean(*hello, CleanType::realClean));
+  EXPECT_NE(std::string::npos, sink.Joined().find("Cleaning failed (exit code 2)")) << sink.Joined();
+  EXPECT_EQ(std::string::npos, sink.Joined().find("deleted")) << sink.Joined();
+}
+
+// The IDE's configurations folder outside the project, with a blank in its
+// name: the generator writes there, and make finds it through CF_DIR.
+TEST_F(GeneratedBuild, ConfigurationsFolderOutsideTheProject) {
+  const fs::path shared = root / "shared cf";
+  settings.setCompilerConfigsDir(shared.string());
+  Generate(*greet);
+  EXPECT_TRUE(fs::exists(shared / "crossplatform.mk"));
+  EXPECT_TRUE(fs::exists(shared / CompilerCfFileName(*compiler)));
+  EXPECT_FALSE(fs::exists(greetDir / ".configs"));
+  ASSERT_TRUE(Build(*greet)) << sink.Joined();
+  EXPECT_EQ("Compiling...\ngreet.c\nLinking...\n\nlibgreet.so (Debug) - no error, no warning\n", sink.Joined());
+  EXPECT_TRUE(fs::is_regular_file(greetDir / "bin/libgreet.so"));
+  EXPECT_TRUE(Clean(*greet, CleanType::realClean)) << sink.Joined();
+  EXPECT_FALSE(fs::exists(greetDir / "obj/debug"));
 }
 
 }  // namespace

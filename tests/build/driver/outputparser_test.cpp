@@ -163,6 +163,10 @@ TEST(BuildOutputParser, ToolCallsAndPhases) {
   Parsed p = Parse(
       "gcc  -Wall   -c   src/main.c -o obj/main.o\n"
       "gcc -c \"src/with space.c\" -o obj/ws.o\n"
+      // The generated makefile's quoting: one shell word per path.
+      "gcc -g -c 'src/quoted.c' -o 'obj/quoted.o'\n"
+      "gcc -c 'sub dir/it'\\''s.c' -o x.o\n"
+      "gcc -c sub\\ dir/esc\\ aped.c -o x.o\n"
       "ar rcs libx.a obj/main.o\n"
       "strip hello\n"
       "vak pack\n"
@@ -174,7 +178,7 @@ TEST(BuildOutputParser, ToolCallsAndPhases) {
       "gcc -c src/b.c -o obj/b.o\n",
       0, BuildType::build, false);
   EXPECT_EQ(
-      "Compiling...\nmain.c\nwith space.c\nBuilding library...\nWriting symbol loader...\nLinking...\n"
+      "Compiling...\nmain.c\nwith space.c\nquoted.c\nit's.c\nesc aped.c\nBuilding library...\nWriting symbol loader...\nLinking...\n"
       "Generating symbols...\na.vx\nCompiling...\nb.c\nno error, no warning\n",
       p.log);
 }
