@@ -1,15 +1,22 @@
 // Parse throughput on a large build log made of the captured real outputs,
 // and the wall time of a 200-file C build through the driver against make
-// run directly on the same makefile with the same job count.
+// run directly on the same generated makefile with the same command line.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "build/compilercf.h"
 #include "build/driver/driver.h"
+#include "build/driver/projectbuild.h"
+#include "build/makefile.h"
+#include "project/direxpression.h"
+#include "project/projectfile.h"
 #include "runtime/sys/dualpipe.h"
 #include "settings/compilerconfig.h"
 
@@ -91,14 +98,17 @@ BENCHMARK(BM_ParseBuildOutput)->Unit(benchmark::kMillisecond);
 
 // ---- a 200-file C project
 
+// A generated project: the project file, its 200 sources, and the makefile,
+// crossplatform.mk and .cf file the generator writes, in a temporary folder.
 struct Project200 {
   std::string dir;
+  std::unique_ptr<Project> project;
+  std::shared_ptr<CompilerConfig> compiler;
   Project200() {
     char pattern[] = "/tmp/driver-bench200XXXXXX";
     dir = ::mkdtemp(pattern);
     fs::create_directory(dir + "/src");
-    fs::copy_file(fixtures + "/cproject/hello-debug.Makefile", dir + "/hello-debug.Makefile");
-    std::ofstream(dir + "/src/greet.h") << "const char* greeting(void);\n";
+    std::string files = "\"src/main.c\"";
     std::ofstream main(dir + "/src/main.c");
     main << "#include <stdio.h>\n";
     for (int i = 0; i < 199; ++i) main << "int unit" << i << "(int);\n";
@@ -107,7 +117,9 @@ struct Project200 {
     main << "   printf(\"%d\\n\", s); return 0; }\n";
     main.close();
     for (int i = 0; i < 199; ++i) {
-      std::ofstream f(dir + "/src/unit" + std::to_string(i) + ".c");
+      std::string name = "src/unit" + std::to_string(i) + ".c";
+      files += ", \"" + name + "\"";
+      std::ofstream f(dir + "/" + name);
       f << "#include <stdio.h>\n#include <string.h>\n";
       for (int k = 0; k < 20; ++k)
         f << "static int f" << k << "(int x) { char b[64]; snprintf(b, sizeof b, \"%d\", x * " << k
@@ -116,8 +128,24 @@ struct Project200 {
       for (int k = 1; k < 20; ++k) f << " + f" << k << "(x)";
       f << "; }\n";
     }
+    std::ofstream(dir + "/hello.vpj")
+        << "{ \"version\": 0.2, \"moduleName\": \"hello\", \"options\": { \"targetFileName\": \"hello\", "
+           "\"warnings\": \"all\" }, \"configurations\": [ { \"name\": \"Debug\", \"options\": { \"debug\": "
+           "true } } ], \"files\": [ "
+        << files << " ] }\n";
+    std::string error;
+    project = LoadProject(dir + "/hello.vpj", "Debug", &error);
+    compiler = MakeDefaultCompiler("Default", false);
+    compiler->numJobs = Jobs();
+    if (!project || !GenerateCrossPlatformMk(*project, nullptr, nullptr, &error) ||
+        !GenerateCompilerCf(*project, *compiler, false, nullptr, nullptr, &error) ||
+        !GenerateMakefile(*project, nullptr, false, nullptr, project->config(), nullptr, nullptr, &error)) {
+      std::fprintf(stderr, "generating the 200-file project failed: %s\n", error.c_str());
+      project.reset();
+    }
   }
   ~Project200() { fs::remove_all(dir); }
+  static int Jobs() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 };
 
 Project200& TheProject() {
@@ -125,63 +153,83 @@ Project200& TheProject() {
   return p;
 }
 
-int Jobs() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
-void RealClean(const std::string& dir) {
-  auto p = sys::DualPipeOpen(0, {"make", "-C", dir, "-f", dir + "/hello-debug.Makefile", "realclean"});
-  if (p) p->GetExitCode();
-}
-
 struct Pump : BuildPump {
   bool StopRequested() const override { return false; }
 };
-struct Context : BuildContext {
+
+using Seconds = std::chrono::duration<double>;
+
+// One build of the project through Project::Build.
+bool DriverBuild(Project200& p) {
   NullSink sink;
-  Pump guiPump;
-  LogSink& log() override { return sink; }
-  BuildPump& pump() override { return guiPump; }
-};
-
-void BM_Build200_Driver(benchmark::State& state) {
-  Project200& p = TheProject();
-  CompilerConfig compiler = *MakeDefaultCompiler("Default", false);
-  compiler.setMakeCommand("make");
-  compiler.setCcCommand("gcc");
-  compiler.setCxxCommand("g++");
-  compiler.numJobs = Jobs();
-  BuildSubject subject;
-  subject.projectName = "hello";
-  subject.projectDir = p.dir;
-  subject.configName = "Debug";
-  subject.makefileName = "hello-debug.Makefile";
-  subject.cfDirMakeForm = "cf/";
-  subject.targetFileName = "hello";
-  for (auto _ : state) {
-    state.PauseTiming();
-    RealClean(p.dir);
-    state.ResumeTiming();
-    Context ctx;
-    BuildDriver driver(ctx);
-    bool ok = driver.Build(BuildType::build, nullptr, compiler, subject, 0, BuildOutputMode::normal,
-                           SingleFileCompileMode::normal);
-    if (!ok) state.SkipWithError("build failed");
-  }
+  Pump pump;
+  WorkspaceBuildContext ctx(sink, pump);
+  ctx.projects = {p.project.get()};
+  bool ok = ProjectBuild(*p.project, BuildType::build, nullptr, *p.compiler, p.project->config(), 0,
+                         BuildOutputMode::normal, SingleFileCompileMode::normal, ctx);
+  return ok;
 }
-BENCHMARK(BM_Build200_Driver)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_Build200_MakeDirect(benchmark::State& state) {
-  Project200& p = TheProject();
-  for (auto _ : state) {
-    state.PauseTiming();
-    RealClean(p.dir);
-    state.ResumeTiming();
-    auto make = sys::DualPipeOpen(0, {"make", "CF_DIR=cf/", "COMPILER=default",
-                                      "GCC_CC_FLAGS=-fno-diagnostics-show-caret", "-j" + std::to_string(Jobs()), "-C",
-                                      p.dir, "-f", p.dir + "/hello-debug.Makefile"});
-    if (!make || make->GetExitCode() != 0) state.SkipWithError("make failed");
-  }
+bool RealClean(Project200& p) {
+  NullSink sink;
+  Pump pump;
+  WorkspaceBuildContext ctx(sink, pump);
+  return ProjectClean(*p.project, *p.compiler, p.project->config(), 0, CleanType::realClean, BuildOutputMode::normal,
+                      ctx);
 }
-BENCHMARK(BM_Build200_MakeDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The make command line the driver composes for this build (its first
+// build also warms the caches).
+std::vector<std::string> DriverCommand(Project200& p) {
+  NullSink sink;
+  Pump pump;
+  WorkspaceBuildContext ctx(sink, pump);
+  BuildDriver driver(ctx);
+  driver.Build(BuildType::build, nullptr, *p.compiler,
+               MakeBuildSubject(*p.project, *p.compiler, p.project->config(), 0, nullptr), 0,
+               BuildOutputMode::normal, SingleFileCompileMode::normal);
+  return driver.lastCommand().argv;
+}
+
+// Each iteration builds from clean twice, once through the driver and once
+// with make alone (the driver's own command line, output to /dev/null), in
+// alternating order; the counters give both wall times and their ratio
+// (target: driver <= 1.03 x make).
+void BM_Build200_DriverVsMake(benchmark::State& state) {
+  Project200& p = TheProject();
+  if (!p.project) {
+    state.SkipWithError("no project");
+    return;
+  }
+  const std::vector<std::string> command = DriverCommand(p);
+  auto objDir = p.project->GetObjDirExpression(p.compiler.get(), p.project->config(), 0);
+  const std::string lastObject = p.dir + "/" + objDir->dir() + "/unit198.o";
+  Seconds driverTime{0}, makeTime{0};
+  bool driverFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool driver = (turn == 0) == driverFirst;
+      if (!RealClean(p) || fs::exists(lastObject)) state.SkipWithError("clean failed");
+      auto start = std::chrono::steady_clock::now();
+      bool ok = false;
+      if (driver) {
+        ok = DriverBuild(p);
+      } else if (auto make = sys::DualPipeOpen(0, command)) {
+        ok = make->GetExitCode() == 0;
+      }
+      Seconds took = std::chrono::steady_clock::now() - start;
+      (driver ? driverTime : makeTime) += took;
+      if (!ok || !fs::exists(lastObject)) state.SkipWithError(driver ? "driver build failed" : "make failed");
+    }
+    driverFirst = !driverFirst;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["driver_s"] = driverTime.count() / n;
+  state.counters["make_s"] = makeTime.count() / n;
+  state.counters["ratio"] = driverTime.count() / makeTime.count();
+  state.counters["jobs"] = Project200::Jobs();
+}
+BENCHMARK(BM_Build200_DriverVsMake)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 }  // namespace
 
