@@ -3,6 +3,10 @@
 // a failing build whose error line leads back to the source, a single-file
 // compile, cleaning one file and cleaning the project.
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <csignal>
 
 #include "tests/projectview/viewfixture.h"
 
@@ -85,6 +89,42 @@ TEST_F(RealBuild, BuildFailNavigateCompileAndClean) {
   EXPECT_FALSE(fs::exists(fs::path(ObjDir()) / "main.o")) << Log();
   EXPECT_FALSE(fs::exists(Target())) << Log();
   EXPECT_TRUE(fs::exists(dir / "hello" / "main.c"));
+}
+
+TEST_F(RealBuild, StopEndsMakeAndItsCompilers) {
+  // The compiler hangs; the Build command given meanwhile stops the build.
+  host.compilerList[0]->setCcCommand(kFixtures + "/projectview/slowcc");
+  const std::string mark = (dir / "slowcc.pids").string();
+  ::setenv("SLOWCC_MARK", mark.c_str(), 1);
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (fs::exists(mark) && !ReadText(mark).empty()) {
+      poll.stop();
+      view->ProjectBuild(std::nullopt);
+    }
+  });
+  poll.start();
+  QElapsedTimer clock;
+  clock.start();
+  view->ProjectBuild(std::nullopt);
+  ::unsetenv("SLOWCC_MARK");
+  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_NE(std::string::npos, Log().find("Build cancelled by user.")) << Log();
+  EXPECT_EQ(BuildState::none, view->buildInProgress());
+  EXPECT_FALSE(fs::exists(Target()));
+  // The hanging compilers were ended with make.
+  std::istringstream pids(ReadText(mark));
+  // (An ended process that nobody reaped yet counts as gone.)
+  auto running = [](int pid) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+  };
+  for (int pid; pids >> pid;) {
+    for (int i = 0; i < 100 && running(pid); ++i) ::usleep(20000);
+    EXPECT_FALSE(running(pid)) << "compiler " << pid << " still runs: " << ReadText("/proc/" + std::to_string(pid) + "/stat");
+  }
 }
 
 }  // namespace
