@@ -24,6 +24,7 @@
 #include "project/prompter.h"
 #include "project/workspace.h"
 #include "projectview/errorline.h"
+#include "runtime/sys/dualpipe.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
 #include "settings/compilerconfig.h"
@@ -286,6 +287,20 @@ void ProjectView::SelectAdjacentProject(bool next) {
     target->setSelected(true);
     fileList_->setCurrentItem(target);
   }
+}
+
+bool ProjectViewHost::ShellOpen(const std::string& target) { return sys::ShellOpen(target); }
+
+bool ProjectView::BrowseFolder(MenuItem, unsigned) {
+  ProjectNode* node = GetSelectedNode(true);
+  if (!node) {
+    Project* main = MainProject();
+    node = main ? &main->topNode() : nullptr;
+  }
+  Project* p = node ? node->project() : nullptr;
+  if (!p) return true;
+  host_.ShellOpen(node == &p->topNode() ? p->projectDir() : sys::PathCat(p->projectDir(), node->path()));
+  return true;
 }
 
 void ProjectView::ExpandRowsToRoot(const ProjectNode& node) {
@@ -1189,9 +1204,10 @@ void ProjectView::Run(Command command, bool selection) {
     case Command::regenerateMakefile: ProjectRegenerateMakefile(item); break;
     case Command::install: ProjectInstall(item); break;
     case Command::run: ProjectRun(item); break;
+    case Command::browseFolder: BrowseFolder(item); break;
     case Command::settings:
-    case Command::browseFolder:
-      // The project settings dialog and folder browsing come with the project dialogs.
+      ShowBuildLog(false);
+      Logf(host_.buildLog(), "%s\n", Tr("Project settings: not available yet.").c_str());
       break;
     case Command::debugResume: DebugResume(); break;
     case Command::debugRestart: DebugRestart(); break;

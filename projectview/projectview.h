@@ -89,6 +89,8 @@ class ProjectView : public QWidget,
   // Keys on the tree; false when the key was consumed.
   bool NotifyKeyDown(int key, Qt::KeyboardModifiers modifiers);
   bool NotifyDoubleClick(Qt::KeyboardModifiers modifiers);
+  // Opens the folder of the current row's node (the main project's without one) on the desktop.
+  bool BrowseFolder(MenuItem item, unsigned modifiers = modNone);
   // Opens the files of the selected rows; true when one opened.
   bool OpenSelectedNodes(bool noParsing);
 

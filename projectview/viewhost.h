@@ -76,6 +76,8 @@ class ProjectViewHost {
                                                   std::string_view /*objectFileExt*/) {
     return std::nullopt;
   }
+  // Hands a folder or document to the desktop's program for it.
+  virtual bool ShellOpen(const std::string& target);
   // Escape in the tree: activates the active document, else hides the
   // output panel and the debug views.
   virtual void EscapeFromTree() {}

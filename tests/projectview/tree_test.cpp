@@ -133,6 +133,18 @@ TEST_F(TreeTest, KeysReachTheTreeThroughItsEvents) {
   EXPECT_EQ(1, host.escapes);
 }
 
+TEST_F(TreeTest, BrowseFolderOpensTheNodesFolder) {
+  view->fileList()->setCurrentItem(nullptr);
+  view->BrowseFolder(std::nullopt);
+  view->fileList()->setCurrentItem(Row(Child(Child(P(1).topNode(), "src"), "a.c")));
+  view->BrowseFolder(std::nullopt);
+  view->fileList()->setCurrentItem(Row(Child(P(0).topNode(), "other")));
+  view->Run(ProjectViewService::Command::browseFolder, true);
+  EXPECT_EQ((std::vector<std::string>{(dir / "one").string(), (dir / "two" / "src").string(),
+                                      (dir / "one" / "other").string()}),
+            host.shellOpened);
+}
+
 TEST_F(TreeTest, RemovingANodeDropsItsRowsAndTheNode) {
   ProjectNode& src = Child(P(0).topNode(), "src");
   ProjectNode* a = &Child(src, "a.c");

@@ -169,6 +169,11 @@ struct FakeHost : ProjectViewHost {
     return editors.back().get();
   }
   void EscapeFromTree() override { ++escapes; }
+  std::vector<std::string> shellOpened;
+  bool ShellOpen(const std::string& target) override {
+    shellOpened.push_back(target);
+    return true;
+  }
   int escapes = 0;
   void UpdateBuildMenus() override { events.push_back("buildMenus"); }
   void UpdateDebugMenus() override { events.push_back("debugMenus"); }
