@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -193,8 +194,9 @@ std::vector<std::string> DriverCommand(Project200& p) {
 
 // Each iteration builds from clean twice, once through the driver and once
 // with make alone (the driver's own command line, output to /dev/null), in
-// alternating order; the counters give both wall times and their ratio
-// (target: driver <= 1.03 x make).
+// alternating order. The counters are medians over the iterations, so that
+// a burst of load on the machine does not decide the ratio (target:
+// driver <= 1.03 x make); ratio_total is the ratio of the summed times.
 void BM_Build200_DriverVsMake(benchmark::State& state) {
   Project200& p = TheProject();
   if (!p.project) {
@@ -204,9 +206,10 @@ void BM_Build200_DriverVsMake(benchmark::State& state) {
   const std::vector<std::string> command = DriverCommand(p);
   auto objDir = p.project->GetObjDirExpression(p.compiler.get(), p.project->config(), 0);
   const std::string lastObject = p.dir + "/" + objDir->dir() + "/unit198.o";
-  Seconds driverTime{0}, makeTime{0};
+  std::vector<double> driverTimes, makeTimes, ratios;
   bool driverFirst = true;
   for (auto _ : state) {
+    double took[2] = {0, 0};  // driver, make
     for (int turn = 0; turn < 2; ++turn) {
       const bool driver = (turn == 0) == driverFirst;
       if (!RealClean(p) || fs::exists(lastObject)) state.SkipWithError("clean failed");
@@ -217,19 +220,28 @@ void BM_Build200_DriverVsMake(benchmark::State& state) {
       } else if (auto make = sys::DualPipeOpen(0, command)) {
         ok = make->GetExitCode() == 0;
       }
-      Seconds took = std::chrono::steady_clock::now() - start;
-      (driver ? driverTime : makeTime) += took;
+      took[driver ? 0 : 1] = Seconds(std::chrono::steady_clock::now() - start).count();
       if (!ok || !fs::exists(lastObject)) state.SkipWithError(driver ? "driver build failed" : "make failed");
     }
+    driverTimes.push_back(took[0]);
+    makeTimes.push_back(took[1]);
+    ratios.push_back(took[0] / took[1]);
     driverFirst = !driverFirst;
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["driver_s"] = driverTime.count() / n;
-  state.counters["make_s"] = makeTime.count() / n;
-  state.counters["ratio"] = driverTime.count() / makeTime.count();
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  double driverSum = 0, makeSum = 0;
+  for (double t : driverTimes) driverSum += t;
+  for (double t : makeTimes) makeSum += t;
+  state.counters["driver_s"] = median(driverTimes);
+  state.counters["make_s"] = median(makeTimes);
+  state.counters["ratio"] = median(ratios);
+  state.counters["ratio_total"] = makeSum > 0 ? driverSum / makeSum : 0;
   state.counters["jobs"] = Project200::Jobs();
 }
-BENCHMARK(BM_Build200_DriverVsMake)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_Build200_DriverVsMake)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 
