@@ -27,6 +27,7 @@
 #include "runtime/sys/dualpipe.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
+#include "settings/colorscheme.h"
 #include "settings/compilerconfig.h"
 
 namespace vide {
@@ -109,6 +110,7 @@ ProjectView::ProjectView(ProjectViewHost& host, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(fileList_);
+  ApplyColors();
   connect(fileList_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* row) { NotifyCollapse(row, true); });
   connect(fileList_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* row) { NotifyCollapse(row, false); });
   connect(fileList_, &QTreeWidget::itemDoubleClicked, this,
@@ -364,6 +366,18 @@ bool ProjectView::eventFilter(QObject* watched, QEvent* event) {
     if (!NotifyKeyDown(key->key(), key->modifiers())) return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void ProjectView::ApplyColors() {
+  const IDEColorScheme* scheme = host_.colorScheme();
+  if (!scheme) return;
+  auto color = [](Color c) { return QColor(QRgb(0xFF000000u | c)); };
+  QPalette palette = fileList_->palette();
+  palette.setColor(QPalette::Base, color(scheme->projectViewBackground));
+  palette.setColor(QPalette::Text, color(scheme->projectViewText));
+  palette.setColor(QPalette::Highlight, color(scheme->selectionColor));
+  palette.setColor(QPalette::HighlightedText, color(scheme->selectionText));
+  fileList_->setPalette(palette);
 }
 
 void ProjectView::Redraw() {

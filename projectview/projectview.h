@@ -171,6 +171,8 @@ class ProjectView : public QWidget,
   void UpdateMakefiles(Project& project) override;
   void SetModifiedDocument(bool modified) override { modifiedDocument_ = modified; }
   void Redraw() override;
+  // Takes the tree's colours from the active colour scheme (after a settings change too).
+  void ApplyColors();
 
   // ------------------------------------------------ ProjectViewService
   QWidget* Widget() override { return this; }

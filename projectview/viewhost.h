@@ -16,6 +16,7 @@ class CodeEditorIface;
 class CompilerConfig;
 class CompilerConfigs;
 class Document;
+class IDEColorScheme;
 class IDESettings;
 class LogSink;
 class Project;
@@ -102,6 +103,8 @@ class ProjectViewHost {
   // The live compiler configurations (null: none).
   virtual const CompilerConfigs* compilers() const = 0;
   virtual const IDESettings* ideSettings() const { return nullptr; }
+  // The active colour scheme (null: the toolkit's colours).
+  virtual const IDEColorScheme* colorScheme() const { return nullptr; }
   // The IDE's debugger, null when there is none.
   virtual ProjectViewDebugger* debugger() { return nullptr; }
 };

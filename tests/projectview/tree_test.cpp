@@ -4,6 +4,8 @@
 
 #include <QKeyEvent>
 
+#include "settings/colorscheme.h"
+
 #include "tests/projectview/viewfixture.h"
 
 namespace vide::testing {
@@ -131,6 +133,22 @@ TEST_F(TreeTest, KeysReachTheTreeThroughItsEvents) {
   // Escape goes back to the document.
   press(Qt::Key_Escape, Qt::NoModifier);
   EXPECT_EQ(1, host.escapes);
+}
+
+TEST_F(TreeTest, ColoursComeFromTheScheme) {
+  struct SchemeHost : FakeHost {
+    IDEColorScheme scheme;
+    const IDEColorScheme* colorScheme() const override { return &scheme; }
+  } schemeHost;
+  schemeHost.scheme.projectViewBackground = 0x102030;
+  schemeHost.scheme.projectViewText = 0xE0E0E0;
+  schemeHost.scheme.selectionColor = 0x3366CC;
+  schemeHost.scheme.selectionText = 0xFFFFFF;
+  ProjectView colored(schemeHost);
+  const QPalette palette = colored.fileList()->palette();
+  EXPECT_EQ(QColor(0x10, 0x20, 0x30), palette.color(QPalette::Base));
+  EXPECT_EQ(QColor(0xE0, 0xE0, 0xE0), palette.color(QPalette::Text));
+  EXPECT_EQ(QColor(0x33, 0x66, 0xCC), palette.color(QPalette::Highlight));
 }
 
 TEST_F(TreeTest, BrowseFolderOpensTheNodesFolder) {
