@@ -202,6 +202,28 @@ TEST_F(GeneratedBuild, BuildsFailsCleansAndRuns) {
   EXPECT_FALSE(fs::exists(helloDir / "obj/debug/extra.o"));
   EXPECT_TRUE(fs::exists(helloDir / "main.c"));
 
+  // Compiling one file after a realclean: the objects folder is made first,
+  // and only that file is compiled, with the counts-only summary.
+  EXPECT_TRUE(Clean(*hello, CleanType::realClean)) << sink.Joined();
+  EXPECT_FALSE(fs::exists(helloDir / "obj/debug"));
+  ProjectNode* extra = hello->topNode().FindByRelativePath("src/extra.c", false);
+  ASSERT_NE(nullptr, extra);
+  sink.lines.clear();
+  EXPECT_TRUE(ProjectCompile(*hello, {extra}, *compiler, hello->config(), 0, BuildOutputMode::normal,
+                             SingleFileCompileMode::normal, ctx, &settings))
+      << sink.Joined();
+  EXPECT_EQ("Compiling...\nextra.c\nno error, no warning\n", sink.Joined());
+  EXPECT_TRUE(fs::exists(helloDir / "obj/debug/extra.o"));
+  EXPECT_FALSE(fs::exists(helloDir / "obj/debug/main.o"));
+  EXPECT_FALSE(fs::exists(HelloTarget()));
+  // A broken file compiled alone fails with its counts.
+  WriteFile(helloDir / "src/extra.c", "int extra(void) { return y; }\n");
+  sink.lines.clear();
+  EXPECT_FALSE(ProjectCompile(*hello, {extra}, *compiler, hello->config(), 0, BuildOutputMode::normal,
+                              SingleFileCompileMode::normal, ctx, &settings));
+  EXPECT_EQ("1 error, 1 warning\n", sink.lines.back()) << sink.Joined();
+  WriteFile(helloDir / "src/extra.c", kExtraGood);
+
   // A make that fails is never a success: without the .cf file every kind
   // of build and the clean report the failure.
   fs::remove(helloDir / ".configs" / CompilerCfFileName(*compiler));
