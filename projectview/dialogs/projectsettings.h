@@ -77,9 +77,10 @@ class OptionsPage : public QWidget {
   void ReloadOptionBoxes();
 
  protected:
-  template <typename B, typename... A>
-  B* Add(QWidget* parent, Anchors& anchors, const char* text, const char* hotKey, int lx, int ly, int x, int y,
-         int w, int h, int right, int bottom, A&&... args);
+  // Labels, places and wires a box made for this page. `lx` < 0: no label
+  // of its own (a check box shows the text itself).
+  void Setup(OptionBox* box, Anchors& anchors, const char* text, char hotKey, int lx, int ly, int x, int y,
+             int w, int h, int right = -1, int bottom = -1);
   BuildTab& tab_;
 };
 
