@@ -1,0 +1,243 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "project/project.h"
+#include "project/projectfile.h"
+#include "shell/find/findinfilesdialog.h"
+#include "tests/find/testtree.h"
+
+namespace vide {
+namespace {
+
+using findtest::TempTree;
+using ::testing::HasSubstr;
+
+// The find log as the shell's panel: it may only be written on the GUI thread.
+class FakeLog : public StatusLogSink {
+ public:
+  void Log(std::string_view text) override {
+    offThread |= QThread::currentThread() != qApp->thread();
+    if (tell) text_.erase(text_.rfind('\x01'));
+    tell = false;
+    text_ += text;
+    ++writes;
+  }
+  void Tell(std::string_view text) override {
+    offThread |= QThread::currentThread() != qApp->thread();
+    if (tell) text_.erase(text_.rfind('\x01'));
+    text_ += '\x01';
+    text_ += text;
+    tell = true;
+    ++writes;
+  }
+  std::string Shown() const { return tell ? text_.substr(0, text_.rfind('\x01')) : text_; }
+  void Clear() { text_.clear(); tell = false; }
+  bool offThread = false;
+  bool tell = false;
+  int writes = 0;
+
+ private:
+  std::string text_;
+};
+
+class FakeHost : public FindInFilesHost {
+ public:
+  void ShowClearFindLog() override {
+    ++clears;
+    log.Clear();
+  }
+  StatusLogSink& FindLog() override { return log; }
+  std::vector<Project*> WorkspaceProjects() override { return projects; }
+  FakeLog log;
+  std::vector<Project*> projects;
+  int clears = 0;
+};
+
+class FakePrompter : public Prompter {
+ public:
+  PromptAnswer Ask(const std::string& title, const std::string& text, PromptButtons) override {
+    asked.push_back(title + ": " + text);
+    return PromptAnswer::ok;
+  }
+  std::vector<std::string> asked;
+};
+
+bool WaitDone(FindInFilesDialog& dialog) {
+  QElapsedTimer timer;
+  timer.start();
+  while (dialog.IsRunning() && timer.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  QApplication::processEvents();
+  return !dialog.IsRunning();
+}
+
+TEST(FindInFilesDialog, TitlesRowsAndFilters) {
+  FakeHost host;
+  FakePrompter prompter;
+  FindInFilesDialog dialog(host, prompter);
+  EXPECT_EQ(dialog.windowTitle(), "Find In Files");
+  EXPECT_EQ(dialog.actionButton()->text(), "Find");
+  EXPECT_TRUE(dialog.replaceRow()->isHidden());
+  dialog.setReplaceMode(true);
+  EXPECT_EQ(dialog.windowTitle(), "Replace In Files");
+  EXPECT_EQ(dialog.actionButton()->text(), "Replace");
+  EXPECT_FALSE(dialog.replaceRow()->isHidden());
+
+  ASSERT_EQ(dialog.filterBox()->count(), 1);
+  EXPECT_EQ(dialog.filterBox()->itemText(0), "All files");
+  dialog.setFilters(FindInFilesFileFilters());
+  EXPECT_EQ(dialog.filterBox()->count(), 6);
+  EXPECT_EQ(dialog.filter(), 1);  // the C/C++/Vx list
+  dialog.setFilters({{"Text", "txt"}, {"Vx", "vx"}});
+  EXPECT_EQ(dialog.filter(), 0);
+}
+
+TEST(FindInFilesDialog, ProjectRowsAndModes) {
+  TempTree t;
+  auto a = LoadProjectFromText(R"({ "version": 0.2, "files": [] })", t.Path("alpha.vpj"), "");
+  auto b = LoadProjectFromText(R"({ "version": 0.2, "files": [] })", t.Path("beta.vpj"), "");
+  ASSERT_TRUE(a && b);
+  FakeHost host;
+  FakePrompter prompter;
+  FindInFilesDialog dialog(host, prompter);
+  dialog.setMode(FindInFilesMode::project);  // no project row yet: nothing changes
+  EXPECT_EQ(dialog.mode(), FindInFilesMode::directory);
+  dialog.AddProjectItem(*a);
+  dialog.AddProjectItem(*b);
+  dialog.AddProjectItem(*a);
+  ASSERT_EQ(dialog.findInBox()->count(), 4);
+  EXPECT_EQ(dialog.findInBox()->itemText(2), "alpha Project");
+  dialog.setMode(FindInFilesMode::project);
+  EXPECT_EQ(dialog.findInBox()->currentIndex(), 2);
+  dialog.setMode(FindInFilesMode::workspace);
+  EXPECT_EQ(dialog.mode(), FindInFilesMode::workspace);
+  dialog.RemoveProjectItem(*a);
+  ASSERT_EQ(dialog.findInBox()->count(), 3);
+  EXPECT_EQ(dialog.findInBox()->itemText(2), "beta Project");
+}
+
+TEST(FindInFilesDialog, MissingCriteriaAreAskedAboutAndNothingStarts) {
+  FakeHost host;
+  FakePrompter prompter;
+  FindInFilesDialog dialog(host, prompter);
+  EXPECT_FALSE(dialog.StartSearch());
+  dialog.setSearchString("x");
+  EXPECT_FALSE(dialog.StartSearch());
+  EXPECT_EQ(prompter.asked, (std::vector<std::string>{
+                                "Find In Files: Nothing to be found. Please specify at least one criteria.",
+                                "Find In Files: You must specify a search location."}));
+  EXPECT_EQ(host.clears, 0);
+  EXPECT_FALSE(dialog.IsRunning());
+}
+
+TEST(FindInFilesDialog, ResultsReachTheLogInOrderOnTheGuiThread) {
+  TempTree t;
+  std::string text, expected;
+  for (int i = 1; i <= 10000; ++i) text += "needle " + std::to_string(i) + "\n";
+  t.Write("big.txt", text);
+  t.Write("small.txt", "needle\n");
+  FakeHost host;
+  FakePrompter prompter;
+  FindInFilesDialog dialog(host, prompter);
+  dialog.setFilters(FindInFilesFileFilters());
+  dialog.setFilter(5);  // All files
+  dialog.setCurrentDirectory(t.root() + "/");
+  dialog.setSearchString("needle");
+  ASSERT_TRUE(dialog.StartSearch());
+  EXPECT_EQ(dialog.findDir(), t.root());
+  ASSERT_TRUE(WaitDone(dialog));
+  dialog.FlushLog();
+  EXPECT_FALSE(host.log.offThread);
+  const std::string log = host.log.Shown();
+  std::size_t at = 0;
+  for (int i = 1; i <= 10000; ++i) {
+    const std::size_t next = log.find("> needle " + std::to_string(i) + "\n", at);
+    ASSERT_NE(next, std::string::npos) << "line " << i << " missing or out of order";
+    at = next;
+  }
+  EXPECT_THAT(log, HasSubstr("Found 10000 matches in \"big.txt\""));
+  EXPECT_THAT(log, HasSubstr("Completed search found a total of 10001 matches in 2 out of the 2 files searched\n"));
+  // Status lines that the next write replaced never cost the log a write.
+  EXPECT_LT(host.log.writes, 10000);
+}
+
+TEST(FindInFilesDialog, ANewSearchStopsTheOldOneAndStartsOnAnEmptyLog) {
+  TempTree t;
+  for (int f = 0; f < 200; ++f) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "needle\n";
+    t.Write("f" + std::to_string(f) + ".txt", text);
+  }
+  t.Write("other/x.txt", "pin\n");
+  FakeHost host;
+  FakePrompter prompter;
+  FindInFilesDialog dialog(host, prompter);
+  dialog.setCurrentDirectory(t.root());
+  dialog.setSearchString("needle");
+  ASSERT_TRUE(dialog.StartSearch());
+  dialog.setCurrentDirectory(t.Path("other"));
+  dialog.setSearchString("pin");
+  ASSERT_TRUE(dialog.StartSearch());
+  ASSERT_TRUE(WaitDone(dialog));
+  dialog.FlushLog();
+  EXPECT_EQ(host.clears, 2);
+  EXPECT_EQ(host.log.Shown(), "Searching \"" + t.Path("other") +
+                                  "\" and its sub directories for files containing \"pin\"\n\n"
+                                  "   x.txt:1:1        > pin\n"
+                                  "Found 1 match in \"x.txt\"\n\n"
+                                  "Completed search found a total of 1 match in 1 out of the 1 file searched\n");
+}
+
+TEST(FindInFilesDialog, StopRequestsFromTheShell) {
+  TempTree t;
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "needle\n";
+  t.Write("a.txt", text);
+  t.Write("b.txt", "needle\n");
+  FakeHost host;
+  FakePrompter prompter;
+  FindInFilesDialog dialog(host, prompter);
+  dialog.setCurrentDirectory(t.root());
+  dialog.setSearchString("needle");
+  ASSERT_TRUE(dialog.StartSearch());
+  dialog.RequestStop();
+  dialog.RequestStop();
+  ASSERT_TRUE(WaitDone(dialog));
+  dialog.FlushLog();
+  const std::string log = host.log.Shown();
+  EXPECT_THAT(log, HasSubstr("Aborted search"));
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("b.txt")));
+}
+
+TEST(FindInFilesDialog, ProjectModeListsTheTreeOnTheGuiThread) {
+  TempTree t;
+  t.Write("p/src/a.vx", "needle\n");
+  t.Write("p/b.vx", "needle\n");
+  auto p = LoadProjectFromText(R"({ "version": 0.2, "files": [ "b.vx", { "folder": "src", "files": [ "a.vx" ] } ] })",
+                               t.Path("p/p.vpj"), "");
+  ASSERT_TRUE(p);
+  FakeHost host;
+  FakePrompter prompter;
+  FindInFilesDialog dialog(host, prompter);
+  dialog.AddProjectItem(*p);
+  dialog.setMode(FindInFilesMode::project);
+  dialog.setSearchString("needle");
+  ASSERT_TRUE(dialog.StartSearch());
+  EXPECT_EQ(dialog.findProject(), p.get());
+  EXPECT_EQ(dialog.findDir(), "");
+  ASSERT_TRUE(WaitDone(dialog));
+  dialog.FlushLog();
+  EXPECT_THAT(host.log.Shown(), HasSubstr("Searching project p files for files containing \"needle\"\n\n"));
+  EXPECT_THAT(host.log.Shown(), HasSubstr("   src/a.vx:1:1"));
+  dialog.RemoveProjectItem(*p);
+  EXPECT_EQ(dialog.findProject(), nullptr);
+}
+
+}  // namespace
+}  // namespace vide
