@@ -73,12 +73,9 @@ class GeneratedBuild : public ::testing::Test {
     WriteFile(helloDir / "src/extra.c", kExtraGood);
     compiler = MakeDefaultCompiler("Default", false);
     compiler->numJobs = 2;
-    workspace.AddProject(Load(greetDir / "greet.vpj", kGreetVpj));
-    workspace.AddProject(Load(helloDir / "hello.vpj", kHelloVpj));
     // The main project comes first.
-    std::swap(workspace.projects[0], workspace.projects[1]);
-    hello = workspace.projects[0].get();
-    greet = workspace.projects[1].get();
+    hello = &workspace.AddProject(Load(helloDir / "hello.vpj", kHelloVpj));
+    greet = &workspace.AddProject(Load(greetDir / "greet.vpj", kGreetVpj));
     ctx.SetWorkspace(workspace);
     ctx.settings = &settings;
   }
