@@ -1,0 +1,782 @@
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cctype>
+
+#include "project/node.h"
+#include "project/project.h"
+#include "projectview/dialogs/projectsettings.h"
+#include "runtime/sys/path.h"
+#include "settings/dialogs/stringsbox.h"
+
+namespace vide::pdialogs {
+
+using dialogs::Q;
+using dialogs::S;
+using dialogs::T;
+
+namespace {
+
+constexpr QRgb selectionColor = 0x4660A6;
+
+// The text with '&' before the first occurrence of the hot key letter.
+QString WithMnemonic(const QString& text, char hotKey, bool* found) {
+  *found = false;
+  if (!hotKey) return text;
+  for (int i = 0; i < text.size(); ++i)
+    if (text[i].toLower() == QChar(hotKey).toLower()) {
+      *found = true;
+      return text.left(i) + "&" + text.mid(i);
+    }
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Anchors
+
+Anchors::Anchors(QWidget* parent) : QObject(parent), parent_(parent) { parent->installEventFilter(this); }
+
+void Anchors::Place(QWidget* w, int x, int y, int width, int height, int right, int bottom) {
+  items_.push_back({w, x, y, width, height, right, bottom});
+  Relayout();
+}
+
+void Anchors::SetAnchor(QWidget* w, int left, int top, int right, int bottom) {
+  for (Item& i : items_)
+    if (i.w == w) {
+      i.x = left;
+      i.y = top;
+      i.right = right;
+      i.bottom = bottom;
+    }
+  Relayout();
+}
+
+void Anchors::Relayout() {
+  const int pw = parent_->width(), ph = parent_->height();
+  for (const Item& i : items_) {
+    if (!i.w) continue;
+    const int w = i.right >= 0 ? std::max(0, pw - i.x - i.right) : (i.width > 0 ? i.width : i.w->sizeHint().width());
+    const int h =
+        i.bottom >= 0 ? std::max(0, ph - i.y - i.bottom) : (i.height > 0 ? i.height : i.w->sizeHint().height());
+    i.w->setGeometry(i.x, i.y, w, h);
+  }
+}
+
+bool Anchors::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent_ && event->type() == QEvent::Resize) Relayout();
+  return QObject::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------ OptionsPage
+
+OptionsPage::OptionsPage(BuildTab& tab, QWidget* parent) : QWidget(parent), tab_(tab) {
+  dialogs::SetDialogBackground(*this);
+}
+
+OptionBox* OptionsPage::Box(std::string_view member) const {
+  for (OptionBox* b : boxes)
+    if (b->optionMember == member) return b;
+  return nullptr;
+}
+
+void OptionsPage::Setup(OptionBox* box, Anchors& anchors, const char* text, char hotKey, int lx, int ly, int x,
+                        int y, int w, int h, int right, int bottom) {
+  QWidget* editor = box->editor();
+  box->setParent(this);
+  bool found = false;
+  const QString shown = WithMnemonic(T(text), hotKey, &found);
+  if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+    check->setText(shown);
+  } else if (lx >= 0) {
+    auto* label = new QLabel(shown, editor->parentWidget());
+    label->setBuddy(editor);
+    anchors.Place(label, lx, ly, 0, 0);
+    box->label = label;
+  }
+  if (hotKey && !found) {
+    // The text lacks the letter: the key still reaches the editor.
+    auto* sc = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(std::toupper(hotKey))), this);
+    connect(sc, &QShortcut::activated, editor, [editor] { editor->setFocus(Qt::ShortcutFocusReason); });
+  }
+  editor->setAccessibleName(T(text));
+  anchors.Place(editor, x, y, w, h, right, bottom);
+  box->onModified = [this] { tab_.MarkModified(); };
+  box->siblings = [this] { return boxes; };
+  boxes.push_back(box);
+}
+
+void OptionsPage::ReloadOptionBoxes() {
+  QWidget* focused = QApplication::focusWidget();
+  for (OptionBox* b : boxes) b->Load();
+  if (focused && isAncestorOf(focused) && focused->isVisible()) focused->setFocus();
+}
+
+// ------------------------------------------------------------ CompilerTab
+
+CompilerTab::CompilerTab(BuildTab& tab, QWidget* parent) : OptionsPage(tab, parent) {
+  setObjectName("Compiler");
+  splitter = new QSplitter(Qt::Horizontal, this);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splitter);
+
+  auto* left = new QWidget(splitter);
+  dialogs::SetDialogBackground(*left);
+  auto* leftAnchors = new Anchors(left);
+  auto* filesLabel = new QLabel(T("Files"), left);
+  leftAnchors->Place(filesLabel, 8, 8, 0, 0);
+  fileList = new QTreeWidget(left);
+  fileList->setHeaderHidden(true);
+  fileList->setColumnCount(1);
+  fileList->setAccessibleName(T("Files"));
+  QPalette p = fileList->palette();
+  p.setColor(QPalette::Highlight, QColor(selectionColor));
+  p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(selectionColor));
+  fileList->setPalette(p);
+  leftAnchors->Place(fileList, 8, 24, 0, 0, 4, 8);
+  left->setMinimumWidth(120);
+
+  rightPane = new QWidget(splitter);
+  dialogs::SetDialogBackground(*rightPane);
+  anchors_ = new Anchors(rightPane);
+  splitter->addWidget(left);
+  splitter->addWidget(rightPane);
+  splitter->setSizes({188, 500});
+
+  nodeCaption = new QLabel(rightPane);
+  nodeCaption->setAutoFillBackground(true);
+  QPalette cp = nodeCaption->palette();
+  cp.setColor(QPalette::Window, QColor(selectionColor));
+  cp.setColor(QPalette::WindowText, Qt::white);
+  nodeCaption->setPalette(cp);
+  nodeCaption->setIndent(8);
+  anchors_->Place(nodeCaption, 0, 0, 0, 21, 0);
+  nodeCaption->hide();
+
+  SettingsLevel& lv = tab.level;
+  QWidget* pane = rightPane;
+  // Below the caption strip.
+  const int top = 22;
+  Setup(new PathOptionBox(lv, "objectsDirectory", pane), *anchors_, "Intermediate Objects Directory", 'j', 8,
+        top + 8, 8, top + 24, 250, 22, 8);
+  Setup(new BoolOptionBox(lv, "excludeFromBuild", pane), *anchors_, "Exclude from Build", 0, -1, 0, 8, top + 28,
+        0, 0);
+  Box("excludeFromBuild")->setVisible(false);
+  Setup(new StringArrayOptionBox(lv, "preprocessorDefinitions", pane), *anchors_, "Preprocessor Definitions", 'd',
+        8, top + 50, 8, top + 66, 290, 22, 8);
+  Setup(new StringOptionBox(lv, "defaultNameSpace", pane), *anchors_, "Default Name Space", 0, 8, top + 92, 8,
+        top + 108, 160, 22);
+  Setup(new BoolOptionBox(lv, "strictNameSpaces", pane), *anchors_, "Strict Name Spaces", 0, -1, 0, 172,
+        top + 112, 0, 0);
+  Setup(new BoolOptionBox(lv, "fastMath", pane), *anchors_, "Fast Math", 0, -1, 0, 316, top + 112, 0, 0);
+  Setup(new BoolOptionBox(lv, "memoryGuard", pane), *anchors_, "MemoryGuard", 'm', -1, 0, 8, top + 154, 0, 0);
+  Setup(new WarningsDB(lv, pane), *anchors_, "Warnings", 'w', 116, top + 138, 116, top + 154, 96, 22);
+  Setup(new OptimizationDB(lv, pane), *anchors_, "Optimization", 'o', 220, top + 138, 220, top + 154, 120, 22);
+  Setup(new BoolOptionBox(lv, "debug", pane), *anchors_, "Debuggable", 'g', -1, 0, 8, top + 188, 0, 0);
+  Setup(new BoolOptionBox(lv, "profile", pane), *anchors_, "Profiling Data", 'p', -1, 0, 116, top + 188, 0, 0);
+  Setup(new BoolOptionBox(lv, "noLineNumbers", pane), *anchors_, "No Line Numbers", 'n', -1, 0, 220, top + 188,
+        0, 0);
+  auto* compilerOptions = new StringArrayOptionBox(lv, "compilerOptions", pane);
+  compilerOptions->configReplaces = true;
+  Setup(compilerOptions, *anchors_, "Compiler Options", 'o', 8, top + 208, 8, top + 224, 290, 22, 8);
+  auto* includeDirs = new DirsArrayOptionBox(lv, "includeDirs", pane);
+  includeDirs->switchToKeep = "I";
+  Setup(includeDirs, *anchors_, "Additional Include Directories", 'i', 8, top + 250, 8, top + 266, 290, 0, 8, 8);
+
+  connect(fileList, &QTreeWidget::currentItemChanged, this, [this] { OnFileListSelect(); });
+}
+
+void CompilerTab::AddNodeRow(ProjectNode& node, QTreeWidgetItem* parentRow) {
+  auto* row = parentRow ? new QTreeWidgetItem(parentRow) : new QTreeWidgetItem(fileList);
+  row->setText(0, Q(node.name));
+  row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(&node)));
+  rows_[&node] = row;
+  if (!node.files.empty()) {
+    bool open = !node.parent;
+    if (node.parent && !node.parent->parent) {
+      for (const char* name : {"notes", "sources", "src", "tools"})
+        if (EqualsNoCase(node.name, name)) open = true;
+    }
+    if (open && node.type == NodeTypes::folder) node.icon = NodeIcons::openFolder;
+    for (auto& child : node.files) AddNodeRow(*child, row);
+    row->setExpanded(open);
+  } else if (node.type == NodeTypes::folder) {
+    node.icon = NodeIcons::openFolder;
+  }
+}
+
+QTreeWidgetItem* CompilerTab::RowOf(const ProjectNode& node) const {
+  auto it = rows_.find(&node);
+  return it == rows_.end() ? nullptr : it->second;
+}
+
+void CompilerTab::ClearRows() {
+  QSignalBlocker block(fileList);
+  rows_.clear();
+  fileList->clear();
+}
+
+void CompilerTab::RedrawRows() {
+  // A node that holds settings at the selected configuration and platform shows bold.
+  SettingsLevel& lv = tab_.level;
+  for (auto& [node, row] : rows_) {
+    auto* n = const_cast<ProjectNode*>(node);
+    bool has = false;
+    if (lv.hasConfig()) {
+      if (ProjectConfig* c = FindNodeConfig(*n, *lv.currentConfig))
+        has = lv.hasPlatform() ? [&] {
+          PlatformOptions* r = FindPlatformRecord(c->platforms(), lv.platformName());
+          return r && OptionsSet(r->options());
+        }()
+                               : OptionsSet(c->options());
+    } else if (lv.hasPlatform()) {
+      PlatformOptions* r = FindPlatformRecord(n->platforms(), lv.platformName());
+      has = r && OptionsSet(r->options());
+    } else {
+      has = OptionsSet(n->options());
+    }
+    QFont f = row->font(0);
+    f.setBold(has);
+    row->setFont(0, f);
+  }
+  fileList->viewport()->update();
+}
+
+void CompilerTab::OnFileListSelect() {
+  QTreeWidgetItem* row = fileList->currentItem();
+  if (!row) return;
+  auto* node = static_cast<ProjectNode*>(row->data(0, Qt::UserRole).value<void*>());
+  tab_.SelectNode(node, false);
+}
+
+// -------------------------------------------------------------- LinkerTab
+
+LinkerTab::LinkerTab(BuildTab& tab, QWidget* parent) : OptionsPage(tab, parent) {
+  setObjectName("Linker");
+  auto* anchors = new Anchors(this);
+  SettingsLevel& lv = tab.level;
+  Setup(new StringOptionBox(lv, "targetFileName", this), *anchors, "Target Name", 'n', 8, 8, 8, 24, 200, 22);
+  Setup(new TargetTypeDB(lv, this), *anchors, "Target Type", 't', 216, 8, 216, 24, 120, 22);
+  Setup(new PathOptionBox(lv, "targetDirectory", this), *anchors, "Target Directory", 'r', 344, 8, 344, 24, 270,
+        22, 8);
+  auto* libraries = new StringArrayOptionBox(lv, "libraries", this);
+  libraries->configReplaces = true;
+  libraries->setSwitchToKeep("l");
+  Setup(libraries, *anchors, "Additional Libraries", 'l', 8, 50, 8, 66, 290, 22, 8);
+  auto* linkerOptions = new StringArrayOptionBox(lv, "linkerOptions", this);
+  linkerOptions->configReplaces = true;
+  Setup(linkerOptions, *anchors, "Linker Options", 'o', 8, 92, 8, 108, 290, 22, 8);
+  Setup(new BoolOptionBox(lv, "console", this), *anchors, "Console Application", 'c', -1, 0, 8, 138, 0, 0);
+  Setup(new BoolOptionBox(lv, "compress", this), *anchors, "Compress", 'w', -1, 0, 8, 162, 0, 0);
+  auto* libraryDirs = new DirsArrayOptionBox(lv, "libraryDirs", this);
+  libraryDirs->switchToKeep = "L";
+  Setup(libraryDirs, *anchors, "Additional Library Directories", 'y', 8, 182, 8, 198, 290, 0, 8, 8);
+}
+
+void LinkerTab::ReloadOptions() {
+  ReloadOptionBoxes();
+  SettingsLevel& lv = tab_.level;
+  bool debugging = false;
+  if (lv.currentProject) {
+    if (lv.hasConfig())
+      if (ProjectConfig* c = FindNodeConfig(lv.currentProject->topNode(), *lv.currentConfig))
+        debugging = c->options() && c->options()->debug == SetBool::true_;
+    if (!debugging && lv.currentProject->options())
+      debugging = lv.currentProject->options()->debug == SetBool::true_;
+  }
+  if (OptionBox* compress = Box("compress")) compress->setEnabled(!debugging);
+}
+
+// ------------------------------------------------------------- BuilderTab
+
+BuilderTab::BuilderTab(BuildTab& tab, QWidget* parent) : OptionsPage(tab, parent) {
+  setObjectName("Builder");
+  anchors_ = new Anchors(this);
+  SettingsLevel& lv = tab.level;
+  Setup(new StringsArrayOptionBox(lv, "prebuildCommands", this), *anchors_, "Pre-build Commands", 'e', -1, 0, 8, 8,
+        290, 92, 8, 200);
+  Setup(new StringsArrayOptionBox(lv, "postbuildCommands", this), *anchors_, "Post-build Commands", 't', -1, 0, 8,
+        100, 290, 92, 8, 100);
+  Setup(new StringsArrayOptionBox(lv, "installCommands", this), *anchors_, "Install Commands", 't', -1, 0, 8, 200,
+        290, 92, 8, 8);
+  // The lists carry their titles as headers.
+  for (OptionBox* b : boxes) {
+    auto* list = static_cast<StringsArrayOptionBox*>(b)->stringsBox()->list;
+    list->setHorizontalHeaderLabels({Q(S(b->editor()->accessibleName()))});
+  }
+}
+
+void BuilderTab::OnResize(int /*width*/, int height) {
+  const int s = (height - 32) / 3;
+  anchors_->SetAnchor(boxes[0]->editor(), 8, 8, 8, 2 * s + 24);
+  anchors_->SetAnchor(boxes[1]->editor(), 8, s + 16, 8, s + 16);
+  anchors_->SetAnchor(boxes[2]->editor(), 8, 2 * s + 24, 8, 8);
+}
+
+void BuilderTab::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  OnResize(event->size().width(), event->size().height());
+}
+
+// --------------------------------------------------------------- BuildTab
+
+BuildTab::BuildTab(SettingsLevel& lv, ProjectDialogsHost& h, QWidget* parent) : QWidget(parent), level(lv), host(h) {
+  setObjectName("Build");
+  dialogs::SetDialogBackground(*this);
+  auto* anchors = new Anchors(this);
+
+  auto* configLabel = new QLabel(T("Configurations: "), this);
+  anchors->Place(configLabel, 8, 14, 0, 0);
+  configSelector = new QWidget(this);
+  configBarInner_ = configSelector;
+  auto* cl = new QHBoxLayout(configSelector);
+  cl->setContentsMargins(0, 0, 0, 0);
+  cl->setSpacing(2);
+  cl->addStretch(1);
+  anchors->Place(configSelector, 98, 8, 0, 26, 54);
+  configGroup_ = new QButtonGroup(this);
+  configGroup_->setExclusive(true);
+
+  newConfigButton = dialogs::MakePictureButton(this, ":actions/docNew.png", "+", T("New configuration"));
+  delConfigButton = dialogs::MakePictureButton(this, ":actions/delete2.png", "-", T("Delete configuration"));
+  newConfigButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
+  delConfigButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+  newConfigButton->setFocusPolicy(Qt::NoFocus);
+  delConfigButton->setFocusPolicy(Qt::NoFocus);
+  connect(newConfigButton, &QToolButton::clicked, this, [this] { OnNewConfigClicked(); });
+  connect(delConfigButton, &QToolButton::clicked, this, [this] { OnDelConfigClicked(); });
+  // Right-anchored: placed on resize.
+  auto placeButtons = [this] {
+    newConfigButton->setGeometry(width() - 31 - 22, 10, 22, 22);
+    delConfigButton->setGeometry(width() - 8 - 22, 10, 22, 22);
+  };
+  placeButtons();
+  installEventFilter(this);
+  connect(this, &QObject::objectNameChanged, this, placeButtons);
+
+  auto* platformLabel = new QLabel(T("Platforms: "), this);
+  anchors->Place(platformLabel, 8, 44, 0, 0);
+  platformSelector = new QWidget(this);
+  auto* pl = new QHBoxLayout(platformSelector);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->setSpacing(2);
+  anchors->Place(platformSelector, 64, 38, 0, 26, 54);
+  platformGroup_ = new QButtonGroup(this);
+  platformGroup_->setExclusive(true);
+  auto addPlatform = [&](Platform p, const QString& text) {
+    auto* b = new QToolButton(platformSelector);
+    b->setText(text);
+    b->setCheckable(true);
+    b->setAutoRaise(true);
+    b->setProperty("platform", int(p));
+    if (p == Platform::unknown) {
+      QFont f = b->font();
+      f.setBold(true);
+      b->setFont(f);
+      b->setChecked(true);
+    }
+    platformGroup_->addButton(b, int(p));
+    pl->addWidget(b);
+    connect(b, &QToolButton::clicked, this, [this, p] { ClickPlatform(p); });
+  };
+  addPlatform(Platform::unknown, T("Common"));
+  for (Platform p : {Platform::win32, Platform::linux_, Platform::macos})
+    addPlatform(p, Q(vardo::com::PlatformName(p)));
+  pl->addStretch(1);
+
+  tabControl = new QTabWidget(this);
+  anchors->Place(tabControl, 8, 64, 0, 0, 8, 8);
+  compilerTab = new CompilerTab(*this, tabControl);
+  linkerTab = new LinkerTab(*this, tabControl);
+  builderTab = new BuilderTab(*this, tabControl);
+  tabControl->addTab(compilerTab, T("Compiler"));
+  tabControl->addTab(linkerTab, T("Linker"));
+  tabControl->addTab(builderTab, T("Builder"));
+  connect(tabControl, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == 0) SelectNode(lastSelectedNode, true);
+    else if (index == 1 && level.currentProject) SelectNode(&level.currentProject->topNode(), true);
+  });
+
+  auto* hint = new QLabel(T("(Right click or press Ctrl-Del to revert an option to inherited value)"), this);
+  QFont hf = hint->font();
+  hf.setItalic(true);
+  hint->setFont(hf);
+  hint->setAlignment(Qt::AlignRight);
+  anchors->Place(hint, 200, 72, 0, 0, 16);
+  hint->raise();
+}
+
+BuildTab::~BuildTab() = default;
+
+bool BuildTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this && event->type() == QEvent::Resize) {
+    newConfigButton->setGeometry(width() - 31 - 22, 10, 22, 22);
+    delConfigButton->setGeometry(width() - 8 - 22, 10, 22, 22);
+  }
+  if (event->type() == QEvent::KeyPress && watched->parent() == configSelector) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() == Qt::Key_Insert) {
+      newConfigButton->click();
+      return true;
+    }
+    if (k->key() == Qt::Key_Delete) {
+      delConfigButton->click();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    auto* b = qobject_cast<QToolButton*>(watched);
+    if (b && b->parent() == configSelector && b != commonConfigButton_) {
+      // Rename in place.
+      auto* edit = new QLineEdit(b->text(), configSelector);
+      edit->setGeometry(b->geometry());
+      edit->selectAll();
+      edit->show();
+      edit->setFocus();
+      auto* config = static_cast<ProjectConfig*>(b->property("config").value<void*>());
+      connect(edit, &QLineEdit::editingFinished, this, [this, edit, b, config] {
+        if (!edit->isVisible()) return;
+        edit->hide();
+        b->setText(Q(OnConfigRename(*config, S(edit->text()))));
+        edit->deleteLater();
+      });
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+std::vector<OptionBox*> BuildTab::AllBoxes() const {
+  std::vector<OptionBox*> all = compilerTab->boxes;
+  all.insert(all.end(), linkerTab->boxes.begin(), linkerTab->boxes.end());
+  all.insert(all.end(), builderTab->boxes.begin(), builderTab->boxes.end());
+  return all;
+}
+
+void BuildTab::LoadProject() {
+  Project* project = level.currentProject;
+  initialConfigName.reset();
+  if (project && project->config()) initialConfigName = project->config()->name;
+  compilerTab->ClearRows();
+  if (project) compilerTab->AddNodeRow(project->topNode(), nullptr);
+  AddConfigButtons();
+  if (auto* common = platformGroup_->button(0)) common->setChecked(true);
+  level.currentPlatform = Platform::unknown;
+}
+
+void BuildTab::RemoveConfigButtons() {
+  for (QToolButton* b : configButtons_) {
+    configGroup_->removeButton(b);
+    delete b;
+  }
+  configButtons_.clear();
+  commonConfigButton_ = nullptr;
+}
+
+void BuildTab::AddConfigButton(ProjectConfig* config) {
+  auto* b = new QToolButton(configSelector);
+  b->setCheckable(true);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::StrongFocus);
+  b->installEventFilter(this);
+  if (config) {
+    b->setText(Q(config->name));
+    b->setProperty("config", QVariant::fromValue(static_cast<void*>(config)));
+  } else {
+    b->setText(T("Common"));
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+    commonConfigButton_ = b;
+  }
+  configGroup_->addButton(b);
+  auto* layout = static_cast<QHBoxLayout*>(configSelector->layout());
+  layout->insertWidget(layout->count() - 1, b);
+  connect(b, &QToolButton::clicked, this, [this, b] {
+    auto* c = static_cast<ProjectConfig*>(b->property("config").value<void*>());
+    const bool mods = QApplication::keyboardModifiers() != Qt::NoModifier;
+    ClickConfig(c ? std::optional<std::string>(c->name) : std::nullopt, mods);
+  });
+  configButtons_.push_back(b);
+}
+
+void BuildTab::AddConfigButtons() {
+  AddConfigButton(nullptr);
+  if (level.currentProject)
+    for (auto& c : level.currentProject->configurations)
+      if (c) AddConfigButton(c.get());
+  commonConfigButton_->setChecked(true);
+  level.currentConfig.reset();
+}
+
+void BuildTab::CheckConfigButton(const std::optional<std::string>& name) {
+  for (QToolButton* b : configButtons_) {
+    auto* c = static_cast<ProjectConfig*>(b->property("config").value<void*>());
+    if ((!name && !c) || (name && c && c->name == *name)) {
+      b->setChecked(true);
+      return;
+    }
+  }
+}
+
+std::vector<std::string> BuildTab::ConfigButtonTexts() const {
+  std::vector<std::string> out;
+  for (QToolButton* b : configButtons_) out.push_back(S(b->text()));
+  return out;
+}
+
+std::string BuildTab::selectedConfigName() const { return level.currentConfig.value_or(std::string()); }
+std::string BuildTab::selectedPlatformName() const {
+  return level.hasPlatform() ? level.platformName() : std::string();
+}
+
+void BuildTab::ReloadAll() {
+  compilerTab->ReloadOptionBoxes();
+  linkerTab->ReloadOptions();
+  builderTab->ReloadOptionBoxes();
+}
+
+void BuildTab::ClickConfig(const std::optional<std::string>& name, bool withModifiers) {
+  level.currentConfig = name;
+  CheckConfigButton(name);
+  ReloadAll();
+  delConfigButton->setEnabled(name.has_value());
+  if (!withModifiers && tabControl->currentWidget() && isVisible()) tabControl->currentWidget()->setFocus();
+  compilerTab->RedrawRows();
+  if (level.currentNode) compilerTab->nodeCaption->update();
+  if (onSelectionChanged) onSelectionChanged();
+}
+
+void BuildTab::ClickPlatform(Platform platform) {
+  level.currentPlatform = platform;
+  if (auto* b = platformGroup_->button(int(platform))) b->setChecked(true);
+  ReloadAll();
+  compilerTab->RedrawRows();
+  if (onSelectionChanged) onSelectionChanged();
+}
+
+void BuildTab::SelectNode(ProjectNode* node, bool keepRemembered) {
+  Project* project = level.currentProject;
+  if (!node && project) node = &project->topNode();
+  if (!node) return;
+  if (node == level.currentNode) return;
+  QWidget* focused = QApplication::focusWidget();
+  if (focused && !compilerTab->rightPane->isAncestorOf(focused)) focused = nullptr;
+  level.currentNode = node;
+  if (!keepRemembered) lastSelectedNode = node;
+  if (onSelectionChanged) onSelectionChanged();
+
+  const bool isProjectNode = node->parent == nullptr;
+  if (!isProjectNode) {
+    compilerTab->nodeCaption->setText(Q(node->name));
+    compilerTab->nodeCaption->show();
+  } else {
+    compilerTab->nodeCaption->hide();
+  }
+  if (QTreeWidgetItem* row = compilerTab->RowOf(*node)) {
+    QSignalBlocker block(compilerTab->fileList);
+    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent()) up->setExpanded(true);
+    compilerTab->fileList->setCurrentItem(row);
+  }
+  // Files of the resources are only packed: their one compiler field is the options list.
+  const bool inResources = node->isInResources();
+  for (OptionBox* b : compilerTab->boxes)
+    if (b->optionMember != "compilerOptions") b->setVisible(!inResources);
+  OptionBox* objects = compilerTab->Box("objectsDirectory");
+  OptionBox* exclude = compilerTab->Box("excludeFromBuild");
+  objects->setVisible(isProjectNode);
+  exclude->setVisible(!isProjectNode && (!project || node != project->resourcesNode()));
+
+  ReloadAll();
+
+  if (focused) {
+    if (focused->isVisibleTo(compilerTab->rightPane) || focused->isVisible()) {
+      focused->setFocus();
+    } else if (focused == exclude->editor() || exclude->editor()->isAncestorOf(focused)) {
+      objects->editor()->setFocus();
+    } else if (exclude->visible()) {
+      exclude->editor()->setFocus();
+    }
+  }
+}
+
+void BuildTab::OnPostCreate() {
+  Project* project = level.currentProject;
+  if (!project) return;
+  backup_ = project->topNode().SnapshotSettings();
+  backupFlags_.clear();
+  for (auto& c : project->configurations)
+    if (c) backupFlags_[c->name] = {c->makefileModified, c->compilerModified, c->linkerModified, c->mainFileModified};
+  backupActive_ = project->config() ? project->config()->name : std::string();
+  ClickConfig(project->config() ? std::optional<std::string>(project->config()->name) : std::nullopt);
+  ClickPlatform(Platform::unknown);
+}
+
+void BuildTab::ApplyChanges() {
+  Project* project = level.currentProject;
+  if (!project) return;
+  if (backup_) project->MarkChanges(*backup_);
+  project->topNode().modified = true;
+  host.SetProjectViewModified();
+  host.UpdateToolBarActiveConfigs(false);
+  host.RedrawProjectView();
+}
+
+bool BuildTab::OnClose() {
+  if (!modifiedDocument) return true;
+  const PromptAnswer a = host.prompter().Ask(S(T("Save changes to project settings?")),
+                                             S(T("Would you like to save changes made to the build options?")),
+                                             PromptButtons::yesNoCancel);
+  if (a == PromptAnswer::cancel || a == PromptAnswer::ok) return false;
+  if (a == PromptAnswer::yes) ApplyChanges();
+  else RestoreSettings();
+  modifiedDocument = false;
+  return true;
+}
+
+void BuildTab::OnDestroy() {
+  backup_.reset();
+  backupFlags_.clear();
+  lastSelectedNode = nullptr;
+  Project* project = level.currentProject;
+  if (!project) return;
+  ProjectConfig* pick = nullptr;
+  if (initialConfigName)
+    for (auto& c : project->configurations)
+      if (c && EqualsNoCase(c->name, *initialConfigName)) {
+        pick = c.get();
+        break;
+      }
+  if (!pick && !project->configurations.empty()) pick = project->configurations.front().get();
+  project->setConfig(pick);
+  host.UpdateToolBarActiveConfigs(false);
+}
+
+void BuildTab::RestoreSettings() {
+  Project* project = level.currentProject;
+  if (!project || !backup_) return;
+  const std::optional<std::string> selected = level.currentConfig;
+  RestoreSnapshotExactly(project->topNode(), *backup_);
+  // The configurations are copies now: their flags and the active one come back by name.
+  for (auto& c : project->configurations) {
+    if (!c) continue;
+    auto it = backupFlags_.find(c->name);
+    if (it == backupFlags_.end()) continue;
+    c->makefileModified = it->second.makefile;
+    c->compilerModified = it->second.compiler;
+    c->linkerModified = it->second.linker;
+    c->mainFileModified = it->second.mainFile;
+  }
+  ProjectConfig* active = nullptr;
+  for (auto& c : project->configurations)
+    if (c && c->name == backupActive_) active = c.get();
+  if (active || project->configurations.empty()) project->setConfig(active);
+  // A rename undone: the name to come back to is the one of the snapshot.
+  if (!backupActive_.empty()) initialConfigName = backupActive_;
+  RemoveConfigButtons();
+  AddConfigButtons();
+  if (selected && project->FindConfig(*selected)) {
+    bool exact = false;
+    for (auto& c : project->configurations)
+      if (c && c->name == *selected) exact = true;
+    if (exact) ClickConfig(selected);
+  } else {
+    ClickConfig(std::nullopt);
+  }
+  level.currentNode = nullptr;
+  SelectNode(&project->topNode(), false);
+}
+
+std::string BuildTab::FindUnusedConfigName(const std::string& base, const ProjectConfig* ignore) const {
+  Project* project = level.currentProject;
+  auto used = [&](const std::string& name) {
+    if (!project) return false;
+    for (auto& c : project->configurations)
+      if (c && c.get() != ignore && c->name == name) return true;
+    return false;
+  };
+  if (!used(base)) return base;
+  for (int i = 1;; ++i) {
+    std::string name = base + std::to_string(i);
+    if (!used(name)) return name;
+  }
+}
+
+void BuildTab::OnNewConfigClicked() {
+  Project* project = level.currentProject;
+  if (!project) return;
+  const std::string name = FindUnusedConfigName("NewConfig");
+  auto config = std::make_unique<ProjectConfig>();
+  config->name = name;
+  config->setOptions(std::make_unique<ProjectOptions>());
+  config->makefileModified = true;
+  config->compilerModified = true;
+  config->linkerModified = true;
+  ProjectConfig* added = config.get();
+  project->configurations.push_back(std::move(config));
+  AddConfigButton(added);
+  modifiedDocument = true;
+  ClickConfig(name);
+}
+
+void BuildTab::OnDelConfigClicked() {
+  Project* project = level.currentProject;
+  if (!project || !level.hasConfig()) return;
+  const std::string name = *level.currentConfig;
+  const std::string title = S(T("Delete ")) + name + S(T(" Configuration"));
+  const std::string text = S(T("Are you sure you wish to delete the ")) + name + S(T(" configuration?"));
+  const PromptAnswer a = host.prompter().Ask(title, text, PromptButtons::yesNo);
+  if (a != PromptAnswer::yes && a != PromptAnswer::ok) return;
+  for (auto it = configButtons_.begin(); it != configButtons_.end(); ++it) {
+    auto* c = static_cast<ProjectConfig*>((*it)->property("config").value<void*>());
+    if (c && c->name == name) {
+      configGroup_->removeButton(*it);
+      delete *it;
+      configButtons_.erase(it);
+      break;
+    }
+  }
+  project->topNode().DeleteConfig(name);
+  modifiedDocument = true;
+  ClickConfig(std::nullopt);
+}
+
+std::string BuildTab::OnConfigRename(ProjectConfig& config, const std::string& typed) {
+  Project* project = level.currentProject;
+  std::string name;
+  for (char ch : typed) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (std::isalpha(u) || ch == '_' || (std::isdigit(u) && !name.empty())) name += ch;
+  }
+  bool clash = name.empty();
+  if (project && !clash)
+    for (auto& c : project->configurations)
+      if (c && c.get() != &config && EqualsNoCase(c->name, name)) clash = true;
+  if (clash) name = FindUnusedConfigName("NewConfig", &config);
+  const std::string old = config.name;
+  if (initialConfigName && *initialConfigName == old) initialConfigName = name;
+  if (project) project->topNode().RenameConfig(old, name);
+  if (level.currentConfig && *level.currentConfig == old) level.currentConfig = name;
+  modifiedDocument = true;
+  for (QToolButton* b : configButtons_)
+    if (b->property("config").value<void*>() == &config) b->setText(Q(name));
+  if (onSelectionChanged) onSelectionChanged();
+  return name;
+}
+
+}  // namespace vide::pdialogs
