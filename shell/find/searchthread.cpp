@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -243,6 +244,8 @@ class SearchThread::Walker {
   }
 
   static constexpr int notAFile = -2;
+  static constexpr std::size_t blockSize = 4u << 20;
+  static constexpr std::size_t binaryProbe = 64u << 10;
 
   // Lines are the text between '\n's; a '\r' before the '\n' is not shown.
   static std::string_view LineText(std::string_view buf, std::size_t start, std::size_t end) {
@@ -250,38 +253,92 @@ class SearchThread::Walker {
     return buf.substr(start, end - start);
   }
 
+  // Reads the file block by block, so that a huge file costs a block of
+  // memory, not its size; only whole lines are searched.
   int FindInFile(const std::string& path, const std::string& shown) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
-    switch (ReadRegularFile(path, buffer_, st)) {
-      case ReadResult::cannotOpen:
-        sink_.Log(FormatText(t_.unableToOpen, {ShownPathText(shown)}));
-        return -1;
-      case ReadResult::notRegular:
-        return notAFile;
-      case ReadResult::ok:
-        break;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      if (fd >= 0) ::close(fd);
+      sink_.Log(FormatText(t_.unableToOpen, {ShownPathText(shown)}));
+      return -1;
     }
-    const std::string_view buf = buffer_;
-    matcher_.Prepare(buf);
-    std::size_t pos = matcher_.Find(0);
-    if (pos == std::string_view::npos) return 0;
-    if (std::memchr(buf.data(), 0, buf.size())) {
-      // A binary file: lines mean nothing, only the count is reported.
-      int count = 0;
-      for (; pos != std::string_view::npos; pos = matcher_.Find(pos + matcher_.size())) ++count;
-      sink_.Log(FormatText(t_.foundBinary, {std::to_string(count), Plural(count, "es"), ShownPathText(shown)}));
-      return count;
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return notAFile;
     }
+    std::string& buf = buffer_;
+    buf.clear();
     int matches = 0;
     long long lineNo = 1;
-    std::size_t counted = 0;  // lines are counted up to here
-    bool abortedInside = false;
-    std::string out;
-    while (pos != std::string_view::npos) {
-      if (AbortedNow()) {
-        abortedInside = true;
+    bool first = true, binary = false, eof = false, abortedInside = false, failed = false;
+    const std::size_t keep = matcher_.size() > 0 ? matcher_.size() - 1 : 0;
+    while (!eof && !abortedInside) {
+      const std::size_t old = buf.size();
+      buf.resize(old + blockSize);
+      ssize_t n;
+      do n = ::read(fd, buf.data() + old, blockSize);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        failed = true;
         break;
       }
+      buf.resize(old + static_cast<std::size_t>(n));
+      eof = n == 0;
+      if (first) {
+        // Like grep: a NUL byte in the first block makes the file binary.
+        binary = std::memchr(buf.data(), 0, std::min<std::size_t>(buf.size(), binaryProbe)) != nullptr;
+        first = false;
+      }
+      std::size_t usable;
+      if (binary) {
+        // Lines mean nothing here, only the count; the tail that could
+        // begin a match is kept for the next block.
+        usable = eof ? buf.size() : (buf.size() > keep ? buf.size() - keep : 0);
+        matcher_.Prepare(std::string_view(buf).substr(0, eof ? buf.size() : usable + keep));
+        std::size_t pos = matcher_.Find(0);
+        std::size_t next = usable;
+        for (; pos != std::string_view::npos && pos < usable; pos = matcher_.Find(pos + matcher_.size())) {
+          ++matches;
+          next = std::max(next, pos + matcher_.size());
+        }
+        usable = std::min(next, buf.size());
+      } else {
+        if (eof) {
+          usable = buf.size();
+        } else {
+          const void* nl = memrchr(buf.data(), '\n', buf.size());
+          if (!nl) continue;  // a line longer than the block: read on
+          usable = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
+        }
+        abortedInside = SearchLines(std::string_view(buf).substr(0, usable), shown, lineNo, matches);
+      }
+      buf.erase(0, usable);
+    }
+    ::close(fd);
+    if (failed) {
+      sink_.Log(FormatText(t_.unableToOpen, {ShownPathText(shown)}));
+      return -1;
+    }
+    if (matches > 0) {
+      if (binary)
+        sink_.Log(FormatText(t_.foundBinary, {std::to_string(matches), Plural(matches, "es"), ShownPathText(shown)}));
+      else
+        sink_.Log(FormatText(t_.found, {std::to_string(matches), Plural(matches, "es"), ShownPathText(shown),
+                                        abortedInside ? t_.beforeAborted : std::string()}));
+    }
+    return matches;
+  }
+
+  // Searches whole lines (`text` ends at a line end or the file's end);
+  // `lineNo` is the number of its first line and comes back as that of the
+  // line after it. True when a stop-at-once request came.
+  bool SearchLines(std::string_view buf, const std::string& shown, long long& lineNo, int& matches) {
+    matcher_.Prepare(buf);
+    std::size_t counted = 0;  // lines are counted up to here
+    std::size_t pos = matcher_.Find(0);
+    while (pos != std::string_view::npos) {
+      if (AbortedNow()) return true;
       for (const char* p; (p = static_cast<const char*>(std::memchr(buf.data() + counted, '\n', pos - counted)));) {
         ++lineNo;
         counted = static_cast<std::size_t>(p - buf.data()) + 1;
@@ -293,17 +350,22 @@ class SearchThread::Walker {
       const long long column = static_cast<long long>(pos - lineStart) + 1;
       for (std::size_t p = pos; p != std::string_view::npos; p = matcher_.Find(p + matcher_.size(), lineEnd)) ++inLine;
       matches += inLine;
-      out = FormatResultLine(shown, lineNo, column, LineText(buf, lineStart, lineEnd));
-      sink_.Log(out);
-      if (lineEnd >= buf.size()) break;
+      sink_.Log(FormatResultLine(shown, lineNo, column, LineText(buf, lineStart, lineEnd)));
+      if (lineEnd >= buf.size()) {
+        counted = buf.size();
+        break;
+      }
       counted = lineEnd + 1;
       ++lineNo;
       pos = matcher_.Find(counted);
     }
-    if (matches > 0)
-      sink_.Log(FormatText(t_.found, {std::to_string(matches), Plural(matches, "es"), ShownPathText(shown),
-                                      abortedInside ? t_.beforeAborted : std::string()}));
-    return matches;
+    // The lines after the last match.
+    for (const char* p; counted < buf.size() &&
+                        (p = static_cast<const char*>(std::memchr(buf.data() + counted, '\n', buf.size() - counted)));) {
+      ++lineNo;
+      counted = static_cast<std::size_t>(p - buf.data()) + 1;
+    }
+    return false;
   }
 
   int ReplaceInFile(const std::string& path, const std::string& shown, bool isLink) {

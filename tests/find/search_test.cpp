@@ -158,6 +158,47 @@ TEST(FindInDirectory, BinaryFilesReportACountAndFifosDoNotHang) {
   EXPECT_THAT(log, HasSubstr("a total of 3 matches in 2 out of the 2 files searched"));
 }
 
+TEST(FindInDirectory, LargeFilesAreReadInBlocksWithoutLosingLinesOrMatches) {
+  TempTree t;
+  // Lines of 100 bytes; a match straddles every 4 MiB block boundary, and
+  // one line is longer than a block.
+  std::string text;
+  std::vector<long long> expected;
+  long long line = 1;
+  const std::size_t block = 4u << 20;
+  for (std::size_t next = block - 3; text.size() < 3 * block; ++line) {
+    std::string l(99, 'x');
+    if (text.size() + 99 >= next && text.size() < next) {
+      const std::size_t at = next - text.size();
+      l.replace(std::min<std::size_t>(at, 93), 6, "needle");
+      expected.push_back(line);
+      next += block;
+    }
+    if (line == 50000) {
+      l = std::string(block + 10, 'y') + " needle";
+      expected.push_back(line);
+    }
+    text += l + "\n";
+  }
+  text += "needle at the end without a line break";
+  expected.push_back(line);
+  t.Write("big.txt", text);
+  std::string blob(3 * block, 'b');
+  blob[10] = '\0';
+  blob.replace(block - 2, 6, "needle");
+  blob.replace(2 * block - 5, 6, "needle");
+  t.Write("big.bin", blob);
+
+  RecordingSink sink;
+  SearchThread thread(sink);
+  thread.Run(DirJob(t.root(), "needle"));
+  std::vector<long long> lines;
+  for (const std::string& l : sink.Lines())
+    if (l.starts_with("   big.txt:")) lines.push_back(std::stoll(l.substr(11)));
+  EXPECT_EQ(lines, expected);
+  EXPECT_THAT(sink.Logged(), HasSubstr("Found 2 matches in binary file \"big.bin\""));
+}
+
 TEST(FindInDirectory, TooDeepTreeAbortsWithTheError) {
   TempTree t;
   std::string path = t.root();
