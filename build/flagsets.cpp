@@ -137,9 +137,8 @@ constexpr size_t kIncludeDirsTool = 10;
 
 const ProjectOptions* PlatformEntry(const std::optional<PlatformList>* platforms, Platform p) {
   if (!platforms || !*platforms) return nullptr;
-  const char* name = vardo::com::PlatformName(p);
   for (const auto& entry : **platforms)
-    if (entry && EqualsIgnoreCase(entry->name, name)) return entry->options();
+    if (entry && vardo::com::PlatformFromName(entry->name) == p) return entry->options();
   return nullptr;
 }
 

@@ -77,6 +77,7 @@ class MakefileWriter {
   PlatformEntries Entries(Platform p) const;
   bool HasPlatformsArray() const { return project_.platforms().has_value() || (config_ && config_->platforms()); }
   std::string TargetPath(TargetTypes type) const;
+  std::string LibraryLinkName(std::string_view version, bool inTargetFolder) const;
   const std::string& TargetDirWord() const { return separateTargetDir_ ? targetDirWord_ : empty_; }
 
   const Project& project_;
@@ -174,6 +175,14 @@ PlatformEntries MakefileWriter::Entries(Platform p) const {
   const PlatformOptions* ce = nullptr;
   FindPlatformOptions(project_, config_, p, pe, ce);
   return {OptionsOf(pe), OptionsOf(ce), pe != nullptr || ce != nullptr};
+}
+
+// The versioned shared library's links live beside the library under its own
+// file name, so `-L<target folder> -lname` and a run from the target folder find it.
+std::string MakefileWriter::LibraryLinkName(std::string_view version, bool inTargetFolder) const {
+  std::string name = "$(LP)" + EscapeForMake(project_.GetTargetFileName(config_), false, true) + "$(SO)";
+  name += version;
+  return inTargetFolder ? sys::PathCatSlash(targetDirText_, name) : name;
 }
 
 std::string MakefileWriter::TargetPath(TargetTypes type) const {
@@ -600,10 +609,10 @@ void MakefileWriter::Targets() {
         "$(LIBS)\nelse\n\t$(AR) rcs $(call quote_path,$(TARGET)) $(call hs_quote_each,$(OBJECTS)) $(LIBS)\nendif\n"
         "endif\n";
   f_ += "ifdef SHARED_LIBRARY_TARGET\nifdef LINUX_TARGET\nifdef LINUX_HOST\n"
-        "\t$(if $(basename $(VER)),ln -sf $(call quote_path,$(LP)$(MODULE)$(SO)$(VER)) $(call "
-        "quote_path,$(OBJ)$(LP)$(MODULE)$(SO)$(basename $(VER))),)\n"
-        "\t$(if $(VER),ln -sf $(call quote_path,$(LP)$(MODULE)$(SO)$(VER)) $(call "
-        "quote_path,$(OBJ)$(LP)$(MODULE)$(SO)),)\n"
+        "\t$(if $(basename $(VER)),ln -sf $(call quote_path," + LibraryLinkName("$(VER)", false) + ") $(call quote_path," +
+        LibraryLinkName("$(basename $(VER))", true) + "),)\n"
+        "\t$(if $(VER),ln -sf $(call quote_path," + LibraryLinkName("$(VER)", false) + ") $(call quote_path," +
+        LibraryLinkName("", true) + "),)\n"
         "endif\nendif\nendif\n";
   Commands(&ProjectOptions::postbuildCommands);
   f_ += "\n";
@@ -650,7 +659,7 @@ void MakefileWriter::CleanTargets() {
   }
   f_ += "\t$(call rm,$(OBJ)objects.lst)\n\t$(call rm,$(TARGET))\n";
   f_ += "ifdef SHARED_LIBRARY_TARGET\nifdef LINUX_TARGET\nifdef LINUX_HOST\n"
-        "\t$(call rm,$(OBJ)$(LP)$(MODULE)$(SO)$(basename $(VER)))\n\t$(call rm,$(OBJ)$(LP)$(MODULE)$(SO))\n"
+        "\t$(call rm," + LibraryLinkName("$(basename $(VER))", true) + ")\n\t$(call rm," + LibraryLinkName("", true) + ")\n"
         "endif\nendif\nendif\n\n";
 
   f_ += "clean: cleantarget\n";

@@ -98,11 +98,10 @@ void FindPlatformOptions(const Project& project, const ProjectConfig* config,
                          const PlatformOptions*& configEntry) {
   projectEntry = nullptr;
   configEntry = nullptr;
-  const char* name = vardo::com::PlatformName(platform);
   auto find = [&](const std::optional<PlatformList>& list) -> const PlatformOptions* {
     if (!list) return nullptr;
     for (const auto& e : *list)
-      if (e && EqualsNoCase(e->name, name)) return e.get();
+      if (e && vardo::com::PlatformFromName(e->name) == platform) return e.get();
     return nullptr;
   };
   projectEntry = find(project.platforms());

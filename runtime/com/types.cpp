@@ -2,6 +2,8 @@
 
 #include "runtime/com/objectmodel.h"
 
+#include <strings.h>
+
 namespace vardo::com {
 
 const EnumInfo& EnumInfoOf(SetBool) {
@@ -15,7 +17,7 @@ const EnumInfo& EnumInfoOf(Platform) {
       "Platform", {{"unknown", Platform::unknown},
                    {"win32", Platform::win32},
                    {"linux", Platform::linux_},
-                   {"macos", Platform::macos}});
+                   {"apple", Platform::macos}});
   return info;
 }
 
@@ -26,7 +28,10 @@ const char* PlatformName(Platform p) {
 
 Platform PlatformFromName(std::string_view name) {
   std::optional<int> v = EnumInfoOf(Platform::unknown).ValueOf(name);
-  return v ? static_cast<Platform>(*v) : Platform::unknown;
+  if (v) return static_cast<Platform>(*v);
+  // The macOS target's other common spelling, as a user may type it in a project file.
+  if (name.size() == 5 && strncasecmp(name.data(), "macos", 5) == 0) return Platform::macos;
+  return Platform::unknown;
 }
 
 }  // namespace vardo::com

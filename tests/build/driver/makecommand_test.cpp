@@ -119,7 +119,7 @@ TEST(MakeCommand, TargetPlatformOnlyWhenNotTheHost) {
   c.targetPlatform = vardo::com::Platform::win32;
   EXPECT_EQ("win32", TargetPlatformText(c));
   c.targetPlatform = vardo::com::Platform::macos;
-  EXPECT_EQ("macos", TargetPlatformText(c));
+  EXPECT_EQ("apple", TargetPlatformText(c));
 }
 
 TEST(GccVersion, FirstLineAndVersionInfo) {

@@ -141,29 +141,30 @@ TEST(TargetName, AgreesWithTheGeneratedMakefile) {
     Generate(g, c.vpj, *compiler);
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(c.expected, AppendTargetFileName({}, *g.project, *compiler, g.config));
-    // crossplatform.mk takes macOS as "apple" while the platform's name (and
-    // its .cf file's) is "macos": until the two agree make builds these as
-    // Linux targets, so only the name is checked.
-    if (c.platform != Platform::macos)
-      EXPECT_EQ(AppendTargetFileName("bin", *g.project, *compiler, g.config), TargetOfMake(g, *compiler));
+    EXPECT_EQ(AppendTargetFileName("bin", *g.project, *compiler, g.config), TargetOfMake(g, *compiler));
     BuildSubject subject = MakeBuildSubject(*g.project, *compiler, g.config, 0, nullptr);
     EXPECT_EQ(c.expected, AppendTargetFileName({}, *compiler, subject));
   }
 }
 
 // Built for real: the file the driver names is the one make made; a
-// versioned library gets its links in the objects folder.
+// versioned library gets its links beside it, under its own file name.
 TEST(TargetName, NamesTheFileMakeBuilds) {
   struct Case {
     const char* what;
     std::string vpj;
     const char* expected;
-    std::vector<const char*> links;  // made in the objects folder, leading to the target
+    std::vector<const char*> links;  // made beside the target, leading to it
   } cases[] = {
       {"shared with version",
        Vpj(R"("moduleName": "shapes", "moduleVersion": "1.2",)",
            R"("targetType": "sharedLibrary", "targetFileName": "shapes", "objectsDirectory": "bin")"),
        "libshapes.so.1.2", {"libshapes.so.1", "libshapes.so"}},
+      {"shared with version, target folder apart from the objects, another file name",
+       Vpj(R"("moduleName": "shapes", "moduleVersion": "1.2",)",
+           R"("targetType": "sharedLibrary", "targetFileName": "geom", "objectsDirectory": "obj",
+              "targetDirectory": "bin")"),
+       "libgeom.so.1.2", {"libgeom.so.1", "libgeom.so"}},
       {"static on linux by platform",
        Vpj(R"("moduleName": "calc",)", R"("targetFileName": "calc")",
            R"("platforms": [ { "name": "linux", "options": { "targetType": "staticLibrary" } } ],)"),
