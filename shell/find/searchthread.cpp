@@ -267,24 +267,25 @@ class SearchThread::Walker {
       ::close(fd);
       return notAFile;
     }
-    std::string& buf = buffer_;
-    buf.clear();
+    // A buffer kept from file to file: no clearing or zero-filling per file.
+    if (block_.size() < blockSize) block_.resize(blockSize);
+    std::size_t len = 0;
     int matches = 0;
     long long lineNo = 1;
     bool first = true, binary = false, eof = false, abortedInside = false, failed = false;
     const std::size_t keep = matcher_.size() > 0 ? matcher_.size() - 1 : 0;
     while (!eof && !abortedInside) {
-      const std::size_t old = buf.size();
-      buf.resize(old + blockSize);
+      if (len == block_.size()) block_.resize(block_.size() * 2);  // a line longer than the buffer
       ssize_t n;
-      do n = ::read(fd, buf.data() + old, blockSize);
+      do n = ::read(fd, block_.data() + len, block_.size() - len);
       while (n < 0 && errno == EINTR);
       if (n < 0) {
         failed = true;
         break;
       }
-      buf.resize(old + static_cast<std::size_t>(n));
+      len += static_cast<std::size_t>(n);
       eof = n == 0;
+      const std::string_view buf(block_.data(), len);
       if (first) {
         // Like grep: a NUL byte in the first block makes the file binary.
         binary = std::memchr(buf.data(), 0, std::min<std::size_t>(buf.size(), binaryProbe)) != nullptr;
@@ -295,10 +296,10 @@ class SearchThread::Walker {
         // Lines mean nothing here, only the count; the tail that could
         // begin a match is kept for the next block.
         usable = eof ? buf.size() : (buf.size() > keep ? buf.size() - keep : 0);
-        matcher_.Prepare(std::string_view(buf).substr(0, eof ? buf.size() : usable + keep));
-        std::size_t pos = matcher_.Find(0);
+        matcher_.Prepare(buf);
         std::size_t next = usable;
-        for (; pos != std::string_view::npos && pos < usable; pos = matcher_.Find(pos + matcher_.size())) {
+        for (std::size_t pos = matcher_.Find(0); pos != std::string_view::npos && pos < usable;
+             pos = matcher_.Find(pos + matcher_.size())) {
           ++matches;
           next = std::max(next, pos + matcher_.size());
         }
@@ -308,12 +309,13 @@ class SearchThread::Walker {
           usable = buf.size();
         } else {
           const void* nl = memrchr(buf.data(), '\n', buf.size());
-          if (!nl) continue;  // a line longer than the block: read on
+          if (!nl) continue;  // no whole line yet: read on
           usable = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
         }
-        abortedInside = SearchLines(std::string_view(buf).substr(0, usable), shown, lineNo, matches);
+        abortedInside = SearchLines(buf.substr(0, usable), shown, lineNo, matches);
       }
-      buf.erase(0, usable);
+      std::memmove(block_.data(), block_.data() + usable, len - usable);
+      len -= usable;
     }
     ::close(fd);
     if (failed) {
@@ -538,6 +540,7 @@ class SearchThread::Walker {
   int nameMatchedFiles_ = 0;
   int progressCount_ = 0;
   std::string buffer_;
+  std::vector<char> block_;
   std::set<std::pair<dev_t, ino_t>> replacedFiles_;
 };
 
