@@ -9,10 +9,15 @@ namespace vide {
 
 namespace {
 std::string Format(const char* format, va_list args) {
-  char buffer[logfMaxChars + 1];
-  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  // Measured first: the log never loses the end of a long write.
+  va_list measure;
+  va_copy(measure, args);
+  const int n = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
   if (n < 0) return {};
-  return std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), logfMaxChars));
+  std::string text(static_cast<std::size_t>(n), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
 }
 }  // namespace
 

@@ -16,10 +16,7 @@ class StatusLogSink : public LogSink {
   virtual void Tell(std::string_view text) = 0;
 };
 
-// The output panel keeps at most this many characters of one formatted write.
-inline constexpr std::size_t logfMaxChars = 10249;
-
-// printf-style write, cut at logfMaxChars characters.
+// printf-style write of any length.
 void Logf(LogSink& sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The same written as a status line; a sink without status lines just logs it.
 void Tellf(LogSink& sink, const char* format, ...) __attribute__((format(printf, 2, 3)));

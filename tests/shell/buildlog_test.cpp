@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build/driver/buildlog.h"
 #include "build/driver/driver.h"
 #include "settings/compilerconfig.h"
 #include "shell/buildpump.h"
@@ -74,6 +75,21 @@ TEST_F(BuildLogTest, TheUserCanStopABuildFromTheEventLoop) {
   const std::string text = ctx.box.toPlainText().toStdString();
   EXPECT_NE(text.find("Build cancelled by user."), std::string::npos) << text;
   EXPECT_EQ(text.find("never"), std::string::npos);
+}
+
+struct StringSink : LogSink {
+  std::string text;
+  void Log(std::string_view t) override { text.append(t); }
+};
+
+TEST(Logf, LongWritesReachTheLogWhole) {
+  // A compiler line of a large project easily passes ten thousand characters.
+  for (size_t length : {size_t{0}, size_t{10249}, size_t{10250}, size_t{200000}}) {
+    StringSink sink;
+    const std::string long_(length, 'x');
+    Logf(sink, "[%s] %d\n", long_.c_str(), 7);
+    EXPECT_EQ(sink.text, "[" + long_ + "] 7\n") << length;
+  }
 }
 
 }  // namespace
