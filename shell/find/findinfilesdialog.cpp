@@ -118,7 +118,7 @@ std::string FindInFilesDialog::currentDirectory() const {
 }
 void FindInFilesDialog::setCurrentDirectory(const std::string& dir) { where_->setText(QString::fromStdString(dir)); }
 
-void FindInFilesDialog::setFilters(std::vector<FileFilter> filters) {
+void FindInFilesDialog::setFilters(std::vector<SearchFileFilter> filters) {
   filters_ = std::move(filters);
   filterBox_->clear();
   if (filters_.empty()) {
@@ -238,7 +238,7 @@ bool FindInFilesDialog::StartSearch() {
   c.replaceMode = replaceMode_;
   const int f = filterBox_->currentIndex();
   c.filter = f >= 0 && f < static_cast<int>(filters_.size()) ? filters_[static_cast<std::size_t>(f)]
-                                                             : FileFilter{TrS("All files"), ""};
+                                                             : SearchFileFilter{TrS("All files"), ""};
   findDir_ = c.mode == FindInFilesMode::directory ? c.dir : std::string();
   findProject_ = project;
 

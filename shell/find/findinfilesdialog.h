@@ -63,8 +63,8 @@ class FindInFilesDialog : public QDialog, public FindInFilesControl {
 
   // One row per filter; the C/C++/Vx list is selected (else the first);
   // with none the box holds the single row "All files".
-  void setFilters(std::vector<FileFilter> filters);
-  const std::vector<FileFilter>& filters() const { return filters_; }
+  void setFilters(std::vector<SearchFileFilter> filters);
+  const std::vector<SearchFileFilter>& filters() const { return filters_; }
   int sizeFilters() const { return static_cast<int>(filters_.size()); }
   int filter() const;
   void setFilter(int index);
@@ -119,7 +119,7 @@ class FindInFilesDialog : public QDialog, public FindInFilesControl {
   PostingLogSink poster_;
   SearchThread thread_;  // after poster_: it stops before the sink goes
 
-  std::vector<FileFilter> filters_;
+  std::vector<SearchFileFilter> filters_;
   std::string findDir_;
   Project* findProject_ = nullptr;
   const ProjectNode* projectNode_ = nullptr;

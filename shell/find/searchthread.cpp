@@ -25,7 +25,7 @@ namespace sys = vardo::sys;
 
 // ------------------------------------------------------------------ filters
 
-bool FileFilter::Admits(std::string_view fileName) const {
+bool SearchFileFilter::Admits(std::string_view fileName) const {
   std::string_view list = extensions;
   std::size_t first = list.find_first_not_of(" ,;\t");
   if (first == std::string_view::npos) return true;
@@ -40,14 +40,14 @@ bool FileFilter::Admits(std::string_view fileName) const {
   return false;
 }
 
-std::vector<FileFilter> FindInFilesFileFilters() {
+std::vector<SearchFileFilter> FindInFilesFileFilters() {
   using sys::GetTranslatedString;
   return {
       {GetTranslatedString("Vx Files (*.vx, *.vxh)"), "vx, vxh"},
       {GetTranslatedString("C/C++/Vx Files (*.vx, *.vxh, *.c, *.cpp, *.cc, *.cxx, *.h, *.hpp, *.hh, *.hxx)"),
        "vx, vxh, c, cpp, cc, cxx, h, hpp, hh, hxx"},
       {GetTranslatedString("Header Files for Vx/C/C++ (*.vxh, *.h, *.hpp, *.hh, *.hxx)"), "vxh, h, hpp, hh, hxx"},
-      {GetTranslatedString("C/C++ Source Files (*.c, *.cpp, *.cc, *.cxx)"), "c, cpp, cc, cxx"},
+      {GetTranslatedString("C/C++/Vx Source Files (*.vx, *.c, *.cpp, *.cc, *.cxx)"), "vx, c, cpp, cc, cxx"},
       {GetTranslatedString("Text files (*.txt)"), "txt"},
       {GetTranslatedString("All files"), ""},
   };

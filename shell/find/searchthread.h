@@ -25,7 +25,7 @@ class ProjectNode;
 enum class FindInFilesMode { directory = 0, workspace = 1, project = 2 };
 
 // A file-type filter: a name for the user and the extensions it admits.
-struct FileFilter {
+struct SearchFileFilter {
   std::string name;
   std::string extensions;  // "vx, vxh"; empty admits every file
   // The extension of `fileName` equals one of the list, ignoring ASCII case.
@@ -34,7 +34,7 @@ struct FileFilter {
 
 // The six rows the workspace window hands to the dialog (names translated);
 // the second row is the one it preselects.
-std::vector<FileFilter> FindInFilesFileFilters();
+std::vector<SearchFileFilter> FindInFilesFileFilters();
 
 // What the dialog copies into the thread for one search.
 struct SearchCriteria {
@@ -45,7 +45,7 @@ struct SearchCriteria {
   std::string contentCriteria;  // "" = none
   std::string contentReplace;
   std::string nameCriteria;  // "" = none; always ignoring case
-  FileFilter filter;
+  SearchFileFilter filter;
   FindInFilesMode mode = FindInFilesMode::directory;
   bool replaceMode = false;
 };

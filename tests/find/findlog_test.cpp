@@ -80,12 +80,12 @@ TEST(FindTextMatcher, CaseAndWholeWord) {
 }
 
 TEST(FindFileFilter, ExtensionsIgnoreCaseAndEmptyAdmitsAll) {
-  const FileFilter c{"C", "vx, vxh, c, cpp"};
+  const SearchFileFilter c{"C", "vx, vxh, c, cpp"};
   EXPECT_TRUE(c.Admits("a.VX"));
   EXPECT_TRUE(c.Admits("dir.x/b.cpp"));
   EXPECT_FALSE(c.Admits("b.cc"));
   EXPECT_FALSE(c.Admits("Makefile"));
-  EXPECT_TRUE((FileFilter{"All files", ""}).Admits("Makefile"));
+  EXPECT_TRUE((SearchFileFilter{"All files", ""}).Admits("Makefile"));
   const auto filters = FindInFilesFileFilters();
   ASSERT_EQ(filters.size(), 6u);
   EXPECT_EQ(filters[1].extensions, "vx, vxh, c, cpp, cc, cxx, h, hpp, hh, hxx");

@@ -21,7 +21,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const FileFilter allFiles{"All files", ""};
+const SearchFileFilter allFiles{"All files", ""};
 
 SearchJob DirJob(const std::string& dir, std::string content, std::string name = {}, bool subDirs = true) {
   SearchJob job;
