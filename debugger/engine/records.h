@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "debugger/engine/mi/miparser.h"
+
 namespace vardo::com {
 struct ClassInfo;
 struct EnumInfo;
@@ -97,6 +99,8 @@ class Breakpoint {
   void* row = nullptr;         // its row in the breakpoints view (not owned)
   Project* project = nullptr;  // the project owning the file (not owned)
   std::optional<std::string> address;
+  // GDB's description after insertion (this session only).
+  std::optional<mi::GdbDataBreakpoint> bp;
 
   bool disabled() const { return !enabled; }
   void setDisabled(bool d) { enabled = !d; }
@@ -116,6 +120,7 @@ class Breakpoint {
   void Reset() {
     inserted = false;
     address.reset();
+    bp.reset();
   }
 
   static const vardo::com::ClassInfo& Class();

@@ -1,0 +1,752 @@
+#include "debugger/engine/debugger.h"
+
+#include <chrono>
+
+#include "build/driver/buildenv.h"
+#include "build/driver/makecommand.h"
+#include "build/driver/projectbuild.h"
+#include "debugger/engine/mi/logtext.h"
+#include "debugger/engine/mi/process.h"
+#include "project/workspace.h"
+#include "runtime/sys/path.h"
+#include "runtime/sys/thread.h"
+#include "settings/compilerconfig.h"
+
+namespace vide {
+
+namespace sys = vardo::sys;
+using mi::LogText;
+
+bool BreaksOnInternalBreakpoint(DebuggerUserAction a) {
+  return a == DebuggerUserAction::stepInto || a == DebuggerUserAction::stepOver ||
+         a == DebuggerUserAction::stepUntil;
+}
+
+const char* ToString(DebuggerUserAction a) {
+  static const char* const names[] = {"none",         "start",      "resume",   "_break", "stop",
+                                      "restart",      "selectThread", "selectFrame", "stepInto", "stepOver",
+                                      "stepUntil",    "stepOut",    "runToCursor"};
+  auto i = static_cast<std::size_t>(a);
+  return i < std::size(names) ? names[i] : "?";
+}
+
+namespace {
+
+std::unique_ptr<Breakpoint> MakeInternal(BreakpointType type, const char* function, bool enabled) {
+  auto b = std::make_unique<Breakpoint>();
+  b->type = type;
+  if (function) b->function = function;
+  b->enabled = enabled;
+  b->level = -1;
+  return b;
+}
+
+// The target folders of the projects after the main one, for the program's
+// PATH and LD_LIBRARY_PATH.
+class OtherTargets : public BuildEnvironmentSource {
+ public:
+  explicit OtherTargets(const Workspace* ws) : ws_(ws) {}
+  std::vector<std::string> OtherProjectTargetDirs(const CompilerConfig& compiler, int bitDepth) const override {
+    std::vector<std::string> dirs;
+    if (!ws_) return dirs;
+    for (std::size_t i = 1; i < ws_->projects.size(); ++i) {
+      const Project& p = *ws_->projects[i];
+      auto dir = p.GetTargetDirExpression(&compiler, p.config(), bitDepth);
+      if (dir && !dir->dir().empty()) dirs.push_back(sys::PathCatSlash(p.projectDir(), dir->dir()));
+    }
+    return dirs;
+  }
+
+ private:
+  const Workspace* ws_;
+};
+
+std::string JoinUnderProject(const std::string& projectDir, const std::string& dir) {
+  if (dir.empty()) return projectDir;
+  if (dir.front() == '/') return dir;
+  return sys::PathCatSlash(projectDir, dir);
+}
+
+}  // namespace
+
+void Debugger::SessionHost::StopPending() {
+  d_.stopPending_ = true;
+  d_.host_->StopPending();
+}
+
+Debugger::Debugger(DebuggerHost* host)
+    : mi::DebuggerSession(&sessionHost_), host_(host ? host : &defaultHost_), sessionHost_(*this) {
+  internalBreakpoints.push_back(MakeInternal(BreakpointType::internalEntry, nullptr, false));
+  entryBreakpoint = internalBreakpoints.back().get();
+  internalBreakpoints.push_back(MakeInternal(BreakpointType::internalMain, "main", true));
+  mainBreakpoint = internalBreakpoints.back().get();
+  internalBreakpoints.push_back(MakeInternal(BreakpointType::internalWinMain, "WinMain", true));
+  winMainBreakpoint = internalBreakpoints.back().get();
+  internalBreakpoints.push_back(MakeInternal(BreakpointType::internalModulesLoaded, nullptr, true));
+  modulesLoadedBreakpoint = internalBreakpoints.back().get();
+  internalBreakpoints.push_back(MakeInternal(BreakpointType::internalModuleLoad, "InternalModuleLoadBreakpoint", true));
+  moduleLoadBreakpoint = internalBreakpoints.back().get();
+}
+
+Debugger::~Debugger() {
+  // The session's own destructor would reach the host adapter after it is
+  // gone: end everything while the debugger is whole.
+  if (gdb().HasProcess()) {
+    if (state == DebuggerState::stopped || state == DebuggerState::running) Stop();
+    if (gdb().HasProcess()) mi::DebuggerSession::GdbExit();
+  }
+  valgrind.reset();
+  gdb().SetWakeUp({});
+}
+
+void Debugger::SetWakeUp(std::function<void()> wakeUp) {
+  wakeUp_ = wakeUp;
+  gdb().SetWakeUp(wakeUp);
+  if (valgrind) valgrind->SetWakeUp(std::move(wakeUp));
+}
+
+std::string Debugger::ObjectFileExt() const {
+  return currentCompiler ? currentCompiler->objectFileExt() : std::string("o");
+}
+
+std::string Debugger::RelativePathOf(const std::string& absoluteFilePath, Project** owner) const {
+  if (owner) *owner = nullptr;
+  if (!workspace_) return absoluteFilePath;
+  std::string rel = workspace_->GetRelativePath(absoluteFilePath, owner, ObjectFileExt());
+  return rel.empty() ? absoluteFilePath : rel;
+}
+
+// ------------------------------------------------------------ owner loop
+
+std::size_t Debugger::ProcessPending() {
+  std::size_t n = mi::DebuggerSession::ProcessPending();
+  if (valgrind && valgrind->HasPending()) {
+    ++n;
+    ProcessValgrindItems();
+  }
+  if (stopPending_ && promptSeen && !inStopHandling_) HandleStop();
+  return n;
+}
+
+bool Debugger::WaitFor(const std::function<bool()>& done, double timeoutSeconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  while (true) {
+    ProcessPending();
+    if (done()) return true;
+    double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    bool more = mi::DebuggerSession::WaitFor(
+        [&] { return done() || (stopPending_ && promptSeen) || (valgrind && valgrind->HasPending()); },
+        std::min(left, 0.1));
+    if (!more && !gdb().IsOpen()) sys::Sleep(0.01);  // nothing feeds the wait: poll
+  }
+}
+
+// ---------------------------------------------------------- user operations
+
+void Debugger::Start(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
+  userAction = DebuggerUserAction::start;
+  if (StartSession(compiler, config, depth, useValgrind, true, false) == DebuggerState::loaded) GdbExecRun();
+}
+
+void Debugger::Restart(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
+  userAction = DebuggerUserAction::restart;
+  if (StartSession(compiler, config, depth, useValgrind, true, false) == DebuggerState::loaded) GdbExecRun();
+}
+
+void Debugger::Resume() {
+  userAction = DebuggerUserAction::resume;
+  GdbExecContinue(true);
+}
+
+void Debugger::Break() {
+  userAction = DebuggerUserAction::_break;
+  if (state == DebuggerState::running && targetProcessId) GdbDebugBreak(false);
+}
+
+void Debugger::Stop() {
+  userAction = DebuggerUserAction::stop;
+  if (state == DebuggerState::running && targetProcessId) {
+    breakType = DebuggerAction::stop;
+    GdbDebugBreak(false);
+  } else if (state == DebuggerState::stopped) {
+    GdbAbortExec();
+    host_->UpdateDockedViewsLayout(true);
+    mi::DebuggerSession::GdbExit();
+    valgrind.reset();
+  } else if (state == DebuggerState::loaded) {
+    mi::DebuggerSession::GdbExit();
+    valgrind.reset();
+  }
+}
+
+void Debugger::StepInto(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
+  userAction = DebuggerUserAction::stepInto;
+  DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, false);
+  if (s == DebuggerState::loaded)
+    GdbExecRun();
+  else if (s == DebuggerState::stopped)
+    GdbExecStep();
+}
+
+void Debugger::StepOver(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind,
+                        bool ignore) {
+  userAction = DebuggerUserAction::stepOver;
+  DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, ignore);
+  if (s == DebuggerState::loaded)
+    GdbExecRun();
+  else if (s == DebuggerState::stopped)
+    GdbExecNext();
+}
+
+void Debugger::StepUntil(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind,
+                         bool ignore) {
+  userAction = DebuggerUserAction::stepUntil;
+  DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, ignore);
+  if (s == DebuggerState::loaded)
+    GdbExecRun();
+  else if (s == DebuggerState::stopped)
+    GdbExecUntil(nullptr, 0);
+}
+
+void Debugger::StepOut(bool ignore) {
+  userAction = DebuggerUserAction::stepOut;
+  if (state != DebuggerState::stopped) return;
+  ignoreBreakpoints = ignore;
+  if (frameCount < 2)
+    GdbExecContinue(true);
+  else
+    GdbExecFinish();
+}
+
+void Debugger::RunToCursor(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind,
+                           const std::string& absoluteFilePath, int line, bool ignore, bool atSameLevel,
+                           bool oldImplementation) {
+  userAction = DebuggerUserAction::runToCursor;
+  DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, ignore);
+  if (s == DebuggerState::loaded) {
+    breakType = DebuggerAction::advance;
+    advanceLocation = RelativePathOf(absoluteFilePath, nullptr) + ":" + std::to_string(line);
+    GdbExecRun();
+  } else if (s == DebuggerState::stopped) {
+    if (oldImplementation)
+      GdbExecContinue(true);
+    else if (atSameLevel)
+      GdbExecUntil(&absoluteFilePath, line);
+    else
+      GdbExecAdvance(absoluteFilePath, line);
+  }
+}
+
+void Debugger::SelectThread(int threadId) {
+  userAction = DebuggerUserAction::selectThread;
+  if (state != DebuggerState::stopped) return;
+  if (threadId != activeThread) {
+    activeFrameLevel = -1;
+    host_->ClearCallStack();
+    GdbCommand(0, false, "-thread-select " + std::to_string(threadId));
+    activeThread = threadId;
+    GdbGetStack();
+    GdbSelectFrame(activeFrameLevel);
+    ShowFrameSource(activeFrameLevel, true, false);
+    host_->EvaluateWatches();
+    host_->Refresh();
+  }
+  host_->ShowCallStackView();
+}
+
+void Debugger::SelectFrame(int frameLevel) {
+  userAction = DebuggerUserAction::selectFrame;
+  if (state != DebuggerState::stopped || frameLevel == activeFrameLevel) return;
+  GdbSelectFrame(frameLevel);
+  host_->EvaluateWatches();
+  host_->Refresh();
+}
+
+// ------------------------------------------------------------ the session
+
+DebuggerState Debugger::StartSession(const CompilerConfig* compiler, const ProjectConfig* config, int depth,
+                                     bool useValgrind, bool restart, bool ignore) {
+  if (restart) {
+    if (state == DebuggerState::running) {
+      if (targetProcessId) {
+        breakType = DebuggerAction::restart;
+        GdbDebugBreak(false);
+        return DebuggerState::none;  // the stop handling restarts
+      }
+      ignoreBreakpoints = ignore;
+      return DebuggerState::running;
+    }
+    if (state == DebuggerState::stopped) GdbAbortExec();
+  }
+  if (needReset && state == DebuggerState::loaded) {
+    mi::DebuggerSession::GdbExit();
+    valgrind.reset();
+  }
+  if (state == DebuggerState::none || state == DebuggerState::terminated) {
+    host_->ShowDebugLog();
+    for (auto& b : internalBreakpoints) b->hits = b->breaks = 0;
+    if (workspace_)
+      for (auto& b : workspace_->breakpoints) b->hits = b->breaks = 0;
+    if (state == DebuggerState::terminated) ResetSessionData();
+    valgrind.reset();
+    if (!GdbInit(compiler, config, depth, useValgrind)) {
+      valgrind.reset();
+      return DebuggerState::error;
+    }
+  }
+  ignoreBreakpoints = ignore;
+  return state;
+}
+
+bool Debugger::GdbInit(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
+  currentCompiler = compiler;
+  prjConfig = config;
+  bitDepth = depth;
+  mi::GdbInitOptions o;
+  o.startTimeout = timeouts.gdbStart;
+  o.useValgrind = useValgrind;
+  const Project* main = workspace_ && !workspace_->projects.empty() ? workspace_->projects.front().get() : nullptr;
+  std::string projectDir = workspace_ ? workspace_->projectDir() : std::string();
+  PathBackup env;
+  if (compiler) {
+    OtherTargets others(workspace_);
+    SetBuildEnvironment(env, true, *compiler, depth, &others);
+    if (compiler->targetPlatform == vardo::com::Platform::win32 && depth == 32) o.gdbProgram = "i686-w64-mingw32-gdb";
+  }
+  if (main && compiler) {
+    auto dir = main->GetTargetDirExpression(compiler, config, depth);
+    std::string targetDir = JoinUnderProject(projectDir, dir ? dir->dir() : std::string());
+    o.targetFile = AppendTargetFileName(targetDir, *main, *compiler, config);
+  }
+  if (workspace_) {
+    for (const NamedString& v : workspace_->environmentVars)
+      if (v.name && !v.name->empty()) env.environment().Set(*v.name, v.string.value_or(""));
+    std::string debugDir = workspace_->debugDir().value_or("");
+    o.workingDir = JoinUnderProject(projectDir, debugDir);
+    if (workspace_->commandLineArgs()) o.arguments = RunArgumentsFromText(*workspace_->commandLineArgs());
+    o.sourceDirs = workspace_->sourceDirs;
+    for (const auto& p : workspace_->projects) o.projectRoots.push_back(p->projectDir());
+  }
+  if (!gdbProgram.empty()) o.gdbProgram = gdbProgram;
+  o.environment = env.environment();
+  if (useValgrind) {
+    // Valgrind's messages come before GDB's start.
+    host_->ShowDebugLog();
+    if (!StartValgrind(o)) {
+      mi::DebuggerSession::GdbExit();
+      return false;
+    }
+  }
+  return mi::DebuggerSession::GdbInit(o);
+}
+
+bool Debugger::StartValgrind(mi::GdbInitOptions& o) {
+  valgrind = std::make_unique<ValgrindRunner>();
+  if (wakeUp_) valgrind->SetWakeUp(wakeUp_);
+  if (!valgrind->CreateLogFile()) {
+    LogLine(LogText("Debugger Fatal Error: Couldn't open temporary log file for Valgrind output\n"));
+    return false;
+  }
+  std::string pathList = o.environment ? o.environment->Get("PATH").value_or("") : "";
+  if (!CheckCommandAvailable("valgrind", pathList)) {
+    LogLine(LogText("Debugger Fatal Error: Command %s for Valgrind is not available.\n", {"valgrind"}));
+    return false;
+  }
+  ValgrindOptions vo;
+  if (workspace_) {
+    if (const char* text = ValgrindLeakCheckText(workspace_->vgLeakCheck)) vo.leakCheck = text;
+    vo.redzoneSize = workspace_->vgRedzoneSize;
+    vo.trackOrigins = workspace_->vgTrackOrigins;
+  }
+  vo.targetFile = o.targetFile;
+  vo.arguments = o.arguments;
+  sys::DualPipeOptions po;
+  po.workingDir = o.workingDir;
+  po.environment = o.environment;
+  if (!valgrind->Start(ValgrindCommandLine(vo, valgrind->logPath()), po)) {
+    LogLine(LogText("Debugger Fatal Error: Couldn't start Valgrind\n"));
+    return false;
+  }
+  o.valgrindProcessId = valgrind->processId();
+  if (o.valgrindProcessId == 0) {
+    LogLine(LogText("Debugger Fatal Error: Couldn't get Valgrind process ID\n"));
+    return false;
+  }
+  waitingForPID = false;
+  bool ready = valgrind->WaitForVgdb(timeouts.valgrindAttach);
+  ProcessValgrindItems();
+  if (!ready) {
+    LogLine(LogText("Debugger Fatal Error: Valgrind did not get ready for GDB\n"));
+    return false;
+  }
+  return true;
+}
+
+void Debugger::ProcessValgrindItems() {
+  if (!valgrind) return;
+  for (auto& item : valgrind->Take()) {
+    switch (item.kind) {
+      case ValgrindRunner::Item::logText:
+        LogLine(item.text);
+        break;
+      case ValgrindRunner::Item::programLine:
+        LogLine(item.text + "\n");
+        break;
+      case ValgrindRunner::Item::ended:
+        valgrind->WaitForEnd(5);
+        // GDB may have reported the exit already.
+        if (state == DebuggerState::running || state == DebuggerState::stopped) HandleExit(std::nullopt, std::nullopt);
+        break;
+    }
+  }
+}
+
+// --------------------------------------------------------- execution commands
+
+bool Debugger::GdbExecRun() {
+  GdbTargetSet();
+  if (!usingValgrind) gdbExecution = GdbExecution::run;
+  BreakpointsMaintenance();
+  host_->ShowDebuggerViews();
+  host_->Refresh();
+  if (usingValgrind) return GdbExecContinue(true);
+  bool ok = GdbCommand(timeouts.run, true, "-exec-run");
+  if (!ok) gdbExecution = GdbExecution::none;
+  return ok;
+}
+
+bool Debugger::GdbExecContinue(bool focus) {
+  gdbExecution = GdbExecution::_continue;
+  BreakpointsMaintenance();
+  return GdbCommand(0, focus, "-exec-continue");
+}
+
+bool Debugger::GdbExecNext() {
+  gdbExecution = GdbExecution::next;
+  BreakpointsMaintenance();
+  return GdbCommand(0, true, "-exec-next");
+}
+
+bool Debugger::GdbExecStep() {
+  gdbExecution = GdbExecution::step;
+  BreakpointsMaintenance();
+  return GdbCommand(0, true, "-exec-step");
+}
+
+bool Debugger::GdbExecFinish() {
+  gdbExecution = GdbExecution::finish;
+  BreakpointsMaintenance();
+  return GdbCommand(0, true, "-exec-finish");
+}
+
+namespace {
+
+// A location for a GDB command: plain when it is a plain path, else the
+// file part in double quotes, C-escaped (GDB's linespecs take that form).
+std::string LocationArgument(const std::string& file, int line) {
+  bool plain = !file.empty();
+  for (char c : file)
+    if (c == ' ' || c == '"' || c == '\\' || c == '\'' || c == ',') plain = false;
+  std::string f = plain ? file : "\"" + mi::EscapeCString(file) + "\"";
+  return line ? f + ":" + std::to_string(line) : f;
+}
+
+// A ready "file:line" text split at its last ':' (line 0 when none).
+std::pair<std::string, int> SplitLocation(const std::string& text) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon + 1 == text.size()) return {text, 0};
+  return {text.substr(0, colon), mi::MiInt(std::string_view(text).substr(colon + 1))};
+}
+
+}  // namespace
+
+bool Debugger::SendTwoTries(const std::string& command, const std::string& first, const std::string& second) {
+  // The first try names the file as the project sees it; GDB refuses it
+  // when its own name of the file differs, and the second try names only
+  // the file. A reply decides, not the time it took.
+  mi::CommandReply r = GdbExecute(command + " " + first, timeouts.untilFirst);
+  if (r.status == mi::CommandStatus::running || r.status == mi::CommandStatus::done) return true;
+  if (r.status != mi::CommandStatus::error) return false;
+  r = GdbExecute(command + " " + second, timeouts.untilSecond);
+  if (!r.answered()) return false;
+  // Refused twice: the program stays where it is; show it again.
+  if (r.status == mi::CommandStatus::error) GdbExecCommon();
+  return true;
+}
+
+bool Debugger::GdbExecUntil(const std::string* absoluteFilePath, int line) {
+  gdbExecution = GdbExecution::until;
+  BreakpointsMaintenance();
+  if (!absoluteFilePath) return GdbCommand(0, true, "-exec-until");
+  std::string rel = RelativePathOf(*absoluteFilePath, nullptr);
+  bool ok = SendTwoTries("-exec-until", LocationArgument(rel, line),
+                         LocationArgument(sys::GetLastDirectory(*absoluteFilePath), line));
+  mi::Process_ShowWindows(targetProcessId);
+  return ok;
+}
+
+bool Debugger::GdbExecAdvance(const std::string& location, int line) {
+  gdbExecution = GdbExecution::advance;
+  BreakpointsMaintenance();
+  std::string first, second;
+  if (line != 0) {
+    first = LocationArgument(RelativePathOf(location, nullptr), line);
+    second = LocationArgument(sys::GetLastDirectory(location), line);
+  } else {
+    auto [file, l] = SplitLocation(location);
+    first = LocationArgument(file, l);
+    second = LocationArgument(sys::GetLastDirectory(file), l);
+  }
+  bool ok = SendTwoTries("advance", first, second);
+  mi::Process_ShowWindows(targetProcessId);
+  return ok;
+}
+
+bool Debugger::GdbDebugBreak(bool internal) {
+  if (!targetProcessId) {
+    LogLine("Debugger Error: GdbDebugBreak with not target id should never happen\n");
+    return false;
+  }
+  if (internal) breakType = DebuggerAction::internal;
+  host_->Refresh();
+  auto stopped = [&] { return state != DebuggerState::running && promptSeen; };
+  // A signal that arrives while GDB itself handles a trap (the dynamic
+  // loader's start-up) can be swallowed: ask once more before giving up.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!mi::Process_Break(targetProcessId)) {
+      SetState(DebuggerState::loaded);
+      targetProcessId = 0;
+      return false;
+    }
+    if (mi::DebuggerSession::WaitFor(stopped, timeouts.breakStop / 2)) return state == DebuggerState::stopped;
+  }
+  LogLine(LogText("Debugger Error: The program did not stop\n"));
+  return false;
+}
+
+void Debugger::GdbExecCommon() {
+  GdbGetStack();
+  GdbCommand(0, false, "-thread-list-ids");
+  GdbSelectFrame(activeFrameLevel);
+  ShowFrameSource(activeFrameLevel, true, false);
+  host_->EvaluateWatches();
+  host_->ReturnFocusToDocument();
+  host_->UpdateDebugMenus();
+  host_->ActivateMainFrame();
+  host_->Refresh();
+}
+
+// ------------------------------------------------------------ stop handling
+
+void Debugger::ShowStop() {
+  GdbGetStack();
+  if (shownStop) activeThread = shownStop->threadid;
+  GdbCommand(0, false, "-thread-list-ids");
+  GdbSelectFrame(activeFrameLevel);
+  ShowFrameSource(activeFrameLevel, true, false);
+  host_->EvaluateWatches();
+  host_->ReturnFocusToDocument();
+  host_->UpdateDebugMenus();
+  host_->ActivateMainFrame();
+  host_->Refresh();
+}
+
+void Debugger::HandleStop() {
+  if (inStopHandling_ || !promptSeen) return;
+  stopPending_ = false;
+  inStopHandling_ = true;
+  std::optional<mi::GdbDataStop> stop = std::move(stopItem);
+  stopItem.reset();
+  DebuggerEvent ev = event;
+  event = DebuggerEvent::none;
+  shownStop.reset();
+
+  switch (breakType) {
+    case DebuggerAction::stop:
+      breakType = DebuggerAction::none;
+      Stop();
+      break;
+    case DebuggerAction::selectFrame:
+      breakType = DebuggerAction::none;
+      if (activeFrameLevel >= 0) GdbSelectFrame(activeFrameLevel);
+      break;
+    case DebuggerAction::restart:
+      breakType = DebuggerAction::none;
+      Restart(currentCompiler, prjConfig, bitDepth, usingValgrind);
+      break;
+    default:
+      break;
+  }
+
+  switch (ev) {
+    case DebuggerEvent::hit:
+      if (stop) {
+        shownStop = stop;
+        BreakpointDecision(*stop);
+      }
+      break;
+    case DebuggerEvent::breakEvent:
+      ignoreBreakpoints = false;
+      host_->ShowThreadsView();
+      host_->ShowCallStackView();
+      host_->ActivateCallStackView();
+      shownStop = stop;
+      ShowStop();
+      break;
+    case DebuggerEvent::signal:
+      if (stop) {
+        signalThread = stop->threadid;
+        ignoreBreakpoints = false;
+        signalOn = true;
+        LogLine(LogText("Signal received: %s - %s\n", {stop->name, stop->meaning}));
+        LogLine(LogText("    %s:%d\n", {stop->frame.absoluteFile.empty() ? stop->frame.file : stop->frame.absoluteFile,
+                                         std::to_string(stop->frame.line)}));
+        host_->ShowOutput();
+        host_->ShowCallStackView();
+      }
+      shownStop = stop;
+      ShowStop();
+      break;
+    case DebuggerEvent::stepEnd:
+    case DebuggerEvent::functionEnd:
+    case DebuggerEvent::locationReached:
+      ignoreBreakpoints = false;
+      shownStop = stop;
+      ShowStop();
+      break;
+    case DebuggerEvent::exit:
+      host_->UpdateDockedViewsLayout(true);
+      break;
+    case DebuggerEvent::valgrindStartPause:
+      GdbExecContinue(true);
+      break;
+    default:
+      break;
+  }
+  inStopHandling_ = false;
+}
+
+void Debugger::BreakpointDecision(const mi::GdbDataStop& stop) {
+  bool isInternal = false;
+  Breakpoint* found = GetBreakpointById(stop.bkptno, &isInternal);
+  if (found) {
+    // A breakpoint inserted before its library was loaded had no address
+    // then: the stop gives it one.
+    if (found->inserted && found->bp && found->bp->addr.empty()) found->bp->addr = stop.frame.addr;
+    if (!found->inserted || !found->bp || found->bp->addr.empty()) found = nullptr;
+  }
+  Breakpoint* internal = nullptr;
+  Breakpoint* user = nullptr;
+  bool hasFrame = !stop.frame.addr.empty();
+  if (found && isInternal) {
+    internal = found;
+    if (hasFrame && workspace_)
+      for (auto& b : workspace_->breakpoints)
+        if (b->inserted && b->bp && b->bp->addr == found->bp->addr) {
+          user = b.get();
+          break;
+        }
+  } else if (found) {
+    user = found;
+    if (hasFrame)
+      for (auto& b : internalBreakpoints)
+        if (b->inserted && b->bp && b->bp->addr == found->bp->addr) {
+          internal = b.get();
+          break;
+        }
+  }
+  bool monitor = false;
+  if (user && !ignoreBreakpoints)
+    monitor = true;
+  else if (internal)
+    monitor = BreaksOnInternalBreakpoint(userAction);
+  hitThread = stop.threadid;
+  bool stands = BreakpointHit(stop, internal, user);
+  if (stands) {
+    host_->UpdateDebugMenus();
+    if (monitor) ShowStop();
+  } else if (breakType == DebuggerAction::advance && internal == mainBreakpoint && internal) {
+    breakType = DebuggerAction::none;
+    std::string location = advanceLocation.value_or("");
+    advanceLocation.reset();
+    GdbExecAdvance(location, 0);
+    if (monitor) ShowStop();
+  } else {
+    GdbExecContinue(false);
+  }
+}
+
+bool Debugger::ConditionMet(Breakpoint& user, const mi::GdbDataStop& stop) {
+  if (!user.condition || !user.condition->expression || user.condition->expression->empty()) return true;
+  // The stack of this stop is not listed yet: the condition belongs to the
+  // stop's own frame.
+  if (!HoldEditorFor(activeFramePtr() ? activeFramePtr() : &stop.frame)) return false;
+  if (std::optional<bool> met = host_->ResolveWatch(*user.condition)) return *met;
+  std::optional<std::string> value = GdbEvaluateExpression(*user.condition->expression);
+  return value && !value->empty() && *value != "0" && *value != "false";
+}
+
+bool Debugger::BreakpointHit(const mi::GdbDataStop& stop, Breakpoint* internal, Breakpoint* user) {
+  bool stands = false;
+  if (user) {
+    user->hits += 1;
+    if (ConditionMet(*user, stop)) {
+      if (user->ignore != 0) {
+        user->ignore -= 1;
+        stands = false;
+      } else {
+        user->breaks += 1;
+        stands = true;
+      }
+    }
+    if (stop.frame.line != 0 && stop.frame.line != user->line) {
+      user->line = stop.frame.line;
+      if (workspace_) workspace_->Save();
+    }
+    host_->UpdateBreakpointRow(*user);
+    if (!internal) return stands;
+  } else {
+    if (!internal) return false;
+    stands = true;
+  }
+  internal->hits += 1;
+  if (internal->type == BreakpointType::internalModulesLoaded) modulesLoaded = true;
+  if (userAction == DebuggerUserAction::stepOver) {
+    if (internal == mainBreakpoint && winMainBreakpoint->inserted) return false;
+    return stands;
+  }
+  if (user) return stands;
+  switch (userAction) {
+    case DebuggerUserAction::stepInto:
+    case DebuggerUserAction::stepUntil:
+      return true;
+    case DebuggerUserAction::stepOut:
+      StepOut(ignoreBreakpoints);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace vide
+
+namespace vide {
+
+std::vector<mi::AddedProjectTarget> Debugger::AddedProjectTargetsOf() {
+  std::vector<mi::AddedProjectTarget> targets = host_->AddedProjectTargets();
+  if (!targets.empty() || !workspace_ || !currentCompiler) return targets;
+  for (std::size_t i = 1; i < workspace_->projects.size(); ++i) {
+    const Project& p = *workspace_->projects[i];
+    auto dir = p.GetTargetDirExpression(currentCompiler, p.config(), bitDepth);
+    mi::AddedProjectTarget t;
+    t.projectName = p.name();
+    t.targetPath = AppendTargetFileName(JoinUnderProject(p.projectDir(), dir ? dir->dir() : std::string()), p,
+                                        *currentCompiler, p.config());
+    t.rootNodeName = p.topNode().name;
+    targets.push_back(std::move(t));
+  }
+  return targets;
+}
+
+}  // namespace vide

@@ -1,0 +1,262 @@
+// The debugger: the user's debug commands on top of the GDB session, the
+// stop handling, the internal and user breakpoints, the call stack and the
+// threads, valgrind runs, and GDB's evaluation and memory reads.
+//
+// Everything runs on one owner thread (the GUI thread in the IDE). GDB's
+// reader and the valgrind threads only queue what they read and call the
+// wake-up; the owner then calls ProcessPending, which hands the records
+// over and handles a recorded stop once GDB is idle (the IDE's zero-delay
+// stop timer). Stops are handled there only, once each.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "debugger/engine/debugger_iface.h"
+#include "debugger/engine/debuggerhost.h"
+#include "debugger/engine/mi/debuggersession.h"
+#include "debugger/engine/records.h"
+#include "debugger/engine/valgrind.h"
+
+namespace vide {
+
+class CompilerConfig;
+class ProjectConfig;
+class Workspace;
+
+using mi::DebuggerAction;
+using mi::DebuggerEvaluationError;
+using mi::DebuggerEvent;
+using mi::DebuggerState;
+using mi::GdbExecution;
+
+enum class DebuggerUserAction {
+  none, start, resume, _break, stop, restart, selectThread, selectFrame, stepInto, stepOver, stepUntil, stepOut,
+  runToCursor
+};
+// The user actions for which a stop at an internal breakpoint is shown.
+bool BreaksOnInternalBreakpoint(DebuggerUserAction action);
+const char* ToString(DebuggerUserAction action);
+
+// Kinds of an evaluation's outcome, as the expression evaluator uses them.
+enum class EvaluationKind : int {
+  noError = 16,
+  symbolError = 18,
+  memoryError = 20,
+  unknownError = 21,
+  noDebuggerError = 22,
+};
+
+// Limits of the waits the debugger makes itself (seconds). Tests under load
+// may widen them.
+struct DebuggerTimeouts {
+  double gdbStart = 20;      // GDB's first prompt and set-up commands
+  double breakStop = 10;     // the stop after an interruption
+  double valgrindAttach = 30;
+  double run = 3;            // "-exec-run": the session goes on when the prompt comes later
+  double untilFirst = 0.1;   // until/advance with the project-relative path
+  double untilSecond = 1;    // ... and with the file name only
+};
+
+class Debugger : public mi::DebuggerSession, public DebuggerIface {
+ public:
+  // The host (null: one that does nothing) must outlive the debugger.
+  explicit Debugger(DebuggerHost* host = nullptr);
+  ~Debugger() override;
+
+  // The open workspace (null: none). Breakpoints, source folders and the
+  // program's settings come from it.
+  void SetWorkspace(Workspace* workspace) { workspace_ = workspace; }
+  Workspace* workspace() const { return workspace_; }
+  // Called on a reader thread when GDB or valgrind queued something.
+  void SetWakeUp(std::function<void()> wakeUp);
+  DebuggerTimeouts timeouts;
+
+  // ------------------------------------------------------ registered surface
+  bool isActive() const override { return state == DebuggerState::running || state == DebuggerState::stopped; }
+  bool isPrepared() const {
+    return state == DebuggerState::loaded || state == DebuggerState::running || state == DebuggerState::stopped;
+  }
+  const ProjectConfig* config() const { return prjConfig; }
+
+  // ------------------------------------------------------- user operations
+  // `compiler` and `config` must outlive the session (the IDE's own).
+  void Start(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind);
+  void Restart(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind);
+  void Resume();
+  void Break();
+  void Stop();
+  void StepInto(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind);
+  void StepOver(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind,
+                bool ignoreBreakpoints);
+  void StepUntil(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind,
+                 bool ignoreBreakpoints);
+  void StepOut(bool ignoreBreakpoints);
+  void RunToCursor(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind,
+                   const std::string& absoluteFilePath, int line, bool ignoreBreakpoints, bool atSameLevel,
+                   bool oldImplementation);
+  void SelectThread(int threadId);
+  void SelectFrame(int frameLevel);
+
+  // --------------------------------------------------------- the owner loop
+  // Hands queued GDB records and valgrind lines over, then handles a
+  // recorded stop when GDB is idle. The number of items handed over.
+  std::size_t ProcessPending();
+  // ProcessPending as things come until `done` holds or the time runs out.
+  bool WaitFor(const std::function<bool()>& done, double timeoutSeconds);
+  // The stop timer's handler: the recorded stop, once GDB is idle.
+  void HandleStop();
+  // A stop was recorded and HandleStop has not taken it yet.
+  bool stopPending() const { return stopPending_; }
+
+  // ---------------------------------------------------- execution commands
+  bool GdbExecRun();
+  bool GdbExecContinue(bool focus);
+  bool GdbExecNext();
+  bool GdbExecStep();
+  bool GdbExecFinish();
+  // Without a file: "-exec-until" (the next line).
+  bool GdbExecUntil(const std::string* absoluteFilePath, int line);
+  // Line 0: `location` is a ready location text.
+  bool GdbExecAdvance(const std::string& location, int line);
+  // Interrupts the running program (SIGTRAP) and waits for its stop; with
+  // `internal` the stop is the IDE's own and is not shown. False when the
+  // program could not be stopped.
+  bool GdbDebugBreak(bool internal);
+
+  // ------------------------------------------------------------ breakpoints
+  bool SetBreakpoint(Breakpoint& breakpoint, bool removePath);
+  void UnsetBreakpoint(Breakpoint& breakpoint);
+  bool ValidateBreakpoint(Breakpoint& breakpoint);
+  void BreakpointsMaintenance();
+  Breakpoint* GetBreakpointById(int id, bool* isInternal = nullptr);
+  void ToggleBreakpoint(const std::string& absoluteFilePath, int line);
+  void DeleteBreakpoint(Breakpoint& breakpoint) override;
+  void ShiftBreakpointLines(const std::string& fileName, int lineNumber, int move, bool atLineStart);
+  struct CodeMarks {
+    std::vector<std::pair<int, bool>> breakpoints;  // line, enabled
+    bool error = false;
+    int lineCursor = 0;
+    int lineTopFrame = 0;
+  };
+  CodeMarks GetFileCodeMarks(const std::string& fileName, std::size_t max = 1024) const;
+
+  // ------------------------------------------------- frames, stack, threads
+  void GdbGetStack();
+  void GdbSelectFrame(int level);
+  bool ShowFrameSource(int frameLevel, bool askForLocation, bool fromCallStack);
+  // Asks for a folder until it is acceptable; nullopt when the user gives up.
+  std::optional<std::string> SourceDirDialog(std::string_view title, std::string_view startDir,
+                                             const std::string* testFile);
+  void AddSourceDir(const std::string& dir);
+  bool OpenActiveFrameEditor();
+  void ReleaseCodeEditor();
+  bool GoToCodeLocation(std::string_view location);
+  CodeMarks GetCallStackCodeMarks() const;
+  const mi::Frame* activeFramePtr() const {
+    return activeFrame >= 0 && activeFrame < static_cast<int>(frames.size()) ? &frames[activeFrame] : nullptr;
+  }
+
+  // ------------------------------------------------ evaluation, memory reads
+  std::optional<std::string> GdbEvaluateExpression(std::string_view expression);
+  std::optional<std::string> GdbReadMemoryString(std::uint64_t address, int wordSize, char format, int rows,
+                                                 int columns);
+  std::optional<std::string> GdbReadMemoryValue(std::uint64_t address, int size, char format, EvaluationKind* kind);
+  std::optional<std::vector<std::uint8_t>> GdbReadMemory(std::uint64_t address, int byteCount);
+  EvaluationKind EvaluationErrorKind() const;
+  EvaluationKind EvaluationResultKind(const std::optional<std::string>& result) const;
+  std::optional<std::string> GdbEvaluateIfStopped(std::string_view expression, EvaluationKind* kind);
+
+  // ----------------------------------------------------------------- data
+  DebuggerUserAction userAction = DebuggerUserAction::none;
+  std::optional<std::string> advanceLocation;
+  std::vector<std::unique_ptr<Breakpoint>> internalBreakpoints;
+  Breakpoint* entryBreakpoint = nullptr;
+  Breakpoint* mainBreakpoint = nullptr;
+  Breakpoint* winMainBreakpoint = nullptr;
+  Breakpoint* modulesLoadedBreakpoint = nullptr;
+  Breakpoint* moduleLoadBreakpoint = nullptr;
+  const CompilerConfig* currentCompiler = nullptr;
+  const ProjectConfig* prjConfig = nullptr;
+  int bitDepth = 0;
+  // The file of the editor held for the active frame; "" when none.
+  std::string codeEditorFile;
+  // The stop last shown (the stop handling takes `stopItem`); its frame
+  // gives the top-frame mark while another frame is selected.
+  std::optional<mi::GdbDataStop> shownStop;
+  // GDB's program; "" picks it from the compiler's platform ("gdb").
+  std::string gdbProgram;
+  // The valgrind run of the session, when there is one.
+  std::unique_ptr<ValgrindRunner> valgrind;
+
+ private:
+  // The session's view of the IDE: everything goes on to the debugger's
+  // host, except what the debugger does itself (the stack listing, the
+  // breakpoints' reset, the held editor, the pending stop).
+  class SessionHost : public DebuggerHost {
+   public:
+    explicit SessionHost(Debugger& d) : d_(d) {}
+    void Log(std::string_view text) override { d_.host_->Log(text); }
+    void ShowDebugLog() override { d_.host_->ShowDebugLog(); }
+    void Refresh() override { d_.host_->Refresh(); }
+    void UpdateDebugMenus() override { d_.host_->UpdateDebugMenus(); }
+    void UpdateDockedViewsLayout(bool hide) override { d_.host_->UpdateDockedViewsLayout(hide); }
+    void ClearCallStack() override { d_.host_->ClearCallStack(); }
+    void ClearThreads() override { d_.host_->ClearThreads(); }
+    void AppendThreadLine(std::string_view line) override { d_.host_->AppendThreadLine(line); }
+    void ThreadsHome() override { d_.host_->ThreadsHome(); }
+    void OnStackListing() override { d_.ListStack(); }
+    void ResetWatches() override { d_.host_->ResetWatches(); }
+    void ResetBreakpoints() override { d_.ResetAllBreakpoints(); }
+    void StopPending() override;
+    void ReleaseCodeEditor() override { d_.ReleaseCodeEditor(); }
+    std::vector<mi::AddedProjectTarget> AddedProjectTargets() override { return d_.AddedProjectTargetsOf(); }
+    void ProgramOutput(std::string_view line) override { d_.host_->ProgramOutput(line); }
+    std::string MapSourcePath(std::string_view full) override { return d_.host_->MapSourcePath(full); }
+
+   private:
+    Debugger& d_;
+  };
+
+  mi::DebuggerState StartSession(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth,
+                                 bool useValgrind, bool restart, bool ignoreBreakpoints);
+  bool GdbInit(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind);
+  bool StartValgrind(mi::GdbInitOptions& options);
+  void ProcessValgrindItems();
+  void GdbExecCommon();
+  void ShowStop();
+  void BreakpointDecision(const mi::GdbDataStop& stop);
+  bool BreakpointHit(const mi::GdbDataStop& stop, Breakpoint* internal, Breakpoint* user);
+  bool ConditionMet(Breakpoint& user, const mi::GdbDataStop& stop);
+  bool HoldEditorFor(const mi::Frame* frame);
+  // Until/advance: the project-relative path first, the file name second.
+  bool SendTwoTries(const std::string& command, const std::string& firstLocation, const std::string& secondLocation);
+  bool InsertBreakpoint(Breakpoint& breakpoint);
+  bool PrepareModulesLoadedBreakpoint(Breakpoint& breakpoint);
+  bool PrepareModuleLoadBreakpoint(Breakpoint& breakpoint);
+  // Interrupts a running program for an insertion or deletion: true when
+  // the program is stopped now (the caller continues it afterwards).
+  bool InterruptForChange();
+  void ResetAllBreakpoints();
+  void ListStack();
+  std::vector<mi::AddedProjectTarget> AddedProjectTargetsOf();
+  std::string RelativePathOf(const std::string& absoluteFilePath, Project** owner) const;
+  std::string ObjectFileExt() const;
+  void LogLine(std::string_view text) { host_->Log(text); }
+
+  DebuggerHost defaultHost_;
+  DebuggerHost* host_;
+  SessionHost sessionHost_;
+  Workspace* workspace_ = nullptr;
+  bool stopPending_ = false;
+  bool inStopHandling_ = false;
+  std::size_t listedFrames_ = 0;  // frames of the current stack already listed
+  std::function<void()> wakeUp_;
+};
+
+}  // namespace vide
