@@ -11,6 +11,7 @@
 #include "project/workspacefile.h"
 #include "runtime/com/notation.h"
 #include "runtime/com/objectmodel.h"
+#include "runtime/sys/format.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/filemonitor.h"
 #include "runtime/sys/path.h"
@@ -38,22 +39,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 std::string Tr(const char* text) { return sys::GetTranslatedString(text); }
 
-std::string Format(const std::string& format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format.c_str(), copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    out.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format.c_str(), args);
-    out.resize(static_cast<std::size_t>(n));
-  }
-  va_end(args);
-  return out;
-}
 
 bool IsExistingFile(std::string_view path) { return (sys::FileExists(path) & sys::isFile) != 0; }
 
@@ -137,7 +122,7 @@ bool Workspace::Save() {
     if (!saveFailureReported_ && host()) {
       saveFailureReported_ = true;
       host()->ShowMessage(Tr("Workspace Save Error"),
-                          Format(Tr("The workspace could not be saved to %s:\n%s"), workspaceFile_.c_str(),
+                          sys::StringPrintf(Tr("The workspace could not be saved to %s:\n%s").c_str(), workspaceFile_.c_str(),
                                  lastSaveError_.c_str()));
     }
     return false;
@@ -595,24 +580,6 @@ void Workspace::RestorePreviouslyOpenedFileState(CodeEditorIface& editor) {
 
 // -------------------------------------------------------------- registration
 
-namespace {
-
-Json RecentToJson(const RecentPaths& list) {
-  Json a = Json::array();
-  for (const std::string& p : list) a.push_back(p);
-  return a;
-}
-
-bool RecentFromJson(RecentPaths& list, const Json& v) {
-  if (v.is_null()) return true;
-  if (!v.is_array()) return false;
-  list.Free();
-  for (const Json& e : v)
-    if (e.is_string() && !e.get_ref<const std::string&>().empty()) list.Add(e.get<std::string>());
-  return true;
-}
-
-}  // namespace
 
 const ClassInfo& Workspace::Class() {
   using W = Workspace;

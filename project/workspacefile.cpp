@@ -9,6 +9,7 @@
 #include "project/workspace_host.h"
 #include "runtime/com/notation.h"
 #include "runtime/com/objectmodel.h"
+#include "runtime/sys/format.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
 #include "runtime/sys/translate.h"
@@ -26,22 +27,6 @@ namespace {
 
 std::string Tr(const char* text) { return sys::GetTranslatedString(text); }
 
-std::string Format(const std::string& format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format.c_str(), copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    out.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format.c_str(), args);
-    out.resize(static_cast<std::size_t>(n));
-  }
-  va_end(args);
-  return out;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -102,8 +87,8 @@ void MakeFilesNotFoundMessage(const std::vector<std::string>& names, std::string
     }
     list += "\n" + names[i];
   }
-  caption = Format(Tr("File%s not found"), plural);
-  text = Format(Tr("The following file%s could not be re-opened.%s"), plural, list.c_str());
+  caption = sys::StringPrintf(Tr("File%s not found").c_str(), plural);
+  text = sys::StringPrintf(Tr("The following file%s could not be re-opened.%s").c_str(), plural, list.c_str());
 }
 
 // --------------------------------------------------------------- the old text
@@ -339,7 +324,7 @@ std::string UnavailableProjectsText(const Workspace& ws) {
     if (!e->unavailableReason.empty()) list += " (" + e->unavailableReason + ")";
   }
   const char* plural = missing.size() > 1 ? "s" : "";
-  return Format(Tr("The following project%s could not be loaded and stay%s in the workspace as unavailable:%s"),
+  return sys::StringPrintf(Tr("The following project%s could not be loaded and stay%s in the workspace as unavailable:%s").c_str(),
                 plural, missing.size() > 1 ? "" : "s", list.c_str());
 }
 
@@ -413,7 +398,7 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string
     if (!text) {
       rep.status = WorkspaceLoadReport::Status::unreadable;
       std::string why = readReport.message.empty() ? Tr("it is not a file") : readReport.message;
-      rep.message = Format(Tr("The workspace file %s cannot be read: %s"), std::string(filePath).c_str(), why.c_str());
+      rep.message = sys::StringPrintf(Tr("The workspace file %s cannot be read: %s").c_str(), std::string(filePath).c_str(), why.c_str());
       ShowMessage(env, loadError, rep.message);
       return nullptr;
     }
@@ -427,7 +412,7 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string
       if (!read) {
         rep.status = WorkspaceLoadReport::Status::corrupt;
         std::string why = readReport.error ? readReport.error->ToString() : Tr("no workspace in it");
-        rep.message = Format(Tr("The workspace file %s is damaged and was not opened (it is left as it is): %s"),
+        rep.message = sys::StringPrintf(Tr("The workspace file %s is damaged and was not opened (it is left as it is): %s").c_str(),
                              std::string(filePath).c_str(), why.c_str());
         ShowMessage(env, loadError, rep.message);
         return nullptr;

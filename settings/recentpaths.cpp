@@ -32,4 +32,19 @@ bool RecentPaths::Remove(std::string_view path) {
   return std::erase(paths_, std::string(path)) > 0;
 }
 
+nlohmann::ordered_json RecentToJson(const RecentPaths& list) {
+  nlohmann::ordered_json a = nlohmann::ordered_json::array();
+  for (const std::string& p : list) a.push_back(p);
+  return a;
+}
+
+bool RecentFromJson(RecentPaths& list, const nlohmann::ordered_json& value) {
+  if (value.is_null()) return true;
+  if (!value.is_array()) return false;
+  list.Free();
+  for (const auto& e : value)
+    if (e.is_string() && !e.get_ref<const std::string&>().empty()) list.Add(e.get<std::string>());
+  return true;
+}
+
 }  // namespace vide

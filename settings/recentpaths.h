@@ -1,6 +1,7 @@
 #pragma once
 // Most-recent-first path lists of the File menu.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,5 +54,11 @@ struct RecentWorkspacesData {
   static const vardo::com::ClassInfo& Class();
   RecentWorkspaces recentWorkspaces;
 };
+
+// A recent list in the object notation: an array of paths. Reading sends
+// each string through Add, so separators are normalised and duplicates
+// dropped as the list fills; a value that is not an array is refused.
+nlohmann::ordered_json RecentToJson(const RecentPaths& list);
+bool RecentFromJson(RecentPaths& list, const nlohmann::ordered_json& value);
 
 }  // namespace vide

@@ -23,23 +23,6 @@ bool Never(const T&) {
   return false;
 }
 
-// Paths of a recent list: each string goes through Add, so separators are
-// normalised and duplicates dropped as the list fills.
-Json RecentToJson(const RecentPaths& list) {
-  Json a = Json::array();
-  for (const std::string& p : list) a.push_back(p);
-  return a;
-}
-
-bool RecentFromJson(RecentPaths& list, const Json& v) {
-  if (v.is_null()) return true;
-  if (!v.is_array()) return false;
-  list.Free();
-  for (const Json& e : v)
-    if (e.is_string() && !e.get_ref<const std::string&>().empty()) list.Add(e.get<std::string>());
-  return true;
-}
-
 }  // namespace
 
 const vardo::com::EnumInfo& EnumInfoOf(CompilerType) {

@@ -1,5 +1,7 @@
 #include "runtime/sys/atomicfile.h"
 
+#include "runtime/sys/format.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/random.h>
@@ -154,18 +156,8 @@ bool AtomicFileWriter::Write(std::string_view data) { return Write(data.data(), 
 bool AtomicFileWriter::Printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n < 0) {
-    va_end(args);
-    return Fail("bad format", EINVAL);
-  }
-  std::string text(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
+  std::string text = VStringPrintf(format, args);
   va_end(args);
-  text.pop_back();
   return Write(text);
 }
 

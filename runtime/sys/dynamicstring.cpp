@@ -1,5 +1,7 @@
 #include "runtime/sys/dynamicstring.h"
 
+#include "runtime/sys/format.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -32,28 +34,12 @@ void DynamicString::Append(std::string_view text) { Insert(text, true); }
 void DynamicString::AppendNoGrow(std::string_view text) { Insert(text, false); }
 
 void DynamicString::AppendFormat(const char* format, ...) {
-  char small[1024];
+  // Paths and command lines may be longer than any fixed buffer.
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0) {
-    va_end(args);
-    return;
-  }
-  if (static_cast<std::size_t>(n) < sizeof small) {
-    va_end(args);
-    Append(std::string_view(small, static_cast<std::size_t>(n)));
-    return;
-  }
-  // Paths and command lines may be longer than any fixed buffer.
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(big.data(), big.size(), format, args);
+  std::string text = VStringPrintf(format, args);
   va_end(args);
-  big.pop_back();
-  Append(big);
+  Append(text);
 }
 
 void DynamicString::AppendLine(std::string_view text) {

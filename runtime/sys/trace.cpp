@@ -1,5 +1,7 @@
 #include "runtime/sys/trace.h"
 
+#include "runtime/sys/format.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -7,19 +9,6 @@
 
 namespace vardo::sys {
 
-namespace {
-std::string FormatV(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::string text(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.pop_back();
-  return text;
-}
-}  // namespace
 
 std::string _printNow() {
   std::time_t now = std::time(nullptr);
@@ -64,7 +53,7 @@ void TraceLine(const char* file, int line, const char* channelName, int indent, 
 void __dplf(const char* file, int line, int indent, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = FormatV(format, args);
+  std::string message = VStringPrintf(format, args);
   va_end(args);
   detail::TraceLine(file, line, "", indent, message);
 }
@@ -75,7 +64,7 @@ void __dpclf(const char* file, int line, const TraceChannelTable* channelNames, 
   if (!name) return;
   va_list args;
   va_start(args, format);
-  std::string message = FormatV(format, args);
+  std::string message = VStringPrintf(format, args);
   va_end(args);
   detail::TraceLine(file, line, name, indent, message);
 }
