@@ -7,14 +7,13 @@
 
 #include "build/maketext.h"
 #include "project/node.h"
+#include "runtime/sys/text.h"
 
 namespace vide {
 
 namespace {
 
 using vardo::com::Platform;
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return EqualsNoCase(a, b); }
 
 // One option of the merge. Non-merging options are taken from the nearest
 // level that sets them; merging ones gather the values of every level.
@@ -89,7 +88,7 @@ class StringArrayOptionTools : public OptionTools {
       }
       item += (*a)[i];
       bool known = std::any_of(temp.begin(), temp.end(), [&](const std::string& s) {
-        return caseSensitive ? s == item : EqualsIgnoreCase(s, item);
+        return caseSensitive ? s == item : vardo::sys::EqualsNoCase(s, item);
       });
       if (!known) temp.push_back(std::move(item));
     }

@@ -15,6 +15,7 @@
 #include "runtime/com/types.h"
 #include "runtime/sys/atomicfile.h"
 #include "runtime/sys/path.h"
+#include "runtime/sys/text.h"
 
 namespace vide {
 
@@ -116,8 +117,6 @@ class MakefileWriter {
 
 std::string MakeText(std::string_view text) { return EscapeForMake(text, false, true); }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return EqualsNoCase(a, b); }
-
 std::optional<std::string> MakefileWriter::Write() {
   po_ = project_.options();
   co_ = config_ ? config_->options() : nullptr;
@@ -143,7 +142,7 @@ std::optional<std::string> MakefileWriter::Write() {
   // the project folder itself needs no making.
   objDirMade_ = !objDirText_.empty() && objDirText_ != "." && objDirText_ != "./";
   separateTargetDir_ = !targetDirText_.empty() && targetDirText_ != "." && targetDirText_ != "./" &&
-                       !EqualsIgnoringCase(targetDirText_, objDirText_);
+                       !vardo::sys::EqualsNoCase(targetDirText_, objDirText_);
   targetType_ = project_.GetTargetType(config_);
   platformTargetTypes_ = HasPlatformTargetTypeOverride(project_, config_);
 

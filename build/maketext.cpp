@@ -6,6 +6,7 @@
 
 #include "build/logsink.h"
 #include "runtime/sys/dynamicstring.h"
+#include "runtime/sys/text.h"
 
 namespace vide {
 
@@ -107,13 +108,6 @@ const char* PrefixOf(ToolchainFlag flag) {
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 }  // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 void EscapeForMakeToString(std::string& out, std::string_view input, bool hideSpace,
                            bool allowVars, bool /*allowDblQuote*/) {
@@ -438,13 +432,13 @@ bool OutputFlags(std::string& f, ToolchainFlag flag, const std::vector<std::stri
 void OutputLibraries(std::string& f, const std::vector<std::string>& list) {
   for (const std::string& lib : list) {
     std::string_view ext = ExtensionOf(lib);
-    if (EqualsNoCase(ext, "o") || EqualsNoCase(ext, "a")) {
+    if (vardo::sys::EqualsNoCase(ext, "o") || vardo::sys::EqualsNoCase(ext, "a")) {
       f += ' ';
       EscapeForMakeToString(f, lib, false, false);
       continue;
     }
     std::string_view core = lib;
-    if (EqualsNoCase(ext, "so") || EqualsNoCase(ext, "dylib")) {
+    if (vardo::sys::EqualsNoCase(ext, "so") || vardo::sys::EqualsNoCase(ext, "dylib")) {
       core = StripExtensionOf(lib);
       size_t slash = core.find_last_of('/');
       // Only a bare name loses its "lib"; a path keeps its folders as they are.

@@ -18,6 +18,7 @@
 
 #include "runtime/com/types.h"
 #include "runtime/sys/pathtext.h"
+#include "runtime/sys/text.h"
 
 namespace vardo::sys {
 class DynamicString;
@@ -188,6 +189,6 @@ std::string GetMakefileName(std::string_view projectName, const std::string* con
 std::string GetMakefileTargetFileName(int targetType, std::string_view targetFileName);
 
 // Case-insensitive ASCII comparison, the one rule for extension tests.
-bool EqualsNoCase(std::string_view a, std::string_view b);
+using vardo::sys::EqualsNoCase;
 
 }  // namespace vide

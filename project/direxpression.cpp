@@ -9,16 +9,13 @@
 #include "runtime/com/types.h"
 #include "settings/compilerconfig.h"
 #include "settings/idesettings.h"
+#include "runtime/sys/text.h"
 
 extern char** environ;
 
 namespace vide {
 
 namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 // A reference matches a keyword when it is, ignoring case, the keyword or a
 // leading part of it: "conf" is the configuration.
@@ -40,7 +37,7 @@ std::optional<std::string> LookUpEnvironment(std::string_view name) {
     std::string_view entry(*e);
     auto eq = entry.find('=');
     if (eq == std::string_view::npos) continue;
-    if (EqualsIgnoreCase(entry.substr(0, eq), name)) return std::string(entry.substr(eq + 1));
+    if (vardo::sys::EqualsNoCase(entry.substr(0, eq), name)) return std::string(entry.substr(eq + 1));
   }
   return std::nullopt;
 }
@@ -75,7 +72,7 @@ bool DirExpression::Evaluate(std::optional<std::string_view> expression, const D
     if (IsLeadingPartOf(name, "Debug_Suffix")) return std::string();
     if (IsLeadingPartOf(name, "Compiler_Suffix")) {
       std::string s;
-      if (!compilerName.empty() && !EqualsIgnoreCase(compilerName, "default")) s = "." + CompilerNameForMake(compilerName);
+      if (!compilerName.empty() && !vardo::sys::EqualsNoCase(compilerName, "default")) s = "." + CompilerNameForMake(compilerName);
       if (bitDepth == 32) s += ".x32";
       else if (bitDepth == 64) s += ".x64";
       return s;
@@ -119,7 +116,7 @@ bool DirExpression::Evaluate(std::optional<std::string_view> expression, const D
     std::optional<std::string> value = keywordValue(name);
     if (!value && in.compiler) {
       for (const NamedString& v : in.compiler->environmentVars())
-        if (v.name && !v.name->empty() && v.string && !v.string->empty() && EqualsIgnoreCase(*v.name, name)) {
+        if (v.name && !v.name->empty() && v.string && !v.string->empty() && vardo::sys::EqualsNoCase(*v.name, name)) {
           value = Slashed(*v.string);
           break;
         }

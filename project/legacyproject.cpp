@@ -10,6 +10,7 @@
 #include "project/projectfile.h"
 #include "runtime/sys/path.h"
 #include "runtime/sys/translate.h"
+#include "runtime/sys/text.h"
 
 namespace sys = vardo::sys;
 namespace com = vardo::com;
@@ -21,13 +22,6 @@ namespace {
 std::string Tr(const char* text) { return sys::GetTranslatedString(text); }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -89,14 +83,14 @@ void AppendItems(OptStrings& array, std::string_view value) {
 }
 
 TargetTypes TargetTypeFromText(std::string_view value) {
-  if (EqualsNoCase(value, "Shared")) return TargetTypes::sharedLibrary;
-  if (EqualsNoCase(value, "Static")) return TargetTypes::staticLibrary;
+  if (vardo::sys::EqualsNoCase(value, "Shared")) return TargetTypes::sharedLibrary;
+  if (vardo::sys::EqualsNoCase(value, "Static")) return TargetTypes::staticLibrary;
   return TargetTypes::executable;
 }
 
 OptimizationStrategy OptimizationFromText(std::string_view value) {
-  if (EqualsNoCase(value, "Speed") || EqualsNoCase(value, "True")) return OptimizationStrategy::speed;
-  if (EqualsNoCase(value, "Size")) return OptimizationStrategy::size;
+  if (vardo::sys::EqualsNoCase(value, "Speed") || vardo::sys::EqualsNoCase(value, "True")) return OptimizationStrategy::speed;
+  if (vardo::sys::EqualsNoCase(value, "Size")) return OptimizationStrategy::size;
   return OptimizationStrategy::none;
 }
 
@@ -169,7 +163,7 @@ bool PlatformsEqual(const std::optional<PlatformList>& a, const std::optional<Pl
   for (std::size_t i = 0; i < na; ++i) {
     const PlatformOptions& pa = *(*a)[i];
     const PlatformOptions& pb = *(*b)[i];
-    if (!EqualsNoCase(pa.name, pb.name) || !OptionsEqual(pa.options(), pb.options())) return false;
+    if (!vardo::sys::EqualsNoCase(pa.name, pb.name) || !OptionsEqual(pa.options(), pb.options())) return false;
   }
   return true;
 }
@@ -690,7 +684,7 @@ void SplitLibraries(ProjectOptions& o, std::optional<PlatformList>& platforms) {
     if (!platforms) platforms.emplace();
     PlatformOptions* record = nullptr;
     for (auto& candidate : *platforms)
-      if (EqualsNoCase(candidate->name, platformName)) {
+      if (vardo::sys::EqualsNoCase(candidate->name, platformName)) {
         record = candidate.get();
         break;
       }
@@ -801,7 +795,7 @@ void CombineIdenticalConfigOptions(Project& project) {
     if (isStatic[i]) ConfigOptions(*configs[i]).libraries = StringArray{};
 }
 
-bool ParseTrueFalseValue(std::string_view text) { return EqualsNoCase(text, "True"); }
+bool ParseTrueFalseValue(std::string_view text) { return vardo::sys::EqualsNoCase(text, "True"); }
 
 void ParseArrayValue(StringArray& array, std::string_view text) {
   while (!text.empty()) {

@@ -11,6 +11,7 @@
 #include "runtime/sys/path.h"
 #include "runtime/sys/pathtext.h"
 #include "settings/compilerconfig.h"
+#include "runtime/sys/text.h"
 
 namespace com = vardo::com;
 namespace sys = vardo::sys;
@@ -32,13 +33,9 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareNoCase(a, b) == 0;
-}
-
 // Exact comparison, or ignoring case: the two passes of every look-up.
 bool NameMatches(std::string_view a, std::string_view b, bool exact) {
-  return exact ? a == b : EqualsNoCase(a, b);
+  return exact ? a == b : vardo::sys::EqualsNoCase(a, b);
 }
 
 // The joining of the project file's entry texts: plain, no "../" folding.
@@ -402,7 +399,7 @@ ProjectNode* ProjectNode::Add(Project& project, std::string_view fullPath, const
   CollectExclusionInfo(exclusion, project.config());
   if (!projectWideCheck || type == NodeTypes::folder) {
     for (const auto& child : files)
-      if (EqualsNoCase(child->name, newName)) return nullptr;
+      if (vardo::sys::EqualsNoCase(child->name, newName)) return nullptr;
   } else if (top.FindSameNameConflict(newName, false, exclusion, project.config())) {
     return nullptr;
   }
@@ -639,7 +636,7 @@ TwoStrings ProjectNode::GetExclusionCondition(const ProjectConfig* config) const
 ProjectNode* ProjectNode::FindSameNameConflict(std::string_view fileName, bool includeResources,
                                                const ExclusionMap& exclusion, const ProjectConfig* config) const {
   ProjectNode* found = SearchBelow(*this, includeResources, [&](const ProjectNode& n) {
-    return n.type == NodeTypes::file && EqualsNoCase(n.name, fileName);
+    return n.type == NodeTypes::file && vardo::sys::EqualsNoCase(n.name, fileName);
   });
   if (!found) return nullptr;
   ExclusionMap existing;
@@ -659,7 +656,7 @@ ProjectNode* ProjectNode::FindSameNameConflict(std::string_view fileName, bool i
 }
 
 bool ProjectNode::ContainsFilesWithExtension(std::string_view extension, const ProjectConfig* config) const {
-  if (type == NodeTypes::file && !name.empty()) return EqualsNoCase(sys::GetExtension(name), extension);
+  if (type == NodeTypes::file && !name.empty()) return vardo::sys::EqualsNoCase(sys::GetExtension(name), extension);
   for (const auto& child : files) {
     if (child->type == NodeTypes::resources) continue;
     if (config && !IsFolderType(child->type) && child->IsExcludedOnAllPlatforms(config)) continue;

@@ -6,18 +6,11 @@
 
 #include "runtime/com/objectmodel.h"
 #include "runtime/sys/path.h"
+#include "runtime/sys/text.h"
 
 namespace vide {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 struct IconExtensions {
   NodeIcons icon;
@@ -67,7 +60,7 @@ NodeIcons SelectFileIcon(std::string_view filePath) {
   if (ext.empty()) return NodeIcons::genFile;
   for (const IconExtensions& row : IconTable())
     for (std::string_view e : row.extensions)
-      if (EqualsNoCase(ext, e)) return row.icon;
+      if (vardo::sys::EqualsNoCase(ext, e)) return row.icon;
   return NodeIcons::genFile;
 }
 
@@ -79,7 +72,7 @@ IntermediateFileType IntermediateFileTypeFromExtension(std::string_view extensio
   };
   if (extension.empty()) return IntermediateFileType::none;
   for (const auto& [e, t] : table)
-    if (EqualsNoCase(extension, e)) return t;
+    if (vardo::sys::EqualsNoCase(extension, e)) return t;
   return IntermediateFileType::none;
 }
 

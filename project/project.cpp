@@ -11,6 +11,7 @@
 #include "runtime/sys/filemonitor.h"
 #include "runtime/sys/path.h"
 #include "runtime/sys/translate.h"
+#include "runtime/sys/text.h"
 
 namespace com = vardo::com;
 namespace sys = vardo::sys;
@@ -20,14 +21,6 @@ namespace vide {
 namespace {
 
 ProjectHost* currentHost = nullptr;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 const ProjectOptions* ConfigOptions(const ProjectConfig* config) { return config ? config->options() : nullptr; }
 
@@ -125,7 +118,7 @@ ProjectNode& Project::EnsureResourcesNode(std::string resourcesPath) {
 ProjectConfig* Project::FindConfig(std::string_view configName) const {
   if (configName.empty()) return nullptr;
   for (const auto& c : configurations)
-    if (c && EqualsNoCase(c->name, configName)) return c.get();
+    if (c && vardo::sys::EqualsNoCase(c->name, configName)) return c.get();
   return nullptr;
 }
 
@@ -159,7 +152,7 @@ void Project::MarkChanges(const ProjectNode& backup) {
     const ProjectConfig* old = nullptr;
     if (before)
       for (const auto& b : *before)
-        if (b && EqualsNoCase(b->name, c->name)) {
+        if (b && vardo::sys::EqualsNoCase(b->name, c->name)) {
           old = b.get();
           break;
         }

@@ -16,6 +16,7 @@
 #include "runtime/sys/filemonitor.h"
 #include "runtime/sys/path.h"
 #include "runtime/sys/translate.h"
+#include "runtime/sys/text.h"
 
 namespace vide {
 
@@ -26,19 +27,7 @@ using vardo::com::Json;
 
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string Tr(const char* text) { return sys::GetTranslatedString(text); }
-
 
 bool IsExistingFile(std::string_view path) { return (sys::FileExists(path) & sys::isFile) != 0; }
 
@@ -283,7 +272,7 @@ std::optional<std::string> Workspace::CopyAbsolutePathFromRelative(std::string_v
 }
 
 bool Workspace::FindPath(const ProjectNode& node, std::string_view path) {
-  if (node.type == NodeTypes::file && EqualNoCase(node.GetFullFilePath(true, false), path)) return true;
+  if (node.type == NodeTypes::file && vardo::sys::EqualsNoCase(node.GetFullFilePath(true, false), path)) return true;
   for (const auto& child : node.files)
     if (FindPath(*child, path)) return true;
   return false;
@@ -444,7 +433,7 @@ void Workspace::DropInvalidBreakpoints(const Project* removedProject) {
     if (!keep && main != std::string::npos) {
       std::string_view module(fileName.data(), main);
       for (const auto& p : projects)
-        if (EqualNoCase(module, p->moduleName)) keep = true;
+        if (vardo::sys::EqualsNoCase(module, p->moduleName)) keep = true;
     }
     if (!keep)
       for (const std::string& dir : sourceDirs)
@@ -479,12 +468,12 @@ bool Workspace::MoveOpenedFileToEnd(OpenedFileInfo& info) {
 OpenedFileInfo* Workspace::FindOpenedFileInfo(std::string_view relativePath, std::string_view absolutePath) {
   auto find = [&](bool ignoreCase) -> OpenedFileInfo* {
     for (auto& r : openedFiles) {
-      bool byAbsolute = ignoreCase ? EqualNoCase(r->path, absolutePath) : r->path == absolutePath;
+      bool byAbsolute = ignoreCase ? vardo::sys::EqualsNoCase(r->path, absolutePath) : r->path == absolutePath;
       if (byAbsolute) {
         r->path = std::string(relativePath);
         return r.get();
       }
-      if (ignoreCase ? EqualNoCase(r->path, relativePath) : r->path == relativePath) return r.get();
+      if (ignoreCase ? vardo::sys::EqualsNoCase(r->path, relativePath) : r->path == relativePath) return r.get();
     }
     return nullptr;
   };
@@ -579,7 +568,6 @@ void Workspace::RestorePreviouslyOpenedFileState(CodeEditorIface& editor) {
 }
 
 // -------------------------------------------------------------- registration
-
 
 const ClassInfo& Workspace::Class() {
   using W = Workspace;

@@ -10,6 +10,7 @@
 #include "runtime/sys/path.h"
 #include "runtime/sys/translate.h"
 #include "settings/compilerconfig.h"
+#include "runtime/sys/text.h"
 
 namespace sys = vardo::sys;
 namespace com = vardo::com;
@@ -22,17 +23,10 @@ std::string Tr(const char* text) { return sys::GetTranslatedString(text); }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 template <std::size_t N>
 bool InList(std::string_view ext, const std::array<std::string_view, N>& list) {
   for (std::string_view e : list)
-    if (EqualsNoCase(ext, e)) return true;
+    if (vardo::sys::EqualsNoCase(ext, e)) return true;
   return false;
 }
 
@@ -359,7 +353,7 @@ void PrintFile(VCProjectWriter& f, const Project& prj, const ProjectNode& node, 
   f.Line(">");
   std::string_view bare = relativePath;
   if (bare.starts_with("./") || bare.starts_with(".\\")) bare.remove_prefix(2);
-  const bool precompiledSource = usePrecompiledHeaders && EqualsNoCase(bare, "stdafx.cpp");
+  const bool precompiledSource = usePrecompiledHeaders && vardo::sys::EqualsNoCase(bare, "stdafx.cpp");
   for (const auto& config : prj.configurations) {
     StringArray defs, dirs;
     node.CollectDefinesAndIncludeDirs(config.get(), defs, dirs);
@@ -379,7 +373,7 @@ void PrintFileConfiguration(VCProjectWriter& f, const Project& prj, const Projec
   const bool collides = it != namesInfo.end() && it->second.IsExtensionColliding(ext);
   // Excluded in this block's own configuration: each configuration builds its own set.
   const bool excluded = node.IsExcludedOnAllPlatforms(&config);
-  const bool header = EqualsNoCase(ext, "h");
+  const bool header = vardo::sys::EqualsNoCase(ext, "h");
   if (defs.empty() && includeDirs.empty() && !excluded && !collides && !header && !isPrecompiledSource) return;
 
   f.Line("<FileConfiguration");
@@ -415,7 +409,7 @@ void CollectPlatformSpecificDirs(const Project& project, const ProjectConfig& co
   for (const std::optional<PlatformList>* platforms : {&project.platforms(), &config.platforms()}) {
     if (!*platforms) continue;
     for (const auto& p : **platforms) {
-      if (!p || !EqualsNoCase(p->name, win32) || !p->options()) continue;
+      if (!p || !vardo::sys::EqualsNoCase(p->name, win32) || !p->options()) continue;
       const ProjectOptions& o = *p->options();
       if (defs) AppendCopies(*defs, o.preprocessorDefinitions);
       if (includeDirs) AppendSystemPaths(*includeDirs, o.includeDirs());

@@ -5,21 +5,11 @@
 #include <mutex>
 
 #include "runtime/com/jsonbuilder.h"
+#include "runtime/sys/text.h"
 
 namespace vardo::com {
 
 namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 struct Registry {
   std::mutex mutex;
@@ -65,7 +55,7 @@ std::optional<int> EnumInfo::ValueOf(std::string_view name) const {
   for (const auto& [n, v] : values)
     if (n == name) return v;
   for (const auto& [n, v] : values)
-    if (EqualsIgnoreCase(n, name)) return v;
+    if (vardo::sys::EqualsNoCase(n, name)) return v;
   return std::nullopt;
 }
 
@@ -135,7 +125,7 @@ const PropertyInfo* ClassInfo::FindProperty(std::string_view key) const {
   for (const PropertyInfo& p : properties)
     if (p.name == key) return &p;
   for (const PropertyInfo& p : properties)
-    if (EqualsIgnoreCase(p.name, key)) return &p;
+    if (vardo::sys::EqualsNoCase(p.name, key)) return &p;
   return nullptr;
 }
 
@@ -257,8 +247,8 @@ bool ReadBool(const Json& v, bool& out, ReadContext& c) {
   }
   if (v.is_string()) {
     const std::string& s = v.get_ref<const std::string&>();
-    if (EqualsIgnoreCase(s, "true")) { out = true; return true; }
-    if (EqualsIgnoreCase(s, "false")) { out = false; return true; }
+    if (vardo::sys::EqualsNoCase(s, "true")) { out = true; return true; }
+    if (vardo::sys::EqualsNoCase(s, "false")) { out = false; return true; }
   }
   c.Warn(std::string("expected a boolean, found ") + JsonTypeName(v));
   return false;

@@ -4,18 +4,11 @@
 #include <cctype>
 
 #include "runtime/sys/path.h"
+#include "runtime/sys/text.h"
 
 namespace vardo::sys {
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -113,7 +106,7 @@ std::string CopyValidateMakefilePath(std::string_view path) {
     if (path[i] == '$') {
       bool matched = false;
       for (const auto& v : kMakeVariables) {
-        if (path.size() - i >= v.name.size() && EqualNoCase(path.substr(i, v.name.size()), v.name)) {
+        if (path.size() - i >= v.name.size() && vardo::sys::EqualsNoCase(path.substr(i, v.name.size()), v.name)) {
           out += v.replacement;
           i += v.name.size();
           matched = true;
@@ -154,7 +147,7 @@ PathRelationship vString_PathRelated(std::optional<std::string_view> path, std::
       if (pathDiff) *pathDiff = pathRest;
       return PathRelationship::subPath;
     }
-    bool same = ignoreCase ? EqualNoCase(pathPart, toPart) : pathPart == toPart;
+    bool same = ignoreCase ? vardo::sys::EqualsNoCase(pathPart, toPart) : pathPart == toPart;
     if (!same) {
       // Two entries of the same folder are siblings; anything else is unrelated.
       bool lastOfBoth = pathNext.empty() && toNext.empty();

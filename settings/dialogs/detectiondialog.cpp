@@ -13,6 +13,7 @@
 #include "settings/dialogs/dialogcommon.h"
 #include "settings/idesettings.h"
 #include "settings/settingscontainer.h"
+#include "runtime/sys/text.h"
 
 namespace vide::dialogs {
 
@@ -21,17 +22,10 @@ using vardo::sys::Environment;
 
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 size_t FindNoCase(std::string_view hay, std::string_view needle) {
   if (needle.size() > hay.size()) return std::string_view::npos;
   for (size_t i = 0; i + needle.size() <= hay.size(); ++i)
-    if (EqualNoCase(hay.substr(i, needle.size()), needle)) return i;
+    if (vardo::sys::EqualsNoCase(hay.substr(i, needle.size()), needle)) return i;
   return std::string_view::npos;
 }
 
@@ -98,17 +92,17 @@ std::shared_ptr<CompilerConfig> ReadVsVarsBatch(CompilerType t, const std::strin
     const std::string value = line.substr(equals + 1);
 
     bool isEnvironment = false;
-    for (const char* e : environmentNames) isEnvironment = isEnvironment || EqualNoCase(name, e);
+    for (const char* e : environmentNames) isEnvironment = isEnvironment || vardo::sys::EqualsNoCase(name, e);
     if (isEnvironment) {
       config->environmentVarsRef().emplace_back(name, value);
       continue;
     }
     std::vector<std::string>* list = nullptr;
-    if (EqualNoCase(name, "PATH"))
+    if (vardo::sys::EqualsNoCase(name, "PATH"))
       list = &config->executableDirsRef();
-    else if (EqualNoCase(name, "LIB"))
+    else if (vardo::sys::EqualsNoCase(name, "LIB"))
       list = &config->libraryDirsRef();
-    else if (EqualNoCase(name, "INCLUDE"))
+    else if (vardo::sys::EqualsNoCase(name, "INCLUDE"))
       list = &config->includeDirsRef();
     if (!list) continue;
     const std::string earlier = "%" + name + "%";
@@ -119,7 +113,7 @@ std::shared_ptr<CompilerConfig> ReadVsVarsBatch(CompilerType t, const std::strin
       const std::string item = value.substr(start, end - start);
       // The earlier value of the variable is not a folder; an empty item
       // would become a bare -I or -L.
-      if (!item.empty() && !EqualNoCase(item, earlier)) list->push_back(item);
+      if (!item.empty() && !vardo::sys::EqualsNoCase(item, earlier)) list->push_back(item);
       start = end + 1;
     }
   }

@@ -5,6 +5,7 @@
 #include "runtime/sys/dualpipe.h"
 #include "settings/idesettings.h"
 #include "settings/settingscontainer.h"
+#include "runtime/sys/text.h"
 
 namespace vide::dialogs {
 
@@ -38,19 +39,13 @@ std::string GetLanguageString(const vardo::sys::Environment& env) {
 }
 
 namespace {
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 }  // namespace
 
 int FindLanguage(std::string_view code) {
   const auto& languages = Languages();
   auto search = [&](std::string_view c) -> int {
     for (size_t i = 0; i < languages.size(); ++i)
-      if (EqualNoCase(languages[i].code, c)) return static_cast<int>(i);
+      if (vardo::sys::EqualsNoCase(languages[i].code, c)) return static_cast<int>(i);
     return -1;
   };
   if (int i = search(code); i >= 0) return i;
@@ -59,7 +54,7 @@ int FindLanguage(std::string_view code) {
   if (int i = search(base); i >= 0) return i;
   for (size_t i = 0; i < languages.size(); ++i) {
     std::string_view offered = languages[i].code;
-    if (EqualNoCase(offered.substr(0, offered.find('_')), base)) return static_cast<int>(i);
+    if (vardo::sys::EqualsNoCase(offered.substr(0, offered.find('_')), base)) return static_cast<int>(i);
   }
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "debugger/engine/mi/process.h"
+#include "runtime/sys/text.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -13,14 +14,6 @@
 namespace vide::mi {
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 std::string_view LastComponent(std::string_view path) {
   auto slash = path.rfind('/');
@@ -95,7 +88,7 @@ int Process_GetChildExeProcessId(int parentProcessId, std::string_view exeFile) 
       exact = pid;
       break;
     }
-    if (!fallback && EqualsIgnoringCase(exe, wanted)) fallback = pid;
+    if (!fallback && vardo::sys::EqualsNoCase(exe, wanted)) fallback = pid;
   }
   closedir(dir);
   return exact ? exact : fallback;

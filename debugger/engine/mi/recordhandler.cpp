@@ -9,6 +9,7 @@
 #include "debugger/engine/mi/logtext.h"
 #include "debugger/engine/mi/process.h"
 #include "runtime/sys/thread.h"
+#include "runtime/sys/text.h"
 
 namespace vide::mi {
 
@@ -23,25 +24,17 @@ std::string_view LastComponent(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // A target name matches a loaded library's name as it is, or with its
 // version cut after the first number (libx.so.1.2 -> libx.so.1), or cut at
 // ".so" (libx.so.1.2 -> libx.so).
 bool TargetMatches(std::string_view target, std::string_view library) {
   if (library.empty()) return false;
-  if (EqualsIgnoringCase(target, library)) return true;
+  if (vardo::sys::EqualsNoCase(target, library)) return true;
   auto so = target.find(".so.");
   if (so == std::string_view::npos) return false;
   auto dot = target.find('.', so + 4);
-  if (dot != std::string_view::npos && EqualsIgnoringCase(target.substr(0, dot), library)) return true;
-  return EqualsIgnoringCase(target.substr(0, so + 3), library);
+  if (dot != std::string_view::npos && vardo::sys::EqualsNoCase(target.substr(0, dot), library)) return true;
+  return vardo::sys::EqualsNoCase(target.substr(0, so + 3), library);
 }
 
 std::uint64_t ParseUnsignedWithPrefix(std::string_view s) {
