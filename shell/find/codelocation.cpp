@@ -315,6 +315,12 @@ std::optional<ResolvedLocation> ResolveCodeLocation(const FileSearchWorkspace& w
 }
 
 LocationAction DecideLocationAction(const std::string& path, unsigned attributes,
+                                    const std::set<std::string>& shellOpenExtensions) {
+  return DecideLocationAction(path, attributes,
+                              std::vector<std::string>(shellOpenExtensions.begin(), shellOpenExtensions.end()));
+}
+
+LocationAction DecideLocationAction(const std::string& path, unsigned attributes,
                                     const std::vector<std::string>& shellOpenExtensions) {
   LocationAction action;
   action.path = path;

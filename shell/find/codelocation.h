@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,5 +138,7 @@ struct LocationAction {
 // `shellOpenExtensions`: lower-case extensions opened with the associated program.
 LocationAction DecideLocationAction(const std::string& path, unsigned attributes,
                                     const std::vector<std::string>& shellOpenExtensions);
+LocationAction DecideLocationAction(const std::string& path, unsigned attributes,
+                                    const std::set<std::string>& shellOpenExtensions);
 
 }  // namespace vide
