@@ -349,7 +349,9 @@ class SearchThread::Walker {
       const void* nl = std::memchr(buf.data() + pos, '\n', buf.size() - pos);
       const std::size_t lineEnd = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) : buf.size();
       int inLine = 0;
-      const long long column = static_cast<long long>(pos - lineStart) + 1;
+      // Columns count characters, as the editor does: UTF-8 continuation bytes are not counted.
+      long long column = 1;
+      for (std::size_t i = lineStart; i < pos; ++i) column += (static_cast<unsigned char>(buf[i]) & 0xC0) != 0x80;
       for (std::size_t p = pos; p != std::string_view::npos; p = matcher_.Find(p + matcher_.size(), lineEnd)) ++inLine;
       matches += inLine;
       sink_.Log(FormatResultLine(shown, lineNo, column, LineText(buf, lineStart, lineEnd)));

@@ -60,6 +60,15 @@ TEST(FindInDirectory, ResultLinesSummariesAndTotals) {
   EXPECT_TRUE(sawProgress);
 }
 
+TEST(FindInDirectory, ColumnsCountCharactersNotBytes) {
+  TempTree t;
+  t.Write("u.vx", "\xC3\xBC\xE2\x82\xAC needle\n");  // "ü€ needle"
+  RecordingSink sink;
+  SearchThread thread(sink);
+  thread.Run(DirJob(t.root(), "needle"));
+  EXPECT_THAT(sink.Logged(), HasSubstr("   u.vx:1:4        > "));
+}
+
 TEST(FindInDirectory, MatchCaseWholeWordFilterAndFolderOnly) {
   TempTree t;
   t.Write("a.vx", "Needle needles needle\n");
