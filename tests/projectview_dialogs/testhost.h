@@ -5,7 +5,9 @@
 
 #include <QTemporaryDir>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,5 +98,63 @@ inline const char* SampleProject = R"({
   ],
   "resources": [ "logo.png" ]
 })";
+
+}  // namespace vide::pdialogs::testing
+
+namespace vide::pdialogs::testing {
+
+// Records the project-view steps of the node window and the new-project dialogs.
+class CreatingHost : public FakeHost {
+ public:
+  std::unique_ptr<Workspace> shown;
+  std::string shownFile;
+  std::vector<std::string> editorFiles;
+  std::vector<std::string> savedAs;
+  std::vector<std::string> opened;
+  std::vector<std::string> newEditors;
+  std::vector<std::string> deleted;
+  std::optional<std::string> tempDir;
+  int forms = 0;
+  int prepared = 0;
+  bool built = false;
+  bool CreateProjectView(std::unique_ptr<Workspace> ws, const std::string& file) override {
+    shown = std::move(ws);
+    shownFile = file;
+    return true;
+  }
+  bool AddNewForm(Project& project) override {
+    ++forms;
+    project.topNode().modified = true;
+    return true;
+  }
+  void PrepareCreatedProject(Project&, bool build) override {
+    ++prepared;
+    built = build;
+  }
+  std::vector<std::string> CodeEditorFiles() override { return editorFiles; }
+  bool SaveCodeEditorAs(size_t index, const std::string& path) override {
+    std::ofstream(path) << "saved\n";
+    savedAs.push_back(path);
+    editorFiles[index] = path;
+    return true;
+  }
+  void SetTemporaryProjectDir(const std::optional<std::string>& dir) override { tempDir = dir; }
+  void DestroyTemporaryProjectDir() override {
+    if (tempDir) std::filesystem::remove_all(*tempDir);
+    tempDir.reset();
+  }
+  void OpenNode(ProjectNode& node, bool noParsing) override {
+    opened.push_back(node.name + (noParsing ? " noparse" : ""));
+  }
+  void NewCodeEditor(const std::string& path) override { newEditors.push_back(path); }
+  void DeleteNode(ProjectNode& node) override {
+    deleted.push_back(node.name);
+    ProjectDialogsHost::DeleteNode(node);
+  }
+  ~CreatingHost() override {
+    if (shown) shown->modified = false;
+    DestroyTemporaryProjectDir();
+  }
+};
 
 }  // namespace vide::pdialogs::testing
