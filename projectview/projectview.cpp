@@ -113,6 +113,17 @@ ProjectView::ProjectView(ProjectViewHost& host, QWidget* parent)
   ApplyColors();
   connect(fileList_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* row) { NotifyCollapse(row, true); });
   connect(fileList_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* row) { NotifyCollapse(row, false); });
+  fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(fileList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QTreeWidgetItem* row = fileList_->itemAt(at);
+    if (!row) return;
+    if (!row->isSelected()) {
+      fileList_->clearSelection();
+      row->setSelected(true);
+    }
+    fileList_->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+    NotifyRightClick(row, fileList_->viewport()->mapToGlobal(at), QApplication::keyboardModifiers());
+  });
   connect(fileList_, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem*, int) { NotifyDoubleClick(QApplication::keyboardModifiers()); });
 }
@@ -138,6 +149,7 @@ void ProjectView::setWorkspace(std::unique_ptr<vide::Workspace> w) {
   }
   workspace_ = std::move(w);
   if (workspace_) {
+    fileDialogFolder_ = resourceFileDialogFolder_ = workspace_->workspaceDir();
     for (auto& p : workspace_->projects) AddNode(p->topNode(), nullptr);
     host_.SetStatusText(Tr("Generating Makefile & Dependencies..."));
     for (auto& p : workspace_->projects) p->ModifiedAllConfigs(true, false, false, false);
@@ -313,11 +325,14 @@ void ProjectView::ExpandRowsToRoot(const ProjectNode& node) {
 
 bool ProjectView::OpenSelectedNodes(bool noParsing) {
   bool opened = false;
+  bool anyFile = false;
   for (ProjectNode* node : SelectedNodes()) {
     if (node->type != NodeTypes::file) continue;
-    if (host_.OpenFile(node->GetFullFilePath(), noParsing)) opened = true;
+    anyFile = true;
+    if (OpenNode(*node, noParsing)) opened = true;
   }
-  return opened;
+  host_.UpdateDockedViewsLayout();
+  return anyFile && opened;
 }
 
 bool ProjectView::NotifyDoubleClick(Qt::KeyboardModifiers modifiers) {
@@ -348,6 +363,30 @@ bool ProjectView::NotifyKeyDown(int key, Qt::KeyboardModifiers mods) {
       CompileSelectedFiles(std::nullopt);
       return false;
     }
+    const bool container = node->type != NodeTypes::file;
+    if (key == Qt::Key_F && ctrl && !shift && !alt) {
+      if (!container) return true;
+      NewFolder(*node, nullptr, true);
+      return false;
+    }
+    if (key == Qt::Key_I && ctrl && !shift && !alt) {
+      if (!container) return true;
+      ImportFolder(*node);
+      return false;
+    }
+    if (enter && alt) {
+      host_.ShowNodeProperties(*this, *node, NodePropertiesMode::normal);
+      return false;
+    }
+    if (enter && !ctrl && !shift && container) {
+      // Enter on a project, folder or the resources row adds files to it.
+      AddFiles(node->isInResources());
+      return false;
+    }
+  }
+  if (key == Qt::Key_Delete && !ctrl && !shift && !alt) {
+    RemoveSelectedNodes();
+    return false;
   }
   if (key == Qt::Key_Escape) {
     host_.EscapeFromTree();
@@ -1219,10 +1258,7 @@ void ProjectView::Run(Command command, bool selection) {
     case Command::install: ProjectInstall(item); break;
     case Command::run: ProjectRun(item); break;
     case Command::browseFolder: BrowseFolder(item); break;
-    case Command::settings:
-      ShowBuildLog(false);
-      Logf(host_.buildLog(), "%s\n", Tr("Project settings: not available yet.").c_str());
-      break;
+    case Command::settings: ShowProjectSettings(item); break;
     case Command::debugResume: DebugResume(); break;
     case Command::debugRestart: DebugRestart(); break;
     case Command::debugBreak: DebugBreak(); break;

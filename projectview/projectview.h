@@ -10,6 +10,9 @@
 // output, so the Build command can arrive while one runs and stop it.
 #pragma once
 
+#include <QMenu>
+#include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -93,6 +96,48 @@ class ProjectView : public QWidget,
   bool BrowseFolder(MenuItem item, unsigned modifiers = modNone);
   // Opens the files of the selected rows; true when one opened.
   bool OpenSelectedNodes(bool noParsing);
+
+  // ---------------------------------------------------- tree editing
+  // The popup menu of a row: built for the node and the modifiers held at
+  // the click (they choose the build items' output mode) and shown at
+  // `globalPos`. True.
+  bool NotifyRightClick(QTreeWidgetItem* row, QPoint globalPos, Qt::KeyboardModifiers modifiers);
+  // The popup's items for `node` (the caller shows and owns the menu).
+  std::unique_ptr<QMenu> MakePopupMenu(ProjectNode& node, Qt::KeyboardModifiers modifiers);
+  // The open popup menu, null when none; the output mode of the last one.
+  QMenu* popupMenu() const { return popupMenu_; }
+  BuildOutputMode popupBuildOutputMode() const { return popupBuildOutputMode_; }
+
+  // A file handed to the desktop (archives, media, documents) or opened in a document.
+  bool OpenNode(ProjectNode& node, bool noParsing);
+  bool ShowNodeProperties(MenuItem item, unsigned modifiers = modNone);
+  bool ShowProjectSettings(MenuItem item, unsigned modifiers = modNone);
+  // An untitled file under the current row's node, named in its properties window.
+  bool NewFile(MenuItem item, unsigned modifiers = modNone);
+  // A folder under `parent`, after its leading folders. Without a name the
+  // first free "New Folder" / "New Folder (n)" is taken. Null when refused.
+  ProjectNode* NewFolder(ProjectNode& parent, const std::string* name, bool showProperties);
+  // A file node for `path` under `parent`, after its files and folders.
+  // Null when the model refuses it (path already in the project, same name)
+  // or the name is not one a file can safely have.
+  ProjectNode* AddFile(ProjectNode& parent, const std::string& path, bool isResource, bool keepUnmodified);
+  // Asks for a folder and adds its files and folders below `node`. Symbolic
+  // links to folders are not followed; only regular files are added.
+  void ImportFolder(ProjectNode& node);
+  // Asks for files and adds them below the current row's node.
+  void AddFiles(bool resources);
+  // A new form file "<filePrefix><n>.vx" with the class "<classPrefix><n>"
+  // derived from `baseClass`; the editor or null. `className` receives the class name.
+  CodeEditorIface* AddNewForm(const std::string& classPrefix, const std::string& filePrefix,
+                              const std::string& baseClass, std::string* className = nullptr);
+  // Removes the selected files, folders (asked) and secondary projects
+  // (asked) from the tree. Nothing is deleted on disk.
+  void RemoveSelectedNodes();
+  bool SaveProject(MenuItem item, unsigned modifiers = modNone);
+  // A file of `path`'s last component is in the main project (resources not counted).
+  bool IsFileNameInProject(const std::string& path) const;
+  // The folders the file dialogs start in (the workspace's folder once one is shown).
+  const std::string& fileDialogFolder() const { return fileDialogFolder_; }
 
   // ------------------------------------------------------ close and save
   // The window's own close: without the parent closing a visible view only hides.
@@ -214,6 +259,10 @@ class ProjectView : public QWidget,
   void UpdateRowText(const ProjectNode& node);
   void SetRowIcon(QTreeWidgetItem* row, NodeIcons icon);
   void DeleteRows(ProjectNode& node);
+  // The view holds a modified document and `project`'s top node is marked modified.
+  void MarkProjectModified(Project& project);
+  void MakeCurrentRow(const ProjectNode& node);
+  void AddPopupItems(QMenu& menu, ProjectNode& node, Qt::KeyboardModifiers modifiers, BuildOutputMode mode);
   // The project of a command: by the current row or the active document.
   Project* ChooseProject(MenuItem item, bool compilingDocument) const;
   Project* CurrentRowProject() const;
@@ -251,6 +300,10 @@ class ProjectView : public QWidget,
   std::unique_ptr<vide::Workspace> workspace_;
   std::unordered_map<const ProjectNode*, QTreeWidgetItem*> rows_;
   std::unique_ptr<Pump> pump_;
+  QPointer<QMenu> popupMenu_;
+  BuildOutputMode popupBuildOutputMode_ = BuildOutputMode::normal;
+  std::string fileDialogFolder_, resourceFileDialogFolder_;
+  int untitledNumber_ = 1;
   bool modifiedDocument_ = false;
   int running_ = 0;
 };

@@ -22,6 +22,12 @@ class LogSink;
 class Project;
 class ProjectConfig;
 class Prompter;
+class ProjectNode;
+class ProjectView;
+
+// What the node properties window is opened for: a node shown as it is, or
+// an untitled file or folder just added that the user names now.
+enum class NodePropertiesMode : int { normal = 0, newFile = 1, newFolder = 2 };
 
 // The debugger as the project view drives it. The GDB engine implements it.
 class ProjectViewDebugger {
@@ -107,6 +113,38 @@ class ProjectViewHost {
   virtual const IDEColorScheme* colorScheme() const { return nullptr; }
   // The IDE's debugger, null when there is none.
   virtual ProjectViewDebugger* debugger() { return nullptr; }
+
+  // ------------------------------------------------ tree editing windows
+  // The Add Files (or Add Resources) dialog: multiple selection, starting in
+  // `folder`. Nullopt when cancelled. The default runs a file dialog.
+  virtual std::optional<std::vector<std::string>> ChooseFilesToAdd(const std::string& title, bool resources,
+                                                                   const std::string& folder);
+  // The "Import Folder" dialog starting at `folder`; nullopt when cancelled.
+  virtual std::optional<std::string> ChooseFolderToImport(const std::string& folder);
+  // Opens the node properties window for `node` (master: the view, placed
+  // 100 right of and 100 below it). False when there is no such window; the
+  // view then keeps a new node as it was added.
+  virtual bool ShowNodeProperties(ProjectView& /*view*/, ProjectNode& /*node*/, NodePropertiesMode /*mode*/) {
+    return false;
+  }
+  // The project settings dialog for `project` with `node` selected (null:
+  // the project); false when there is none.
+  virtual bool ShowProjectSettings(Project& /*project*/, ProjectNode* /*node*/) { return false; }
+  // A new form in the file `path` (the node is in the project already): the
+  // open document of that path activated and opened again, or the file
+  // opened with parsing and `baseClass`'s designer writing the class
+  // `className` into it; then the property sheet shown and the editor
+  // switched to its designer with its code modified. Null when no editor
+  // was obtained.
+  virtual CodeEditorIface* OpenNewForm(const std::string& /*path*/, const std::string& /*className*/,
+                                       const std::string& /*baseClass*/) {
+    return nullptr;
+  }
+  // After the popup's Add New Form: the editor's code brought up to date and
+  // the docked views laid out again.
+  virtual void FinishNewForm(CodeEditorIface& /*editor*/) {}
+  // The docked views laid out again after files were opened from the tree.
+  virtual void UpdateDockedViewsLayout() {}
 };
 
 }  // namespace vide

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,7 +185,49 @@ struct FakeHost : ProjectViewHost {
   }
   const CompilerConfigs* compilers() const override { return &compilerList; }
   ProjectViewDebugger* debugger() override { return dbg; }
+
+  // Tree editing windows, answered from scripts.
+  std::deque<std::optional<std::vector<std::string>>> filesToAdd;
+  std::vector<std::string> fileDialogs;  // "title|folder"
+  std::deque<std::optional<std::string>> foldersToImport;
+  std::vector<std::string> importStarts;
+  bool propertiesWindow = true;
+  std::vector<std::pair<ProjectNode*, NodePropertiesMode>> properties;
+  std::vector<std::string> settingsShown;  // project name, then the node's name
+  std::vector<std::string> forms;          // "path|class|base"
+  std::optional<std::vector<std::string>> ChooseFilesToAdd(const std::string& title, bool,
+                                                           const std::string& folder) override {
+    fileDialogs.push_back(title + "|" + folder);
+    if (filesToAdd.empty()) return std::nullopt;
+    auto next = filesToAdd.front();
+    filesToAdd.pop_front();
+    return next;
+  }
+  std::optional<std::string> ChooseFolderToImport(const std::string& folder) override {
+    importStarts.push_back(folder);
+    if (foldersToImport.empty()) return std::nullopt;
+    auto next = foldersToImport.front();
+    foldersToImport.pop_front();
+    return next;
+  }
+  bool ShowNodeProperties(ProjectView&, ProjectNode& node, NodePropertiesMode mode) override {
+    properties.emplace_back(&node, mode);
+    return propertiesWindow;
+  }
+  bool ShowProjectSettings(Project& project, ProjectNode* node) override;
+  CodeEditorIface* OpenNewForm(const std::string& path, const std::string& className,
+                               const std::string& baseClass) override {
+    forms.push_back(path + "|" + className + "|" + baseClass);
+    editors.push_back(std::make_unique<FakeEditor>());
+    editors.back()->path = path;
+    return editors.back().get();
+  }
 };
+
+inline bool FakeHost::ShowProjectSettings(Project& project, ProjectNode* node) {
+  settingsShown.push_back(project.name() + "|" + (node ? node->name : std::string()));
+  return true;
+}
 
 // Workspace-wide configuration changes reach the view as the shell's host does it.
 struct TestProjectHost : ProjectHost {
