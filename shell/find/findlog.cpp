@@ -16,11 +16,11 @@ std::string FormatText(std::string_view format, std::initializer_list<std::strin
       out += c;
       continue;
     }
-    const char spec = format[i + 1];
-    if (spec == '%') {
+    const char conv = format[i + 1];
+    if (conv == '%') {
       out += '%';
       ++i;
-    } else if (spec == 's' || spec == 'd') {
+    } else if (conv == 's' || spec == 'd') {
       if (next != args.end()) out += *next++;
       ++i;
     } else {
