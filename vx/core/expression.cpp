@@ -102,6 +102,7 @@ TypePtr ConstantType(std::string_view text) {
   errno = 0;
   unsigned long long v = std::strtoull(digits.c_str(), nullptr, 0);
   bool fitsInt = u ? v <= 0xFFFFFFFFull : v <= 0x7FFFFFFFull;
+  if (isHex && !fitsInt && longs < 2 && v <= 0xFFFFFFFFull && errno != ERANGE) return MakeType(kIntType, false);
   if (longs >= 2 || !fitsInt || errno == ERANGE) {
     bool fits64 = v <= 0x7FFFFFFFFFFFFFFFull;
     return MakeType(kInt64Type, !(u || (!fits64)));
@@ -685,6 +686,13 @@ void ComputeExpression(Expression* e) {
               return;
             }
         }
+        if (s && s->type) {
+          ClassSymbol* c = ClassOfType(s->type.get());
+          if (c && c->kind == kEnumClass && FindEnumValue(c, id.string)) {
+            ec = c;
+            ev = FindEnumValue(c, id.string);
+          }
+        }
         if (!s) {
           ec = EnumOwning(id.string, e->destType.get());
           if (ec) ev = FindEnumValue(ec, id.string);
@@ -1218,6 +1226,7 @@ std::optional<std::int64_t> ConstantInt64(std::string_view text) {
   } else if (digits.size() > 1 && digits[0] == '0') {
     base = 8;
   }
+  if (*p == '\0') return std::nullopt;
   char* end = nullptr;
   errno = 0;
   unsigned long long v = std::strtoull(p, &end, base);

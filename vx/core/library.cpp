@@ -436,7 +436,8 @@ void RegisterEnumSpecifier(Module* module, const Specifier& sp, const std::strin
   c->dataTypeString = "int";
   if (!sp.baseSpecs.empty()) {
     const Specifier& b = *sp.baseSpecs[0];
-    if (b.kind == kBaseSpecifier) c->dataTypeString = b.name;
+    // A base that is no class of the module is the values' data type (uint16).
+    if (b.kind == kBaseSpecifier || !module->FindClass(b.name, ns)) c->dataTypeString = b.name;
     else c->baseName = b.name;
   }
   ClassSymbol* added = module->AddClass(std::move(c));
@@ -838,6 +839,10 @@ void ProcessClassDefinitions() {
     LayoutClass(c);
     st.currentNameSpace = saveNs;
   }
+  // Enumerations declared outside classes carry a data type too.
+  if (st.privateModule)
+    for (auto& [name, c] : st.privateModule->classes)
+      if (!c->dataType && !c->dataTypeString.empty()) c->dataType = ProcessTypeString(c->dataTypeString, false);
 }
 
 void ComputeDataTypes() {

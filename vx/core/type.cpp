@@ -98,7 +98,7 @@ std::string Print(const Type* type, bool printName, bool fullName, bool dropCons
     if (cur->kind == kPointerType) {
       bool isConst = cur->constant && !(dropConst && outermost);
       std::string p = isConst ? "* const" : "*";
-      decl = decl.empty() ? p : p + " " + decl;
+      decl = decl.empty() ? p : p + (decl[0] == '(' ? "" : " ") + decl;
       if (IsDerived(cur->type.get()) && cur->type->kind != kPointerType) decl = "(" + decl + ")";
     } else if (cur->kind == kArrayType) {
       decl += "[" + (cur->arraySize >= 0 ? std::to_string(cur->arraySize) : std::string()) + "]";
@@ -132,7 +132,7 @@ std::string Print(const Type* type, bool printName, bool fullName, bool dropCons
     base = "void";
   }
   if (decl.empty()) return base;
-  return base + " " + decl;
+  return base + (decl[0] == '[' ? "" : " ") + decl;
 }
 
 }  // namespace
@@ -203,7 +203,8 @@ int ComputeTypeAlignment(const Type* t, int bits) {
     default: {
       int s = ComputeTypeSize(t, bits);
       if (s <= 0) return 1;
-      if (bits == 32 && s > 4 && t->kind != kDoubleType && t->kind != kInt64Type) return 4;
+      // The i386 ABI aligns 8-byte members at 4 inside structures.
+      if (bits == 32 && s > 4) return 4;
       return s > 8 ? 8 : s;
     }
   }
