@@ -360,14 +360,8 @@ BuildTab::BuildTab(SettingsLevel& lv, ProjectDialogsHost& h, QWidget* parent) : 
   delConfigButton->setFocusPolicy(Qt::NoFocus);
   connect(newConfigButton, &QToolButton::clicked, this, [this] { OnNewConfigClicked(); });
   connect(delConfigButton, &QToolButton::clicked, this, [this] { OnDelConfigClicked(); });
-  // Right-anchored: placed on resize.
-  auto placeButtons = [this] {
-    newConfigButton->setGeometry(width() - 31 - 22, 10, 22, 22);
-    delConfigButton->setGeometry(width() - 8 - 22, 10, 22, 22);
-  };
-  placeButtons();
+  // Right-anchored: placed on every resize (eventFilter).
   installEventFilter(this);
-  connect(this, &QObject::objectNameChanged, this, placeButtons);
 
   auto* platformLabel = new QLabel(T("Platforms: "), this);
   anchors->Place(platformLabel, 8, 44, 0, 0);
@@ -631,6 +625,7 @@ void BuildTab::ApplyChanges() {
   Project* project = level.currentProject;
   if (!project) return;
   if (backup_) project->MarkChanges(*backup_);
+  changesKept = true;
   project->topNode().modified = true;
   host.SetProjectViewModified();
   host.UpdateToolBarActiveConfigs(false);

@@ -137,6 +137,7 @@ void ProjectTab::Save() {
   project->setLicense(S(licenseBox->toPlainText()));
   project->setCompilerConfigsDir(sys::MakeSlashPath(S(compilerConfigsDirBox->path())));
   project->topNode().modified = true;
+  changesKept = true;
   project->ModifiedAllConfigs(true, false, true, false);
   host_.SetProjectViewModified();
   host_.RedrawProjectView();
@@ -356,14 +357,12 @@ void ProjectSettings::OnPageChanged(int index) {
   if (old == buildTab) {
     closed = buildTab->OnClose();
     if (closed) {
-      if (level_.currentProject && level_.currentProject->topNode().modified) projectChanged_ = true;
+      if (buildTab->changesKept) projectChanged_ = true;
       buildTab->OnDestroy();
     }
   } else if (old == projectTab) {
-    const bool wasModified = projectTab->modifiedDocument;
     closed = projectTab->OnClose();
-    if (closed && wasModified && level_.currentProject && level_.currentProject->topNode().modified)
-      projectChanged_ = true;
+    if (closed && projectTab->changesKept) projectChanged_ = true;
   } else if (old == workspaceTab) {
     closed = workspaceTab->OnClose();
   }
@@ -448,11 +447,31 @@ void ProjectSettings::Finish(int result) {
   done(result);
 }
 
-int ShowProjectSettings(ProjectDialogsHost& host, Project& project, ProjectNode* node, QWidget* parent) {
+bool ProjectSettings::CloseConfirmation(bool /*parentClosing*/) {
+  if (finished_) return true;
+  QWidget* page = tabs->currentWidget();
+  bool closed = true;
+  if (page == buildTab) {
+    closed = buildTab->OnClose();
+  } else if (page == projectTab) {
+    closed = projectTab->OnClose();
+  } else if (page == workspaceTab) {
+    closed = workspaceTab->OnClose();
+  }
+  if (!closed) return false;
+  Finish(QDialog::Rejected);
+  return true;
+}
+
+int ShowProjectSettings(ProjectDialogsHost& host, Project& project, ProjectNode* node, QWidget* parent,
+                        ProjectSettings** current) {
   ProjectSettings dialog(host, parent);
   dialog.setProject(&project);
   if (node) dialog.setProjectNode(node);
-  return dialog.exec();
+  if (current) *current = &dialog;
+  const int result = dialog.exec();
+  if (current) *current = nullptr;
+  return result;
 }
 
 }  // namespace vide::pdialogs

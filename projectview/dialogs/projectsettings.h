@@ -140,6 +140,8 @@ class BuildTab : public QWidget {
   SettingsLevel& level;
   ProjectDialogsHost& host;
   bool modifiedDocument = false;
+  // Set once changes of this dialog were kept (ApplyChanges).
+  bool changesKept = false;
   std::optional<std::string> initialConfigName;
   ProjectNode* lastSelectedNode = nullptr;
   // Told after every change of node, configuration or platform (the title).
@@ -215,6 +217,7 @@ class ProjectTab : public QWidget {
   ProjectTab(ProjectDialogsHost& host, QWidget* parent);
   Project* project = nullptr;
   bool modifiedDocument = false;
+  bool changesKept = false;  // Save wrote the fields into the project
   QLineEdit* moduleNameBox = nullptr;
   QLineEdit* moduleVersionBox = nullptr;
   dialogs::PathBox* compilerConfigsDirBox = nullptr;
@@ -278,6 +281,10 @@ class ProjectSettings : public QDialog {
   bool ShowPage(QWidget* page);
   void OnOK();
   void OnCancel();
+  // Asked before the project is reloaded or the IDE closes: the page on view
+  // settles its changes as when it is left; false when the user cancels.
+  // Otherwise the dialog ends (with the cancel result).
+  bool CloseConfirmation(bool parentClosing);
   // The message of the last failed save (empty when none).
   const std::string& saveError() const { return saveError_; }
 
@@ -300,7 +307,10 @@ class ProjectSettings : public QDialog {
 
 // Runs the dialog modally for `project` and, when given, the tree node the
 // user chose. Returns the dialog's result (QDialog::Accepted for OK).
-int ShowProjectSettings(ProjectDialogsHost& host, Project& project, ProjectNode* node, QWidget* parent);
+// While it runs, `*current` (when given) points at the dialog, so that a
+// reload can ask it to close (CloseConfirmation); it is cleared afterwards.
+int ShowProjectSettings(ProjectDialogsHost& host, Project& project, ProjectNode* node, QWidget* parent,
+                        ProjectSettings** current = nullptr);
 
 // The exact restore of a settings snapshot, by node identity: every node's
 // options, platforms and configurations become the snapshot's (records

@@ -409,3 +409,35 @@ TEST(ProjectSettings, LeavingAModifiedPageCanBeRefused) {
 
 }  // namespace
 }  // namespace vide::pdialogs
+
+namespace vide::pdialogs {
+namespace {
+
+TEST(ProjectSettings, CloseConfirmationSettlesThePageOnView) {
+  Dialog t(RichProject);
+  const std::string before = ProjectFileText(*t.p.project);
+  auto* warn = static_cast<DropOptionBox*>(t.Box("warnings"));
+  warn->dropBox()->setCurrentIndex(2);
+  warn->Retrieve();
+  t.host.prompts.answers = {PromptAnswer::cancel};
+  EXPECT_FALSE(t.d->CloseConfirmation(true));
+  t.host.prompts.answers = {PromptAnswer::no};
+  EXPECT_TRUE(t.d->CloseConfirmation(true));
+  EXPECT_EQ(t.d->result(), QDialog::Rejected);
+  EXPECT_EQ(ProjectFileText(*t.p.project), before);
+}
+
+TEST(ProjectSettings, LeavingWithNoDoesNotWriteAnAlreadyModifiedProject) {
+  Dialog t(RichProject);
+  t.p.top().modified = true;  // unsaved changes from before the dialog
+  auto* warn = static_cast<DropOptionBox*>(t.Box("warnings"));
+  warn->dropBox()->setCurrentIndex(2);
+  warn->Retrieve();
+  t.host.prompts.answers = {PromptAnswer::no};
+  ASSERT_TRUE(t.d->ShowPage(t.d->workspaceTab));
+  t.d->OnOK();
+  EXPECT_EQ(t.host.saves, 0);
+}
+
+}  // namespace
+}  // namespace vide::pdialogs
