@@ -20,7 +20,7 @@ std::string FormatText(std::string_view format, std::initializer_list<std::strin
     if (conv == '%') {
       out += '%';
       ++i;
-    } else if (conv == 's' || spec == 'd') {
+    } else if (conv == 's' || conv == 'd') {
       if (next != args.end()) out += *next++;
       ++i;
     } else {
