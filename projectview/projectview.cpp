@@ -324,15 +324,15 @@ void ProjectView::ExpandRowsToRoot(const ProjectNode& node) {
 }
 
 bool ProjectView::OpenSelectedNodes(bool noParsing) {
-  bool opened = false;
+  // True for a selected file even when it did not open: the editor said why.
   bool anyFile = false;
   for (ProjectNode* node : SelectedNodes()) {
     if (node->type != NodeTypes::file) continue;
     anyFile = true;
-    if (OpenNode(*node, noParsing)) opened = true;
+    OpenNode(*node, noParsing);
   }
   host_.UpdateDockedViewsLayout();
-  return anyFile && opened;
+  return anyFile;
 }
 
 bool ProjectView::NotifyDoubleClick(Qt::KeyboardModifiers modifiers) {

@@ -94,7 +94,7 @@ class ProjectView : public QWidget,
   bool NotifyDoubleClick(Qt::KeyboardModifiers modifiers);
   // Opens the folder of the current row's node (the main project's without one) on the desktop.
   bool BrowseFolder(MenuItem item, unsigned modifiers = modNone);
-  // Opens the files of the selected rows; true when one opened.
+  // Opens the files of the selected rows; true when a selected row is a file.
   bool OpenSelectedNodes(bool noParsing);
 
   // ---------------------------------------------------- tree editing
