@@ -1,5 +1,6 @@
 #include "projectview/dialogs/projectsettings.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -387,6 +388,8 @@ void ProjectSettings::OnPageChanged(int index) {
 }
 
 void ProjectSettings::OnOK() {
+  // An edit still in its box (Enter pressed the default button) is taken first.
+  if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) f->clearFocus();
   QWidget* page = tabs->currentWidget();
   Project* project = level_.currentProject;
   if (page == buildTab && buildTab->modifiedDocument) {
