@@ -97,6 +97,7 @@ class PictureCanvas : public QAbstractScrollArea {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), Qt::black);
     const QImage& image = owner_->bitmap_;
     if (image.isNull()) {
       painter.setPen(Qt::white);
