@@ -16,7 +16,21 @@ namespace {
 const char* const kNames[CompilerLibrary::kEntryPointCount] = {
     "SetInIDE",          "SetSourceDirs", "PassArg",    "SetPrivateModule", "SetCurrentContext",
     "SetTopContext",     "SetGlobalContext", "SetDefines", "SetImports",    "SetActiveDesigner",
+#define VX_ENTRY_NAME(name, ret, params) #name,
+    VX_CORE_ENTRY_POINTS(VX_ENTRY_NAME)
+#undef VX_ENTRY_NAME
 };
+
+// A (buffer, size) text of the library, sized by its first answer.
+template <class F>
+std::string Text(F&& call) {
+  std::size_t n = call(nullptr, 0);
+  if (n == 0 || n == VX_NO_TEXT) return std::string();
+  std::string out(n + 1, '\0');
+  std::size_t m = call(out.data(), out.size());
+  out.resize(m < n ? m : n);
+  return out;
+}
 
 bool IsFile(const std::string& path) {
   struct stat st;
@@ -72,6 +86,7 @@ void CompilerLibrary::Unload() {
   setDefines_ = nullptr;
   setImports_ = nullptr;
   setActiveDesigner_ = nullptr;
+  core_ = CoreEntryPoints{};
 }
 
 bool CompilerLibrary::Load(std::string_view nameView, const std::vector<std::string>& searchDirs,
@@ -130,6 +145,9 @@ bool CompilerLibrary::Load(std::string_view nameView, const std::vector<std::str
   Bind(handle_, kNames[kSetDefines], setDefines_, missing);
   Bind(handle_, kNames[kSetImports], setImports_, missing);
   Bind(handle_, kNames[kSetActiveDesigner], setActiveDesigner_, missing);
+#define VX_BIND_CORE(name, ret, params) Bind(handle_, #name, core_.name, missing);
+  VX_CORE_ENTRY_POINTS(VX_BIND_CORE)
+#undef VX_BIND_CORE
   if (!missing.empty()) {
     std::string list;
     for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
@@ -150,6 +168,11 @@ bool CompilerLibrary::Has(EntryPoint e) const {
     case kSetDefines: return setDefines_;
     case kSetImports: return setImports_;
     case kSetActiveDesigner: return setActiveDesigner_;
+#define VX_HAS_CORE(name, ret, params) \
+  case k##name:                        \
+    return core_.name != nullptr;
+      VX_CORE_ENTRY_POINTS(VX_HAS_CORE)
+#undef VX_HAS_CORE
     default: return false;
   }
 }
@@ -200,6 +223,52 @@ void CompilerLibrary::SetImports(VxList* imports) const {
 }
 void CompilerLibrary::SetActiveDesigner(VxDesigner* designer) const {
   if (setActiveDesigner_) setActiveDesigner_(designer);
+}
+
+bool CompilerLibrary::CanParse() const {
+  return core_.SetFileInput && core_.resetScanner && core_.ParseVx && core_.GetAST && core_.FreeASTTree;
+}
+
+bool CompilerLibrary::ParseSource(std::string_view text) const {
+  if (!CanParse()) return false;
+  core_.SetFileInput(text.data(), text.size());
+  core_.resetScanner();
+  bool ok = core_.ParseVx() != 0;
+  core_.SetFileInput(nullptr, 0);
+  return ok;
+}
+
+VxExpression* CompilerLibrary::ParseExpressionString(std::string_view text) const {
+  if (!core_.ParseExpressionString) return nullptr;
+  std::string t(text);
+  return core_.ParseExpressionString(t.c_str());
+}
+
+std::string CompilerLibrary::PrintExpression(VxExpression* exp) const {
+  if (!core_.PrintExpression) return std::string();
+  return Text([&](char* b, std::size_t n) { return core_.PrintExpression(exp, b, n); });
+}
+
+std::string CompilerLibrary::PrintType(VxType* type, bool printName, bool fullName) const {
+  if (!core_.PrintType) return std::string();
+  return Text([&](char* b, std::size_t n) { return core_.PrintType(type, b, n, printName, fullName); });
+}
+
+std::string CompilerLibrary::PrintTypeNoConst(VxType* type, bool printName, bool fullName) const {
+  if (!core_.PrintTypeNoConst) return std::string();
+  return Text([&](char* b, std::size_t n) { return core_.PrintTypeNoConst(type, b, n, printName, fullName); });
+}
+
+std::vector<CompilerLibrary::SyntaxError> CompilerLibrary::ParseErrors(VxAST* ast) const {
+  std::vector<SyntaxError> out;
+  if (!core_.GetASTErrorCount || !core_.GetASTError || !ast) return out;
+  int n = core_.GetASTErrorCount(ast);
+  for (int i = 0; i < n; ++i) {
+    SyntaxError e{};
+    e.message = Text([&](char* b, std::size_t size) { return core_.GetASTError(ast, i, b, size, &e.loc); });
+    out.push_back(std::move(e));
+  }
+  return out;
 }
 
 CompilerLibrary& compilerLibrary() {

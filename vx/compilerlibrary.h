@@ -25,7 +25,18 @@ class CompilerLibrary {
     kSetDefines,
     kSetImports,
     kSetActiveDesigner,
+#define VX_ENUM_ENTRY(name, ret, params) k##name,
+    VX_CORE_ENTRY_POINTS(VX_ENUM_ENTRY)
+#undef VX_ENUM_ENTRY
     kEntryPointCount
+  };
+
+  // The parser, scope, type and expression entry points, each null when the
+  // library lacks it.
+  struct CoreEntryPoints {
+#define VX_CORE_SLOT(name, ret, params) Vx##name##Fn name = nullptr;
+    VX_CORE_ENTRY_POINTS(VX_CORE_SLOT)
+#undef VX_CORE_SLOT
   };
   static const char* EntryPointName(EntryPoint e);
 
@@ -70,6 +81,26 @@ class CompilerLibrary {
   void SetImports(VxList* imports) const;
   void SetActiveDesigner(VxDesigner* designer) const;
 
+  // Typed access to every other entry point (check for null before a call).
+  const CoreEntryPoints& core() const { return core_; }
+  // Whether the library can parse: the entry points of a source parse are there.
+  bool CanParse() const;
+  // SetFileInput, resetScanner and ParseVx on `text`; false when the source
+  // had syntax errors or the library cannot parse. The tree is GetAST's.
+  bool ParseSource(std::string_view text) const;
+  // Null when the text is no expression or the library lacks the entry point.
+  VxExpression* ParseExpressionString(std::string_view text) const;
+  // Texts of the library's printers; empty when the entry point is missing.
+  std::string PrintExpression(VxExpression* exp) const;
+  std::string PrintType(VxType* type, bool printName, bool fullName) const;
+  std::string PrintTypeNoConst(VxType* type, bool printName, bool fullName) const;
+  // The syntax errors of a tree: message and location each.
+  struct SyntaxError {
+    std::string message;
+    VxLocation loc;
+  };
+  std::vector<SyntaxError> ParseErrors(VxAST* ast) const;
+
  private:
   void* handle_ = nullptr;
   std::string path_;
@@ -83,6 +114,7 @@ class CompilerLibrary {
   VxSetListFn setDefines_ = nullptr;
   VxSetListFn setImports_ = nullptr;
   VxSetActiveDesignerFn setActiveDesigner_ = nullptr;
+  CoreEntryPoints core_;
 };
 
 // The application's one binding, loaded by the shell at start-up.

@@ -31,6 +31,146 @@ typedef void (*VxSetContextFn)(VxContext* context);
 typedef void (*VxSetListFn)(VxList* list);
 typedef void (*VxSetActiveDesignerFn)(VxDesigner* designer);
 
+/* The parser, scopes, types and expressions. Handles are the library's:
+ * VxAST a syntax tree, VxExpression an expression node, VxType one counted
+ * reference to a type (FreeType drops it, AddRefType adds one), VxClass a
+ * class of a module, VxList a list of defines (kind 0) or imports (kind 1),
+ * VxGlobalData the global functions and variables of loaded symbols.
+ * Texts go out through (buffer, size): at most size - 1 bytes and a NUL when
+ * size > 0; the return value is the whole text's length, so that a caller
+ * can size the buffer first. Flags are 0 or 1. */
+typedef struct VxAST VxAST;
+typedef struct VxExpression VxExpression;
+typedef struct VxType VxType;
+typedef struct VxClass VxClass;
+typedef struct VxGlobalData VxGlobalData;
+
+/* 1-based line and character (a character is a byte of the line), byte
+ * offset, included-file flag; a location ends just after its last character. */
+typedef struct VxCodePosition {
+  int line;
+  int charPos;
+  int pos;
+  int included;
+} VxCodePosition;
+typedef struct VxLocation {
+  VxCodePosition start;
+  VxCodePosition end;
+} VxLocation;
+
+/* X(name, return type, parameter list) for every entry point below. */
+#define VX_CORE_ENTRY_POINTS(X)                                                              \
+  X(SetEchoOn, void, (int on))                                                               \
+  X(SetFileInput, void, (const char* text, size_t length))                                   \
+  X(GetHostBits, int, (void))                                                                \
+  X(SetTargetBits, void, (int bits))                                                         \
+  X(GetTargetBits, int, (void))                                                              \
+  X(GetPrivateModule, VxModule*, (void))                                                     \
+  X(GetCurrentContext, VxContext*, (void))                                                   \
+  X(GetTopContext, VxContext*, (void))                                                       \
+  X(GetGlobalContext, VxContext*, (void))                                                    \
+  X(SetThisClass, void, (VxClass * thisClass))                                               \
+  X(GetThisClass, VxClass*, (void))                                                          \
+  X(SetGlobalData, void, (VxGlobalData * data))                                              \
+  X(SetInDebugger, void, (int inDebugger))                                                   \
+  X(SetCurrentNameSpace, void, (const char* nameSpace))                                      \
+  X(SetDefaultNameSpace, void, (const char* nameSpace))                                      \
+  X(SetSymbolsDir, void, (const char* dir))                                                  \
+  X(GetSymbolsDir, size_t, (char* output, size_t size))                                      \
+  X(SetDefaultDeclMode, void, (int mode))                                                    \
+  X(SetDeclMode, void, (int mode))                                                           \
+  X(SetBuildingVardoCom, void, (int building))                                               \
+  X(SetBuildingVardoComModule, void, (int building))                                         \
+  X(GetBuildingVardoComModule, int, (void))                                                  \
+  X(MkModule, VxModule*, (void))                                                             \
+  X(FreeTypeData, void, (VxModule * module))                                                 \
+  X(FreeModule, void, (VxModule * module))                                                   \
+  X(MkContext, VxContext*, (VxContext * parent))                                             \
+  X(FreeContext, void, (VxContext * context))                                                \
+  X(DeleteContext, void, (VxContext * context))                                              \
+  X(AddTypeSymbol, int, (VxContext * context, const char* name, VxType* type))               \
+  X(MkList, VxList*, (int kind))                                                             \
+  X(FreeList, void, (VxList * list))                                                         \
+  X(GetListCount, int, (VxList * list))                                                      \
+  X(GetListItem, size_t, (VxList * list, int index, char* output, size_t size))              \
+  X(MkGlobalData, VxGlobalData*, (void))                                                     \
+  X(FreeGlobalData, void, (VxGlobalData * data))                                             \
+  X(DeleteGlobalData, void, (VxGlobalData * data))                                           \
+  X(resetScanner, void, (void))                                                              \
+  X(ParseVx, int, (void))                                                                    \
+  X(GetAST, VxAST*, (void))                                                                  \
+  X(SetAST, void, (VxAST * ast))                                                             \
+  X(FreeASTTree, void, (VxAST * ast))                                                        \
+  X(GetASTErrorCount, int, (VxAST * ast))                                                    \
+  X(GetASTError, size_t, (VxAST * ast, int index, char* output, size_t size, VxLocation* loc)) \
+  X(CheckDataRedefinitions, void, (void))                                                    \
+  X(SetYydebug, void, (int on))                                                              \
+  X(PrePreProcessClassDefinitions, void, (void))                                             \
+  X(ComputeModuleClasses, void, (VxModule * module))                                         \
+  X(PreProcessClassDefinitions, void, (void))                                                \
+  X(ProcessClassDefinitions, void, (void))                                                   \
+  X(ComputeDataTypes, void, (void))                                                          \
+  X(ProcessInstantiations, void, (void))                                                     \
+  X(FindContextAt, VxContext*, (VxAST * ast, int line, int charPos, VxClass** thisClass))    \
+  X(ParseExpressionString, VxExpression*, (const char* text))                                \
+  X(GetParseError, int, (void))                                                              \
+  X(ProcessExpressionType, void, (VxExpression * exp))                                       \
+  X(ComputeExpression, void, (VxExpression * exp))                                           \
+  X(CopyExpression, VxExpression*, (VxExpression * exp))                                     \
+  X(PrintExpression, size_t, (VxExpression * exp, char* output, size_t size))                \
+  X(FreeExpression, void, (VxExpression * exp))                                              \
+  X(MkExpDummy, VxExpression*, (void))                                                       \
+  X(MkExpIdentifier, VxExpression*, (const char* name))                                      \
+  X(GetExpressionKind, int, (VxExpression * exp))                                            \
+  X(GetExpType, VxType*, (VxExpression * exp))                                               \
+  X(SetDestType, void, (VxExpression * exp, VxType* type))                                   \
+  X(GetChar, int, (VxExpression * exp, char* value))                                         \
+  X(GetUChar, int, (VxExpression * exp, unsigned char* value))                               \
+  X(GetShort, int, (VxExpression * exp, short* value))                                       \
+  X(GetUShort, int, (VxExpression * exp, unsigned short* value))                             \
+  X(GetInt, int, (VxExpression * exp, int* value))                                           \
+  X(GetUInt, int, (VxExpression * exp, unsigned int* value))                                 \
+  X(GetInt64, int, (VxExpression * exp, long long* value))                                   \
+  X(GetUInt64, int, (VxExpression * exp, unsigned long long* value))                         \
+  X(GetFloat, int, (VxExpression * exp, float* value))                                       \
+  X(GetDouble, int, (VxExpression * exp, double* value))                                     \
+  X(PrintChar, size_t, (char* output, size_t size, char value))                              \
+  X(PrintUChar, size_t, (char* output, size_t size, unsigned char value))                    \
+  X(PrintShort, size_t, (char* output, size_t size, short value))                            \
+  X(PrintUShort, size_t, (char* output, size_t size, unsigned short value))                  \
+  X(PrintInt, size_t, (char* output, size_t size, int value))                                \
+  X(PrintUInt, size_t, (char* output, size_t size, unsigned int value))                      \
+  X(PrintInt64, size_t, (char* output, size_t size, long long value))                        \
+  X(PrintUInt64, size_t, (char* output, size_t size, unsigned long long value))              \
+  X(PrintHexUInt, size_t, (char* output, size_t size, unsigned int value))                   \
+  X(PrintHexUInt64, size_t, (char* output, size_t size, unsigned long long value))           \
+  X(PrintFloat, size_t, (char* output, size_t size, float value))                            \
+  X(PrintDouble, size_t, (char* output, size_t size, double value))                          \
+  X(ProcessTypeString, VxType*, (const char* text, int staticMethod))                        \
+  X(PrintType, size_t, (VxType * type, char* output, size_t size, int printName, int fullName)) \
+  X(PrintTypeNoConst, size_t, (VxType * type, char* output, size_t size, int printName, int fullName)) \
+  X(ComputeTypeSize, int, (VxType * type))                                                   \
+  X(Dereference, VxType*, (VxType * type))                                                   \
+  X(MatchTypes, int, (VxType * source, VxType* dest))                                        \
+  X(GetTypeKind, int, (VxType * type))                                                       \
+  X(AddRefType, VxType*, (VxType * type))                                                    \
+  X(FreeType, void, (VxType * type))                                                         \
+  X(FindClass, VxClass*, (const char* name))                                                 \
+  X(FullClassNameCat, size_t, (char* output, size_t size, const char* fullName, int symbolForm)) \
+  X(FindMemberAndOffset, int, (VxClass * c, const char* name, int* offset))                  \
+  X(ReadString, size_t, (char* output, size_t size, const char* literal))                    \
+  X(UnescapeString, size_t, (char* output, size_t size, const char* text))                   \
+  X(OffsetEscapedString, size_t, (char* output, size_t size, const char* literal, int offset))
+
+/* OffsetEscapedString returns VX_NO_TEXT when the offset lies outside the
+ * literal; FindMemberAndOffset returns 0 for no member, else 1 + the member's
+ * kind (0 data member, 1 property, 2 method). */
+#define VX_NO_TEXT ((size_t)-1)
+
+#define VX_DECLARE_FN_TYPE(name, ret, params) typedef ret(*Vx##name##Fn) params;
+VX_CORE_ENTRY_POINTS(VX_DECLARE_FN_TYPE)
+#undef VX_DECLARE_FN_TYPE
+
 #ifdef __cplusplus
 }
 #endif

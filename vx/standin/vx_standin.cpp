@@ -1,12 +1,13 @@
-// A minimal stand-in of the Vx compiler library: the entry points the IDE
-// binds, each recording its call so tests can see what reached the library.
-// Built without VX_STANDIN_PARTIAL it has them all; with it, SetImports,
-// SetActiveDesigner and PassArg are left out.
+// The set-up entry points of libvx.so, each recording its call so tests can
+// see what reached the library, then handing it on to the library's state
+// (vx_entries.cpp has the rest). Built without VX_STANDIN_PARTIAL it has
+// them all; with it, SetImports, SetActiveDesigner and PassArg are left out.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "vx/passarg.h"
+#include "vx/standin/handles.h"
 #include "vx/vxapi.h"
 
 namespace {
@@ -37,23 +38,48 @@ extern "C" {
 VX_API const char* VxStandin_CallLog(void) { return Log().c_str(); }
 VX_API void VxStandin_ResetLog(void) { Log().clear(); }
 
-VX_API void SetInIDE(int inIDE) { Record("SetInIDE " + std::to_string(inIDE)); }
+VX_API void SetInIDE(int inIDE) {
+  Record("SetInIDE " + std::to_string(inIDE));
+  vx::State().inIDE = inIDE != 0;
+}
 
 VX_API void SetSourceDirs(const char* const* dirs, size_t count) {
+  vx::State().sourceDirs.clear();
   if (!dirs) return Record("SetSourceDirs null");
   std::string line = "SetSourceDirs";
-  for (size_t i = 0; i < count; ++i) line += std::string(" [") + (dirs[i] ? dirs[i] : "") + "]";
+  for (size_t i = 0; i < count; ++i) {
+    line += std::string(" [") + (dirs[i] ? dirs[i] : "") + "]";
+    vx::State().sourceDirs.emplace_back(dirs[i] ? dirs[i] : "");
+  }
   Record(line);
 }
 
-VX_API void SetPrivateModule(VxModule* module) { Record("SetPrivateModule " + Pointer(module)); }
-VX_API void SetCurrentContext(VxContext* context) { Record("SetCurrentContext " + Pointer(context)); }
-VX_API void SetTopContext(VxContext* context) { Record("SetTopContext " + Pointer(context)); }
-VX_API void SetGlobalContext(VxContext* context) { Record("SetGlobalContext " + Pointer(context)); }
-VX_API void SetDefines(VxList* list) { Record("SetDefines " + Pointer(list)); }
+VX_API void SetPrivateModule(VxModule* module) {
+  Record("SetPrivateModule " + Pointer(module));
+  vx::State().privateModule = vxabi::M(module);
+}
+VX_API void SetCurrentContext(VxContext* context) {
+  Record("SetCurrentContext " + Pointer(context));
+  vx::State().currentContext = vxabi::C(context);
+}
+VX_API void SetTopContext(VxContext* context) {
+  Record("SetTopContext " + Pointer(context));
+  vx::State().topContext = vxabi::C(context);
+}
+VX_API void SetGlobalContext(VxContext* context) {
+  Record("SetGlobalContext " + Pointer(context));
+  vx::State().globalContext = vxabi::C(context);
+}
+VX_API void SetDefines(VxList* list) {
+  Record("SetDefines " + Pointer(list));
+  vx::State().defines = list && list->kind == 0 ? &list->defines : nullptr;
+}
 
 #ifndef VX_STANDIN_PARTIAL
-VX_API void SetImports(VxList* list) { Record("SetImports " + Pointer(list)); }
+VX_API void SetImports(VxList* list) {
+  Record("SetImports " + Pointer(list));
+  vx::State().imports = list && list->kind == 1 ? &list->imports : nullptr;
+}
 VX_API void SetActiveDesigner(VxDesigner* designer) { Record("SetActiveDesigner " + Pointer(designer)); }
 
 VX_API size_t PassArg(char* output, size_t size, const char* argument) {

@@ -1,0 +1,32 @@
+// What the C handles of libvx.so stand for.
+#pragma once
+
+#include "vx/core/library.h"
+#include "vx/vxapi.h"
+
+struct VxList {
+  int kind = 0;  // 0 defines, 1 imports
+  vx::DefineList defines;
+  vx::ImportList imports;
+};
+
+struct VxType {
+  vx::TypePtr ref;
+};
+
+namespace vxabi {
+
+inline vx::Module* M(VxModule* m) { return reinterpret_cast<vx::Module*>(m); }
+inline VxModule* M(vx::Module* m) { return reinterpret_cast<VxModule*>(m); }
+inline vx::Context* C(VxContext* c) { return reinterpret_cast<vx::Context*>(c); }
+inline VxContext* C(vx::Context* c) { return reinterpret_cast<VxContext*>(c); }
+inline vx::ClassSymbol* K(VxClass* c) { return reinterpret_cast<vx::ClassSymbol*>(c); }
+inline VxClass* K(vx::ClassSymbol* c) { return reinterpret_cast<VxClass*>(c); }
+inline vx::AST* A(VxAST* a) { return reinterpret_cast<vx::AST*>(a); }
+inline VxAST* A(vx::AST* a) { return reinterpret_cast<VxAST*>(a); }
+inline vx::Expression* E(VxExpression* e) { return reinterpret_cast<vx::Expression*>(e); }
+inline VxExpression* E(vx::Expression* e) { return reinterpret_cast<VxExpression*>(e); }
+inline vx::GlobalData* G(VxGlobalData* g) { return reinterpret_cast<vx::GlobalData*>(g); }
+inline VxGlobalData* G(vx::GlobalData* g) { return reinterpret_cast<VxGlobalData*>(g); }
+
+}  // namespace vxabi

@@ -1,0 +1,250 @@
+// The parser, scope, type and expression entry points of libvx.so: thin C
+// wrappers over the library core.
+#include <cstring>
+#include <string>
+
+#include "vx/core/library.h"
+#include "vx/standin/handles.h"
+
+using namespace vxabi;
+
+namespace {
+
+size_t Out(char* output, size_t size, const std::string& text) {
+  if (output && size > 0) {
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(output, text.data(), n);
+    output[n] = '\0';
+  }
+  return text.size();
+}
+
+VxType* Ref(vx::TypePtr t) { return t ? new VxType{std::move(t)} : nullptr; }
+const vx::Type* T(VxType* t) { return t ? t->ref.get() : nullptr; }
+
+void Position(VxCodePosition* out, const vx::CodePosition& p) {
+  out->line = p.line;
+  out->charPos = p.charPos;
+  out->pos = p.pos;
+  out->included = p.included ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+VX_API void SetEchoOn(int on) { vx::State().echoOn = on != 0; }
+VX_API void SetFileInput(const char* text, size_t length) {
+  vx::State().input = text ? std::string(text, length) : std::string();
+}
+VX_API int GetHostBits(void) { return vx::GetHostBits(); }
+VX_API void SetTargetBits(int bits) { vx::SetTargetBits(bits); }
+VX_API int GetTargetBits(void) { return vx::GetTargetBits(); }
+VX_API VxModule* GetPrivateModule(void) { return M(vx::State().privateModule); }
+VX_API VxContext* GetCurrentContext(void) { return C(vx::State().currentContext); }
+VX_API VxContext* GetTopContext(void) { return C(vx::State().topContext); }
+VX_API VxContext* GetGlobalContext(void) { return C(vx::State().globalContext); }
+VX_API void SetThisClass(VxClass* c) { vx::State().thisClass = K(c); }
+VX_API VxClass* GetThisClass(void) { return K(vx::State().thisClass); }
+VX_API void SetGlobalData(VxGlobalData* data) { vx::State().globalData = G(data); }
+VX_API void SetInDebugger(int inDebugger) { vx::State().inDebugger = inDebugger != 0; }
+VX_API void SetCurrentNameSpace(const char* ns) { vx::State().currentNameSpace = ns ? ns : ""; }
+VX_API void SetDefaultNameSpace(const char* ns) { vx::State().defaultNameSpace = ns ? ns : ""; }
+VX_API void SetSymbolsDir(const char* dir) { vx::State().symbolsDir = dir ? dir : ""; }
+VX_API size_t GetSymbolsDir(char* output, size_t size) { return Out(output, size, vx::State().symbolsDir); }
+VX_API void SetDefaultDeclMode(int mode) { vx::State().defaultDeclMode = mode; }
+VX_API void SetDeclMode(int mode) { vx::State().declMode = mode; }
+VX_API void SetBuildingVardoCom(int b) { vx::State().buildingVardoCom = b != 0; }
+VX_API void SetBuildingVardoComModule(int b) { vx::State().buildingVardoComModule = b != 0; }
+VX_API int GetBuildingVardoComModule(void) { return vx::State().buildingVardoComModule ? 1 : 0; }
+
+VX_API VxModule* MkModule(void) { return M(new vx::Module); }
+VX_API void FreeTypeData(VxModule* module) {
+  if (module) M(module)->Clear();
+}
+VX_API void FreeModule(VxModule* module) {
+  if (vx::State().privateModule == M(module)) vx::State().privateModule = nullptr;
+  delete M(module);
+}
+VX_API VxContext* MkContext(VxContext* parent) {
+  auto* c = new vx::Context;
+  c->parent = C(parent);
+  return C(c);
+}
+VX_API void FreeContext(VxContext* context) {
+  if (context) C(context)->Clear();
+}
+VX_API void DeleteContext(VxContext* context) {
+  vx::LibraryState& st = vx::State();
+  vx::Context* c = C(context);
+  if (st.currentContext == c) st.currentContext = nullptr;
+  if (st.topContext == c) st.topContext = nullptr;
+  if (st.globalContext == c) st.globalContext = nullptr;
+  delete c;
+}
+VX_API int AddTypeSymbol(VxContext* context, const char* name, VxType* type) {
+  if (!context || !name || !*name) return 0;
+  auto s = std::make_unique<vx::Symbol>();
+  s->string = name;
+  if (type) s->type = type->ref;
+  C(context)->AddType(std::move(s));
+  return 1;
+}
+VX_API VxList* MkList(int kind) {
+  auto* l = new VxList;
+  l->kind = kind == 1 ? 1 : 0;
+  return l;
+}
+VX_API void FreeList(VxList* list) {
+  vx::LibraryState& st = vx::State();
+  if (list && st.defines == &list->defines) st.defines = nullptr;
+  if (list && st.imports == &list->imports) st.imports = nullptr;
+  delete list;
+}
+VX_API int GetListCount(VxList* list) {
+  if (!list) return 0;
+  return static_cast<int>(list->kind == 0 ? list->defines.size() : list->imports.size());
+}
+VX_API size_t GetListItem(VxList* list, int index, char* output, size_t size) {
+  if (!list || index < 0 || index >= GetListCount(list)) return Out(output, size, "");
+  return Out(output, size, list->kind == 0 ? list->defines[index].name : list->imports[index].name);
+}
+VX_API VxGlobalData* MkGlobalData(void) { return G(new vx::GlobalData); }
+VX_API void FreeGlobalData(VxGlobalData* data) {
+  if (data) G(data)->symbols.clear();
+}
+VX_API void DeleteGlobalData(VxGlobalData* data) {
+  if (vx::State().globalData == G(data)) vx::State().globalData = nullptr;
+  delete G(data);
+}
+
+VX_API void resetScanner(void) { vx::resetScanner(); }
+VX_API int ParseVx(void) { return vx::ParseVx() ? 1 : 0; }
+VX_API VxAST* GetAST(void) { return A(vx::GetAST()); }
+VX_API void SetAST(VxAST* ast) { vx::SetAST(A(ast)); }
+VX_API void FreeASTTree(VxAST* ast) { vx::FreeASTTree(A(ast)); }
+VX_API int GetASTErrorCount(VxAST* ast) { return ast ? static_cast<int>(A(ast)->errors.size()) : 0; }
+VX_API size_t GetASTError(VxAST* ast, int index, char* output, size_t size, VxLocation* loc) {
+  if (!ast || index < 0 || index >= GetASTErrorCount(ast)) return Out(output, size, "");
+  const vx::ParseError& e = A(ast)->errors[index];
+  if (loc) {
+    Position(&loc->start, e.loc.start);
+    Position(&loc->end, e.loc.end);
+  }
+  return Out(output, size, e.message);
+}
+VX_API void CheckDataRedefinitions(void) { vx::CheckDataRedefinitions(); }
+VX_API void SetYydebug(int on) { vx::State().yydebug = on != 0; }
+VX_API void PrePreProcessClassDefinitions(void) { vx::PrePreProcessClassDefinitions(); }
+VX_API void ComputeModuleClasses(VxModule* module) { vx::ComputeModuleClasses(M(module)); }
+VX_API void PreProcessClassDefinitions(void) { vx::PreProcessClassDefinitions(); }
+VX_API void ProcessClassDefinitions(void) { vx::ProcessClassDefinitions(); }
+VX_API void ComputeDataTypes(void) { vx::ComputeDataTypes(); }
+VX_API void ProcessInstantiations(void) { vx::ProcessInstantiations(); }
+VX_API VxContext* FindContextAt(VxAST* ast, int line, int charPos, VxClass** thisClass) {
+  vx::ClassSymbol* c = nullptr;
+  vx::Context* ctx = vx::FindContextAt(A(ast), line, charPos, &c);
+  if (thisClass) *thisClass = K(c);
+  return C(ctx);
+}
+
+VX_API VxExpression* ParseExpressionString(const char* text) {
+  return E(vx::ParseExpressionString(text ? text : "").release());
+}
+VX_API int GetParseError(void) { return vx::GetParseError() ? 1 : 0; }
+VX_API void ProcessExpressionType(VxExpression* exp) { vx::ProcessExpressionType(E(exp)); }
+VX_API void ComputeExpression(VxExpression* exp) { vx::ComputeExpression(E(exp)); }
+VX_API VxExpression* CopyExpression(VxExpression* exp) {
+  return exp ? E(vx::CopyExpression(*E(exp)).release()) : nullptr;
+}
+VX_API size_t PrintExpression(VxExpression* exp, char* output, size_t size) {
+  return Out(output, size, vx::PrintExpression(E(exp)));
+}
+VX_API void FreeExpression(VxExpression* exp) { delete E(exp); }
+VX_API VxExpression* MkExpDummy(void) { return E(vx::MkExpDummy().release()); }
+VX_API VxExpression* MkExpIdentifier(const char* name) { return E(vx::MkExpIdentifier(name ? name : "").release()); }
+VX_API int GetExpressionKind(VxExpression* exp) { return exp ? E(exp)->kind : -1; }
+VX_API VxType* GetExpType(VxExpression* exp) { return exp ? Ref(E(exp)->expType) : nullptr; }
+VX_API void SetDestType(VxExpression* exp, VxType* type) {
+  if (exp) E(exp)->destType = type ? type->ref : nullptr;
+}
+
+#define VX_GETTER(name, type, coreType)                      \
+  VX_API int name(VxExpression* exp, type* value) {          \
+    coreType v;                                              \
+    if (!value || !vx::name(E(exp), &v)) return 0;           \
+    *value = static_cast<type>(v);                           \
+    return 1;                                                \
+  }
+VX_GETTER(GetChar, char, char)
+VX_GETTER(GetUChar, unsigned char, unsigned char)
+VX_GETTER(GetShort, short, short)
+VX_GETTER(GetUShort, unsigned short, unsigned short)
+VX_GETTER(GetInt, int, int)
+VX_GETTER(GetUInt, unsigned int, unsigned int)
+VX_GETTER(GetInt64, long long, std::int64_t)
+VX_GETTER(GetUInt64, unsigned long long, std::uint64_t)
+VX_GETTER(GetFloat, float, float)
+VX_GETTER(GetDouble, double, double)
+#undef VX_GETTER
+
+#define VX_PRINTER(name, type, coreType) \
+  VX_API size_t name(char* output, size_t size, type value) { return Out(output, size, vx::name(static_cast<coreType>(value))); }
+VX_PRINTER(PrintChar, char, char)
+VX_PRINTER(PrintUChar, unsigned char, unsigned char)
+VX_PRINTER(PrintShort, short, short)
+VX_PRINTER(PrintUShort, unsigned short, unsigned short)
+VX_PRINTER(PrintInt, int, int)
+VX_PRINTER(PrintUInt, unsigned int, unsigned int)
+VX_PRINTER(PrintInt64, long long, std::int64_t)
+VX_PRINTER(PrintUInt64, unsigned long long, std::uint64_t)
+VX_PRINTER(PrintHexUInt, unsigned int, unsigned int)
+VX_PRINTER(PrintHexUInt64, unsigned long long, std::uint64_t)
+VX_PRINTER(PrintFloat, float, float)
+VX_PRINTER(PrintDouble, double, double)
+#undef VX_PRINTER
+
+VX_API VxType* ProcessTypeString(const char* text, int staticMethod) {
+  return Ref(vx::ProcessTypeString(text ? text : "", staticMethod != 0));
+}
+VX_API size_t PrintType(VxType* type, char* output, size_t size, int printName, int fullName) {
+  return Out(output, size, vx::PrintType(T(type), printName != 0, fullName != 0));
+}
+VX_API size_t PrintTypeNoConst(VxType* type, char* output, size_t size, int printName, int fullName) {
+  return Out(output, size, vx::PrintTypeNoConst(T(type), printName != 0, fullName != 0));
+}
+VX_API int ComputeTypeSize(VxType* type) {
+  const vx::Type* t = T(type);
+  if (t && t->kind == vx::kClassType && t->classSymbol) vx::LayoutClass(t->classSymbol);
+  return vx::ComputeTypeSize(t, vx::GetTargetBits());
+}
+VX_API VxType* Dereference(VxType* type) { return type ? Ref(vx::Dereference(type->ref)) : nullptr; }
+VX_API int MatchTypes(VxType* source, VxType* dest) { return vx::MatchTypes(T(source), T(dest)) ? 1 : 0; }
+VX_API int GetTypeKind(VxType* type) { return type && type->ref ? type->ref->kind : -1; }
+VX_API VxType* AddRefType(VxType* type) { return type ? new VxType{type->ref} : nullptr; }
+VX_API void FreeType(VxType* type) { delete type; }
+
+VX_API VxClass* FindClass(const char* name) { return K(vx::FindClass(name ? name : "")); }
+VX_API size_t FullClassNameCat(char* output, size_t size, const char* fullName, int symbolForm) {
+  return Out(output, size, vx::FullClassNameCat(fullName ? fullName : "", symbolForm != 0));
+}
+VX_API int FindMemberAndOffset(VxClass* c, const char* name, int* offset) {
+  const vx::MemberSymbol* m = vx::FindMemberAndOffset(K(c), name ? name : "", offset);
+  return m ? 1 + m->kind : 0;
+}
+VX_API size_t ReadString(char* output, size_t size, const char* literal) {
+  return Out(output, size, vx::ReadString(literal ? literal : ""));
+}
+VX_API size_t UnescapeString(char* output, size_t size, const char* text) {
+  return Out(output, size, vx::UnescapeString(text ? text : ""));
+}
+VX_API size_t OffsetEscapedString(char* output, size_t size, const char* literal, int offset) {
+  auto s = vx::OffsetEscapedString(literal ? literal : "", offset);
+  if (!s) {
+    Out(output, size, "");
+    return VX_NO_TEXT;
+  }
+  return Out(output, size, *s);
+}
+
+}  // extern "C"
