@@ -44,7 +44,7 @@ varying highp vec3 vNormal;
 void main() {
   // Two-sided: models with inward normals are still shaded.
   float d = abs(dot(normalize(vNormal), -lightDir));
-  vec3 c = mix(colour, colour * (0.3 + 0.7 * d), lit);
+  vec3 c = mix(colour, colour * (0.4 + 0.6 * d), lit);
   gl_FragColor = vec4(c, 1.0);
 })";
 
