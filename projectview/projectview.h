@@ -31,6 +31,10 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace vide::pdialogs {
+class ProjectSettings;
+}
+
 namespace vide {
 
 class Project;
@@ -208,7 +212,10 @@ class ProjectView : public QWidget,
 
   // ------------------------------------------------- ProjectViewIface
   BuildState buildInProgress() const override { return ReportedBuildState(); }
-  bool CloseSettingsDialog() override { return true; }
+  // Asks an open project settings dialog to close; false when it refuses.
+  bool CloseSettingsDialog() override;
+  // Where the settings dialog is held while it runs (null when none).
+  pdialogs::ProjectSettings** projectSettingsDialogSlot() { return &projectSettingsDialog_; }
   void DeleteNode(ProjectNode& node) override;  // rows only
   void AddNode(ProjectNode& node) override;
   void ShowBuildLog(bool clear) override;
@@ -301,6 +308,7 @@ class ProjectView : public QWidget,
   std::unordered_map<const ProjectNode*, QTreeWidgetItem*> rows_;
   std::unique_ptr<Pump> pump_;
   QPointer<QMenu> popupMenu_;
+  pdialogs::ProjectSettings* projectSettingsDialog_ = nullptr;
   BuildOutputMode popupBuildOutputMode_ = BuildOutputMode::normal;
   std::string fileDialogFolder_, resourceFileDialogFolder_;
   int untitledNumber_ = 1;

@@ -109,6 +109,13 @@ std::string ExistingFolderOf(std::string path) {
   return {};
 }
 
+// The child of `parent` that is the node `id` (null once it was taken back).
+ProjectNode* ChildWithId(const ProjectNode& parent, std::uint64_t id) {
+  for (const auto& child : parent.files)
+    if (child->id() == id) return child.get();
+  return nullptr;
+}
+
 // Creates an empty file, never replacing one that appeared meanwhile.
 bool CreateEmptyFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -402,7 +409,7 @@ bool ProjectView::ShowProjectSettings(MenuItem item, unsigned) {
   Project* p = node ? node->project() : nullptr;
   if (!p) p = MainProject();
   if (!p) return true;
-  if (!host_.ShowProjectSettings(*p, node)) {
+  if (!host_.ShowProjectSettings(*this, *p, node)) {
     ShowBuildLog(false);
     Logf(host_.buildLog(), "%s\n", Tr("Project settings: not available yet.").c_str());
     return true;
@@ -453,9 +460,16 @@ ProjectNode* ProjectView::NewFolder(ProjectNode& parent, const std::string* name
   AddNode(*node);
   if (QTreeWidgetItem* parentRow = RowOf(parent)) parentRow->setExpanded(true);
   MakeCurrentRow(*node);
-  // Without a properties window to confirm it the folder is kept as added.
-  if (!showProperties || !host_.ShowNodeProperties(*this, *node, NodePropertiesMode::newFolder))
+  if (!showProperties) {
     MarkProjectModified(*p);
+  } else {
+    // The window names the folder; Escape in it takes the folder back.
+    const std::uint64_t id = node->id();
+    const bool shown = host_.ShowNodeProperties(*this, *node, NodePropertiesMode::newFolder);
+    node = ChildWithId(parent, id);
+    // Without a window to confirm it the folder is kept as added.
+    if (node && !shown) MarkProjectModified(*p);
+  }
   Redraw();
   return node;
 }
@@ -493,10 +507,13 @@ bool ProjectView::NewFile(MenuItem, unsigned) {
   added->setPath(folder);
   UpdateRowText(*added);
   MakeCurrentRow(*added);
-  if (!host_.ShowNodeProperties(*this, *added, NodePropertiesMode::newFile)) {
+  const std::uint64_t id = added->id();
+  const bool shown = host_.ShowNodeProperties(*this, *added, NodePropertiesMode::newFile);
+  if (!shown && ChildWithId(*node, id)) {
     MarkProjectModified(*p);
     p->ModifiedAllConfigs(true, false, true, true);
   }
+  Redraw();
   return true;
 }
 

@@ -124,12 +124,15 @@ class ProjectViewHost {
   // Opens the node properties window for `node` (master: the view, placed
   // 100 right of and 100 below it). False when there is no such window; the
   // view then keeps a new node as it was added.
-  virtual bool ShowNodeProperties(ProjectView& /*view*/, ProjectNode& /*node*/, NodePropertiesMode /*mode*/) {
-    return false;
-  }
+  // The default runs the project dialogs' window modally over the view.
+  virtual bool ShowNodeProperties(ProjectView& view, ProjectNode& node, NodePropertiesMode mode);
   // The project settings dialog for `project` with `node` selected (null:
-  // the project); false when there is none.
-  virtual bool ShowProjectSettings(Project& /*project*/, ProjectNode* /*node*/) { return false; }
+  // the project), run modally; false when there is none. The default runs
+  // the project dialogs' one.
+  virtual bool ShowProjectSettings(ProjectView& view, Project& project, ProjectNode* node);
+  // A new, unmodified code editor for `path`, a file that does not exist yet
+  // (a new file named in the properties window).
+  virtual void NewCodeEditor(const std::string& /*path*/) {}
   // A new form in the file `path` (the node is in the project already): the
   // open document of that path activated and opened again, or the file
   // opened with parsing and `baseClass`'s designer writing the class

@@ -4,9 +4,13 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 #include "tests/projectview/viewfixture.h"
 
@@ -564,6 +568,53 @@ TEST_F(EditTest, SaveWritesTheRowsProjectAndAFailureKeepsItModified) {
   view->SaveProject(MenuItem(BuildOutputMode::normal));
   EXPECT_FALSE(P(1).topNode().modified);
   EXPECT_FALSE(view->modifiedDocument());
+}
+
+// Presses `key` in the modal window that is about to open.
+void PressInModalWindow(int key) {
+  auto tries = std::make_shared<int>(0);
+  auto attempt = std::make_shared<std::function<void()>>();
+  *attempt = [=] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+      QCoreApplication::sendEvent(modal, &event);
+      // A window the key did not close must not hang the test.
+      QTimer::singleShot(3000, [window = QPointer<QWidget>(modal)] {
+        if (window && window->isVisible()) {
+          ADD_FAILURE() << "the window stayed open";
+          window->close();
+        }
+      });
+      return;
+    }
+    if (++*tries < 500) QTimer::singleShot(2, *attempt);
+  };
+  QTimer::singleShot(0, *attempt);
+}
+
+TEST_F(EditTest, ThePropertiesWindowNamesANewNodeOrTakesItBack) {
+  host.realPropertiesWindow = true;
+  ProjectNode& top = P(0).topNode();
+  const size_t before = top.files.size();
+  PressInModalWindow(Qt::Key_Escape);
+  EXPECT_FALSE(view->NewFolder(top, nullptr, true));
+  EXPECT_EQ(before, top.files.size());
+  EXPECT_FALSE(top.modified);
+  EXPECT_EQ(before, static_cast<size_t>(Row(top)->childCount()));
+
+  PressInModalWindow(Qt::Key_Return);
+  ProjectNode* kept = view->NewFolder(top, nullptr, true);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ("New Folder", kept->name);
+  EXPECT_TRUE(top.modified);
+  EXPECT_TRUE(view->modifiedDocument());
+
+  // A new file that does not exist on disk gets an empty editor.
+  Select({&Child(top, "src")});
+  PressInModalWindow(Qt::Key_Return);
+  view->NewFile(MenuItem(BuildOutputMode::normal));
+  ASSERT_TRUE(Find(Child(top, "src"), "Untitled 1"));
+  EXPECT_EQ((std::vector<std::string>{ProjectDir(0) + "/src/Untitled 1"}), host.newEditors);
 }
 
 TEST_F(EditTest, FileNamesInTheMainProject) {

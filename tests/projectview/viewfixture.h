@@ -210,11 +210,15 @@ struct FakeHost : ProjectViewHost {
     foldersToImport.pop_front();
     return next;
   }
-  bool ShowNodeProperties(ProjectView&, ProjectNode& node, NodePropertiesMode mode) override {
+  bool realPropertiesWindow = false;  // the project dialogs' own window
+  std::vector<std::string> newEditors;
+  bool ShowNodeProperties(ProjectView& view, ProjectNode& node, NodePropertiesMode mode) override {
     properties.emplace_back(&node, mode);
+    if (realPropertiesWindow) return ProjectViewHost::ShowNodeProperties(view, node, mode);
     return propertiesWindow;
   }
-  bool ShowProjectSettings(Project& project, ProjectNode* node) override;
+  void NewCodeEditor(const std::string& path) override { newEditors.push_back(path); }
+  bool ShowProjectSettings(ProjectView& view, Project& project, ProjectNode* node) override;
   CodeEditorIface* OpenNewForm(const std::string& path, const std::string& className,
                                const std::string& baseClass) override {
     forms.push_back(path + "|" + className + "|" + baseClass);
@@ -224,7 +228,7 @@ struct FakeHost : ProjectViewHost {
   }
 };
 
-inline bool FakeHost::ShowProjectSettings(Project& project, ProjectNode* node) {
+inline bool FakeHost::ShowProjectSettings(ProjectView&, Project& project, ProjectNode* node) {
   settingsShown.push_back(project.name() + "|" + (node ? node->name : std::string()));
   return true;
 }
