@@ -310,6 +310,7 @@ TEST_F(EditTest, ImportMergesIntoAFolderOfTheSameNameExactFirstThenIgnoringCase)
   WriteText(tree / "SRC/new.c", "x\n");
   WriteText(tree / "Deep/n2.c", "x\n");
   WriteText(tree / "deep/n3.c", "x\n");
+  WriteText(tree / "a.c/inner.c", "x\n");  // a folder named like src's file a.c
   ProjectNode& src = Child(P(0).topNode(), "src");
   host.foldersToImport.push_back((tree / "SRC").string());
   view->ImportFolder(P(0).topNode());  // SRC's own content: new.c at the top
@@ -322,7 +323,13 @@ TEST_F(EditTest, ImportMergesIntoAFolderOfTheSameNameExactFirstThenIgnoringCase)
   EXPECT_EQ((std::vector<std::string>{"SRC", "a.c", "deep"}), Names(src));
   EXPECT_EQ((std::vector<std::string>{"d.c", "n2.c", "n3.c"}), Names(Child(src, "deep")));
   EXPECT_EQ((tree / "Deep/n2.c").string(), Child(Child(src, "deep"), "n2.c").GetFullFilePath(true, true));
-  ASSERT_EQ(1u, host.questions.asked.size()) << Asked();  // SRC/new.c: same name as the one just added
+  // SRC/new.c has the name of the one just added; the folder a.c cannot sit beside the file a.c.
+  ASSERT_EQ(2u, host.questions.asked.size()) << Asked();
+  EXPECT_EQ(0u, host.questions.asked[0].find("Import File Conflict|This file can't be imported"));
+  EXPECT_EQ("Import File Conflict|This folder can't be imported due to a conflict.\n\n" + (tree / "a.c").string() +
+                "\n\nThis occurs with identical file paths and with conflicting file names.\n",
+            host.questions.asked[1]);
+  EXPECT_FALSE(P(0).topNode().FindByFileName("inner.c", true));
 }
 
 TEST_F(EditTest, ImportOfALinkedFolderItselfAddsNothing) {
