@@ -16,21 +16,6 @@ namespace vx {
 
 namespace {
 
-std::set<std::string, std::less<>> TypeNamesForExpressions() {
-  std::set<std::string, std::less<>> names;
-  LibraryState& st = State();
-  for (const Context* c = st.currentContext; c; c = c->parent)
-    for (const auto& t : c->types) names.insert(t->string);
-  if (st.globalContext)
-    for (const auto& t : st.globalContext->types) names.insert(t->string);
-  if (st.privateModule)
-    for (const auto& [full, c] : st.privateModule->classes) {
-      names.insert(full);
-      names.insert(c->name);
-    }
-  return names;
-}
-
 TypePtr IntType(bool isSigned = true) { return MakeType(kIntType, isSigned); }
 
 // The effective type for arithmetic: bit, unit and enumeration classes count as their data type.
@@ -174,8 +159,8 @@ ClassSymbol* EnumOwning(std::string_view name, const Type* prefer) {
   if (p && p->kind == kEnumClass && FindEnumValue(p, name)) return p;
   LibraryState& st = State();
   if (!st.privateModule) return nullptr;
-  for (const auto& [full, c] : st.privateModule->classes)
-    if (c->kind == kEnumClass && FindEnumValue(c.get(), name)) return c.get();
+  for (ClassSymbol* c : st.privateModule->EnumClasses())
+    if (FindEnumValue(c, name)) return c;
   return nullptr;
 }
 
@@ -185,11 +170,8 @@ ClassSymbol* EnumOwning(std::string_view name, const Type* prefer) {
 
 Own<Expression> ParseExpressionString(std::string_view text) {
   LibraryState& st = State();
-  auto names = TypeNamesForExpressions();
-  ParseOptions options;
-  options.typeNames = &names;
   ParseError error;
-  auto e = ParseExpressionText(text, &error, options);
+  auto e = ParseExpressionText(text, &error, LibraryParseOptions());
   st.parseError = !e;
   st.lastExpressionError = e ? ParseError{} : error;
   return e;

@@ -22,20 +22,22 @@ namespace {
 
 // Type names the parser should take as types: the contexts' type symbols
 // and the module's classes.
-std::set<std::string, std::less<>> KnownTypeNames() {
-  std::set<std::string, std::less<>> names;
+}  // namespace
+
+bool IsKnownTypeName(std::string_view name) {
   LibraryState& st = State();
-  for (const Context* c = st.currentContext; c; c = c->parent)
-    for (const auto& t : c->types) names.insert(t->string);
-  if (st.globalContext)
-    for (const auto& t : st.globalContext->types) names.insert(t->string);
-  if (st.privateModule)
-    for (const auto& [full, c] : st.privateModule->classes) {
-      names.insert(full);
-      names.insert(c->name);
-    }
-  return names;
+  if (st.currentContext && st.currentContext->FindType(name)) return true;
+  if (st.globalContext && st.globalContext->FindType(name)) return true;
+  return st.privateModule && st.privateModule->FindClass(name, st.currentNameSpace);
 }
+
+ParseOptions LibraryParseOptions() {
+  ParseOptions options;
+  options.isTypeName = IsKnownTypeName;
+  return options;
+}
+
+namespace {
 
 std::string Join(const std::string& ns, const std::string& name) {
   if (name.substr(0, 2) == "::") return name.substr(2);
@@ -51,10 +53,7 @@ std::string ShortName(const std::string& name) {
 
 bool ParseVx() {
   LibraryState& st = State();
-  auto names = KnownTypeNames();
-  ParseOptions options;
-  options.typeNames = &names;
-  std::unique_ptr<AST> ast = ParseSource(st.input, options);
+  std::unique_ptr<AST> ast = ParseSource(st.input, LibraryParseOptions());
   bool ok = ast->errors.empty();
   st.ast = ast.release();
   // Module definitions and imports of the unit.
@@ -295,10 +294,7 @@ TypePtr ProcessType(const TypeName& typeName) {
 }
 
 TypePtr ProcessTypeString(std::string_view text, bool staticMethod) {
-  auto names = KnownTypeNames();
-  ParseOptions options;
-  options.typeNames = &names;
-  auto tn = ParseTypeNameText(text, nullptr, options);
+  auto tn = ParseTypeNameText(text, nullptr, LibraryParseOptions());
   if (!tn) return nullptr;
   TypePtr t = ProcessType(*tn);
   if (t && t->kind == kFunctionType) t->staticMethod = staticMethod;
@@ -736,6 +732,7 @@ void ComputeModuleClasses(Module* module) {
       }
     }
   }
+  m->KindsChanged();
   // Enumeration classes that derive from other enumerations.
   for (auto& [name, c] : m->classes)
     if (c->kind == kEnumClass && !c->baseName.empty() && !c->base) {

@@ -92,6 +92,12 @@ void ProcessInstantiations();
 // All passes in order over `ast` (what the IDE's form-code parse runs).
 void RunPasses(AST* ast, Module* module);
 
+// Whether a name is a type in the current scope (contexts' type symbols,
+// the private module's classes); the options the library parses with.
+bool IsKnownTypeName(std::string_view name);
+struct ParseOptions;
+ParseOptions LibraryParseOptions();
+
 // ---- types -----------------------------------------------------------------
 TypePtr ProcessTypeString(std::string_view text, bool staticMethod);
 TypePtr ProcessType(const TypeName& typeName);

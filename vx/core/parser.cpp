@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "vx/core/lexer.h"
 
@@ -24,12 +25,20 @@ constexpr std::string_view kStatementWords[] = {"if", "else", "while", "do", "fo
                                                 "return", "break", "continue", "goto", "asm", "__asm__",
                                                 "watch", "stopwatching", "firewatchers", "delete"};
 
-bool In(std::string_view w, const std::string_view* b, const std::string_view* e) {
-  return std::find(b, e, w) != e;
+// Word sets, looked up for nearly every token.
+struct WordSet {
+  std::unordered_set<std::string_view> words;
+  template <std::size_t N>
+  explicit WordSet(const std::string_view (&list)[N]) : words(std::begin(list), std::end(list)) {}
+  bool has(std::string_view w) const { return words.count(w) != 0; }
+};
+bool IsTypeWord(std::string_view w) {
+  static const WordSet set(kTypeWords);
+  return set.has(w);
 }
-bool IsTypeWord(std::string_view w) { return In(w, std::begin(kTypeWords), std::end(kTypeWords)); }
 bool IsStatementWord(std::string_view w) {
-  return In(w, std::begin(kStatementWords), std::end(kStatementWords));
+  static const WordSet set(kStatementWords);
+  return set.has(w);
 }
 
 constexpr int kMaxDepth = 400;
@@ -252,7 +261,9 @@ class Parser {
   }
 
   bool IsTypeName(std::string_view name) const {
-    return typeNames_.count(name) || (name.size() > 2 && name.substr(0, 2) == "::" && typeNames_.count(name.substr(2)));
+    if (name.size() > 2 && name.substr(0, 2) == "::") name.remove_prefix(2);
+    if (typeNames_.count(name)) return true;
+    return options_.isTypeName && options_.isTypeName(name);
   }
   // Whether a qualified name starting at token k is a known type.
   bool NameAtIsType(std::size_t k, std::size_t* after = nullptr) const {
@@ -1670,7 +1681,8 @@ class Parser {
 }  // namespace
 
 bool IsBaseSpecifierWord(std::string_view word) {
-  return In(word, std::begin(kBaseWords), std::end(kBaseWords));
+  static const WordSet set(kBaseWords);
+  return set.has(word);
 }
 
 std::unique_ptr<AST> ParseSource(std::string_view source, const ParseOptions& options) {

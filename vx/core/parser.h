@@ -2,6 +2,7 @@
 // and type strings.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +16,8 @@ struct ParseOptions {
   // Names known as types before the source starts (the global context's
   // type symbols, imported classes); the parser adds the file's own.
   const std::set<std::string, std::less<>>* typeNames = nullptr;
+  // Asked for names that are neither built in nor declared earlier in the text.
+  std::function<bool(std::string_view)> isTypeName;
   // The position of the first byte (for text taken out of a larger source).
   CodePosition origin{1, 1, 0, false};
 };

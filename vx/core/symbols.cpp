@@ -71,8 +71,22 @@ void Context::Clear() {
 
 ClassSymbol* Module::AddClass(std::unique_ptr<ClassSymbol> c) {
   auto [it, added] = classes.emplace(c->fullName, nullptr);
-  if (added) it->second = std::move(c);
+  if (added) {
+    it->second = std::move(c);
+    byShortName[it->second->name].push_back(it->second.get());
+    enumsValid_ = false;
+  }
   return it->second.get();
+}
+
+const std::vector<ClassSymbol*>& Module::EnumClasses() const {
+  if (!enumsValid_) {
+    enums_.clear();
+    for (const auto& [name, c] : classes)
+      if (c->kind == kEnumClass) enums_.push_back(c.get());
+    enumsValid_ = true;
+  }
+  return enums_;
 }
 
 ClassSymbol* Module::FindClass(std::string_view name, std::string_view nameSpace) const {
@@ -90,14 +104,9 @@ ClassSymbol* Module::FindClass(std::string_view name, std::string_view nameSpace
     }
   }
   if (rooted || name.find("::") != std::string_view::npos) return nullptr;
-  ClassSymbol* only = nullptr;
-  for (const auto& [full, c] : classes) {
-    if (c->name == name) {
-      if (only) return nullptr;
-      only = c.get();
-    }
-  }
-  return only;
+  auto it = byShortName.find(name);
+  if (it == byShortName.end() || it->second.size() != 1) return nullptr;
+  return it->second[0];
 }
 
 }  // namespace vx

@@ -99,13 +99,25 @@ struct Context {
 // The classes one unit sees, by full name.
 struct Module {
   std::map<std::string, std::unique_ptr<ClassSymbol>, std::less<>> classes;
+  std::map<std::string, std::vector<ClassSymbol*>, std::less<>> byShortName;
 
   ClassSymbol* AddClass(std::unique_ptr<ClassSymbol> c);
+  // The enumeration classes (kept until a class is added or kinds change).
+  const std::vector<ClassSymbol*>& EnumClasses() const;
+  void KindsChanged() { enumsValid_ = false; }
   // By full name; then, unless the name is qualified with "::" at its start,
   // relative to `nameSpace` and its outer name spaces; then by short name
   // when exactly one class has it.
   ClassSymbol* FindClass(std::string_view name, std::string_view nameSpace = {}) const;
-  void Clear() { classes.clear(); }
+  void Clear() {
+    classes.clear();
+    byShortName.clear();
+    enumsValid_ = false;
+  }
+
+ private:
+  mutable std::vector<ClassSymbol*> enums_;
+  mutable bool enumsValid_ = false;
 };
 
 }  // namespace vx
