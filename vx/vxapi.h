@@ -58,6 +58,19 @@ typedef struct VxLocation {
   VxCodePosition end;
 } VxLocation;
 
+/* The value of a constant (GetOperand) or an operand of CallOperator: the
+ * type kind of the value (0 for none), its sign, and the value in the field
+ * its kind uses (i64/ui64 for integers, d for float and double). Operator
+ * codes are the characters of one-character operators; the others are the
+ * library's (sizeof 261). */
+typedef struct VxOperand {
+  int kind;
+  int isSigned;
+  long long i64;
+  unsigned long long ui64;
+  double d;
+} VxOperand;
+
 /* X(name, return type, parameter list) for every entry point below. */
 #define VX_CORE_ENTRY_POINTS(X)                                                              \
   X(SetEchoOn, void, (int on))                                                               \
@@ -93,6 +106,14 @@ typedef struct VxLocation {
   X(FreeList, void, (VxList * list))                                                         \
   X(GetListCount, int, (VxList * list))                                                      \
   X(GetListItem, size_t, (VxList * list, int index, char* output, size_t size))              \
+  X(AddListItem, void, (VxList * list, int kind, const char* name))                          \
+  X(RemoveListItem, void, (VxList * list, int index))                                        \
+  X(GetListItemKind, int, (VxList * list, int index))                                        \
+  X(SetSomeSourceFileStack, void, (const char* fileName, int line))                          \
+  X(SetIncludeDirs, void, (const char* const* dirs, size_t count))                           \
+  X(SetSysIncludeDirs, void, (const char* const* dirs, size_t count))                        \
+  X(LoadSymbols, int, (const char* fileName, int importType, int loadDllOnly))               \
+  X(FreeIncludeFiles, void, (void))                                                          \
   X(MkGlobalData, VxGlobalData*, (void))                                                     \
   X(FreeGlobalData, void, (VxGlobalData * data))                                             \
   X(DeleteGlobalData, void, (VxGlobalData * data))                                           \
@@ -122,6 +143,9 @@ typedef struct VxLocation {
   X(MkExpDummy, VxExpression*, (void))                                                       \
   X(MkExpIdentifier, VxExpression*, (const char* name))                                      \
   X(GetExpressionKind, int, (VxExpression * exp))                                            \
+  X(FreeExpContents, void, (VxExpression * exp))                                             \
+  X(GetOperand, int, (VxExpression * exp, VxOperand* operand))                               \
+  X(CallOperator, int, (VxExpression * exp, int op, const VxOperand* left, const VxOperand* right)) \
   X(GetExpType, VxType*, (VxExpression * exp))                                               \
   X(SetDestType, void, (VxExpression * exp, VxType* type))                                   \
   X(GetChar, int, (VxExpression * exp, char* value))                                         \
@@ -147,6 +171,7 @@ typedef struct VxLocation {
   X(PrintFloat, size_t, (char* output, size_t size, float value))                            \
   X(PrintDouble, size_t, (char* output, size_t size, double value))                          \
   X(ProcessTypeString, VxType*, (const char* text, int staticMethod))                        \
+  X(MkClassType, VxType*, (const char* className))                                           \
   X(PrintType, size_t, (VxType * type, char* output, size_t size, int printName, int fullName)) \
   X(PrintTypeNoConst, size_t, (VxType * type, char* output, size_t size, int printName, int fullName)) \
   X(ComputeTypeSize, int, (VxType * type))                                                   \

@@ -187,6 +187,46 @@ TEST_F(LibraryUnit, TypesAndValuesThroughTheCInterface) {
   c.FreeExpression(id);
 }
 
+TEST_F(LibraryUnit, OperandsAndOperatorsForTheEvaluator) {
+  const auto& c = lib_.core();
+  VxExpression* e = lib_.ParseExpressionString("7");
+  c.ProcessExpressionType(e);
+  VxOperand seven{};
+  ASSERT_EQ(c.GetOperand(e, &seven), 1);
+  EXPECT_EQ(seven.kind, 3);
+  EXPECT_EQ(seven.i64, 7);
+  VxOperand two{3, 1, 2, 2, 0};
+  ASSERT_EQ(c.CallOperator(e, '*', &seven, &two), 1);
+  EXPECT_EQ(lib_.PrintExpression(e), "14");
+  VxOperand zero{3, 1, 0, 0, 0};
+  EXPECT_EQ(c.CallOperator(e, '/', &seven, &zero), 0);
+  ASSERT_EQ(c.CallOperator(e, '-', nullptr, &two), 1);
+  EXPECT_EQ(lib_.PrintExpression(e), "-2");
+  c.FreeExpContents(e);
+  VxOperand none{};
+  EXPECT_EQ(c.GetOperand(e, &none), 0);
+  c.FreeExpression(e);
+}
+
+TEST_F(LibraryUnit, ModuleDefinitionEntriesOfTheDefinesList) {
+  const auto& c = lib_.core();
+  c.AddListItem(defines_, 0, "main");
+  c.AddListItem(defines_, 0, "other");
+  ASSERT_EQ(c.GetListCount(defines_), 2);
+  c.RemoveListItem(defines_, 1);
+  ASSERT_EQ(c.GetListCount(defines_), 1);
+  EXPECT_EQ(c.GetListItemKind(defines_, 0), 0);
+  EXPECT_EQ(c.GetListItemKind(defines_, 5), -1);
+  ASSERT_TRUE(Parse("define limit = 10;\nclass A { }\n"));
+  ASSERT_EQ(c.GetListCount(defines_), 2);
+  EXPECT_EQ(c.GetListItemKind(defines_, 1), 1);
+  VxType* t = c.MkClassType("A");
+  EXPECT_EQ(lib_.PrintType(t, false, true), "A");
+  EXPECT_EQ(c.GetTypeKind(t), 8);
+  c.FreeType(t);
+  EXPECT_EQ(c.LoadSymbols("obj/debug.linux/form.sym", 3, 0), 0);
+}
+
 TEST(LibraryMissing, TypedHelpersAreEmptyWithoutTheLibrary) {
   CompilerLibrary lib;
   EXPECT_FALSE(lib.Load("/nonexistent/libvx.so", {}, [](const std::string&) {}));

@@ -2,6 +2,7 @@
 // wrappers over the library core.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "vx/core/library.h"
 #include "vx/standin/handles.h"
@@ -109,6 +110,38 @@ VX_API size_t GetListItem(VxList* list, int index, char* output, size_t size) {
   if (!list || index < 0 || index >= GetListCount(list)) return Out(output, size, "");
   return Out(output, size, list->kind == 0 ? list->defines[index].name : list->imports[index].name);
 }
+VX_API void AddListItem(VxList* list, int kind, const char* name) {
+  if (!list || !name) return;
+  if (list->kind == 0) list->defines.push_back(vx::ModuleDefine{kind == 1 ? vx::kValueDefine : vx::kModuleDefinition, name, "", {}});
+  else list->imports.push_back(vx::ModuleImport{name, vx::kNormalImport, 0, {}});
+}
+VX_API void RemoveListItem(VxList* list, int index) {
+  if (!list || index < 0 || index >= GetListCount(list)) return;
+  if (list->kind == 0) list->defines.erase(list->defines.begin() + index);
+  else list->imports.erase(list->imports.begin() + index);
+}
+VX_API int GetListItemKind(VxList* list, int index) {
+  if (!list || index < 0 || index >= GetListCount(list)) return -1;
+  return list->kind == 0 ? list->defines[index].kind : list->imports[index].importType;
+}
+VX_API void SetSomeSourceFileStack(const char* fileName, int line) {
+  (void)line;
+  vx::State().fileName = fileName ? fileName : "";
+}
+static void Dirs(std::vector<std::string>& out, const char* const* dirs, size_t count) {
+  out.clear();
+  for (size_t i = 0; dirs && i < count; ++i) out.emplace_back(dirs[i] ? dirs[i] : "");
+}
+VX_API void SetIncludeDirs(const char* const* dirs, size_t count) { Dirs(vx::State().includeDirs, dirs, count); }
+VX_API void SetSysIncludeDirs(const char* const* dirs, size_t count) { Dirs(vx::State().sysIncludeDirs, dirs, count); }
+// Symbol files are written by the real tool chain, which this system does not have.
+VX_API int LoadSymbols(const char* fileName, int importType, int loadDllOnly) {
+  (void)fileName;
+  (void)importType;
+  (void)loadDllOnly;
+  return 0;
+}
+VX_API void FreeIncludeFiles(void) {}
 VX_API VxGlobalData* MkGlobalData(void) { return G(new vx::GlobalData); }
 VX_API void FreeGlobalData(VxGlobalData* data) {
   if (data) G(data)->symbols.clear();
@@ -164,6 +197,28 @@ VX_API void FreeExpression(VxExpression* exp) { delete E(exp); }
 VX_API VxExpression* MkExpDummy(void) { return E(vx::MkExpDummy().release()); }
 VX_API VxExpression* MkExpIdentifier(const char* name) { return E(vx::MkExpIdentifier(name ? name : "").release()); }
 VX_API int GetExpressionKind(VxExpression* exp) { return exp ? E(exp)->kind : -1; }
+VX_API void FreeExpContents(VxExpression* exp) { vx::FreeExpContents(E(exp)); }
+VX_API int GetOperand(VxExpression* exp, VxOperand* operand) {
+  if (!operand) return 0;
+  vx::Operand o = vx::GetOperand(E(exp));
+  *operand = VxOperand{o.kind, o.isSigned ? 1 : 0, static_cast<long long>(o.i64), static_cast<unsigned long long>(o.ui64), o.d};
+  return o.kind != vx::kVoidType;
+}
+static vx::Operand FromC(const VxOperand& o) {
+  vx::Operand r;
+  r.kind = static_cast<vx::TypeKind>(o.kind);
+  r.isSigned = o.isSigned != 0;
+  r.i64 = o.i64;
+  r.ui64 = o.ui64;
+  r.d = o.d;
+  return r;
+}
+VX_API int CallOperator(VxExpression* exp, int op, const VxOperand* left, const VxOperand* right) {
+  if (!exp || !right) return 0;
+  vx::Operand r = FromC(*right), l;
+  if (left) l = FromC(*left);
+  return vx::CallOperator(E(exp), op, left ? &l : nullptr, &r) ? 1 : 0;
+}
 VX_API VxType* GetExpType(VxExpression* exp) { return exp ? Ref(E(exp)->expType) : nullptr; }
 VX_API void SetDestType(VxExpression* exp, VxType* type) {
   if (exp) E(exp)->destType = type ? type->ref : nullptr;
@@ -206,6 +261,12 @@ VX_PRINTER(PrintDouble, double, double)
 
 VX_API VxType* ProcessTypeString(const char* text, int staticMethod) {
   return Ref(vx::ProcessTypeString(text ? text : "", staticMethod != 0));
+}
+VX_API VxType* MkClassType(const char* className) {
+  vx::TypePtr t = vx::MakeClassType(className ? className : "");
+  t->classSymbol = vx::FindClass(t->className);
+  if (t->classSymbol) t->className = t->classSymbol->fullName;
+  return Ref(t);
 }
 VX_API size_t PrintType(VxType* type, char* output, size_t size, int printName, int fullName) {
   return Out(output, size, vx::PrintType(T(type), printName != 0, fullName != 0));
