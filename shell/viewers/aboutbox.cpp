@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -108,7 +107,7 @@ bool LicenseTab::setSourceFile(const QString& path) {
 
 // Licence window -----------------------------------------------------------------
 
-LicensesForm::LicensesForm(QWidget* master, std::function<void()> disagree) : QDialog(master) {
+LicensesForm::LicensesForm(QWidget* master) : QDialog(master) {
   InitLicenceResources();
   setWindowTitle(vide::tr("License Agreements"));
   setAutoFillBackground(true);
@@ -152,12 +151,9 @@ LicensesForm::LicensesForm(QWidget* master, std::function<void()> disagree) : QD
   layout->addLayout(buttons);
 
   connect(agreeButton_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(disagreeButton_, &QPushButton::clicked, this, [this, disagree = std::move(disagree)] {
+  connect(disagreeButton_, &QPushButton::clicked, this, [this] {
     disagreed_ = true;
     reject();
-    // The modal loops unwind first; then the IDE closes the ordinary way, so
-    // that unsaved documents are still asked about.
-    if (disagree) QTimer::singleShot(0, disagree);
   });
   agreeButton_->setFocus();
 }
@@ -187,7 +183,7 @@ static QPixmap ProductPicture() {
   return pixmap;
 }
 
-AboutIDE::AboutIDE(QWidget* master, std::function<void()> quitIDE) : QDialog(master), quitIDE_(std::move(quitIDE)) {
+AboutIDE::AboutIDE(QWidget* master) : QDialog(master) {
   InitLicenceResources();
   setWindowTitle(vide::tr("About the Vardo SDK"));
   setMinimumSize(462, 450);
@@ -263,15 +259,13 @@ void AboutIDE::OnPostCreate(const QString& version) {
 }
 
 bool AboutIDE::ShowLicenses() {
-  bool refused = false;
-  auto quit = quitIDE_;
-  LicensesForm form(this, [quit] {
-    if (quit) quit();
-  });
+  LicensesForm form(this);
   form.exec();
-  refused = form.disagreed();
-  if (refused) reject();
-  return refused;
+  if (form.disagreed()) {
+    licencesRefused_ = true;
+    reject();
+  }
+  return form.disagreed();
 }
 
 void AboutIDE::resizeEvent(QResizeEvent* event) {

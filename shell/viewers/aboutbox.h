@@ -2,7 +2,6 @@
 // the IDE is built on, read from the program's resources.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +48,8 @@ class LicenseTab : public QWidget {
 class LicensesForm : public QDialog {
   Q_OBJECT
  public:
-  // `disagree` runs after "I don't agree" closed the window; it ends the IDE.
-  explicit LicensesForm(QWidget* master = nullptr, std::function<void()> disagree = {});
+  // "I don't agree" closes the window and marks it disagreed; whoever opened it ends the IDE.
+  explicit LicensesForm(QWidget* master = nullptr);
   QTabWidget* tabControl() const { return tabControl_; }
   LicenseTab* tab(int i) const { return tabs_.at(size_t(i)); }
   int tabCount() const { return int(tabs_.size()); }
@@ -71,8 +70,7 @@ class LicensesForm : public QDialog {
 class AboutIDE : public QDialog {
   Q_OBJECT
  public:
-  // `quitIDE` ends the IDE when the licences are refused.
-  explicit AboutIDE(QWidget* master = nullptr, std::function<void()> quitIDE = {});
+  explicit AboutIDE(QWidget* master = nullptr);
   // Fills the version box (the build's version unless one is given).
   void OnPostCreate(const QString& version = BuildVersion());
 
@@ -81,8 +79,9 @@ class AboutIDE : public QDialog {
   QPushButton* okButton() const { return okButton_; }
   QPlainTextEdit* creditsBox() const { return creditsBox_; }
   QLabel* logo() const { return logo_; }
-  // Opens the licence window modally; true when the licences were refused.
+  // Opens the licence window modally; refusing the licences closes the box too.
   bool ShowLicenses();
+  bool licencesRefused() const { return licencesRefused_; }
   static QString WebSite();
 
  protected:
@@ -95,7 +94,7 @@ class AboutIDE : public QDialog {
   QPushButton* okButton_ = nullptr;
   QPlainTextEdit* creditsBox_ = nullptr;
   QLabel* logo_ = nullptr;
-  std::function<void()> quitIDE_;
+  bool licencesRefused_ = false;
 };
 
 }  // namespace vide

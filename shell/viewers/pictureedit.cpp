@@ -338,7 +338,10 @@ bool PictureEdit::OnSaveFile(const QString& fileName, const QString& typeExtensi
     saveError_ = vide::tr("%1 could not be written: %2").arg(fileName, QString::fromStdString(error));
     return false;
   }
-  bitmapFile_ = fileName;
+  if (bitmapFile_ != fileName) {
+    bitmapFile_ = fileName;
+    setWindowTitle(fileName + "[*]");
+  }
   SetModifiedDocument(false);
   return true;
 }

@@ -46,8 +46,11 @@ void ShowAboutBox(QWidget* parent, std::function<void()> quitIDE) {
         QCoreApplication::quit();
     };
   }
-  AboutIDE box(parent, std::move(quitIDE));
+  AboutIDE box(parent);
   box.exec();
+  // Only once the modal loops are gone does the IDE close, the ordinary way,
+  // so that unsaved documents are still asked about.
+  if (box.licencesRefused()) quitIDE();
 }
 
 }  // namespace vide

@@ -90,8 +90,7 @@ void OnNextModal(std::function<void(QWidget*)> step) {
 }
 
 TEST(AboutIDE, AltLOpensTheLicencesAndEnterAgrees) {
-  bool quit = false;
-  AboutIDE box(nullptr, [&] { quit = true; });
+  AboutIDE box;
   bool licencesSeen = false;
   OnNextModal([&](QWidget* about) {
     ASSERT_EQ(about, &box);
@@ -108,25 +107,38 @@ TEST(AboutIDE, AltLOpensTheLicencesAndEnterAgrees) {
   });
   EXPECT_EQ(box.exec(), QDialog::Accepted);
   EXPECT_TRUE(licencesSeen);
-  QApplication::processEvents();
-  EXPECT_FALSE(quit);
+  EXPECT_FALSE(box.licencesRefused());
 }
 
 TEST(AboutIDE, RefusingTheLicencesEndsTheIDE) {
-  bool quit = false;
-  AboutIDE box(nullptr, [&] { quit = true; });
-  OnNextModal([&](QWidget*) {
+  QWidget mainWindow;
+  int quits = 0;
+  OnNextModal([&](QWidget* about) {
     OnNextModal([&](QWidget* licences) {
       auto* form = dynamic_cast<LicensesForm*>(licences);
       ASSERT_NE(form, nullptr);
       form->disagreeButton()->click();
     });
-    box.licensesButton()->click();
+    // The IDE is not ended while the boxes are still up.
+    EXPECT_EQ(quits, 0);
+    static_cast<AboutIDE*>(about)->licensesButton()->click();
   });
-  EXPECT_EQ(box.exec(), QDialog::Rejected);  // the about box closes too
-  EXPECT_FALSE(quit);                         // not before the modal loops are gone
-  QApplication::processEvents();
-  EXPECT_TRUE(quit);
+  ShowAboutBox(&mainWindow, [&] {
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // both boxes are closed
+    ++quits;
+  });
+  EXPECT_EQ(quits, 1);
+}
+
+TEST(AboutIDE, AgreeingEndsNothing) {
+  int quits = 0;
+  OnNextModal([&](QWidget* about) {
+    OnNextModal([](QWidget* licences) { static_cast<LicensesForm*>(licences)->agreeButton()->click(); });
+    static_cast<AboutIDE*>(about)->licensesButton()->click();
+    QTimer::singleShot(50, about, [about] { static_cast<AboutIDE*>(about)->okButton()->click(); });
+  });
+  ShowAboutBox(nullptr, [&] { ++quits; });
+  EXPECT_EQ(quits, 0);
 }
 
 }  // namespace

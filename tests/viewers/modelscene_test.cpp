@@ -35,7 +35,9 @@ TEST(LoadModel, RefusesDamagedAndMisnamedFilesWithAMessage) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
   const QString png = tmp.filePath("picture.3ds");
-  QImage(8, 8, QImage::Format_RGB32).save(png, "PNG");
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  picture.save(png, "PNG");
   const QString empty = tmp.filePath("empty.3ds");
   QFile(empty).open(QIODevice::WriteOnly);
   QByteArray noise;

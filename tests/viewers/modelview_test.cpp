@@ -100,5 +100,25 @@ TEST(ModelView, ShownViewerDrawsOrExplains) {
   EXPECT_FALSE(view->animationTimer()->isActive());  // nothing starts the animation
 }
 
+// Only where OpenGL can be had (under Xvfb, not offscreen): the model is on screen.
+TEST(ModelView, DrawsTheModelWhereOpenGLIsAvailable) {
+  if (!ModelView::OpenGLAvailable()) GTEST_SKIP() << "no OpenGL on this platform";
+  std::unique_ptr<QWidget> w(OpenModelViewer(kFixtures + "octahedron.3ds", nullptr));
+  auto* view = static_cast<ModelView*>(w.get());
+  view->resize(200, 200);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  QTest::qWait(50);
+  ASSERT_TRUE(view->HasCanvas()) << view->Message().toStdString();
+  const QImage shot = view->grab().toImage();
+  EXPECT_NE(QColor(shot.pixel(100, 100)), QColor(173, 216, 230));  // the model
+  EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(173, 216, 230));      // the background
+  // With a canvas, a press on the model starts an orbit.
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  EXPECT_TRUE(view->scene().moving);
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  EXPECT_FALSE(view->scene().moving);
+}
+
 }  // namespace
 }  // namespace vide

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,17 @@ TEST_F(PictureEditTest, KeysZoomAndTheViewDrawsCentred) {
   QApplication::processEvents();
   const QImage zoomed = vp->grab().toImage();
   EXPECT_EQ(QColor(zoomed.pixel(5, 5)), QColor(255, 0, 0));  // the picture now covers the view
+}
+
+// Ctrl+S is the main window's too: on a focused picture it saves the picture.
+TEST_F(PictureEditTest, CtrlSSavesTheFocusedPicture) {
+  auto edit = Open(WriteRgb("halves.png"));
+  edit->MenuIndexedColor();
+  const QByteArray before = Head(Path("halves.png"), 1 << 20);
+  QTest::keyClick(edit->view(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(edit->IsModified());
+  EXPECT_NE(Head(Path("halves.png"), 1 << 20), before);
+  EXPECT_EQ(QImage(Path("halves.png")).pixel(0, 0), qRgb(255, 0, 0));
 }
 
 TEST(PictureEditColorTable, PaintsTheSixteenBySixteenPalette) {
