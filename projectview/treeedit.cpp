@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 
 #include "build/driver/buildlog.h"
@@ -107,6 +106,12 @@ std::string ExistingFolderOf(std::string path) {
     path = up;
   }
   return {};
+}
+
+// The question with the node's name in place of its "%s" (the name is never a format).
+std::string WithName(std::string question, const std::string& name) {
+  if (const std::size_t at = question.find("%s"); at != std::string::npos) question.replace(at, 2, name);
+  return question;
 }
 
 // The child of `parent` that is the node `id` (null once it was taken back).
@@ -613,11 +618,9 @@ void ProjectView::RemoveSelectedNodes() {
         break;
       case NodeTypes::folder:
       case NodeTypes::folderOpen: {
-        char question[1024 + 256];
-        std::snprintf(question, sizeof question,
-                      Tr("Are you sure you want to remove the folder \"%s\"\nand all of its contents from the project?")
-                          .c_str(),
-                      node->name.substr(0, 1024).c_str());
+        const std::string question = WithName(
+            Tr("Are you sure you want to remove the folder \"%s\"\nand all of its contents from the project?"),
+            node->name);
         if (host_.prompter().Ask(Tr("Delete Folder"), question, PromptButtons::yesNo) != PromptAnswer::yes) break;
         if (node->containsFile()) p->ModifiedAllConfigs(true, false, true, true);
         RemoveNode(*node);
@@ -626,10 +629,8 @@ void ProjectView::RemoveSelectedNodes() {
       }
       case NodeTypes::project: {
         if (p == MainProject() || Busy() || !workspace_) break;
-        char question[1024 + 256];
-        std::snprintf(question, sizeof question,
-                      Tr("Are you sure you want to remove the \"%s\" project\nfrom this workspace?").c_str(),
-                      node->name.substr(0, 1024).c_str());
+        const std::string question =
+            WithName(Tr("Are you sure you want to remove the \"%s\" project\nfrom this workspace?"), node->name);
         if (host_.prompter().Ask(Tr("Remove Project"), question, PromptButtons::yesNo) != PromptAnswer::yes) break;
         DeleteRows(*node);
         workspace_->RemoveProject(*p);  // frees the project and its nodes

@@ -530,6 +530,18 @@ TEST_F(EditTest, DeleteAsksOnceForAFolderAndRemovesWhatIsBelowItWithoutTouchingT
   EXPECT_TRUE(fs::exists(dir / "one/main.c"));
 }
 
+TEST_F(EditTest, ANameInTheQuestionIsNeverAFormat) {
+  std::string name = "100%s %n %d";
+  ProjectNode* folder = view->NewFolder(P(0).topNode(), &name, false);
+  ASSERT_TRUE(folder);
+  Select({folder});
+  view->RemoveSelectedNodes();  // unanswered: cancel keeps it
+  ASSERT_EQ(1u, host.questions.asked.size());
+  EXPECT_EQ("Delete Folder|Are you sure you want to remove the folder \"100%s %n %d\"\nand all of its contents from the project?",
+            host.questions.asked[0]);
+  EXPECT_TRUE(Find(P(0).topNode(), name));
+}
+
 TEST_F(EditTest, ASecondProjectIsRemovedFromTheWorkspaceOnlyWhenConfirmedAndIdle) {
   Select({&P(1).topNode()});
   view->buildInProgress_ = BuildState::buildingMainProject;
