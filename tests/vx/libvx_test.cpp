@@ -227,6 +227,19 @@ TEST_F(LibraryUnit, ModuleDefinitionEntriesOfTheDefinesList) {
   EXPECT_EQ(c.LoadSymbols("obj/debug.linux/form.sym", 3, 0), 0);
 }
 
+TEST_F(LibraryUnit, AListHandleTheLibraryDidNotMakeIsNoList) {
+  const auto& c = lib_.core();
+  VxList* fake = reinterpret_cast<VxList*>(static_cast<uintptr_t>(0x33));
+  lib_.SetDefines(fake);  // not read
+  lib_.SetImports(fake);
+  EXPECT_EQ(c.GetListCount(fake), 0);
+  c.AddListItem(fake, 0, "x");
+  c.FreeList(fake);
+  ASSERT_TRUE(Parse("import \"vardo\"\n"));
+  EXPECT_EQ(c.GetListCount(imports_), 0);  // the library had no list to fill
+  lib_.SetImports(imports_);
+}
+
 TEST(LibraryMissing, TypedHelpersAreEmptyWithoutTheLibrary) {
   CompilerLibrary lib;
   EXPECT_FALSE(lib.Load("/nonexistent/libvx.so", {}, [](const std::string&) {}));

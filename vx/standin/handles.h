@@ -16,6 +16,10 @@ struct VxType {
 
 namespace vxabi {
 
+// Lists made by MkList and not yet freed: a pointer that is none of them is
+// taken as no list rather than read.
+bool IsLiveList(const VxList* list);
+
 inline vx::Module* M(VxModule* m) { return reinterpret_cast<vx::Module*>(m); }
 inline VxModule* M(vx::Module* m) { return reinterpret_cast<VxModule*>(m); }
 inline vx::Context* C(VxContext* c) { return reinterpret_cast<vx::Context*>(c); }

@@ -2,6 +2,7 @@
 // wrappers over the library core.
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "vx/core/library.h"
@@ -10,6 +11,11 @@
 using namespace vxabi;
 
 namespace {
+
+std::unordered_set<const VxList*>& LiveLists() {
+  static std::unordered_set<const VxList*> lists;
+  return lists;
+}
 
 size_t Out(char* output, size_t size, const std::string& text) {
   if (output && size > 0) {
@@ -31,6 +37,8 @@ void Position(VxCodePosition* out, const vx::CodePosition& p) {
 }
 
 }  // namespace
+
+bool vxabi::IsLiveList(const VxList* list) { return list && LiveLists().count(list); }
 
 extern "C" {
 
@@ -94,16 +102,19 @@ VX_API int AddTypeSymbol(VxContext* context, const char* name, VxType* type) {
 VX_API VxList* MkList(int kind) {
   auto* l = new VxList;
   l->kind = kind == 1 ? 1 : 0;
+  LiveLists().insert(l);
   return l;
 }
 VX_API void FreeList(VxList* list) {
   vx::LibraryState& st = vx::State();
   if (list && st.defines == &list->defines) st.defines = nullptr;
   if (list && st.imports == &list->imports) st.imports = nullptr;
+  if (!IsLiveList(list)) return;
+  LiveLists().erase(list);
   delete list;
 }
 VX_API int GetListCount(VxList* list) {
-  if (!list) return 0;
+  if (!IsLiveList(list)) return 0;
   return static_cast<int>(list->kind == 0 ? list->defines.size() : list->imports.size());
 }
 VX_API size_t GetListItem(VxList* list, int index, char* output, size_t size) {
@@ -111,7 +122,7 @@ VX_API size_t GetListItem(VxList* list, int index, char* output, size_t size) {
   return Out(output, size, list->kind == 0 ? list->defines[index].name : list->imports[index].name);
 }
 VX_API void AddListItem(VxList* list, int kind, const char* name) {
-  if (!list || !name) return;
+  if (!IsLiveList(list) || !name) return;
   if (list->kind == 0) list->defines.push_back(vx::ModuleDefine{kind == 1 ? vx::kValueDefine : vx::kModuleDefinition, name, "", {}});
   else list->imports.push_back(vx::ModuleImport{name, vx::kNormalImport, 0, {}});
 }

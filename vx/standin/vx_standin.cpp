@@ -72,13 +72,13 @@ VX_API void SetGlobalContext(VxContext* context) {
 }
 VX_API void SetDefines(VxList* list) {
   Record("SetDefines " + Pointer(list));
-  vx::State().defines = list && list->kind == 0 ? &list->defines : nullptr;
+  vx::State().defines = vxabi::IsLiveList(list) && list->kind == 0 ? &list->defines : nullptr;
 }
 
 #ifndef VX_STANDIN_PARTIAL
 VX_API void SetImports(VxList* list) {
   Record("SetImports " + Pointer(list));
-  vx::State().imports = list && list->kind == 1 ? &list->imports : nullptr;
+  vx::State().imports = vxabi::IsLiveList(list) && list->kind == 1 ? &list->imports : nullptr;
 }
 VX_API void SetActiveDesigner(VxDesigner* designer) { Record("SetActiveDesigner " + Pointer(designer)); }
 
