@@ -17,8 +17,9 @@ void PutU16(QByteArray& d, int at, int v) {
 }
 
 constexpr int kHeader = 128;
-// Larger pictures are refused rather than allocated: 32768 × 32768 is far beyond any real PCX file.
+// Larger pictures are refused before anything is allocated, as Qt's own readers do.
 constexpr int kMaxSide = 32768;
+constexpr qint64 kMaxBytes = qint64(256) << 20;
 
 }  // namespace
 
@@ -49,6 +50,8 @@ std::optional<QImage> ReadPcx(const QByteArray& data, QString* error) {
 
   // Decode the run-length stream into whole scan lines.
   const qsizetype lineBytes = qsizetype(bytesPerLine) * planes;
+  if (qint64(lineBytes) * h > kMaxBytes || qint64(w) * h * (rgb24 ? 3 : 1) > kMaxBytes)
+    return fail(tr("it is too large"));
   std::vector<uint8_t> pixels(size_t(lineBytes) * h);
   qsizetype in = kHeader;
   size_t out = 0;

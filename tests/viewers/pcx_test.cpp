@@ -44,6 +44,13 @@ TEST(Pcx, RefusesDamagedFiles) {
   huge[9] = char(0xff);  // 65536 pixels wide
   huge[66] = char(0xff);
   huge[67] = char(0xff);
+  QByteArray claimsHuge = good.left(200);  // 30000 × 30000 pixels in a file of 200 bytes
+  claimsHuge[8] = char(30000 & 0xff);
+  claimsHuge[9] = char(30000 >> 8);
+  claimsHuge[10] = char(30000 & 0xff);
+  claimsHuge[11] = char(30000 >> 8);
+  claimsHuge[66] = char(30002 & 0xff);
+  claimsHuge[67] = char(30002 >> 8);
   QByteArray noPalette = good;
   noPalette[noPalette.size() - 769] = 0;
   QByteArray inverted = good;
@@ -52,11 +59,11 @@ TEST(Pcx, RefusesDamagedFiles) {
     QByteArray data;
     const char* why;
   } cases[] = {{good.left(100), "not a PCX"},  {good.left(200), "ends early"}, {badKind, "not supported"},
-               {huge, "too large"},            {noPalette, "palette"},      {inverted, "size"}};
+               {huge, "too large"}, {claimsHuge, "too large"},            {noPalette, "palette"},      {inverted, "size"}};
   for (const auto& c : cases) {
     QString error;
     EXPECT_FALSE(ReadPcx(c.data, &error)) << c.why;
-    EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
+    EXPECT_TRUE(error.contains(c.why)) << c.why << ": " << error.toStdString();
   }
 }
 
