@@ -132,6 +132,18 @@ TEST(VxParser, SourceSnippets) {
   }
 }
 
+TEST(VxParser, AMemberAccessBeingTypedIsKeptAndReported) {
+  auto ast = vx::ParseSource("void f() { obj.; other = 1; }");
+  ASSERT_EQ(ast->errors.size(), 1u);
+  EXPECT_EQ(ast->errors[0].message, "expected a member name");
+  const vx::Statement& body = *ast->externals[0]->function->body;
+  ASSERT_EQ(body.statements.size(), 2u);
+  const vx::Expression& access = *body.statements[0]->expressions[0];
+  EXPECT_EQ(access.kind, vx::kMemberExp);
+  EXPECT_EQ(access.identifier, nullptr);
+  EXPECT_EQ(vxtest::Loc(access.loc), "1:12-1:16");
+}
+
 TEST(VxParser, NameSpacesAreRecordedOnTheDeclarationsThatFollow) {
   auto ast = vx::ParseSource("namespace gui;\nclass A { }\nnamespace net { class B { } }\nclass C { }");
   ASSERT_EQ(ast->externals.size(), 5u);
@@ -224,6 +236,10 @@ TEST(VxParser, ExpressionTrees) {
       {"renew p char[n + 1]", vx::kRenewExp, "renew p char[n + 1]"},
       {"(a, b)", vx::kBracketsExp, "(a, b)"},
       {"obj.Base::member", vx::kMemberExp, "obj.Base::member"},
+      {"(Unknown)x", vx::kCastExp, "(Unknown)x"},
+      {"(Unknown *)p", vx::kCastExp, "(Unknown *)p"},
+      {"(a)(b)", vx::kCallExp, "(a)(b)"},
+      {"(a) - b", vx::kOpExp, "(a) - b"},
   };
   for (const Case& c : cases) {
     vx::ParseError err;

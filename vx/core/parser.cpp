@@ -1395,7 +1395,21 @@ class Parser {
         return true;
     }
     std::size_t k = 0;
-    if (!NameAtIsType(1, &k)) return false;
+    if (!NameAtIsType(1, &k)) {
+      // An unknown name: "(Name)x" and "(Name *)p" still read as casts.
+      k = 1;
+      if (At(k).kind == Tok::Punct && At(k).op == kOpScope) ++k;
+      while (At(k).kind == Tok::Identifier && At(k + 1).kind == Tok::Punct && At(k + 1).op == kOpScope) k += 2;
+      if (At(k).kind != Tok::Identifier) return false;
+      ++k;
+      std::size_t stars = k;
+      while (At(k).kind == Tok::Punct && At(k).op == '*') ++k;
+      if (At(k).kind != Tok::Punct || At(k).op != ')') return false;
+      if (k > stars) return true;
+      const Token& after = At(k + 1);
+      return after.kind == Tok::Identifier || after.kind == Tok::Integer || after.kind == Tok::Float ||
+             after.kind == Tok::Char || after.kind == Tok::String;
+    }
     const Token& n = At(k);
     return n.kind == Tok::Punct && (n.op == ')' || n.op == '*' || n.op == '<' || n.op == '&' || n.op == '[' || n.op == '(');
   }
@@ -1555,8 +1569,14 @@ class Parser {
         x->kind = op == '.' ? kMemberExp : kPointerExp;
         x->exp = std::move(e);
         // A member name may be missing while typing ("obj."): keep the access.
-        if (IsIdent()) x->identifier = MemberName(&x->memberIdentifier);
-        else if (!inCompletion_) Fail("expected a member name");
+        if (IsIdent()) {
+          x->identifier = MemberName(&x->memberIdentifier);
+        } else if (inCompletion_) {
+          // Kept for the completion list; still a syntax error.
+          Record(SyntaxError{"expected a member name", Cur().loc});
+        } else {
+          Fail("expected a member name");
+        }
         x->loc = From(start);
         e = std::move(x);
       } else if (op == kOpIncrement || op == kOpDecrement) {
