@@ -217,6 +217,35 @@ TEST(VxSemantics, RedefinedGlobalsAreReported) {
   EXPECT_EQ(u.ast().errors[0].loc.start.line, 2);
 }
 
+TEST(VxSemantics, PositionalValuesGoToTheNextPublicMember) {
+  Unit u("class Base { int a; private: int hidden; public: void M(); property int b { set { } } }\n"
+         "class Derived : Base { char c; }\n");
+  vx::ClassSymbol* d = u.module().FindClass("Derived");
+  ASSERT_NE(d, nullptr);
+  std::string order;
+  for (const vx::MemberSymbol* m = vx::FindNextMember(d, nullptr); m; m = vx::FindNextMember(d, m)) order += m->name + " ";
+  EXPECT_EQ(order, "a b c ");
+}
+
+TEST(VxSemantics, TypeMatching) {
+  Unit u("class Control { }\nclass Button : Control { }\nenum Align { left, right };\n");
+  struct Case {
+    const char* source;
+    const char* dest;
+    bool match;
+  } cases[] = {
+      {"int", "double", true},          {"char *", "const char *", true}, {"char *", "void *", true},
+      {"int *", "char *", false},       {"Button", "Control", true},      {"Control", "Button", false},
+      {"Button", "any_object", true},   {"int", "Align", true},           {"Align", "int", true},
+      {"char *", "int", false},         {"int[4]", "int *", true},
+  };
+  for (const Case& c : cases) {
+    vx::TypePtr a = vx::ProcessTypeString(c.source, false), b = vx::ProcessTypeString(c.dest, false);
+    ASSERT_TRUE(a && b) << c.source << " " << c.dest;
+    EXPECT_EQ(vx::MatchTypes(a.get(), b.get()), c.match) << c.source << " -> " << c.dest;
+  }
+}
+
 TEST(VxSemantics, MemberTypesOfMethodsAreMethodTypes) {
   Unit u("class W { int Add(int a, int b); int n; }\nW w;\n");
   vx::State().currentContext = &u.global();

@@ -370,8 +370,9 @@ bool MatchTypes(const Type* source, const Type* dest) {
     return SameType(a, b) || (a->kind == b->kind && a->kind != kClassType);
   }
   if (source->kind == kClassType && dest->kind == kClassType) {
+    // typed_object and any_object take an object of any class.
+    if (dest->className == "class") return true;
     if (!source->classSymbol || !dest->classSymbol) return source->className == dest->className;
-    if (dest->classSymbol->fullName == "class") return true;
     return source->classSymbol->DerivesFrom(dest->classSymbol);
   }
   if (dest->kind == kClassType && dest->classSymbol &&
@@ -998,6 +999,21 @@ std::vector<const Symbol*> VisibleSymbols(const Context* context) {
         if (seen.insert(s->string).second) out.push_back(s.get());
   }
   return out;
+}
+
+const MemberSymbol* FindNextMember(const ClassSymbol* c, const MemberSymbol* current) {
+  std::vector<const ClassSymbol*> chain;
+  for (const ClassSymbol* k = c; k && chain.size() < 256; k = k->base) chain.push_back(k);
+  bool passed = current == nullptr;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (const auto& m : (*it)->members) {
+      if (!passed) {
+        passed = m.get() == current;
+        continue;
+      }
+      if (m->kind != kMethodSymbol && m->access != kPrivateAccess) return m.get();
+    }
+  return nullptr;
 }
 
 std::vector<const MemberSymbol*> ClassMembers(const ClassSymbol* c, bool methodsOnly) {

@@ -106,10 +106,10 @@ VX_API VxList* MkList(int kind) {
   return l;
 }
 VX_API void FreeList(VxList* list) {
-  vx::LibraryState& st = vx::State();
-  if (list && st.defines == &list->defines) st.defines = nullptr;
-  if (list && st.imports == &list->imports) st.imports = nullptr;
   if (!IsLiveList(list)) return;
+  vx::LibraryState& st = vx::State();
+  if (st.defines == &list->defines) st.defines = nullptr;
+  if (st.imports == &list->imports) st.imports = nullptr;
   LiveLists().erase(list);
   delete list;
 }
