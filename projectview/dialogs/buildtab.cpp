@@ -473,11 +473,16 @@ void BuildTab::LoadProject() {
   level.currentPlatform = Platform::unknown;
 }
 
+void BuildTab::Discard(QToolButton* b) {
+  // A key on the button itself may be what removes it: it goes once its event is done.
+  configGroup_->removeButton(b);
+  b->hide();
+  b->setParent(nullptr);
+  b->deleteLater();
+}
+
 void BuildTab::RemoveConfigButtons() {
-  for (QToolButton* b : configButtons_) {
-    configGroup_->removeButton(b);
-    delete b;
-  }
+  for (QToolButton* b : configButtons_) Discard(b);
   configButtons_.clear();
   commonConfigButton_ = nullptr;
 }
@@ -740,8 +745,7 @@ void BuildTab::OnDelConfigClicked() {
   for (auto it = configButtons_.begin(); it != configButtons_.end(); ++it) {
     auto* c = static_cast<ProjectConfig*>((*it)->property("config").value<void*>());
     if (c && c->name == name) {
-      configGroup_->removeButton(*it);
-      delete *it;
+      Discard(*it);
       configButtons_.erase(it);
       break;
     }

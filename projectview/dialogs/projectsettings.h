@@ -192,6 +192,7 @@ class BuildTab : public QWidget {
 
  private:
   void RemoveConfigButtons();
+  void Discard(QToolButton* button);
   void AddConfigButton(ProjectConfig* config);
   void CheckConfigButton(const std::optional<std::string>& name);
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -437,6 +440,46 @@ TEST(ProjectSettings, LeavingWithNoDoesNotWriteAnAlreadyModifiedProject) {
   ASSERT_TRUE(t.d->ShowPage(t.d->workspaceTab));
   t.d->OnOK();
   EXPECT_EQ(t.host.saves, 0);
+}
+
+}  // namespace
+}  // namespace vide::pdialogs
+
+namespace vide::pdialogs {
+namespace {
+
+TEST(ProjectSettings, ConfigurationBarKeysAndInPlaceRename) {
+  Dialog t;
+  auto buttons = t.build().configSelector->findChildren<QToolButton*>();
+  ASSERT_GE(buttons.size(), 3);
+  QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+  QApplication::sendEvent(buttons[1], &insert);
+  EXPECT_NE(t.p.project->FindConfig("NewConfig"), nullptr);
+
+  // A double click edits the name in place; the rename rule applies when it ends.
+  QToolButton* fresh = nullptr;
+  for (QToolButton* b : t.build().configSelector->findChildren<QToolButton*>())
+    if (b->text() == "NewConfig") fresh = b;
+  ASSERT_NE(fresh, nullptr);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(fresh, &dbl);
+  auto* edit = t.build().configSelector->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  t.d->show();
+  edit->setText("my build 2");
+  emit edit->editingFinished();
+  EXPECT_EQ(fresh->text().toStdString(), "mybuild2");
+  EXPECT_NE(t.p.project->FindConfig("mybuild2"), nullptr);
+
+  t.host.prompts.answers = {PromptAnswer::yes};
+  t.build().ClickConfig("mybuild2");
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(fresh, &del);
+  EXPECT_EQ(t.p.project->FindConfig("mybuild2"), nullptr);
+  EXPECT_EQ(t.host.prompts.titles.back(), "Delete mybuild2 Configuration");
+  EXPECT_EQ(t.build().selectedConfigName(), "");
+  EXPECT_FALSE(t.build().delConfigButton->isEnabled());
 }
 
 }  // namespace
