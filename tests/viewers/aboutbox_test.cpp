@@ -74,7 +74,30 @@ TEST(LicenseTab, AMissingSourceLeavesTheTabEmpty) {
   EXPECT_TRUE(tab.textBox()->toPlainText().isEmpty());
 }
 
-// Runs `step` on the next modal window that opens.
+// Closes whatever modal windows are still up after a while, so that a step
+// that never comes fails the test instead of hanging the run.
+class ModalGuard {
+ public:
+  ModalGuard() {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [] {
+      ADD_FAILURE() << "a modal window was left open";
+      while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+          dialog->reject();
+        else
+          modal->close();
+        QApplication::processEvents();
+      }
+    });
+    timer_.start(30000);
+  }
+
+ private:
+  QTimer timer_;
+};
+
+// Runs `step` on the next modal window that opens, once it is active.
 void OnNextModal(std::function<void(QWidget*)> step) {
   auto* timer = new QTimer;
   timer->setInterval(10);
@@ -84,12 +107,15 @@ void OnNextModal(std::function<void(QWidget*)> step) {
     if (!modal || modal == before) return;
     timer->stop();
     timer->deleteLater();
+    // Shortcuts and default buttons need the window to be the active one.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
     step(modal);
   });
   timer->start();
 }
 
 TEST(AboutIDE, AltLOpensTheLicencesAndEnterAgrees) {
+  ModalGuard guard;
   AboutIDE box;
   bool licencesSeen = false;
   OnNextModal([&](QWidget* about) {
@@ -111,6 +137,7 @@ TEST(AboutIDE, AltLOpensTheLicencesAndEnterAgrees) {
 }
 
 TEST(AboutIDE, RefusingTheLicencesEndsTheIDE) {
+  ModalGuard guard;
   QWidget mainWindow;
   int quits = 0;
   OnNextModal([&](QWidget* about) {
@@ -131,6 +158,7 @@ TEST(AboutIDE, RefusingTheLicencesEndsTheIDE) {
 }
 
 TEST(AboutIDE, AgreeingEndsNothing) {
+  ModalGuard guard;
   int quits = 0;
   OnNextModal([&](QWidget* about) {
     OnNextModal([](QWidget* licences) { static_cast<LicensesForm*>(licences)->agreeButton()->click(); });
