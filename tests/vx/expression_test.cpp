@@ -116,7 +116,8 @@ TEST_F(VxExpressions, TypeSizesForTheTargetBits) {
 }
 
 TEST_F(VxExpressions, ConstantComputation) {
-  Declare("enum Color { red, green = 5, blue };\n#define GAP 8\ndefine twice = GAP * 2;\n"
+  Declare("enum Color { red, green = 5, blue };\n#define GAP 8\ndefine twice = GAP * 2;\n#define LOOP LOOP + 1\n"
+          "define ping = pong;\ndefine pong = ping;\n"
           "struct Pair { char c; double d; }\nint variable;\n");
   struct Case {
     const char* in;
@@ -163,6 +164,8 @@ TEST_F(VxExpressions, ConstantComputation) {
       {"(1, 2)", "2 : int"},
       {"\"s\"", "\"s\""},
       {"x = 3", "x = 3"},
+      {"LOOP + 1", "LOOP + 1"},
+      {"ping", "ping"},
   };
   for (const Case& c : cases) EXPECT_EQ(Compute(c.in), c.out) << c.in;
 }

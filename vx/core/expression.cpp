@@ -256,9 +256,14 @@ void ProcessExpressionType(Expression* e) {
       if (!s && st.globalContext) s = st.globalContext->FindSymbol(name);
       if (s) {
         if (s->isDefine) {
+          // A define that refers to itself stops here instead of recursing for ever.
+          static int defineDepth = 0;
+          if (defineDepth > 32) break;
           auto v = ParseExpressionText(s->defineValue);
           if (v) {
+            ++defineDepth;
             ProcessExpressionType(v.get());
+            --defineDepth;
             e->expType = v->expType;
           }
         } else {

@@ -3,11 +3,10 @@
 namespace vx {
 
 const MemberSymbol* ClassSymbol::FindMember(std::string_view memberName, MemberSymbolKind k) const {
-  for (const ClassSymbol* c = this; c; c = c->base) {
+  int guard = 0;
+  for (const ClassSymbol* c = this; c && guard < 256; c = c->base, ++guard)
     for (const auto& m : c->members)
       if (m->kind == k && m->name == memberName) return m.get();
-    if (c->base == this) break;
-  }
   return nullptr;
 }
 

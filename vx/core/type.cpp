@@ -110,7 +110,8 @@ std::string Print(const Type* type, bool printName, bool fullName, bool dropCons
       }
       decl += "(" + params + ")";
     } else {
-      break;
+      // A method whose type never resolved: only its name is known.
+      return decl;
     }
     outermost = false;
     if (!cur->type) {
