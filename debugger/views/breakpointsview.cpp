@@ -104,10 +104,12 @@ Breakpoint* BreakpointsView::BreakpointOf(int row) const {
   return reinterpret_cast<Breakpoint*>(item->data(tagRole).value<quintptr>());
 }
 
-int BreakpointsView::RowOf(const Breakpoint& breakpoint) const {
+int BreakpointsView::RowOf(const Breakpoint& breakpoint) const { return RowOfTag(&breakpoint); }
+
+int BreakpointsView::RowOfTag(const Breakpoint* breakpoint) const {
   // Compares the rows' tags only: a row never dereferences its link.
   for (int r = 0; r < listBox_->rowCount(); ++r)
-    if (BreakpointOf(r) == &breakpoint) return r;
+    if (BreakpointOf(r) == breakpoint) return r;
   return -1;
 }
 
@@ -173,6 +175,18 @@ void BreakpointsView::RemoveBreakpointRow(Breakpoint& breakpoint) {
   emit BreakpointRowsChanged();
 }
 
+void BreakpointsView::RemoveThroughModel(Breakpoint* breakpoint) {
+  model_.RemoveBreakpoint(*breakpoint);
+  // The model frees the record; a row it did not take away goes now, found
+  // by the link's value alone.
+  int row = RowOfTag(breakpoint);
+  if (row < 0) return;
+  ++filling_;
+  listBox_->removeRow(row);
+  --filling_;
+  emit BreakpointRowsChanged();
+}
+
 void BreakpointsView::LoadBreakpoints() {
   for (Breakpoint* b : model_.UserBreakpoints())
     if (b && b->type == BreakpointType::user) AddBreakpointRow(*b);
@@ -230,7 +244,7 @@ void BreakpointsView::CellEdited(const QPersistentModelIndex& index) {
         // read as the same location.
         if (breakpoint && RowOf(*breakpoint) >= 0) FillRow(RowOf(*breakpoint), *breakpoint);
       } else if (breakpoint) {
-        model_.RemoveBreakpoint(*breakpoint);
+        RemoveThroughModel(breakpoint);
       }
       break;
     case condition:
@@ -281,7 +295,7 @@ bool BreakpointsView::eventFilter(QObject* watched, QEvent* event) {
         GoToBreakpoint();
         return true;
       case Qt::Key_Delete:
-        if (Breakpoint* b = BreakpointOf(listBox_->currentRow())) model_.RemoveBreakpoint(*b);
+        if (Breakpoint* b = BreakpointOf(listBox_->currentRow())) RemoveThroughModel(b);
         return true;
       default:
         break;

@@ -70,6 +70,8 @@ private:
   int AppendEmptyRow();
   void SetCell(int row, int column, const QString& text);
   void Refuse(int row, const QString& message);
+  void RemoveThroughModel(Breakpoint* breakpoint);
+  int RowOfTag(const Breakpoint* breakpoint) const;
 
   BreakpointsModel& model_;
   DebugTable* listBox_;

@@ -97,8 +97,9 @@ class WatchesModel {
   // links the new watch to its row afterwards and shows what the
   // evaluation left in it.
   virtual Watch* AddWatch(std::string_view expression) = 0;
-  // A new expression for a watch: saves and evaluates it again (the result
-  // comes back through WatchesView::UpdateWatchRow).
+  // A new expression for a watch: drops the old value, saves and evaluates
+  // it again. The view shows what the watch holds afterwards; a later
+  // result comes through WatchesView::UpdateWatchRow.
   virtual void ChangeWatch(Watch& watch, std::string_view expression) = 0;
   // Takes the watch out of the list, frees it and saves.
   virtual void RemoveWatch(Watch& watch) = 0;

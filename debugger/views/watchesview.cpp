@@ -232,6 +232,7 @@ void WatchesView::ExpressionEdited(const QPersistentModelIndex& index) {
     }
     if (watch) {
       model_.ChangeWatch(*watch, text);
+      if (RowOf(*watch) >= 0) UpdateWatchRow(*watch);
     } else if (Watch* added = model_.AddWatch(text)) {
       Link(row, added);
       UpdateWatchRow(*added);

@@ -34,6 +34,7 @@ public:
   void ChangeWatch(Watch& w, std::string_view expression) override {
     calls.push_back("change " + std::string(expression));
     w.expression = std::string(expression);
+    w.value.reset();
   }
   void RemoveWatch(Watch& w) override {
     calls.push_back("remove " + *w.expression);
@@ -103,6 +104,7 @@ TEST_F(WatchesViewTest, EditingAnExpressionChangesItsWatchAndEmptiesTheValue) {
   Edit(0, "count + 1");
   EXPECT_EQ(model.calls, std::vector<std::string>{"change count + 1"});
   EXPECT_EQ(Cell(0, WatchesView::value), "");
+  EXPECT_EQ(Cell(0, WatchesView::type), "");
   EXPECT_EQ(view->listBox()->rowCount(), 3);
 }
 
@@ -181,6 +183,25 @@ TEST_F(WatchesViewTest, AValueOfSeveralLinesOpensReadOnlyFourRowsHighInsideTheLi
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->isReadOnly());
   EXPECT_EQ(line->text(), "3");
+}
+
+TEST_F(WatchesViewTest, AValueBoxNearTheBottomMovesUpToStayInsideTheList) {
+  for (int i = 0; i < 8; ++i) view->AddWatchRow(model.Add("w" + std::to_string(i), "a\nb"));
+  view->resize(500, 240);
+  view->show();
+  test::Settle();
+  QTableWidget* list = view->listBox();
+  const int row = view->entryRow() - 1;
+  list->scrollToBottom();
+  QTableWidgetItem* item = list->item(row, WatchesView::value);
+  QRect cell = list->visualItemRect(item);
+  ASSERT_GT(cell.bottom() + 3 * cell.height(), list->viewport()->height());  // it would reach past the bottom
+  list->setCurrentItem(item);
+  list->editItem(item);
+  auto* box = list->findChild<QPlainTextEdit*>("watchValueBox");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->geometry().bottom(), list->viewport()->height() - 1);
+  EXPECT_EQ(box->height(), 4 * cell.height() + 2);
 }
 
 }  // namespace
