@@ -189,9 +189,11 @@ class Scanner {
   }
 
   void Punct(Token& t) {
+    char first = s_[i_];
     for (const MultiOp& m : kMultiOps) {
-      std::size_t n = std::strlen(m.text);
-      if (s_.compare(i_, n, m.text) == 0) {
+      if (m.text[0] != first) continue;
+      std::size_t n = m.text[2] ? 3 : 2;
+      if (i_ + n <= s_.size() && s_[i_ + 1] == m.text[1] && (n == 2 || s_[i_ + 2] == m.text[2])) {
         for (std::size_t k = 0; k < n; ++k) Advance();
         t.kind = Tok::Punct;
         t.op = m.op;
