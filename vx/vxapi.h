@@ -31,7 +31,13 @@ typedef void (*VxSetContextFn)(VxContext* context);
 typedef void (*VxSetListFn)(VxList* list);
 typedef void (*VxSetActiveDesignerFn)(VxDesigner* designer);
 
-/* The parser, scopes, types and expressions. Handles are the library's:
+/* The parser, scopes, types and expressions. C++ readers in this tree may
+ * read the records behind the handles through vx/core/ast.h, symbols.h and
+ * type.h (VxAST is vx::AST, VxExpression vx::Expression, VxClass
+ * vx::ClassSymbol, VxContext vx::Context, VxModule vx::Module; a VxType
+ * holds a vx::TypePtr), reading only: every change goes through the entry
+ * points, and nothing of vx_core is linked into the IDE (its state lives in
+ * libvx.so). Handles are the library's:
  * VxAST a syntax tree, VxExpression an expression node, VxType one counted
  * reference to a type (FreeType drops it, AddRefType adds one), VxClass a
  * class of a module, VxList a list of defines (kind 0) or imports (kind 1),
