@@ -193,9 +193,13 @@ bool ListEditBox::DropRow(int from, int to) {
 }
 
 bool ListEditBox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list->viewport()) {
+  const QEvent::Type type = event->type();
+  const bool isMouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                       type == QEvent::MouseButtonRelease;
+  if (watched == list->viewport() && isMouse) {
+    // Only mouse events are QMouseEvents; the viewport sees paint, resize and others too.
     auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
       case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton) {
           dragRow_ = list->rowAt(mouse->position().toPoint().y());
