@@ -85,7 +85,9 @@ bool Debugger::SetBreakpoint(Breakpoint& b, bool removePath) {
 
   b.bp = std::move(bpItem);
   bpItem.reset();
-  std::optional<std::string> remembered;
+  std::vector<std::string> others;
+  b.otherLocations.clear();
+  b.otherLocationsProcess = 0;
   if (b.bp && !b.bp->multipleBPs.empty()) {
     const mi::GdbDataBreakpoint* own = nullptr;
     for (const auto& loc : b.bp->multipleBPs)
@@ -105,18 +107,32 @@ bool Debugger::SetBreakpoint(Breakpoint& b, bool removePath) {
       b.bp->file = own->file;
       b.bp->fullname = own->fullname;
       b.bp->line = own->line;
-      remembered = own->addr;
+      for (const auto& loc : b.bp->multipleBPs)
+        if (&loc != own && !loc.number.empty()) others.push_back(loc.number);
     }
     b.bp->multipleBPs.clear();
   }
   b.inserted = b.bp && !b.bp->number.empty() && b.bp->number != "0";
   if (b.inserted) ValidateBreakpoint(b);
-  if (remembered && IsAddressText(*remembered)) {
-    UnsetBreakpoint(b);
-    b.address = *remembered;
-    SetBreakpoint(b, removePath);
-  }
+  // One location stops: the others are disabled in GDB rather than the
+  // breakpoint being set again at a raw address, which GDB would not move
+  // with the program's load address (position-independent programs). GDB
+  // forgets a location's state when it places the locations for a new run,
+  // so they are disabled once the program runs, in each run.
+  for (const std::string& number : others)
+    if (std::all_of(number.begin(), number.end(),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }))
+      b.otherLocations.push_back(number);
+  DisableOtherLocations(b);
   return !breakpointError;
+}
+
+void Debugger::DisableOtherLocations(Breakpoint& b) {
+  if (!b.inserted || b.otherLocations.empty() || !targetProcessId || b.otherLocationsProcess == targetProcessId)
+    return;
+  if (state != DebuggerState::stopped) return;
+  for (const std::string& number : b.otherLocations) GdbCommand(0, false, "-break-disable " + number);
+  b.otherLocationsProcess = targetProcessId;
 }
 
 bool Debugger::ValidateBreakpoint(Breakpoint& b) {
@@ -208,8 +224,10 @@ void Debugger::BreakpointsMaintenance() {
     for (auto& b : internalBreakpoints)
       if (b->inserted) UnsetBreakpoint(*b);
   }
+  for (auto& b : internalBreakpoints) DisableOtherLocations(*b);
   if (!workspace_) return;
   for (auto& b : workspace_->breakpoints) {
+    DisableOtherLocations(*b);
     if (ignoreBreakpoints) {
       if (b->inserted) UnsetBreakpoint(*b);
       continue;

@@ -512,14 +512,15 @@ bool Debugger::GdbDebugBreak(bool internal) {
   host_->Refresh();
   auto stopped = [&] { return state != DebuggerState::running && promptSeen; };
   // A signal that arrives while GDB itself handles a trap (the dynamic
-  // loader's start-up) can be swallowed: ask once more before giving up.
+  // loader's start-up) can be swallowed: ask once more, but only after a
+  // long wait, since a second signal that does arrive shows as a break.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!mi::Process_Break(targetProcessId)) {
       SetState(DebuggerState::loaded);
       targetProcessId = 0;
       return false;
     }
-    if (mi::DebuggerSession::WaitFor(stopped, timeouts.breakStop / 2)) return state == DebuggerState::stopped;
+    if (mi::DebuggerSession::WaitFor(stopped, timeouts.breakStop)) return state == DebuggerState::stopped;
   }
   LogLine(LogText("Debugger Error: The program did not stop\n"));
   return false;

@@ -56,11 +56,13 @@ enum class EvaluationKind : int {
 // may widen them.
 struct DebuggerTimeouts {
   double gdbStart = 20;      // GDB's first prompt and set-up commands
-  double breakStop = 10;     // the stop after an interruption
+  double breakStop = 30;     // the stop after an interruption
   double valgrindAttach = 30;
   double run = 3;            // "-exec-run": the session goes on when the prompt comes later
-  double untilFirst = 0.1;   // until/advance with the project-relative path
-  double untilSecond = 1;    // ... and with the file name only
+  // Until/advance with the project-relative path, then with the file name
+  // only: GDB's reply decides which, so these only bound the wait.
+  double untilFirst = 30;
+  double untilSecond = 30;
 };
 
 class Debugger : public mi::DebuggerSession, public DebuggerIface {
@@ -237,6 +239,7 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   // Until/advance: the project-relative path first, the file name second.
   bool SendTwoTries(const std::string& command, const std::string& firstLocation, const std::string& secondLocation);
   bool InsertBreakpoint(Breakpoint& breakpoint);
+  void DisableOtherLocations(Breakpoint& breakpoint);
   bool PrepareModulesLoadedBreakpoint(Breakpoint& breakpoint);
   bool PrepareModuleLoadBreakpoint(Breakpoint& breakpoint);
   // Interrupts a running program for an insertion or deletion: true when

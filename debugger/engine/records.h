@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "debugger/engine/mi/miparser.h"
 
@@ -101,6 +102,10 @@ class Breakpoint {
   std::optional<std::string> address;
   // GDB's description after insertion (this session only).
   std::optional<mi::GdbDataBreakpoint> bp;
+  // GDB's numbers of the locations other than the own file's, when GDB
+  // found several; they are disabled in each run of the program.
+  std::vector<std::string> otherLocations;
+  int otherLocationsProcess = 0;  // the process they were disabled in
 
   bool disabled() const { return !enabled; }
   void setDisabled(bool d) { enabled = !d; }
@@ -121,6 +126,8 @@ class Breakpoint {
     inserted = false;
     address.reset();
     bp.reset();
+    otherLocations.clear();
+    otherLocationsProcess = 0;
   }
 
   static const vardo::com::ClassInfo& Class();

@@ -1,0 +1,148 @@
+// Shared pieces of the debugger tests: a temporary folder, gcc builds of
+// the C fixtures, a one-project workspace whose target is the built
+// fixture, and a host that records what the debugger shows and answers
+// its questions from a script.
+#pragma once
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "debugger/engine/debugger.h"
+#include "project/options.h"
+#include "project/workspace.h"
+#include "runtime/sys/dualpipe.h"
+#include "settings/compilerconfig.h"
+
+namespace vide::test {
+
+inline void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "debugger_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+inline std::string FixturePath(std::string_view name) {
+  return std::string(VARDO_TEST_FIXTURES) + "/gdb/" + std::string(name);
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vardo-dbg-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+// gcc -g -O0 [-pthread] -o <out> <source>; false on failure.
+inline bool Compile(const std::string& source, const std::string& out, bool threads = false) {
+  std::vector<std::string> argv = {"gcc", "-g", "-O0", "-o", out, source};
+  if (threads) argv.push_back("-pthread");
+  auto p = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeReadError, argv, {}, nullptr);
+  if (!p) return false;
+  std::string line;
+  while (p->GetLine(line, 60000)) {
+  }
+  auto status = p->Wait(60000);
+  return status && status->exited && status->code == 0;
+}
+
+class TestHost : public DebuggerHost {
+ public:
+  void Log(std::string_view text) override { log += text; }
+  void ShowDebugLog() override { ++debugLogShown; }
+  void UpdateDockedViewsLayout(bool hide) override { hide ? ++layoutHides : ++layoutShows; }
+  void ClearCallStack() override { callStack.clear(); }
+  void ClearThreads() override { threads.clear(); }
+  void AppendThreadLine(std::string_view line) override { threads += line; }
+  void CallStackLog(std::string_view line) override { callStack += line; }
+  void ProgramOutput(std::string_view line) override {
+    programOutput += line;
+    programOutput += '\n';
+  }
+  bool OpenFile(const std::string& path, bool visible) override {
+    opened.push_back(path);
+    (void)visible;
+    return openFiles && access(path.c_str(), R_OK) == 0;
+  }
+  bool GoToLine(const std::string& path, int line) override {
+    caret = path + ":" + std::to_string(line);
+    return true;
+  }
+  bool HoldCodeEditor(const std::string& path) override {
+    if (!holdEditors) return false;
+    held = path;
+    return true;
+  }
+  void ReleaseCodeEditor() override { held.clear(); }
+  std::optional<std::string> ChooseFolder(std::string_view title, std::string_view startDir) override {
+    titles.push_back(std::string(title) + " @ " + std::string(startDir));
+    if (folders.empty()) return std::nullopt;
+    auto f = folders.front();
+    folders.pop_front();
+    return f;
+  }
+  bool AskYesNo(std::string_view text, std::string_view title) override {
+    questions.push_back(std::string(title) + ": " + std::string(text));
+    if (answers.empty()) return false;
+    bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void AddBreakpointRow(Breakpoint&) override { ++rowsAdded; }
+  void UpdateBreakpointRow(Breakpoint&) override { ++rowUpdates; }
+  void EvaluateWatches() override { ++watchEvaluations; }
+
+  std::string log, threads, callStack, programOutput, caret, held;
+  std::vector<std::string> opened, titles, questions;
+  std::deque<std::optional<std::string>> folders;
+  std::deque<bool> answers;
+  bool openFiles = true;
+  bool holdEditors = true;
+  int debugLogShown = 0, layoutHides = 0, layoutShows = 0, rowsAdded = 0, rowUpdates = 0, watchEvaluations = 0;
+};
+
+// A workspace of one project in `dir` whose target is `dir`/obj/<program>.
+struct TestWorkspace {
+  TestWorkspace(const std::string& dir, const std::string& program) {
+    EnsureApp();
+    auto project = std::make_unique<Project>();
+    project->setFilePath(dir + "/" + program + ".vxprj");
+    auto options = std::make_unique<ProjectOptions>();
+    options->setTargetDirectory("obj");
+    options->setTargetFileName(program);
+    project->setOptions(std::move(options));
+    workspace.AddProject(std::move(project));
+    compiler = MakeDefaultCompiler("Default", false);
+  }
+  Breakpoint& AddBreakpoint(const std::string& file, int line) {
+    auto b = std::make_unique<Breakpoint>();
+    b->type = BreakpointType::user;
+    b->line = line;
+    b->absoluteFilePath = file;
+    b->relativeFilePath = file;
+    workspace.breakpoints.push_back(std::move(b));
+    return *workspace.breakpoints.back();
+  }
+  Workspace workspace;
+  std::shared_ptr<CompilerConfig> compiler;
+};
+
+}  // namespace vide::test
