@@ -42,18 +42,6 @@ void DebugDockView::keyPressEvent(QKeyEvent* event) {
   QDockWidget::keyPressEvent(event);
 }
 
-void DebugDockView::WatchEscape(QWidget* child) { child->installEventFilter(this); }
-
-bool DebugDockView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    // An open cell editor takes Escape itself (it cancels the edit); only a
-    // plain Escape on the view goes back to the document.
-    emit EscapePressed();
-    return true;
-  }
-  return QDockWidget::eventFilter(watched, event);
-}
-
 void ApplyViewColors(QWidget& widget, const IDEColorScheme& scheme) {
   auto color = [](Color c) { return QColor(QRgb(0xFF000000u | c)); };
   QPalette palette = widget.palette();

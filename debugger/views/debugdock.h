@@ -42,9 +42,6 @@ signals:
 protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  // Installs the Escape hand-off on a child that takes the keys.
-  void WatchEscape(QWidget* child);
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   bool parentClosing_ = false;

@@ -253,6 +253,19 @@ TEST_F(BreakpointsViewTest, TheCellEditorCommitsOnEnterAndCancelsOnEscape) {
   test::Settle();
   EXPECT_EQ(model.calls, std::vector<std::string>{"ignore 6"});
   EXPECT_EQ(second->ignore, 6);
+
+  // Leaving the cell commits too.
+  QTableWidgetItem* cond = list->item(1, BreakpointsView::condition);
+  list->setCurrentItem(cond);
+  list->editItem(cond);
+  editor = list->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "k != 0");
+  list->setFocus();
+  QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+  QApplication::sendEvent(editor, &out);
+  test::Settle();
+  EXPECT_EQ(model.calls, (std::vector<std::string>{"ignore 6", "condition k != 0"}));
 }
 
 TEST_F(BreakpointsViewTest, UpdateRemoveAndClearKeepRowsAndLinksInStep) {
