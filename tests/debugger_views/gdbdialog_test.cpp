@@ -56,7 +56,9 @@ TEST(GdbReplyTree, EachRecordKindGetsItsRows) {
   for (const Case& c : cases) {
     ReplyRow root = OneLine(c.line);
     EXPECT_EQ(Texts(root), c.top) << c.line;
-    if (!c.first.empty() && !root.children.empty()) EXPECT_EQ(Texts(root.children[0]), c.first) << c.line;
+    if (!c.first.empty() && !root.children.empty()) {
+      EXPECT_EQ(Texts(root.children[0]), c.first) << c.line;
+    }
   }
 }
 
