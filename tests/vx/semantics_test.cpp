@@ -227,6 +227,42 @@ TEST(VxSemantics, PositionalValuesGoToTheNextPublicMember) {
   EXPECT_EQ(order, "a b c ");
 }
 
+TEST(VxSemantics, ATypeKeptAcrossParsesPrintsWithoutItsClassRecords) {
+  vx::TypePtr method, object;
+  {
+    Unit u("namespace ui;\nclass W { int Add(int a, int b); }\nW w;\n");
+    vx::State().currentContext = &u.global();
+    auto e = vx::ParseExpressionString("w.Add");
+    vx::ProcessExpressionType(e.get());
+    method = e->expType;
+    auto o = vx::ParseExpressionString("w");
+    vx::ProcessExpressionType(o.get());
+    object = o->expType;
+  }  // the module, its classes and members are gone
+  ASSERT_TRUE(method && object);
+  EXPECT_EQ(vx::PrintType(method.get(), true, false), "int Add(int a, int b)");
+  EXPECT_EQ(vx::PrintType(object.get(), false, true), "ui::W");
+  EXPECT_EQ(vx::PrintType(object.get(), false, false), "W");
+}
+
+TEST(VxSemantics, FreeingATreeLeavesNoScopeOfItInForce) {
+  Unit u("void f() { int x; }\n");
+  vx::ClassSymbol* thisClass = nullptr;
+  vx::State().currentContext = vx::FindContextAt(&u.ast(), 1, 16, &thisClass);
+  ASSERT_NE(vx::State().currentContext, &u.global());
+  auto* other = vx::ParseSource("void g() { int y; }").release();
+  vx::FreeASTTree(other);  // another tree: nothing changes
+  EXPECT_NE(vx::State().currentContext, &u.global());
+  other = vx::ParseSource("void g() { int y; }").release();
+  vx::RunPasses(other, &u.module());
+  vx::State().currentContext = vx::FindContextAt(other, 1, 16, &thisClass);
+  vx::State().topContext = vx::State().currentContext;
+  ASSERT_NE(vx::State().currentContext, &u.global());
+  vx::FreeASTTree(other);
+  EXPECT_EQ(vx::State().currentContext, &u.global());
+  EXPECT_EQ(vx::State().topContext, &u.global());
+}
+
 TEST(VxSemantics, TypeMatching) {
   Unit u("class Control { }\nclass Button : Control { }\nenum Align { left, right };\n");
   struct Case {

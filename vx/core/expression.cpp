@@ -124,6 +124,7 @@ TypePtr MemberAccessType(const MemberSymbol* m, int* memberType) {
     t->method = m;
     t->thisClass = m->owner;
     t->name = m->name;
+    t->type = m->type;
     return t;
   }
   if (memberType) *memberType = m->kind == kPropertySymbol ? kMemberProperty : kMemberData;
@@ -132,7 +133,7 @@ TypePtr MemberAccessType(const MemberSymbol* m, int* memberType) {
 
 const Type* FunctionTypeOf(const Type* t) {
   if (!t) return nullptr;
-  if (t->kind == kMethodType && t->method && t->method->type) return t->method->type.get();
+  if (t->kind == kMethodType) return t->type && t->type->kind == kFunctionType ? t->type.get() : nullptr;
   if (t->kind == kPointerType && t->type && t->type->kind == kFunctionType) return t->type.get();
   return t->kind == kFunctionType ? t : nullptr;
 }

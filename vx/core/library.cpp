@@ -73,7 +73,14 @@ bool ParseVx() {
 AST* GetAST() { return State().ast; }
 void SetAST(AST* ast) { State().ast = ast; }
 void FreeASTTree(AST* ast) {
-  if (State().ast == ast) State().ast = nullptr;
+  LibraryState& st = State();
+  if (st.ast == ast) st.ast = nullptr;
+  // A scope of the freed tree left in force falls back to the global one.
+  if (ast)
+    for (const auto& c : ast->contexts) {
+      if (st.currentContext == c.get()) st.currentContext = st.globalContext;
+      if (st.topContext == c.get()) st.topContext = st.globalContext;
+    }
   delete ast;
 }
 

@@ -37,8 +37,10 @@ bool IsDerived(const Type* t) {
   return t && (t->kind == kPointerType || t->kind == kArrayType || t->kind == kFunctionType || t->kind == kMethodType);
 }
 
+// A method type carries its function type, so that it prints without its
+// class (which a later parse may have replaced).
 const Type* FunctionOf(const Type* t) {
-  if (t && t->kind == kMethodType && t->method && t->method->type) return t->method->type.get();
+  if (t && t->kind == kMethodType && t->type) return t->type.get();
   return t;
 }
 
@@ -65,10 +67,9 @@ std::string BaseText(const Type* t, bool fullName) {
     case kEnumType: s = "enum " + t->tag; break;
     case kClassType:
     case kSubClassType:
-      if (t->className == "class" || (t->classSymbol && t->classSymbol->fullName == "class")) {
+      // Printed from the name, never through the class record.
+      if (t->className == "class") {
         s = t->classObjectType == 3 ? "any_object" : "typed_object";
-      } else if (t->classSymbol) {
-        s = fullName ? t->classSymbol->fullName : t->classSymbol->name;
       } else {
         s = t->className;
         if (!fullName) {
@@ -88,7 +89,6 @@ std::string BaseText(const Type* t, bool fullName) {
 std::string Print(const Type* type, bool printName, bool fullName, bool dropConst) {
   if (!type) return "";
   std::string decl = printName ? type->name : std::string();
-  if (type->kind == kMethodType && printName && decl.empty() && type->method) decl = type->method->name;
   type = FunctionOf(type);
   if (printName && decl.empty()) decl = type->name;
   const Type* cur = type;
@@ -231,11 +231,7 @@ bool SameType(const Type* a, const Type* b) {
         if (!SameType(a->params[i].get(), b->params[i].get()) || a->params[i]->name != b->params[i]->name)
           return false;
       return true;
-    case kClassType: {
-      std::string an = a->classSymbol ? a->classSymbol->fullName : a->className;
-      std::string bn = b->classSymbol ? b->classSymbol->fullName : b->className;
-      return an == bn && a->classObjectType == b->classObjectType;
-    }
+    case kClassType: return a->className == b->className && a->classObjectType == b->classObjectType;
     case kStructType: case kUnionType: case kEnumType: return a->tag == b->tag;
     default: return true;
   }

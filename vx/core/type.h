@@ -67,12 +67,15 @@ struct Type {
   std::string name;  // a declared name ("s" of "char * s"), a function's name
 
   // Pointer: the pointed type; array: the element; function: the return
-  // type; method: unused (see `method`).
+  // type; method: the method's function type.
   TypePtr type;
   std::vector<TypePtr> params;  // function types, in order
   int arraySize = -1;           // -1: not given ("int a[]")
 
-  // Class types: the class's name as written, resolved when known.
+  // Class types: the class's full name when resolved, else as written.
+  // `classSymbol` and `method` point into the module the type was made in
+  // and are valid until that module's types are freed; printing and
+  // comparing use the names only.
   std::string className;
   ClassSymbol* classSymbol = nullptr;
   // 0 plain; 1 "typed_object"; 3 "any_object" (the "class" class's objects).
