@@ -4,6 +4,10 @@
 // the program's own output is read by another. Both threads only queue
 // lines for the owner thread and wake it; the debugger shows them from
 // there. Every wait has a time-out.
+//
+// GDB then attaches with "target remote | vgdb --pid=N": GDB runs that
+// pipe through its shell, so the session puts only a plain vgdb path and
+// a number there (no user text).
 #pragma once
 
 #include <atomic>

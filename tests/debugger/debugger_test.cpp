@@ -2,6 +2,8 @@
 // gcc -g, started through a one-project workspace.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "debugger/engine/debugger.h"
 #include "tests/debugger/testhost.h"
 
@@ -281,6 +283,11 @@ TEST_F(DebuggerSessionTest, DeepStackListsFirstAndLastFrames) {
   d->SelectFrame(204);
   EXPECT_EQ(d->GetCallStackCodeMarks().lineCursor, 98);
   EXPECT_EQ(d->GetCallStackCodeMarks().lineTopFrame, 1);
+  // The editor's marks: the selected frame's line, and the stop's own line.
+  auto marks = d->GetFileCodeMarks(FixturePath("deep.c"));
+  EXPECT_EQ(marks.lineCursor, 11);
+  EXPECT_EQ(marks.lineTopFrame, 6);
+  EXPECT_FALSE(marks.error);
 }
 
 TEST_F(DebuggerSessionTest, StackOfExactly192FramesIsOneListing) {
@@ -308,6 +315,31 @@ TEST_F(DebuggerSessionTest, SeveralLocationsInsertOnceAtTheOwnFilesAddress) {
   d->Resume();
   ASSERT_TRUE(WaitExit()) << host.log;
   EXPECT_EQ(bp.breaks, 1);
+}
+
+TEST_F(DebuggerSessionTest, FrameWhoseFileCannotBeOpenedShowsNothing) {
+  Build("hello.c");
+  host.openFiles = false;
+  ws->AddBreakpoint(FixturePath("hello.c"), 13);
+  Start();
+  ASSERT_TRUE(WaitShown()) << host.log;
+  EXPECT_EQ(Line(), 13);
+  EXPECT_TRUE(host.caret.empty());
+  EXPECT_EQ(host.layoutShows, 0);
+  EXPECT_FALSE(d->ShowFrameSource(d->activeFrameLevel, true, true));
+  EXPECT_FALSE(d->ShowFrameSource(7, true, true));  // no such frame
+}
+
+TEST_F(DebuggerSessionTest, SignalStopIsShownWithItsName) {
+  Build("spin.c");
+  Start();
+  ASSERT_TRUE(d->WaitFor([&] { return d->state == DebuggerState::running; }, kWait)) << host.log;
+  ASSERT_EQ(kill(d->targetProcessId, SIGUSR1), 0);
+  ASSERT_TRUE(WaitShown()) << host.log;
+  EXPECT_TRUE(d->signalOn);
+  EXPECT_EQ(d->signalThread, 1);
+  EXPECT_NE(host.log.find("Signal received: SIGUSR1 - User defined signal 1\n"), std::string::npos) << host.log;
+  EXPECT_TRUE(d->GetCallStackCodeMarks().error);
 }
 
 TEST_F(DebuggerSessionTest, EvaluationAndMemoryReads) {
