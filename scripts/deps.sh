@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
-  libqscintilla2-qt6-dev nlohmann-json3-dev libassimp-dev
+  libqscintilla2-qt6-dev nlohmann-json3-dev libassimp-dev libqt6opengl6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   make gcc g++ gdb valgrind ccache distcc
   xvfb xauth libqt6svg6 python3
