@@ -70,6 +70,8 @@ void ShellEditorHost::RecordFileClosed(const std::string& fileName) {
   if (Workspace* ws = app_.workspaceHost().workspace()) ws->UpdateOpenedFileInfo(fileName, OpenedFileState::closed, false);
 }
 
+void ShellEditorHost::OnDocumentSaved(CodeEditor& editor) { ide().OnDocumentSaved(editor.FileName()); }
+
 void ShellEditorHost::UpdateQuickProjectItem() { ide().UpdateQuickProjectItem(); }
 bool ShellEditorHost::areDebugMenusUnavailable() const { return ide().areDebugMenusUnavailable(); }
 bool ShellEditorHost::isDebuggerRunning() const { return ide().isDebuggerRunning(); }
@@ -77,8 +79,14 @@ bool ShellEditorHost::isDebuggerStopped() const { return ide().isDebuggerStopped
 bool ShellEditorHost::isBreakpointTogglingUnavailable() const { return ide().isBreakpointTogglingUnavailable(); }
 
 void InstallCodeEditors(IDEApp& app, ShellEditorHost& host) {
-  app.ide().SetDocumentFactory([&host](const QString& path) -> QWidget* {
-    CodeEditor* editor = CodeEditor::NewCodeEditor(nullptr, Qt::WindowNoState, false, &host);
+  app.ide().SetDocumentFactory([&host](const QString& path, const IDEWorkSpace::DocumentOptions& o) -> QWidget* {
+    CodeEditor* editor = CodeEditor::NewCodeEditor(nullptr, Qt::WindowNoState, o.emptyNamed, &host);
+    editor->noParsing = o.noParsing;
+    if (o.plainText) editor->updatingCode = 1;
+    if (o.emptyNamed) {
+      editor->setFileName(path.toStdString());
+      return editor;
+    }
     if (!path.isEmpty() && !editor->LoadFile(path.toStdString())) {
       delete editor;
       return nullptr;

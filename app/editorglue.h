@@ -31,6 +31,7 @@ public:
   bool noParsing() const override;
   void RecordFileClosed(const std::string& fileName) override;
   void UpdateQuickProjectItem() override;
+  void OnDocumentSaved(CodeEditor& editor) override;
   bool areDebugMenusUnavailable() const override;
   bool isDebuggerRunning() const override;
   bool isDebuggerStopped() const override;

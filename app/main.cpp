@@ -13,6 +13,9 @@
 #if VARDO_HAVE_PROJECT_VIEW
 #include "app/projectviewglue.h"
 #endif
+#if VARDO_HAVE_VIEWERS
+#include "app/viewerglue.h"
+#endif
 
 int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
@@ -29,6 +32,9 @@ int main(int argc, char** argv) {
 #if VARDO_HAVE_PROJECT_VIEW
     vide::ShellProjectViewHost viewHost(app);
     vide::InstallProjectView(app, viewHost);
+#endif
+#if VARDO_HAVE_VIEWERS
+    vide::InstallViewers(app);
 #endif
     if (app.Init()) status = QApplication::exec();
     // Documents and the project view still open call their hosts while they go: they go first.

@@ -61,7 +61,9 @@ bool ShellProjectViewHost::SaveDocument(Document& document) {
 }
 
 CodeEditorIface* ShellProjectViewHost::OpenFile(const std::string& path, bool noParsing) {
-  return app_.workspaceHost().OpenFile(path, noParsing);
+  QWidget* document = ide().OpenFile(QString::fromStdString(path), false, true, QString(), OpenCreateIfFails::no,
+                                     OpenMethod::normal, noParsing);
+  return dynamic_cast<CodeEditorIface*>(document);
 }
 
 void ShellProjectViewHost::EscapeFromTree() {
@@ -104,6 +106,13 @@ void InstallProjectView(IDEApp& app, ShellProjectViewHost& host) {
     view->project = main;
     return view;
   });
+  app.addProjectNode = [](ProjectViewService& view, Project& project) {
+    if (auto* v = dynamic_cast<ProjectView*>(&view)) v->AddNode(project.topNode());
+  };
+  app.currentProjectOf = [](ProjectViewService& view) -> Project* {
+    auto* v = dynamic_cast<ProjectView*>(&view);
+    return v ? v->project : nullptr;
+  };
   app.workspaceHost().SetWorkspaceAccessor([](ProjectViewService* view) -> Workspace* {
     auto* v = dynamic_cast<ProjectView*>(view);
     return v ? v->workspace() : nullptr;

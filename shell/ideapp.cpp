@@ -16,7 +16,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
+#include "build/driver/projectbuild.h"
+#include "project/legacyproject.h"
+#include "project/projectfile.h"
+#include "settings/dialogs/language.h"
+#include "shell/commandline.h"
+#include "shell/find/findinfilesdialog.h"
 #include "shell/idemainframe.h"
 #include "shell/idetoolbar.h"
 #include "shell/ideworkspace.h"
@@ -25,9 +32,8 @@
 #include "shell/translate.h"
 #include "shell/vxcontext.h"
 #include "shell/workspacehost.h"
-#if VARDO_HAVE_SETTINGS_DIALOGS
 #include "settings/dialogs/globalsettingsdialog.h"
-#endif
+#include "vx/compilerlibrary.h"
 
 namespace vide {
 
@@ -85,6 +91,31 @@ QFont NewLogFont() {
 }
 }  // namespace
 
+// Questions asked through whatever prompter the workspace window has now.
+class ForwardingPrompter : public Prompter {
+public:
+  PromptAnswer Ask(const std::string& title, const std::string& text, PromptButtons buttons) override {
+    return vide::ide ? vide::ide->prompter()->Ask(title, text, buttons) : PromptAnswer::cancel;
+  }
+};
+
+// The find dialog's side of the shell: the Find log and the open workspace's projects.
+class ShellFindInFilesHost : public FindInFilesHost {
+public:
+  explicit ShellFindInFilesHost(IDEApp& app) : app_(app) {}
+  void ShowClearFindLog() override { app_.ide().outputView->ShowClearSelectTab(OutputViewTab::find); }
+  StatusLogSink& FindLog() override { return *app_.ide().outputView->findBox(); }
+  std::vector<Project*> WorkspaceProjects() override {
+    std::vector<Project*> projects;
+    if (Workspace* ws = app_.workspaceHost().workspace())
+      for (const auto& p : ws->projects) projects.push_back(p.get());
+    return projects;
+  }
+
+private:
+  IDEApp& app_;
+};
+
 void SetInstanceTraceHook(InstanceTraceHook hook) { TraceHook() = std::move(hook); }
 void TraceInstance(std::string_view event) {
   if (TraceHook()) TraceHook()(event);
@@ -141,54 +172,6 @@ ShellModuleInstances::ShellModuleInstances()
       projectFileDialog("projectFileDialog", [] { return std::make_unique<QString>(); }),
       ideMainFrame("ideMainFrame", [] { return std::make_unique<IDEMainFrame>(); }) {}
 
-// Languages ------------------------------------------------------------------------
-
-const std::vector<LanguageOption>& Languages() {
-  static const std::vector<LanguageOption> languages = {
-      {"English", "en"},
-      {"汉语", "zh_CN"},
-      {"Español", "es"},
-      {"Português (Brazil)", "pt_BR"},
-      {"Русский (43%)", "ru"},
-      {"Nederlandse (13%)", "nl"},
-      {"Tiếng Việt (12%)", "vi"},
-      {"मराठी (10%)", "mr"},
-      {"Hebrew (8%)", "he"},
-      {"Magyar (8%)", "hu"},
-  };
-  return languages;
-}
-
-std::string GetLanguageString() {
-  for (const char* name : {"VARDO_LANGUAGE", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (!value) continue;
-    std::string v(value);
-    if (auto colon = v.find(':'); colon != std::string::npos) v.erase(colon);
-    if (auto dot = v.find('.'); dot != std::string::npos) v.erase(dot);
-    return v;
-  }
-  return {};
-}
-
-int LanguageItemFor(const std::optional<std::string>& stored) {
-  if (!stored) return 0;
-  const auto& languages = Languages();
-  auto search = [&](const std::string& code) -> int {
-    for (size_t i = 0; i < languages.size(); ++i)
-      if (QString::fromUtf8(languages[i].code).compare(QString::fromStdString(code), Qt::CaseInsensitive) == 0)
-        return static_cast<int>(i);
-    return -1;
-  };
-  if (int i = search(*stored); i >= 0) return i;
-  std::string cut = stored->substr(0, 255);
-  if (auto u = cut.find('_'); u != std::string::npos) cut.erase(u);
-  if (QString::fromStdString(cut).compare("zh", Qt::CaseInsensitive) == 0) cut = "zh_CN";
-  if (cut == *stored) return 0;
-  const int i = search(cut);
-  return i >= 0 ? i : 0;
-}
-
 // IDEApp ---------------------------------------------------------------------------
 
 IDEApp::IDEApp(QStringList arguments)
@@ -200,11 +183,65 @@ IDEApp::IDEApp(QStringList arguments)
                                                           shell_->settingsContainer->ideSettings(),
                                                           shell_->settingsContainer->ideConfig())) {
   app = this;
+  // The older project formats are read through LoadProject from the first load on.
+  static std::once_flag legacyReaders;
+  std::call_once(legacyReaders, [] { RegisterLegacyProjectReaders(); });
+  objectFiles_ = std::make_unique<BuildObjectFileLocator>(&ideConfig().compilers(), &ideSettings());
   vide::ide = shell_->ideMainFrame->ideWorkSpace;
   vide::ide->SetCompilerContext(compilerContext_.get());
   vide::ide->SetCompilerList(compilerList_.get());
   InstallSettingsHooks();
   SetProjectHost(workspaceHost_.get());
+  InstallDocumentServices();
+  InstallFindInFiles();
+}
+
+void IDEApp::InstallDocumentServices() {
+  IDEWorkSpace::DocumentServices s;
+  s.settings = &ideSettings();
+  s.container = &settingsContainer();
+  s.config = &ideConfig();
+  s.compilers = &ideConfig().compilers();
+  s.workspace = [this] { return workspaceHost_->workspace(); };
+  s.currentProject = [this]() -> Project* {
+    ProjectViewService* view = ide().projectView();
+    if (!view) return nullptr;
+    if (currentProjectOf) return currentProjectOf(*view);
+    Workspace* ws = workspaceHost_->workspace();
+    return ws && !ws->projects.empty() ? ws->projects.front().get() : nullptr;
+  };
+  s.openProject = [this](const QString& path, OpenMethod method, bool noParsing) {
+    return method == OpenMethod::add ? AddProjectFile(path) : OpenProjectFile(path, noParsing);
+  };
+  s.execute = [](const std::vector<std::string>& argv) {
+    vardo::sys::DualPipeOptions options;
+    return vardo::sys::Execute(argv, options).has_value();
+  };
+  s.shellOpen = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  s.shellOpenExtensions = shell_->shellOpenExtensions.get();
+  s.programPath = QCoreApplication::applicationFilePath().toStdString();
+  if (s.programPath.empty()) s.programPath = "vardo-ide";
+  ide().SetDocumentServices(std::move(s));
+}
+
+void IDEApp::InstallFindInFiles() {
+  findHost_ = std::make_unique<ShellFindInFilesHost>(*this);
+  static ForwardingPrompter forwarding;
+  findDialog_ = std::make_unique<FindInFilesDialog>(*findHost_, forwarding, &mainFrame());
+  std::vector<SearchFileFilter> filters;
+  for (const FileFilter& f : *shell_->findInFilesFileFilters)
+    filters.push_back({f.name.toStdString(), f.extensions.join(", ").toStdString()});
+  findDialog_->setFilters(std::move(filters));
+  findDialog_->setCurrentDirectory(QDir::currentPath().toStdString());
+  IDEWorkSpace& w = ide();
+  w.SetFindInFiles(findDialog_.get());
+  w.findInFilesCommand = [this](bool replace) {
+    findDialog_->setReplaceMode(replace);
+    findDialog_->Show();
+  };
+  w.SetFindScope([this]() -> std::pair<const Project*, std::string> {
+    return {findDialog_->findProject(), findDialog_->findDir()};
+  });
 }
 
 void IDEApp::InstallSettingsHooks() {
@@ -213,8 +250,12 @@ void IDEApp::InstallSettingsHooks() {
     if (vide::ide) vide::ide->UpdateCompilerConfigs(true);
   };
   // The recent lists' menus come with document management.
-  c.onLoadRecentFiles = [] {};
-  c.onLoadRecentProjects = [] {};
+  c.onLoadRecentFiles = [] {
+    if (vide::ide) vide::ide->UpdateRecentFilesMenu();
+  };
+  c.onLoadRecentProjects = [] {
+    if (vide::ide) vide::ide->UpdateRecentProjectsMenu();
+  };
   c.onLoad = [this] { ApplySettingsToWindows(); };
 }
 
@@ -263,23 +304,9 @@ IDEApp::~IDEApp() {
 IDEWorkSpace& IDEApp::ide() { return *shell_->ideMainFrame->ideWorkSpace; }
 
 int IDEApp::CountArgFiles(const QStringList& arguments) {
-  int count = 0;
-  bool workDirNext = false;
-  for (int i = 1; i < arguments.size(); ++i) {
-    const QString& a = arguments[i];
-    if (a == "-@") break;
-    if (workDirNext) {
-      workDirNext = false;
-      continue;
-    }
-    if (a == "-debug-work-dir") {
-      workDirNext = true;
-      continue;
-    }
-    if (a == "-t" || a == "-no-parsing" || a == "-debug-start") continue;
-    ++count;
-  }
-  return count;
+  std::vector<std::string> args;
+  for (const QString& a : arguments) args.push_back(a.toStdString());
+  return vide::CountArgFiles(args);
 }
 
 bool IDEApp::LoadCrossPlatformMk() {
@@ -352,7 +379,7 @@ bool IDEApp::Init() {
 
   // 11. A first start stores the environment's language; English is stored as "en".
   if (!settings.language()) {
-    std::string code = GetLanguageString();
+    std::string code = dialogs::GetLanguageString();
     if (code.empty() || code == "C" || code == "POSIX") code = "en";
     settings.setLanguage(std::string_view(code));
     if (container.Save() != SettingsResult::success)
@@ -373,30 +400,25 @@ bool IDEApp::Init() {
     std::printf("%s\n", vide::tr("error: unable to load :crossplatform.mk file inside ide binary.").toLocal8Bit().constData());
 
   // 14-16. Language menu.
-  const auto& languages = Languages();
+  // The stored language was applied above; only a choice made here restarts the IDE.
+  const auto& languages = dialogs::Languages();
   w.languageItems.clear();
   for (size_t i = 0; i < languages.size(); ++i) {
-    QAction* item = w.languageMenu->addAction(QString::fromUtf8(languages[i].name));
+    QAction* item = w.languageMenu->addAction(QString::fromStdString(languages[i].name));
     item->setCheckable(true);
     item->setData(static_cast<int>(i));
     w.languageGroup()->addAction(item);
     w.languageItems.push_back(item);
-    QObject::connect(item, &QAction::triggered, &w, [this, i] {
-      ideSettings().setLanguage(std::string_view(Languages()[i].code));
-      if (settingsContainer().Save() != SettingsResult::success)
-        ide().SetStatusText(vide::tr("The settings could not be saved."));
-      else
-      ide().SetStatusText(vide::tr("The interface language changes at the next start."));
-    });
+    QObject::connect(item, &QAction::triggered, &w, [this, i] { MenuLanguage(i); });
   }
-  w.languageItems[static_cast<size_t>(LanguageItemFor(settings.language()))]->setChecked(true);
+  w.languageItems[static_cast<size_t>(dialogs::FindLanguage(settings.language() ? *settings.language() : std::string()))]
+      ->setChecked(true);
   w.languageMenu->addSeparator();
   QAction* helpTranslate = w.languageMenu->addAction("Help Translate");
   QObject::connect(helpTranslate, &QAction::triggered, [] {
     QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/translate")));
   });
 
-#if VARDO_HAVE_SETTINGS_DIALOGS
   w.globalSettingsCommand = [this] {
     IDEWorkSpace& ws = ide();
     std::optional<std::string> preselected;
@@ -405,12 +427,7 @@ bool IDEApp::Init() {
     dialogs::ShowGlobalSettingsDialog(&mainFrame(), settingsContext(), *ws.prompter(), preselected,
                                       [this](GlobalSettingsChange change) { OnGlobalSettingChange(change); });
   };
-#endif
-  QObject::connect(w.projectOpenItem, &QAction::triggered, &w, [this] {
-    const QString path = QFileDialog::getOpenFileName(&ide(), vide::tr("Open Project"), QString(),
-                                                      vide::tr("Project Files (*.vpj *.vws)"));
-    if (!path.isEmpty() && !ide().DontTerminateDebugSession(vide::tr("Open Project"))) OpenProjectFile(path);
-  });
+  w.UpdateRecentMenus();
 
   // 17. The main window; the command line is acted on as it appears.
   IDEMainFrame& frame = mainFrame();
@@ -425,30 +442,57 @@ bool IDEApp::Init() {
   return true;
 }
 
-bool IDEApp::OpenProjectFile(const QString& path) {
-  IDEWorkSpace& w = ide();
+std::unique_ptr<Workspace> IDEApp::LoadWorkspaceFor(const QString& path, std::string* why) {
   WorkspaceEnv env;
   env.host = workspaceHost_.get();
   env.settings = &ideSettings();
   env.compilers = &ideConfig().compilers();
+  env.objectFiles = objectFiles_.get();
   WorkspaceLoadReport report;
-  std::unique_ptr<Workspace> workspace = OpenWorkspaceFile(path.toStdString(), env, &report);
-  if (!workspace) {
-    w.outputView->buildBox()->Logf("%s: %s\n", path.toUtf8().constData(),
-                                   report.message.empty() ? "cannot be opened" : report.message.c_str());
-    w.outputView->Show();
-    return false;
+  const QString ext = QFileInfo(path).suffix().toLower();
+  std::unique_ptr<Workspace> workspace;
+  if (QFileInfo(path).isFile() && (ext == "vpj" || ext == "vws"))
+    workspace = OpenWorkspaceFile(path.toStdString(), env, &report);
+  if (!workspace && why) *why = report.message.empty() ? vide::tr("cannot be opened").toStdString() : report.message;
+  return workspace;
+}
+
+bool IDEApp::OpenProjectFile(const QString& pathIn, bool noParsing) {
+  IDEWorkSpace& w = ide();
+  if (w.DontTerminateDebugSession(vide::tr("Open Project")) || !w.CloseWorkspace()) return false;
+  QString path = pathIn;
+  std::unique_ptr<Workspace> workspace;
+  for (;;) {
+    std::string why;
+    workspace = LoadWorkspaceFor(path, &why);
+    if (workspace) break;
+    w.outputView->buildBox()->Logf("%s: %s\n", path.toUtf8().constData(), why.c_str());
+    if (w.prompter()->Ask(vide::tr("Error opening project").toStdString(),
+                          vide::tr("Open a different project?").toStdString(), PromptButtons::yesNo) != PromptAnswer::yes)
+      return false;
+    const IDEWorkSpace::ChosenFiles chosen =
+        w.fileDialog ? w.fileDialog(vide::tr("Open Project"), QFileInfo(path).absolutePath(), true, false)
+                     : IDEWorkSpace::ChosenFiles{{QFileDialog::getOpenFileName(&w, vide::tr("Open Project"),
+                                                                               QFileInfo(path).absolutePath(),
+                                                                               vide::tr("Project Files (*.vpj *.vws)"))},
+                                                 {}, {}};
+    if (chosen.files.isEmpty() || chosen.files.front().isEmpty()) return false;
+    path = chosen.files.front();
   }
+  ShowProjectView(std::move(workspace), path, noParsing);
+  return true;
+}
+
+void IDEApp::ShowProjectView(std::unique_ptr<Workspace> workspace, const QString& path, bool noParsing) {
+  IDEWorkSpace& w = ide();
   Workspace* ws = workspace.get();
-  // The old view (and its workspace) goes before the new one comes.
-  w.SetProjectView(nullptr);
   if (projectViewFactory_) {
     w.SetProjectView(projectViewFactory_(std::move(workspace)));
   } else {
     auto view = std::make_unique<InterimProjectView>(std::move(workspace));
     view->SetBuildLog(w.outputView->buildBox());
     view->SetOpenDocument([this, &w](const QString& file) {
-      if (!workspaceHost_->OpenFile(file.toStdString(), w.noParsing != 0))
+      if (!w.OpenFile(file, false, true, QString(), OpenCreateIfFails::no, OpenMethod::normal, w.noParsing != 0))
         w.SetStatusText(vide::tr("Unable to open %1").arg(file));
     });
     view->onShowBuildLog = [&w] {
@@ -457,44 +501,130 @@ bool IDEApp::OpenProjectFile(const QString& path) {
     };
     w.SetProjectView(std::move(view));
   }
-  ws->OpenPreviouslyOpenedFiles(w.noParsing != 0);
+  ws->ParseLoadedBreakpoints();
+  ws->DropInvalidBreakpoints(nullptr);
+  ws->Save();
+  w.UpdateCompilerConfigs(false);
+  w.UpdateFileDialogsLocation(QFileInfo(path).absolutePath(), false);
+  w.SetProjectFileName(path);
+  mainFrame().setWindowTitle(QString("%1 - %2").arg(path, vide::tr("Vardo IDE")));
+  ws->OpenPreviouslyOpenedFiles(noParsing || w.noParsing != 0);
   ws->StartTimer();
+  if (findDialog_) {
+    for (const auto& p : ws->projects) findDialog_->AddProjectItem(*p);
+    findDialog_->setMode(FindInFilesMode::project);
+    if (!ws->projects.empty())
+      findDialog_->setCurrentDirectory(QFileInfo(QString::fromStdString(ws->projects.front()->filePath())).absolutePath().toStdString());
+  }
+  if (!ws->projects.empty()) {
+    QDir mainFolder = QFileInfo(QString::fromStdString(ws->projects.front()->filePath())).absoluteDir();
+    mainFolder.cdUp();
+    w.UpdateProjectFileDialogLocation(mainFolder.absolutePath());
+  }
   w.outputView->buildBox()->Logf("%s\n", vide::tr("Opened %1").arg(path).toUtf8().constData());
   w.outputView->Show();
+}
+
+bool IDEApp::AddProjectFile(const QString& path) {
+  IDEWorkSpace& w = ide();
+  Workspace* ws = workspaceHost_->workspace();
+  ProjectViewService* view = w.projectView();
+  if (!ws || !view) return false;
+  const QString wanted = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  for (const auto& p : ws->projects)
+    if (QString::fromStdString(p->filePath()).compare(wanted, Qt::CaseInsensitive) == 0) {
+      w.prompter()->Ask(vide::tr("Same Project").toStdString(),
+                        vide::tr("This project is already present in workspace.").toStdString(), PromptButtons::ok);
+      return false;
+    }
+  std::string error;
+  std::unique_ptr<Project> loaded = LoadProject(wanted.toStdString(), {}, &error);
+  if (!loaded) {
+    w.outputView->buildBox()->Logf("%s: %s\n", wanted.toUtf8().constData(), error.c_str());
+    return false;
+  }
+  loaded->StartMonitoring();
+  Project& project = ws->AddProject(std::move(loaded));
+  if (IDEToolbar* bar = w.toolBar())
+    if (bar->activeConfig()->currentIndex() > 0 && !bar->activeConfig()->currentText().isEmpty()) {
+      const std::string name = bar->activeConfig()->currentText().toStdString();
+      for (const auto& c : project.configurations)
+        if (c && c->name == name) {
+          project.setConfig(c.get());
+          break;
+        }
+    }
+  if (addProjectNode) addProjectNode(*view, project);
+  ws->modified = true;
+  ws->Save();
+  if (findDialog_) findDialog_->AddProjectItem(project);
+  const std::optional<std::string> active = ws->activeCompiler();
+  view->ShowBuildLog(true);
+  view->DisplayCompiler(active ? &*active : nullptr);
+  QDir folder = QFileInfo(wanted).absoluteDir();
+  folder.cdUp();
+  w.UpdateProjectFileDialogLocation(folder.absolutePath());
+  w.UpdateToolBarActiveConfigs(false);
+  w.UpdateMenus();
+  return true;
+}
+
+bool IDEApp::MenuLanguage(size_t index) {
+  const auto& languages = dialogs::Languages();
+  if (index >= languages.size()) return false;
+  const std::string& code = languages[index].code;
+  const std::optional<std::string> stored = ideSettings().language();
+  if (stored && dialogs::FindLanguage(*stored) == static_cast<int>(index)) return false;  // no change: no restart
+  std::vector<std::string> arguments;
+  arguments.push_back(QCoreApplication::applicationFilePath().isEmpty()
+                          ? std::string("vardo-ide")
+                          : QCoreApplication::applicationFilePath().toStdString());
+  for (int i = 1; i < arguments_.size(); ++i) arguments.push_back(arguments_[i].toStdString());
+  if (!dialogs::LanguageRestart(code, arguments, &ideSettings(), &settingsContainer(), &ide().languageRestartHost(), false,
+                                 languageLauncher_)) {
+    ide().SetStatusText(vide::tr("The IDE was not restarted in the chosen language."));
+    // The checked item goes back to the language in use.
+    const std::optional<std::string> now = ideSettings().language();
+    const int current = dialogs::FindLanguage(now ? *now : std::string());
+    if (static_cast<size_t>(current) < ide().languageItems.size()) ide().languageItems[current]->setChecked(true);
+    return false;
+  }
   return true;
 }
 
 void IDEApp::OnPostCreate() {
   IDEWorkSpace& w = ide();
-  bool text = false, workDirNext = false, programArgs = false;
-  for (int i = 1; i < arguments_.size(); ++i) {
-    const QString& a = arguments_[i];
-    if (programArgs) continue;  // handed to the workspace once it opens
-    if (workDirNext) {
-      workDirNext = false;
-      continue;
+  std::vector<std::string> args;
+  for (const QString& a : arguments_) args.push_back(a.toStdString());
+  CommandLineEnv env;
+  env.workingDir = QDir::currentPath().toStdString();
+  env.isFile = [](const std::string& p) { return QFileInfo(QString::fromStdString(p)).isFile(); };
+  env.isFolder = [](const std::string& p) { return QFileInfo(QString::fromStdString(p)).isDir(); };
+  env.passArg = [](const std::string& a) { return compilerLibrary().PassArg(a); };
+  const CommandLinePlan plan = ParseCommandLine(args, env);
+  if (plan.noParsing) w.noParsing = 1;
+  if (plan.debugStart) w.debugStart = 1;
+  for (const CommandLinePlan::Open& open : plan.opens)
+    w.OpenFile(QString::fromStdString(open.path), argFilesCount_ > 1, true, open.text ? "txt" : QString(),
+               OpenCreateIfFails::yes, OpenMethod::normal, false);
+  bool applyDebugSettings = true;
+  if (plan.newProject) {
+    applyDebugSettings = false;
+    if (w.projectView()) {
+      if (!w.projectView()->CloseConfirmation(false)) return;
+      w.SetProjectView(nullptr);
     }
-    if (a == "-@") {
-      programArgs = true;
-    } else if (a == "-debug-work-dir") {
-      workDirNext = true;
-    } else if (a == "-t") {
-      text = true;
-    } else if (a == "-no-parsing") {
-      w.noParsing = 1;
-    } else if (a == "-debug-start") {
-      w.debugStart = 1;
-    } else {
-      const QString full = QDir::current().absoluteFilePath(a);
-      const QString ext = QFileInfo(a).suffix().toLower();
-      if (!text && (ext == "vpj" || ext == "vws")) {
-        OpenProjectFile(full);
-        continue;
-      }
-      if (!QFileInfo(QFileInfo(full).absolutePath()).isDir()) continue;
-      if (!w.OpenTextDocument(full))
-        w.outputView->buildBox()->Logf("Unable to open %s\n", full.toLocal8Bit().constData());
-    }
+    if (w.newProjectCommand)
+      w.newProjectCommand(QString::fromStdString(plan.newProject->name), QString::fromStdString(plan.newProject->location));
+    else
+      w.SetStatusText(vide::tr("The project %1 does not exist.").arg(QString::fromStdString(plan.newProject->name)));
+    w.UpdateRecentMenus();
+  }
+  Workspace* ws = workspaceHost_->workspace();
+  if (applyDebugSettings && ws && w.project()) {
+    if (plan.programArgs) ws->setCommandLineArgs(std::string_view(*plan.programArgs));
+    if (plan.debugWorkDir) ws->setDebugDir(std::string_view(*plan.debugWorkDir));
+    if (plan.programArgs || plan.debugWorkDir) ws->Save();
   }
   w.UpdateToolBarActiveConfigs(false);
   w.UpdateToolBarCompilers();

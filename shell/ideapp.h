@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/dialogs/language.h"
 #include "settings/idesettings.h"
 #include "settings/settingscontext.h"
 #include "shell/services.h"
@@ -22,7 +23,11 @@
 class QTranslator;
 
 namespace vide {
+class BuildObjectFileLocator;
+class FindInFilesDialog;
+class ShellFindInFilesHost;
 class ShellWorkspaceHost;
+class Project;
 class Workspace;
 }
 
@@ -99,18 +104,6 @@ struct ShellModuleInstances {
   GlobalInstance<IDEMainFrame> ideMainFrame;
 };
 
-// A choice of the Language menu.
-struct LanguageOption {
-  const char* name;
-  const char* code;  // "en" for English: stored as a real value
-};
-const std::vector<LanguageOption>& Languages();
-// The environment's language: VARDO_LANGUAGE, LANGUAGE, LC_ALL, LC_MESSAGES,
-// LANG, the first that is set, cut at ':' and then at '.'.
-std::string GetLanguageString();
-// The index of the Language item to check for a stored code.
-int LanguageItemFor(const std::optional<std::string>& code);
-
 class IDEApp {
 public:
   IDEApp(QStringList arguments);
@@ -119,14 +112,28 @@ public:
   // The IDE's own start; false when it cannot run (the main loop is skipped).
   bool Init();
   bool LoadCrossPlatformMk();
-  // Opens a workspace or project file in the project view; false, with the
-  // reason in the build log, when it cannot be loaded.
-  bool OpenProjectFile(const QString& path);
+  // Opens a workspace or project file in the project view in place of the
+  // open one; false, with the reason in the build log, when nothing opened.
+  bool OpenProjectFile(const QString& path, bool noParsing = false);
+  // Adds a project to the open workspace; false when none is open, the
+  // project is there already or cannot be loaded.
+  bool AddProjectFile(const QString& path);
+  // How a restart in another language starts the new process (tests replace it).
+  void SetLanguageLauncher(dialogs::ProgramLauncher launcher) { languageLauncher_ = std::move(launcher); }
+  // The Language menu chose the language at `index`: restarts when it differs.
+  bool MenuLanguage(size_t index);
+  // Adds a project's tree to the open project view (the view's own AddNode).
+  std::function<void(ProjectViewService&, Project&)> addProjectNode;
+  // The project view's current project.
+  std::function<Project*(ProjectViewService&)> currentProjectOf;
+  FindInFilesDialog* findInFilesDialog() const { return findDialog_.get(); }
   // Makes the project view for an opened workspace; without one the interim view serves.
   using ProjectViewFactory = std::function<std::unique_ptr<ProjectViewService>(std::unique_ptr<Workspace>)>;
   void SetProjectViewFactory(ProjectViewFactory factory) { projectViewFactory_ = std::move(factory); }
   // Counts the plain command-line arguments.
   static int CountArgFiles(const QStringList& arguments);
+  // The command line acted on once the main window exists.
+  void OnPostCreate();
 
   const std::string& crossPlatformMkFile() const { return crossPlatformMkFile_; }
   int argFilesCount() const { return argFilesCount_; }
@@ -142,7 +149,10 @@ public:
   IDESettingsContainer& settingsContainer() { return settingsContext().settingsContainer(); }
 
 private:
-  void OnPostCreate();
+  std::unique_ptr<Workspace> LoadWorkspaceFor(const QString& path, std::string* why);
+  void ShowProjectView(std::unique_ptr<Workspace> workspace, const QString& path, bool noParsing);
+  void InstallDocumentServices();
+  void InstallFindInFiles();
   void ApplyLanguage(const std::string& code);
   void ApplySettingsToWindows();
   void OnGlobalSettingChange(GlobalSettingsChange change);
@@ -152,6 +162,7 @@ private:
   std::string crossPlatformMkFile_;
   int argFilesCount_ = 0;
   ProjectViewFactory projectViewFactory_;
+  dialogs::ProgramLauncher languageLauncher_ = dialogs::LaunchProgram;
   std::unique_ptr<QTranslator> translator_;
   // The modules' global instances, in module order; released in reverse.
   ModuleMark globalSettingsDialogModule_{"globalSettingsDialogModule"};
@@ -167,6 +178,9 @@ private:
   std::unique_ptr<CompilerContext> compilerContext_;
   std::unique_ptr<CompilerList> compilerList_;
   std::unique_ptr<ShellWorkspaceHost> workspaceHost_;
+  std::unique_ptr<BuildObjectFileLocator> objectFiles_;
+  std::unique_ptr<ShellFindInFilesHost> findHost_;
+  std::unique_ptr<FindInFilesDialog> findDialog_;
   // The settings module's instances (colour schemes, compiler type names) live in the settings context.
   ModuleMark settingsModule_{"settingsModule"};
   ModuleMark projectSettingsDialogModule_{"projectSettingsDialogModule"};

@@ -311,10 +311,12 @@ void IDEWorkSpace::CreateMenus() {
       fileSaveAsItem->trigger();
     else if (!e->Save())
       SetStatusText(tr("Unable to save %1").arg(QString::fromStdString(e->FileName())));
+    else
+      OnDocumentSaved(e->FileName());
   });
   connect(fileSaveAllItem, &QAction::triggered, this, &IDEWorkSpace::MenuFileSaveAll);
   connect(fileNewItem, &QAction::triggered, this, [this] {
-    QWidget* editor = documentFactory_ ? documentFactory_(QString()) : nullptr;
+    QWidget* editor = documentFactory_ ? documentFactory_(QString(), DocumentOptions{}) : nullptr;
     if (!editor) {
       editor = new PlainCodeEditor;
       editor->setWindowTitle(tr("Untitled"));
@@ -326,28 +328,43 @@ void IDEWorkSpace::CreateMenus() {
     auto* e = dynamic_cast<PlainCodeEditor*>(ActiveDocument());
     if (!e) return;
     const QString path = QFileDialog::getSaveFileName(this, tr("Save As"), QString::fromStdString(e->FileName()));
-    if (!path.isEmpty() && !e->SaveAs(path)) SetStatusText(tr("Unable to save %1").arg(path));
+    if (path.isEmpty()) return;
+    if (!e->SaveAs(path))
+      SetStatusText(tr("Unable to save %1").arg(path));
+    else
+      OnDocumentSaved(e->FileName());
   });
   // Commands whose windows come with later parts of the IDE say so instead of doing nothing.
   connect(projectCloseItem, &QAction::triggered, this, [this] {
     if (!projectView_ || DontTerminateDebugSession(tr("Project Close"))) return;
-    if (projectView_->CloseConfirmation(false)) SetProjectView(nullptr);
+    CloseWorkspace();
   });
+  connect(projectOpenItem, &QAction::triggered, this, &IDEWorkSpace::MenuProjectOpen);
   connect(globalSettingsItem, &QAction::triggered, this, [this] {
     if (globalSettingsCommand)
       globalSettingsCommand();
     else
       SetStatusText(tr("%1 is not available yet.").arg(globalSettingsItem->text().remove('&')));
   });
-  for (QAction* a : {findInFilesItem, replaceInFilesItem, projectNewItem, projectQuickItem, projectAddItem})
+  for (QAction* a : {findInFilesItem, replaceInFilesItem})
     connect(a, &QAction::triggered, this, [this, a] {
-      SetStatusText(tr("%1 is not available yet.").arg(a->text().remove('&')));
+      if (findInFilesCommand)
+        findInFilesCommand(a == replaceInFilesItem);
+      else
+        SetStatusText(tr("%1 is not available yet.").arg(a->text().remove('&')));
     });
-  connect(fileOpenItem, &QAction::triggered, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open"));
-    if (!path.isEmpty() && !OpenTextDocument(path))
-      SetStatusText(tr("Unable to open %1").arg(path));
+  connect(projectNewItem, &QAction::triggered, this, [this] {
+    if (DontTerminateDebugSession(tr("New Project"))) return;
+    if (newProjectCommand)
+      newProjectCommand(QString(), QString());
+    else
+      SetStatusText(tr("%1 is not available yet.").arg(projectNewItem->text().remove('&')));
   });
+  connect(projectQuickItem, &QAction::triggered, this, [this] {
+    SetStatusText(tr("%1 is not available yet.").arg(projectQuickItem->text().remove('&')));
+  });
+  connect(fileOpenItem, &QAction::triggered, this, &IDEWorkSpace::MenuFileOpen);
+  connect(projectAddItem, &QAction::triggered, this, &IDEWorkSpace::MenuProjectAdd);
   connect(exitItem, &QAction::triggered, &frame_, &QWidget::close);
   connect(projectBuildItem, &QAction::triggered, this, [this] {
     if (!projectView_) return;
@@ -435,6 +452,10 @@ void IDEWorkSpace::CreateMenus() {
     QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/forums")));
   });
   connect(about, &QAction::triggered, this, [this] {
+    if (aboutCommand) {
+      aboutCommand();
+      return;
+    }
     QMessageBox::about(this, tr("About Vardo IDE"),
                        tr("Vardo IDE %1\nAn IDE for the Vx language.").arg(QCoreApplication::applicationVersion()));
   });
@@ -450,6 +471,10 @@ void IDEWorkSpace::SetProjectView(std::unique_ptr<ProjectViewService> view) {
     projectViewDock_ = nullptr;
   }
   projectView_ = std::move(view);
+  if (!projectView_) {
+    projectFileName_.clear();
+    frame_.setWindowTitle(tr("Vardo IDE"));
+  }
   if (projectView_ && projectView_->Widget()) {
     projectViewDock_ = new QDockWidget(tr("Project"), &frame_);
     projectViewDock_->setObjectName("projectView");
@@ -514,22 +539,11 @@ Document* IDEWorkSpace::ActiveDocument() const {
 }
 
 QMdiSubWindow* IDEWorkSpace::OpenDocumentWindow(const QString& path) {
-  const std::string wanted = QFileInfo(path).absoluteFilePath().toStdString();
-  for (QMdiSubWindow* w : subWindowList())
-    if (Document* d = DocumentOf(w); d && d->FileName() == wanted) {
-      setActiveSubWindow(w);
-      return w;
-    }
-  if (documentFactory_) {
-    QWidget* document = documentFactory_(path);
-    return document ? AddDocument(document) : nullptr;
-  }
-  auto* editor = new PlainCodeEditor;
-  if (!editor->LoadFile(path)) {
-    delete editor;
-    return nullptr;
-  }
-  return AddDocument(editor);
+  QWidget* document = OpenFile(QFileInfo(path).absoluteFilePath(), false, true, QString(), OpenCreateIfFails::no,
+                               OpenMethod::normal, noParsing != 0);
+  for (QWidget* p = document; p; p = p->parentWidget())
+    if (auto* w = qobject_cast<QMdiSubWindow*>(p)) return w;
+  return nullptr;
 }
 
 void IDEWorkSpace::DestroyDocuments() {
@@ -861,14 +875,6 @@ void IDEWorkSpace::paintEvent(QPaintEvent* event) {
 }
 
 // Output panel hand-off ----------------------------------------------------------
-
-void IDEWorkSpace::OnGotoError(const std::string& line, bool noParsing) {
-  if (projectView_) projectView_->GoToError(line, noParsing);
-}
-
-void IDEWorkSpace::OnCodeLocationParseAndGoTo(const std::string& line) {
-  if (projectView_) projectView_->GoToCodeLocation(line);
-}
 
 void IDEWorkSpace::OnOutputEscape() {
   if (outputView->ActiveTab() == OutputViewTab::find && findInFiles_ && findInFiles_->IsRunning()) {

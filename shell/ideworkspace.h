@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "shell/marginicons.h"
 #include "shell/outputview.h"
 #include "shell/services.h"
+
+#include "settings/dialogs/language.h"
+#include "shell/documentkinds.h"
 
 class QActionGroup;
 class QLabel;
@@ -27,6 +31,14 @@ class QProcess;
 
 namespace vide {
 
+class CompilerConfigs;
+class IDEConfigHolder;
+class IDESettings;
+class IDESettingsContainer;
+class Project;
+class ProjectNode;
+class Workspace;
+class FileSearchWorkspace;
 class IDEMainFrame;
 class PlaceholderDock;
 class PlaceholderSheet;
@@ -54,6 +66,22 @@ private:
 struct DocumentsAnchor {
   int top = 0, bottom = 0, left = 0, right = 0;
   bool operator==(const DocumentsAnchor&) const = default;
+};
+
+class IDEWorkSpace;
+
+// The workspace window as a language restart sees it: its documents, its
+// project view (the file the new instance reopens) and the quit.
+class WorkspaceRestartHost : public dialogs::LanguageRestartHost {
+public:
+  explicit WorkspaceRestartHost(IDEWorkSpace& ide) : ide_(ide) {}
+  std::vector<dialogs::RestartDocument*> documents() override;
+  dialogs::RestartDocument* projectView() override;
+  void QuitApplication() override;
+
+private:
+  IDEWorkSpace& ide_;
+  std::vector<std::unique_ptr<dialogs::RestartDocument>> held_;
 };
 
 class IDEWorkSpace : public QMdiArea, public OutputViewHandlers {
@@ -95,10 +123,87 @@ public:
   bool isClosing() const { return closing_; }
   // Makes the document window for a file ("" for a new document); null when
   // the file cannot be read. Without one, plain text documents are made.
-  using DocumentFactory = std::function<QWidget*(const QString& path)>;
+  struct DocumentOptions {
+    bool plainText = false;  // the plain-text kinds: no parsing of the contents as code
+    bool noParsing = false;
+    bool emptyNamed = false;  // a new, empty document that takes the path as its name
+  };
+  using DocumentFactory = std::function<QWidget*(const QString& path, const DocumentOptions& options)>;
   void SetDocumentFactory(DocumentFactory factory) { documentFactory_ = std::move(factory); }
   // Destroys every document window now (at shut-down, before their host goes).
   void DestroyDocuments();
+
+  // Document management -------------------------------------------------
+  // What opening documents and projects needs of the rest of the IDE; the
+  // application installs it, tests install fakes. Every member may be empty.
+  struct DocumentServices {
+    IDESettings* settings = nullptr;
+    IDESettingsContainer* container = nullptr;
+    IDEConfigHolder* config = nullptr;
+    const CompilerConfigs* compilers = nullptr;
+    // The open workspace model; null without one.
+    std::function<Workspace*()> workspace;
+    // Opens a project or workspace file: `normal` replaces the open workspace
+    // (after CloseWorkspace), `add` adds the project to it. False when nothing opened.
+    std::function<bool(const QString& path, OpenMethod method, bool noParsing)> openProject;
+    // Makes a picture or model viewer for an existing file; null when it cannot.
+    std::function<QWidget*(const QString& path, OpenKind kind)> viewerFactory;
+    // Starts another program with an argument vector (never through a shell).
+    std::function<bool(const std::vector<std::string>& argv)> execute;
+    // Opens a file or folder with the desktop's associated program.
+    std::function<void(const QString& path)> shellOpen;
+    const std::set<std::string>* shellOpenExtensions = nullptr;
+    // The project view's current project; null for none.
+    std::function<Project*()> currentProject;
+    // The program's own path: argument 0 of a new IDE process.
+    std::string programPath = "vardo-ide";
+  };
+  void SetDocumentServices(DocumentServices services) { services_ = std::move(services); }
+  // The file the open project view shows (its main project or workspace); "" without one.
+  const QString& projectFileName() const { return projectFileName_; }
+  void SetProjectFileName(const QString& path) { projectFileName_ = path; }
+  WorkspaceRestartHost& languageRestartHost() { return restartHost_; }
+  DocumentServices& documentServices() { return services_; }
+
+  // Opens a document of any kind, a project or a workspace. `type`, when not
+  // empty, is used instead of the file's extension. Returns the document
+  // window's widget (for projects: the project view's widget, or this window
+  // when the view has none), or null.
+  QWidget* OpenFile(const QString& path, bool dontMaximize, bool visible, const QString& type,
+                    OpenCreateIfFails createIfFails, OpenMethod openMethod, bool noParsing);
+  // False when the project view or a document refused to close.
+  bool CloseWorkspace();
+  void UpdateRecentFilesMenu();
+  void UpdateRecentProjectsMenu();
+  void UpdateRecentMenus();
+  void OnRecentFileSelect(int index, Qt::KeyboardModifiers modifiers);
+  void OnRecentProjectSelect(int index, Qt::KeyboardModifiers modifiers);
+  void OnDocumentSaved(const std::string& fileName);
+  // A viewer closes: its opened-file record goes unless the IDE is closing.
+  void OnViewerClose(const std::string& fileName);
+  void UpdateFileDialogsLocation(const QString& folder, bool remember);
+  void UpdateProjectFileDialogLocation(const QString& folder);
+  const QString& documentDialogFolder() const { return documentDialogFolder_; }
+  QWidget* ActivateDocumentByFileName(const QString& fileName);
+  // The recent list the Recent Files menu shows: the workspace's, or the IDE's.
+  const std::vector<std::string>* RecentFilesList() const;
+  // The command line of a new IDE process for a recent entry.
+  static std::vector<std::string> NewInstanceCommand(const std::string& program, const std::string& path,
+                                                     bool textSwitch);
+
+  // Code locations ---------------------------------------------------------
+  void CodeLocationParseAndGoTo(const std::string& line, const Project* project, const std::string& dir,
+                                const std::string& objectFileExt);
+  // Fills `path` with the found file; 0 when none, else the file's attributes.
+  unsigned FindFilePath(const std::string& fileName, const std::string& dir, const Project* project,
+                        ProjectNode** outNode, std::string& path, const std::string& objectFileExt);
+  void GoToCodeLocation(const std::string& path, unsigned attributes, int line, int column);
+  QWidget* OpenFileAtLocation(const std::string& path, int line, int column);
+  // The object-file extension of the workspace's active compiler; "o" without one.
+  std::string ActiveObjectFileExt() const;
+  // The find dialog's folder (directory mode) and project (project mode).
+  using FindScope = std::function<std::pair<const Project*, std::string>()>;
+  void SetFindScope(FindScope scope) { findScope_ = std::move(scope); }
 
   // Layout, activation, focus ------------------------------------------
   DocumentsAnchor UpdateDockedViewsLayout(bool hideDebugViews);
@@ -203,6 +308,23 @@ public:
   int debugStart = 0;
   // File > Global Settings...: installed by the application.
   std::function<void()> globalSettingsCommand;
+  // Help > About...: the about box, installed by the application.
+  std::function<void()> aboutCommand;
+  // File > Find (replace: Replace) In Files...: installed by the application.
+  std::function<void(bool replace)> findInFilesCommand;
+  // Project > New... and a missing project on the command line (its name and
+  // folder filled in): the new project dialog, installed by the application.
+  std::function<void(const QString& name, const QString& location)> newProjectCommand;
+  // The file dialogs; tests replace them. Empty result: cancelled.
+  struct ChosenFiles {
+    QStringList files;
+    QString type;  // the extension of the chosen file type ("" for "Based on extension")
+    QString folder;
+  };
+  std::function<ChosenFiles(const QString& caption, const QString& folder, bool project, bool multiple)> fileDialog;
+  void MenuFileOpen();
+  void MenuProjectOpen();
+  void MenuProjectAdd();
 
   // The top-level menus in menu-bar order.
   QList<QMenu*> Menus() const { return menus_; }
@@ -210,6 +332,9 @@ public:
 signals:
   // The Graphics Driver menu chose a driver; the value to store in the settings.
   void DriverChanged(const QString& settingValue);
+
+private slots:
+  void DocumentSavedSignal(const QString& fileName);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -232,6 +357,11 @@ private:
   void DockVisibilityChanged();
   bool InsideOf(QWidget* widget, QWidget* container) const;
   void CloseHelpViewer();
+  std::unique_ptr<FileSearchWorkspace> MakeFileSearch() const;
+  QWidget* MakeEmptyDocument(const QString& path, bool maximize);
+  QWidget* FinishOpenedDocument(QWidget* document, bool maximize, bool recent);
+  void FillRecentMenu(QMenu* menu, const std::vector<std::string>& entries, bool projects);
+  Workspace* model() const { return services_.workspace ? services_.workspace() : nullptr; }
 
   IDEMainFrame& frame_;
   std::unique_ptr<ProjectViewService> projectView_;
@@ -252,6 +382,11 @@ private:
   DocumentsAnchor documentsAnchor_;
   QString displayDriver_ = "GDI";
   QString helpViewerProgram_;
+  DocumentServices services_;
+  FindScope findScope_;
+  QString documentDialogFolder_;
+  QString projectFileName_;
+  WorkspaceRestartHost restartHost_{*this};
   int helpViewerQuitTimeoutMs_ = 3000;
   bool closing_ = false;
   bool sized_[6] = {};

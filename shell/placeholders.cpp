@@ -101,6 +101,8 @@ PlainCodeEditor::PlainCodeEditor(QWidget* parent) : QPlainTextEdit(parent) {
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
 }
 
+void PlainCodeEditor::SetFileName(const QString& path) { fileName_ = QFileInfo(path).absoluteFilePath(); }
+
 bool PlainCodeEditor::LoadFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;

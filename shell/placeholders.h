@@ -74,6 +74,8 @@ public:
   bool LoadFile(const QString& path);
   bool Save();
   bool SaveAs(const QString& path);
+  // Names a new, empty document.
+  void SetFileName(const QString& path);
 
   Kind DocumentKind() const override { return Kind::codeEditor; }
   std::string FileName() const override { return fileName_.toStdString(); }

@@ -60,9 +60,10 @@ void ShellWorkspaceHost::ShowMessage(const std::string& caption, const std::stri
   QMessageBox::information(&ide_, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
-CodeEditorIface* ShellWorkspaceHost::OpenFile(std::string_view path, bool) {
-  QMdiSubWindow* w = ide_.OpenDocumentWindow(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
-  auto* editor = w ? dynamic_cast<CodeEditorIface*>(w->widget()) : nullptr;
+CodeEditorIface* ShellWorkspaceHost::OpenFile(std::string_view path, bool noParsing) {
+  QWidget* document = ide_.OpenFile(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())), false, true,
+                                    QString(), OpenCreateIfFails::no, OpenMethod::normal, noParsing);
+  auto* editor = dynamic_cast<CodeEditorIface*>(document);
   // A file the workspace knows gets its caret and scroll back.
   if (editor && !editor->openedFileInfo())
     if (Workspace* ws = workspace()) ws->RestorePreviouslyOpenedFileState(*editor);

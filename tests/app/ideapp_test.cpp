@@ -21,6 +21,7 @@
 #include "shell/interimprojectview.h"
 #include "shell/logbox.h"
 #include "shell/ideworkspace.h"
+#include "tests/shell/fakes.h"
 
 namespace vide {
 namespace {
@@ -200,7 +201,7 @@ TEST(Language, TheEnvironmentsLanguageString) {
   for (const Case& c : cases) {
     ClearLanguageEnvironment();
     for (auto [k, v] : c.env) setenv(k, v, 1);
-    EXPECT_EQ(GetLanguageString(), c.result);
+    EXPECT_EQ(dialogs::GetLanguageString(), c.result);
   }
   ClearLanguageEnvironment();
 }
@@ -210,10 +211,11 @@ TEST(Language, TheCheckedItemForAStoredCode) {
     std::optional<std::string> code;
     int item;
   } cases[] = {
-      {std::nullopt, 0}, {"en", 0},    {"EN", 0},    {"en_US", 0}, {"pt_BR", 3}, {"pt_PT", 0},
+      {std::nullopt, 0}, {"en", 0},    {"EN", 0},    {"en_US", 0}, {"pt_BR", 3}, {"pt_PT", 3},
       {"zh_TW", 1},      {"es_AR", 2}, {"hu", 9},    {"xx", 0},    {"", 0},      {"ru_RU", 4},
   };
-  for (const Case& c : cases) EXPECT_EQ(LanguageItemFor(c.code), c.item) << c.code.value_or("(unset)");
+  // The menu checks the item the settings dialogs' language look-up gives.
+  for (const Case& c : cases) EXPECT_EQ(dialogs::FindLanguage(c.code.value_or("")), c.item) << c.code.value_or("(unset)");
 }
 
 // The run command opens the example workspace; its project must load.
@@ -275,8 +277,13 @@ TEST(Examples, AFileThatIsNoWorkspaceIsReported) {
   FreshSettings fresh;
   ClearLanguageEnvironment();
   IDEApp application({"vardo-ide", VARDO_SOURCE_ROOT "/examples/hello.c.vws"});
+  testing::ScriptedPrompter prompter;
+  prompter.answers = {PromptAnswer::no};
+  application.ide().SetPrompter(&prompter);
   ASSERT_TRUE(application.Init());
   EXPECT_FALSE(application.ide().project());
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_EQ(prompter.asked[0], "Error opening project: Open a different project?");
   EXPECT_TRUE(application.ide().outputView->buildBox()->toPlainText().contains("hello.c.vws"));
 }
 
