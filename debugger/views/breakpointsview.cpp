@@ -104,6 +104,16 @@ Breakpoint* BreakpointsView::BreakpointOf(int row) const {
   return reinterpret_cast<Breakpoint*>(item->data(tagRole).value<quintptr>());
 }
 
+Breakpoint* BreakpointsView::LiveBreakpointOf(int row) const {
+  // Only a record the model still lists is handed back to it: a row of a
+  // workspace that went away without clearing the view has none.
+  Breakpoint* tag = BreakpointOf(row);
+  if (!tag) return nullptr;
+  for (Breakpoint* b : model_.UserBreakpoints())
+    if (b == tag) return tag;
+  return nullptr;
+}
+
 int BreakpointsView::RowOf(const Breakpoint& breakpoint) const { return RowOfTag(&breakpoint); }
 
 int BreakpointsView::RowOfTag(const Breakpoint* breakpoint) const {
@@ -233,7 +243,7 @@ void BreakpointsView::CellEdited(const QPersistentModelIndex& index) {
   const std::string typed = item->text().toStdString();
   const std::string text(Trim(typed));
   if (text != typed) SetCell(row, column, QString::fromStdString(text));
-  Breakpoint* breakpoint = BreakpointOf(row);
+  Breakpoint* breakpoint = LiveBreakpointOf(row);
 
   switch (column) {
     case location:
@@ -295,7 +305,7 @@ bool BreakpointsView::eventFilter(QObject* watched, QEvent* event) {
         GoToBreakpoint();
         return true;
       case Qt::Key_Delete:
-        if (Breakpoint* b = BreakpointOf(listBox_->currentRow())) RemoveThroughModel(b);
+        if (Breakpoint* b = LiveBreakpointOf(listBox_->currentRow())) RemoveThroughModel(b);
         return true;
       default:
         break;

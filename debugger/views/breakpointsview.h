@@ -72,6 +72,7 @@ private:
   void Refuse(int row, const QString& message);
   void RemoveThroughModel(Breakpoint* breakpoint);
   int RowOfTag(const Breakpoint* breakpoint) const;
+  Breakpoint* LiveBreakpointOf(int row) const;
 
   BreakpointsModel& model_;
   DebugTable* listBox_;

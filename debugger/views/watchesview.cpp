@@ -81,7 +81,7 @@ public:
 
 private:
   std::string FullValue(const QModelIndex& index) const {
-    const Watch* watch = view_.WatchOf(index.row());
+    const Watch* watch = view_.LiveWatchOf(index.row());
     return watch && watch->value ? *watch->value : std::string();
   }
   const WatchesView& view_;
@@ -135,6 +135,15 @@ Watch* WatchesView::WatchOf(int row) const {
   QTableWidgetItem* item = listBox_->item(row, expression);
   if (!item) return nullptr;
   return reinterpret_cast<Watch*>(item->data(tagRole).value<quintptr>());
+}
+
+Watch* WatchesView::LiveWatchOf(int row) const {
+  // Only a record the model still lists is handed back to it.
+  Watch* tag = WatchOf(row);
+  if (!tag) return nullptr;
+  for (Watch* w : model_.Watches())
+    if (w == tag) return tag;
+  return nullptr;
 }
 
 int WatchesView::RowOf(const Watch& watch) const {
@@ -222,7 +231,7 @@ void WatchesView::ExpressionEdited(const QPersistentModelIndex& index) {
   const std::string typed = item->text().toStdString();
   const std::string text(Trim(typed));
   if (text != typed) SetCell(row, expression, QString::fromStdString(text));
-  Watch* watch = WatchOf(row);
+  Watch* watch = LiveWatchOf(row);
 
   if (!text.empty()) {
     SetCell(row, value, QString());
@@ -248,7 +257,7 @@ void WatchesView::ExpressionEdited(const QPersistentModelIndex& index) {
 
 void WatchesView::DeleteRow(int row) {
   if (row < 0 || row >= entryRow()) return;  // the entry row stays
-  if (Watch* watch = WatchOf(row)) {
+  if (Watch* watch = LiveWatchOf(row)) {
     Link(row, nullptr);
     watch->row = nullptr;
     model_.RemoveWatch(*watch);

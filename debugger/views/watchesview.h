@@ -39,6 +39,8 @@ public:
 
   DebugTable* listBox() const { return listBox_; }
   Watch* WatchOf(int row) const;
+  // The row's watch when the model still lists it; null otherwise.
+  Watch* LiveWatchOf(int row) const;
   int RowOf(const Watch& watch) const;
   int entryRow() const;
 

@@ -301,6 +301,18 @@ TEST_F(BreakpointsViewTest, ClosingHidesAndEscapeReturnsToTheDocument) {
   EXPECT_TRUE(view->close());
 }
 
+TEST_F(BreakpointsViewTest, RowsOfRecordsTheModelNoLongerListsAreNeverHandedBack) {
+  // The workspace went without the view being cleared.
+  model.list.clear();
+  Edit(0, BreakpointsView::ignore, "5");
+  Edit(1, BreakpointsView::location, "");
+  view->listBox()->setCurrentCell(0, 0);
+  QTest::keyClick(view->listBox(), Qt::Key_Delete);
+  EXPECT_TRUE(model.calls.empty());
+  view->Clear();
+  EXPECT_EQ(view->listBox()->rowCount(), 0);
+}
+
 TEST_F(BreakpointsViewTest, TheListTakesTheSchemesColours) {
   auto schemes = MakeBuiltInColorSchemes();
   ASSERT_FALSE(schemes.empty());

@@ -141,6 +141,19 @@ TEST_F(WatchesViewTest, SelectingAnotherRowEditsItsExpression) {
   EXPECT_EQ(view->listBox()->currentColumn(), WatchesView::expression);
 }
 
+TEST_F(WatchesViewTest, RowsOfRecordsTheModelNoLongerListsAreNeverHandedBack) {
+  // Records the model no longer lists (kept alive here, so that no new
+  // record takes their address).
+  std::vector<std::unique_ptr<Watch>> gone = std::move(model.list);
+  model.list.clear();
+  Edit(0, "other");
+  view->listBox()->setCurrentCell(1, 0);
+  QTest::keyClick(view->listBox(), Qt::Key_Delete);
+  view->listBox()->editItem(view->listBox()->item(0, WatchesView::value));
+  EXPECT_EQ(model.calls, std::vector<std::string>{"add other"});  // the row counts as one without watch
+  EXPECT_EQ(view->listBox()->rowCount(), 2);
+}
+
 TEST_F(WatchesViewTest, UpdateAndClear) {
   Watch& w = *model.list[0];
   w.value = "7";
