@@ -284,7 +284,6 @@ DebuggerState Debugger::StartSession(const CompilerConfig* compiler, const Proje
     valgrind.reset();
   }
   if (state == DebuggerState::none || state == DebuggerState::terminated) {
-    host_->ShowDebugLog();
     for (auto& b : internalBreakpoints) b->hits = b->breaks = 0;
     if (workspace_)
       for (auto& b : workspace_->breakpoints) b->hits = b->breaks = 0;
@@ -330,15 +329,15 @@ bool Debugger::GdbInit(const CompilerConfig* compiler, const ProjectConfig* conf
   }
   if (!gdbProgram.empty()) o.gdbProgram = gdbProgram;
   o.environment = env.environment();
-  if (useValgrind) {
-    // Valgrind's messages come before GDB's start.
-    host_->ShowDebugLog();
-    if (!StartValgrind(o)) {
-      mi::DebuggerSession::GdbExit();
-      return false;
-    }
-  }
-  return mi::DebuggerSession::GdbInit(o);
+  host_->ShowDebugLog();
+  debugLogShown_ = true;
+  bool ok = !useValgrind || StartValgrind(o);  // valgrind's lines come before GDB's
+  if (ok)
+    ok = mi::DebuggerSession::GdbInit(o);
+  else
+    mi::DebuggerSession::GdbExit();
+  debugLogShown_ = false;
+  return ok;
 }
 
 bool Debugger::StartValgrind(mi::GdbInitOptions& o) {

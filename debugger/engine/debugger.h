@@ -204,7 +204,9 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
    public:
     explicit SessionHost(Debugger& d) : d_(d) {}
     void Log(std::string_view text) override { d_.host_->Log(text); }
-    void ShowDebugLog() override { d_.host_->ShowDebugLog(); }
+    void ShowDebugLog() override {
+      if (!d_.debugLogShown_) d_.host_->ShowDebugLog();
+    }
     void Refresh() override { d_.host_->Refresh(); }
     void UpdateDebugMenus() override { d_.host_->UpdateDebugMenus(); }
     void UpdateDockedViewsLayout(bool hide) override { d_.host_->UpdateDockedViewsLayout(hide); }
@@ -257,6 +259,9 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   SessionHost sessionHost_;
   Workspace* workspace_ = nullptr;
   bool stopPending_ = false;
+  // The Debug tab was cleared for this start already (valgrind's lines may
+  // be in it): the session's start must not clear it again.
+  bool debugLogShown_ = false;
   bool inStopHandling_ = false;
   std::size_t listedFrames_ = 0;  // frames of the current stack already listed
   std::function<void()> wakeUp_;

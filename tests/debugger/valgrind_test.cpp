@@ -86,6 +86,8 @@ TEST(ValgrindRun, ErrorPausesTheProgramAndResumeRunsItToTheEnd) {
     d.SetWorkspace(&ws.workspace);
     d.Start(ws.compiler.get(), nullptr, 0, true);
     ASSERT_TRUE(d.usingValgrind) << host.log;
+    // The Debug tab is cleared once, before valgrind's first lines.
+    EXPECT_EQ(host.debugLogShown, 1);
     ASSERT_TRUE(d.valgrind);
     EXPECT_GT(d.targetProcessId, 0);
     auto shown = [&] { return d.state == DebuggerState::stopped && !d.stopPending() && d.promptSeen; };

@@ -39,13 +39,16 @@ struct MiValue {
   std::string_view Get(std::string_view name) const;
   // The integer value of a string member (leading digits, optional sign); `fallback` without one.
   long long GetInt(std::string_view name, long long fallback = 0) const;
-  std::size_t size() const { return results.size(); }
+  std::size_t size() const;
 };
 
 struct MiResult {
   std::string name;  // empty for a bare value
   MiValue value;
 };
+
+// Out of the class: the vector's size needs the complete member type.
+inline std::size_t MiValue::size() const { return results.size(); }
 
 enum class MiRecordType : std::uint8_t {
   unknown,   // not MI: the debuggee's output, an empty line, or noise
