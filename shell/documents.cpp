@@ -81,8 +81,8 @@ QWidget* IDEWorkSpace::MakeEmptyDocument(const QString& path, bool maximize) {
   }
   editor->setWindowTitle(QFileInfo(path).fileName());
   if (auto* d = dynamic_cast<Document*>(editor)) d->SetModifiedDocument(true);
-  QMdiSubWindow* w = AddDocument(editor);
-  if (!maximize) w->showNormal();
+  AddDocument(editor);
+  (void)maximize;
   return editor;
 }
 
@@ -94,12 +94,9 @@ QWidget* IDEWorkSpace::FinishOpenedDocument(QWidget* document, bool maximize, bo
   // Saving adds the file to the recent files: the code editor says so with its signal.
   if (document->metaObject()->indexOfSignal("DocumentSaved(QString)") >= 0)
     connect(document, SIGNAL(DocumentSaved(QString)), this, SLOT(DocumentSavedSignal(QString)), Qt::UniqueConnection);
-  if (QMdiSubWindow* w = SubWindowOf(document)) {
-    if (maximize)
-      w->showMaximized();
-    else if (w->isMaximized())
-      w->showNormal();
-  }
+  // A document that is not maximised keeps the place it was given (several
+  // command-line documents are tiled once the main window exists).
+  if (QMdiSubWindow* w = SubWindowOf(document); w && maximize) w->showMaximized();
   if (recent && doc && !doc->FileName().empty()) {
     if (Workspace* ws = model()) {
       ws->recentFiles.AddRecent(doc->FileName());
