@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "project/projectfile.h"
+#include "project/workspace.h"
+#include "shell/find/findinfilesdialog.h"
+#include "shell/workspacehost.h"
+#include <QDir>
 #include "shell/idemainframe.h"
 #include "shell/idetoolbar.h"
 #include "shell/interimprojectview.h"
@@ -285,6 +289,89 @@ TEST(Examples, AFileThatIsNoWorkspaceIsReported) {
   ASSERT_EQ(prompter.asked.size(), 1u);
   EXPECT_EQ(prompter.asked[0], "Error opening project: Open a different project?");
   EXPECT_TRUE(application.ide().outputView->buildBox()->toPlainText().contains("hello.c.vws"));
+}
+
+
+TEST(Examples, TheCommandLineHandsProgramArgumentsAndDebugFolderToTheWorkspace) {
+  FreshSettings fresh;
+  ClearLanguageEnvironment();
+  ExampleCopy example;
+  IDEApp application({"vardo-ide", "-debug-start", example.Path("hello.vpj"), "-debug-work-dir", "\"/run\"",
+                      "-no-parsing", "-@", "a", "-t"});
+  ASSERT_TRUE(application.Init());
+  IDEWorkSpace& w = application.ide();
+  ASSERT_TRUE(w.project());
+  EXPECT_EQ(w.noParsing, 1);
+  EXPECT_EQ(w.debugStart, 1);
+  Workspace* ws = application.workspaceHost().workspace();
+  ASSERT_NE(ws, nullptr);
+  EXPECT_EQ(ws->debugDir().value_or(""), "/run");
+  ASSERT_TRUE(ws->commandLineArgs().has_value());
+  EXPECT_NE(ws->commandLineArgs()->find("-t"), std::string::npos);
+  EXPECT_EQ(application.ideConfig().recentProjects()[0], example.Path("hello.vpj").toStdString());
+  EXPECT_EQ(w.recentProjectsMenu->actions().size(), 1);
+}
+
+TEST(Examples, AProjectIsAddedToTheOpenWorkspaceOnce) {
+  FreshSettings fresh;
+  ClearLanguageEnvironment();
+  ExampleCopy example;
+  QDir(example.dir.path()).mkpath("second");
+  QFile::copy(example.Path("hello.vpj"), example.Path("second/other.vpj"));
+  IDEApp application({"vardo-ide", example.Path("hello.vws")});
+  testing::ScriptedPrompter prompter;
+  application.ide().SetPrompter(&prompter);
+  ASSERT_TRUE(application.Init());
+  IDEWorkSpace& w = application.ide();
+  EXPECT_NE(w.OpenFile(example.Path("second/other.vpj"), false, true, "vpj", OpenCreateIfFails::no, OpenMethod::add,
+                       false),
+            nullptr);
+  Workspace* ws = application.workspaceHost().workspace();
+  ASSERT_EQ(ws->projects.size(), 2u);
+  EXPECT_EQ(w.OpenFile(example.Path("hello.vpj"), false, true, "vpj", OpenCreateIfFails::no, OpenMethod::add, false),
+            nullptr);
+  EXPECT_EQ(ws->projects.size(), 2u);
+  EXPECT_EQ(prompter.asked, std::vector<std::string>{"Same Project: This project is already present in workspace."});
+  // The find dialog offers both projects; the Find In Files command shows it.
+  ASSERT_NE(application.findInFilesDialog(), nullptr);
+  w.findInFilesItem->trigger();
+  EXPECT_TRUE(application.findInFilesDialog()->isVisible());
+  EXPECT_FALSE(application.findInFilesDialog()->replaceMode());
+  w.replaceInFilesItem->trigger();
+  EXPECT_TRUE(application.findInFilesDialog()->replaceMode());
+  application.findInFilesDialog()->hide();
+}
+
+TEST(Language, OnlyAChoiceInTheMenuRestartsWithTheOpenProject) {
+  FreshSettings fresh;
+  ClearLanguageEnvironment();
+  ExampleCopy example;
+  IDEApp application({"vardo-ide", example.Path("hello.vws")});
+  std::vector<std::vector<std::string>> started;
+  std::string childLanguage;
+  bool launch = false;
+  application.SetLanguageLauncher([&](const std::vector<std::string>& argv, const vardo::sys::Environment& env, bool) {
+    started.push_back(argv);
+    childLanguage = env.Get("VARDO_LANGUAGE").value_or("");
+    return launch;
+  });
+  ASSERT_TRUE(application.Init());
+  EXPECT_TRUE(started.empty());  // never at start-up
+  IDEWorkSpace& w = application.ide();
+  w.languageItems[0]->trigger();  // the language in use: nothing happens
+  EXPECT_TRUE(started.empty());
+  w.languageItems[2]->trigger();  // the new process cannot start: everything stays
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(*application.ideSettings().language(), "en");
+  EXPECT_TRUE(w.languageItems[0]->isChecked());
+  EXPECT_TRUE(w.project());
+  launch = true;
+  EXPECT_TRUE(application.MenuLanguage(2));
+  ASSERT_EQ(started.size(), 2u);
+  ASSERT_EQ(started[1].size(), 2u);
+  EXPECT_EQ(started[1][1], example.Path("hello.vws").toStdString());
+  EXPECT_EQ(childLanguage, "es");
+  EXPECT_EQ(*application.ideSettings().language(), "es");
 }
 
 #ifdef VARDO_IDE_PATH
