@@ -43,6 +43,14 @@ enum class DebuggerUserAction {
 bool BreaksOnInternalBreakpoint(DebuggerUserAction action);
 const char* ToString(DebuggerUserAction action);
 
+// The object model's records of the enumerations (registered on first use).
+const vardo::com::EnumInfo& EnumInfoOf(DebuggerState);
+const vardo::com::EnumInfo& EnumInfoOf(DebuggerEvent);
+const vardo::com::EnumInfo& EnumInfoOf(DebuggerAction);
+const vardo::com::EnumInfo& EnumInfoOf(DebuggerUserAction);
+const vardo::com::EnumInfo& EnumInfoOf(GdbExecution);
+const vardo::com::EnumInfo& EnumInfoOf(DebuggerEvaluationError);
+
 // Kinds of an evaluation's outcome, as the expression evaluator uses them.
 enum class EvaluationKind : int {
   noError = 16,
@@ -85,6 +93,8 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
     return state == DebuggerState::loaded || state == DebuggerState::running || state == DebuggerState::stopped;
   }
   const ProjectConfig* config() const { return prjConfig; }
+  // "Debugger" with its read-only properties isActive and isPrepared.
+  static const vardo::com::ClassInfo& Class();
 
   // ------------------------------------------------------- user operations
   // `compiler` and `config` must outlive the session (the IDE's own).

@@ -157,6 +157,20 @@ TEST_F(BreakpointEdits, BreakpointsByGdbNumber) {
   EXPECT_EQ(d.internalBreakpoints[4]->function, "InternalModuleLoadBreakpoint");
 }
 
+TEST(DebuggerRegistration, EnumerationsAndStateProperties) {
+  EXPECT_EQ(EnumInfoOf(DebuggerState{}).ValueOf("stopped"), 4);
+  EXPECT_EQ(EnumInfoOf(DebuggerState{}).ValueOf("running"), 3);
+  EXPECT_EQ(EnumInfoOf(DebuggerEvent{}).ValueOf("locationReached"), 8);
+  EXPECT_EQ(EnumInfoOf(DebuggerAction{}).ValueOf("advance"), 5);
+  EXPECT_EQ(EnumInfoOf(DebuggerUserAction{}).ValueOf("runToCursor"), 12);
+  EXPECT_EQ(EnumInfoOf(GdbExecution{}).ValueOf("finish"), 7);
+  EXPECT_EQ(EnumInfoOf(DebuggerEvaluationError{}).ValueOf("unknown"), 3);
+  const auto& cls = Debugger::Class();
+  EXPECT_EQ(cls.name, "Debugger");
+  EXPECT_NE(cls.FindProperty("isActive"), nullptr);
+  EXPECT_NE(cls.FindProperty("isPrepared"), nullptr);
+}
+
 TEST_F(BreakpointEdits, UserActionsThatShowInternalStops) {
   for (auto a : {DebuggerUserAction::stepInto, DebuggerUserAction::stepOver, DebuggerUserAction::stepUntil})
     EXPECT_TRUE(BreaksOnInternalBreakpoint(a)) << ToString(a);

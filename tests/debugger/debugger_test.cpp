@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "debugger/engine/debugger.h"
+#include "debugger/engine/evaltarget_adapter.h"
 #include "tests/debugger/testhost.h"
 
 namespace vide {
@@ -372,6 +373,17 @@ TEST_F(DebuggerSessionTest, EvaluationAndMemoryReads) {
   EXPECT_EQ(kind, EvaluationKind::memoryError);
   EXPECT_FALSE(d->GdbReadMemory(8, 16));
   EXPECT_EQ(d->EvaluationErrorKind(), EvaluationKind::memoryError);
+
+  // The same through the evaluator's view of the target.
+  DebuggerEvalTarget target(*d);
+  EXPECT_TRUE(target.IsStopped());
+  int k = 0;
+  EXPECT_EQ(target.GdbEvaluateIfStopped("total", &k).value_or(""), "49");
+  EXPECT_EQ(k, eval::kEvalNoError);
+  EXPECT_FALSE(target.GdbEvaluateIfStopped("nosuchname", &k));
+  EXPECT_EQ(k, eval::kEvalSymbolError);
+  EXPECT_EQ(target.GdbReadMemoryValue(a, 4, 'd', &k).value_or(""), "49");
+  EXPECT_EQ(target.GdbReadMemory(a, 2).value_or(std::vector<std::uint8_t>{}), (std::vector<std::uint8_t>{49, 0}));
 }
 
 }  // namespace
