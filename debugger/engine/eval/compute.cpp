@@ -153,6 +153,9 @@ class Evaluator {
       }
     } else {
       ProcessExpressionType(n.get());
+      // A plain value keeps the type it was read as: "0" of a uint stays
+      // unsigned, an object reference stays its class.
+      if (n->kind == kConstantExp && old) n->expType = old;
     }
     Compute(n.get());
     n->isConstant = e->isConstant;
@@ -650,7 +653,7 @@ class Evaluator {
         SetError(e, kFunctionCallErrorExp);
         return;
       }
-      if (arg->kind != kConstantExp || !arg->isConstant || !GetDouble(arg, &args[i])) {
+      if (arg->kind != kConstantExp || !GetDouble(arg, &args[i])) {
         SetError(e, kFunctionCallErrorExp);
         return;
       }
