@@ -64,7 +64,10 @@ void SplitEntryText(const std::string& text, std::string& name, std::optional<st
     return;
   }
   name = text.substr(slash + 1);
-  dir = text.substr(0, slash);
+  // "/b.c" lies in the root folder, and "a//b.c" in "a": the folder keeps
+  // its leading slash and loses the repeated ones, so the name reads back as written.
+  dir = text.substr(0, std::max<std::size_t>(slash, 1));
+  while (dir->size() > 1 && dir->back() == '/') dir->pop_back();
   if (*dir == ".") dir->clear();
 }
 
