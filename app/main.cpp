@@ -16,6 +16,9 @@
 #if VARDO_HAVE_VIEWERS
 #include "app/viewerglue.h"
 #endif
+#if VARDO_HAVE_NEW_PROJECT_DIALOG
+#include "app/newprojectglue.h"
+#endif
 
 int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
@@ -35,6 +38,9 @@ int main(int argc, char** argv) {
 #endif
 #if VARDO_HAVE_VIEWERS
     vide::InstallViewers(app);
+#endif
+#if VARDO_HAVE_NEW_PROJECT_DIALOG
+    vide::InstallNewProjectDialog(app);
 #endif
     if (app.Init()) status = QApplication::exec();
     // Documents and the project view still open call their hosts while they go: they go first.

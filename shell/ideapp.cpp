@@ -442,12 +442,17 @@ bool IDEApp::Init() {
   return true;
 }
 
-std::unique_ptr<Workspace> IDEApp::LoadWorkspaceFor(const QString& path, std::string* why) {
+WorkspaceEnv IDEApp::MakeWorkspaceEnv() {
   WorkspaceEnv env;
   env.host = workspaceHost_.get();
   env.settings = &ideSettings();
   env.compilers = &ideConfig().compilers();
   env.objectFiles = objectFiles_.get();
+  return env;
+}
+
+std::unique_ptr<Workspace> IDEApp::LoadWorkspaceFor(const QString& path, std::string* why) {
+  const WorkspaceEnv env = MakeWorkspaceEnv();
   WorkspaceLoadReport report;
   const QString ext = QFileInfo(path).suffix().toLower();
   std::unique_ptr<Workspace> workspace;

@@ -17,6 +17,7 @@
 
 #include "settings/dialogs/language.h"
 #include "settings/idesettings.h"
+#include "project/workspace.h"
 #include "settings/settingscontext.h"
 #include "shell/services.h"
 
@@ -148,9 +149,13 @@ public:
   IDEConfigHolder& ideConfig() { return settingsContext().ideConfig(); }
   IDESettingsContainer& settingsContainer() { return settingsContext().settingsContainer(); }
 
+  // What a workspace of this IDE is made with (host, settings, compilers, object files).
+  WorkspaceEnv MakeWorkspaceEnv();
+  // Shows a loaded or newly made workspace in a new project view.
+  void ShowProjectView(std::unique_ptr<Workspace> workspace, const QString& path, bool noParsing);
+
 private:
   std::unique_ptr<Workspace> LoadWorkspaceFor(const QString& path, std::string* why);
-  void ShowProjectView(std::unique_ptr<Workspace> workspace, const QString& path, bool noParsing);
   void InstallDocumentServices();
   void InstallFindInFiles();
   void ApplyLanguage(const std::string& code);

@@ -1,0 +1,81 @@
+#include "app/newprojectglue.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "projectview/dialogs/newproject.h"
+#include "settings/dialogs/dialogcommon.h"
+#include <QLineEdit>
+#include "shell/find/findinfilesdialog.h"
+#include "shell/ideapp.h"
+#include "shell/idemainframe.h"
+#include "shell/ideworkspace.h"
+#include "shell/placeholders.h"
+#include "shell/workspacehost.h"
+
+namespace vide {
+
+namespace {
+// What the new project dialog needs of the shell.
+class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
+ public:
+  explicit ShellNewProjectHost(IDEApp& app) : app_(app) {}
+  Prompter& prompter() override { return *app_.ide().prompter(); }
+  const IDESettings* ideSettings() const override { return &app_.ideSettings(); }
+  Workspace* workspace() override { return app_.workspaceHost().workspace(); }
+  WorkspaceEnv workspaceEnv() override { return app_.MakeWorkspaceEnv(); }
+  bool CreateProjectView(std::unique_ptr<Workspace> workspace, const std::string& projectFile) override {
+    if (!workspace) return false;
+    app_.ShowProjectView(std::move(workspace), QString::fromStdString(projectFile), false);
+    return app_.ide().projectView() != nullptr;
+  }
+  void AddFindInFilesProject(Project& project) override {
+    if (FindInFilesDialog* d = app_.findInFilesDialog()) d->AddProjectItem(project);
+  }
+  void UpdateFileDialogsLocation(const std::string& folder, bool remember) override {
+    app_.ide().UpdateFileDialogsLocation(QString::fromStdString(folder), remember);
+  }
+  void UpdateProjectFileDialogLocation(const std::string& folder) override {
+    app_.ide().UpdateProjectFileDialogLocation(QString::fromStdString(folder));
+  }
+  void ShowToolBox() override { app_.ide().toolBox->Show(); }
+  void PrepareCreatedProject(Project&, bool) override {
+    if (ProjectViewService* view = app_.ide().projectView()) {
+      view->ShowBuildLog(true);
+      const std::optional<std::string> active =
+          workspace() ? workspace()->activeCompiler() : std::optional<std::string>{};
+      view->DisplayCompiler(active ? &*active : nullptr);
+    }
+    app_.ide().UpdateCompilerConfigs(true);
+  }
+
+ private:
+  IDEApp& app_;
+};
+}  // namespace
+
+void InstallNewProjectDialog(IDEApp& app) {
+  static std::unique_ptr<ShellNewProjectHost> host;
+  host = std::make_unique<ShellNewProjectHost>(app);
+  app.ide().newProjectCommand = [&app](const QString& name, const QString& location) {
+    IDEWorkSpace& w = app.ide();
+    pdialogs::NewProjectDialog dialog(*host, &app.mainFrame());
+    if (!name.isEmpty()) {
+      dialog.projectName->setText(name);
+      dialog.OnProjectNameModified();
+    }
+    if (!location.isEmpty()) {
+      dialog.locationEditBox->setPath(location);
+      dialog.OnLocationModified();
+    }
+    if (dialog.exec() != QDialog::Accepted || !w.CloseWorkspace()) return;
+    dialog.CreateAndOpenProject();
+    if (w.projectView() && !w.projectFileName().isEmpty()) {
+      app.ideConfig().recentProjects().AddRecent(w.projectFileName().toStdString());
+      app.settingsContainer().WriteToFile(app.ideConfig().recentProjects());
+      w.UpdateRecentProjectsMenu();
+    }
+  };
+}
+
+}  // namespace vide
