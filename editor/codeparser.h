@@ -34,6 +34,8 @@ struct ParseResult {
   void* defines = nullptr;
   void* imports = nullptr;
   void* ast = nullptr;
+  void* globalData = nullptr;
+  void* excludedSymbols = nullptr;
 };
 
 class CodeParser {
@@ -45,6 +47,12 @@ class CodeParser {
   // editor is handed back first so the library can free it.
   virtual std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
                                              std::string_view text) = 0;
+  // Points the compiler library's scope back at `result` (its global
+  // context, private module, defines and imports) before a search reads it;
+  // another editor's parse may have moved it.
+  virtual void Activate(const ParseResult& result) { (void)result; }
+  // Hands the result to the library to be freed.
+  virtual void Release(std::unique_ptr<ParseResult> result) { (void)result; }
 };
 
 }  // namespace vide

@@ -1,0 +1,46 @@
+// The editor's parser over the Vx compiler library: one unit's parse in the
+// library's pass order, leaving the tree, the global context and the private
+// module for the finders, the completion list and the tips.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "editor/codeparser.h"
+
+namespace vide {
+
+class CompilerLibrary;
+
+class VxCodeParser : public CodeParser {
+ public:
+  explicit VxCodeParser(const CompilerLibrary& library);
+  ~VxCodeParser() override;
+
+  bool available() const override;
+  std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
+                                     std::string_view text) override;
+  void Activate(const ParseResult& result) override;
+  void Release(std::unique_ptr<ParseResult> result) override;
+
+  const CompilerLibrary& library() const { return lib_; }
+
+  // Whether a class of that name has a visual designer (the designable
+  // window classes); the shell installs the runtime's answer. Without one
+  // no class is designable and the object tree stays empty.
+  using DesignableTest = std::function<bool(std::string_view className)>;
+  void SetDesignableTest(DesignableTest test) { designable_ = std::move(test); }
+
+  // Files of the runtime's core module: parsed with the core-module flag.
+  static bool IsCoreModuleFile(std::string_view fileName);
+
+ private:
+  void ResetParse(ParseResult& result);
+  void BuildObjectTree(ParseResult& result);
+  DesignableTest designable_;
+  const CompilerLibrary& lib_;
+  bool running_ = false;  // the library keeps one parser state: no nested parse
+};
+
+}  // namespace vide
