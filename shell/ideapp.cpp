@@ -239,6 +239,15 @@ void IDEApp::InstallFindInFiles() {
     findDialog_->setReplaceMode(replace);
     findDialog_->Show();
   };
+  // The dialog's project rows never outlive their projects.
+  workspaceHost_->removeFindProject = [this](Project& p) { findDialog_->RemoveProjectItem(p); };
+  w.onProjectViewClosing = [this] {
+    findDialog_->StopAndWait();
+    if (Workspace* ws = workspaceHost_->workspace())
+      for (const auto& p : ws->projects) findDialog_->RemoveProjectItem(*p);
+    findDialog_->setMode(FindInFilesMode::directory);
+    findDialog_->setCurrentDirectory(QDir::currentPath().toStdString());
+  };
   w.SetFindScope([this]() -> std::pair<const Project*, std::string> {
     return {findDialog_->findProject(), findDialog_->findDir()};
   });
@@ -294,6 +303,10 @@ IDEApp::~IDEApp() {
   if (shell_->ideMainFrame.get() && shell_->ideMainFrame->ideWorkSpace)
     shell_->ideMainFrame->ideWorkSpace->SetProjectView(nullptr);
   if (shell_->ideMainFrame.get() && shell_->ideMainFrame->ideWorkSpace) {
+    // The find dialog goes before the workspace window.
+    shell_->ideMainFrame->ideWorkSpace->onProjectViewClosing = {};
+    shell_->ideMainFrame->ideWorkSpace->SetFindInFiles(nullptr);
+    shell_->ideMainFrame->ideWorkSpace->SetFindScope({});
     shell_->ideMainFrame->ideWorkSpace->SetCompilerContext(nullptr);
     shell_->ideMainFrame->ideWorkSpace->SetCompilerList(nullptr);
   }

@@ -464,6 +464,7 @@ void IDEWorkSpace::CreateMenus() {
 // Services -------------------------------------------------------------------
 
 void IDEWorkSpace::SetProjectView(std::unique_ptr<ProjectViewService> view) {
+  if (projectView_ && onProjectViewClosing) onProjectViewClosing();
   if (projectViewDock_) {
     projectViewDock_->hide();
     if (projectView_ && projectView_->Widget()) projectView_->Widget()->setParent(nullptr);

@@ -159,6 +159,8 @@ public:
     std::string programPath = "vardo-ide";
   };
   void SetDocumentServices(DocumentServices services) { services_ = std::move(services); }
+  // Runs before the open project view (and its workspace) goes.
+  std::function<void()> onProjectViewClosing;
   // The file the open project view shows (its main project or workspace); "" without one.
   const QString& projectFileName() const { return projectFileName_; }
   void SetProjectFileName(const QString& path) { projectFileName_ = path; }

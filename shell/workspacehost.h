@@ -38,7 +38,11 @@ public:
   void SelectToolBarBitDepth(int bitDepth) override;
   void RedrawProjectView() override;
   void UpdateDebugMenus() override;
-  void RemoveFindInFilesProjectItem(Project&) override {}
+  void RemoveFindInFilesProjectItem(Project& project) override {
+    if (removeFindProject) removeFindProject(project);
+  }
+  // Takes a project out of the find dialog's rows.
+  std::function<void(Project&)> removeFindProject;
   void UpdateFileDialogsLocation(std::string_view folder, bool remember) override;
   void ExpandRowsToRoot(ProjectNode&) override {}
   void ShowMessage(const std::string& caption, const std::string& text) override;

@@ -340,6 +340,12 @@ TEST(Examples, AProjectIsAddedToTheOpenWorkspaceOnce) {
   w.replaceInFilesItem->trigger();
   EXPECT_TRUE(application.findInFilesDialog()->replaceMode());
   application.findInFilesDialog()->hide();
+  QComboBox* findIn = application.findInFilesDialog()->findInBox();
+  const int rowsWithProjects = findIn->count();
+  // Closing the project takes its rows out of the dialog: none points at a project that went.
+  EXPECT_TRUE(w.CloseWorkspace());
+  EXPECT_EQ(findIn->count(), rowsWithProjects - 2);
+  EXPECT_EQ(application.findInFilesDialog()->mode(), FindInFilesMode::directory);
 }
 
 TEST(Language, OnlyAChoiceInTheMenuRestartsWithTheOpenProject) {
