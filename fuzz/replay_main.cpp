@@ -41,8 +41,7 @@ void WriteCurrent() {
 
 void OnFatalSignal(int sig) {
   WriteCurrent();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  std::raise(sig);  // SA_RESETHAND: the default action now
 }
 
 // splitmix64: small, fast and the same everywhere.
@@ -187,7 +186,19 @@ int main(int argc, char** argv) {
   std::sort(seeds.begin(), seeds.end(), [](const Seed& a, const Seed& b) { return a.name < b.name; });
 
   if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(WriteCurrent);
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, OnFatalSignal);
+  // Its own stack, so that a stack overflow is reported too.
+  static std::vector<char> altStack(1 << 16);
+  stack_t ss{};
+  ss.ss_sp = altStack.data();
+  ss.ss_size = altStack.size();
+  ::sigaltstack(&ss, nullptr);
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    struct sigaction sa {};
+    sa.sa_handler = OnFatalSignal;
+    sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
 
   if (!only.empty()) {
     std::size_t colon = only.rfind(':');
