@@ -102,4 +102,9 @@ class ClassDesignerBase {
   DesignerBase* designer_ = nullptr;
 };
 
+// The designer of the active document (the shell sets it when the active
+// document changes); null when none.
+DesignerBase* GetActiveDesigner();
+void SetActiveDesigner(DesignerBase* designer);
+
 }  // namespace vardo::gui

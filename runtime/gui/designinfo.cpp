@@ -68,7 +68,12 @@ DesignClassInfo& Add(const DesignClassInfo* base, std::initializer_list<Category
   return *TheRegistry().classes.back();
 }
 
+DesignerBase* activeDesigner = nullptr;
+
 }  // namespace
+
+DesignerBase* GetActiveDesigner() { return activeDesigner; }
+void SetActiveDesigner(DesignerBase* designer) { activeDesigner = designer; }
 
 void RegisterDesignableClasses() {
   static std::once_flag once;
