@@ -50,7 +50,10 @@ void ShellWorkspaceHost::RedrawProjectView() {
 
 void ShellWorkspaceHost::UpdateDebugMenus() { ide_.UpdateDebugMenus(); }
 
-void ShellWorkspaceHost::UpdateFileDialogsLocation(std::string_view folder, bool) { fileDialogsFolder_ = folder; }
+void ShellWorkspaceHost::UpdateFileDialogsLocation(std::string_view folder, bool remember) {
+  fileDialogsFolder_ = folder;
+  ide_.UpdateFileDialogsLocation(QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size())), remember);
+}
 
 void ShellWorkspaceHost::ShowMessage(const std::string& caption, const std::string& text) {
   if (Prompter* p = ide_.prompter()) {
