@@ -261,7 +261,7 @@ WatchResolution ResolveWatchText(const std::optional<std::string>& expression, D
                                  const WatchEnvironment& env, ClassServices* services) {
   WatchResolution r;
   if (!expression) return r;
-  if (env.stopped && !env.editor) {
+  if (target && target->IsStopped() && !env.editor) {
     r.value = Tr("No source file found for selected frame");
     return r;
   }

@@ -20,8 +20,8 @@ struct EditorParse {
   vx::GlobalData* globalData = nullptr;
 };
 
+// Whether the program is stopped is the target's to say (DebugTarget::IsStopped).
 struct WatchEnvironment {
-  bool stopped = false;                  // the program is stopped
   const EditorParse* editor = nullptr;   // null: no code editor for the active frame
   int frameLine = 0;                     // the active frame's line; 0 without a frame
 };
