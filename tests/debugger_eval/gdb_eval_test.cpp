@@ -9,6 +9,7 @@
 #include "debugger/engine/eval/compute.h"
 #include "debugger/engine/eval/gdbtarget.h"
 #include "debugger/engine/eval/printing.h"
+#include "debugger/engine/eval/watch.h"
 #include "fake_target.h"
 #include "runtime/sys/dualpipe.h"
 
@@ -24,13 +25,15 @@ int values[4] = { 10, 20, 30, 40 };
 char letter = 'A';
 const char *name = "hello";
 unsigned int count = 7;
+struct Point *pp = &pt;
+int empty_text[1] = { 0 };
 static void stop_here(void) {}
 int main(void) { stop_here(); return values[0] == 10 ? 0 : 1; }
 )";
 
 const char* kDeclarations =
     "struct Point { int x; int y; double w; };\n"
-    "Point pt; int values[4]; char letter; char * name; uint count;\n";
+    "Point pt; int values[4]; char letter; char * name; uint count; Point * pp;\n";
 
 class StopSink : public mi::MiRecordSink {
  public:
@@ -127,6 +130,33 @@ TEST_F(GdbEval, MemoryReads) {
   target_.SetStopped(false);
   EXPECT_FALSE(target_.GdbEvaluateIfStopped("count", &kind));
   EXPECT_EQ(kind, kEvalNoDebugger);
+}
+
+TEST_F(GdbEval, WatchesThroughGdb) {
+  // No editor parse: the library's current scope (the declarations) is used.
+  WatchEnvironment env;
+  EditorParse editor{scope_.ast.get(), &scope_.module, &scope_.global, nullptr};
+  env.editor = &editor;
+  struct Case {
+    const char* text;
+    const char* value;
+    bool plain;
+  } cases[] = {
+      {"pt.y", "-4", true},
+      {"letter", "'A' (65)", true},
+      {"pt", "{x = 3, y = -4, w = 2.5}", true},  // the struct as GDB shows it
+      {"pp->w", "2.5", true},                     // left to GDB as a whole
+      {"values[1] * 2", "40", true},
+      {"missing + 1", "Symbol \"missing\" not found", false},
+  };
+  for (const Case& c : cases) {
+    WatchResolution r = ResolveWatchText(std::string(c.text), &target_, env);
+    EXPECT_EQ(r.value, c.value) << c.text;
+    EXPECT_EQ(r.plain, c.plain) << c.text;
+  }
+  WatchResolution r = ResolveWatchText(std::string("name"), &target_, env);
+  EXPECT_NE(r.value.find(" (hello)"), std::string::npos) << r.value;
+  EXPECT_EQ(r.value.rfind("0x", 0), 0u);
 }
 
 }  // namespace
