@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
 
@@ -158,6 +160,14 @@ QWidget* IDEWorkSpace::OpenFile(const QString& pathIn, bool dontMaximize, bool v
           ws->UpdateOpenedFileInfo(path.toStdString(), OpenedFileState::opened, true);
         const std::string file = path.toStdString();
         connect(w, &QObject::destroyed, this, [this, file] { OnViewerClose(file); });
+        // Viewers have no monitor of their own: the workspace window watches their files.
+        auto* watcher = new QFileSystemWatcher({path}, viewer);
+        connect(watcher, &QFileSystemWatcher::fileChanged, this, [this, viewer] {
+          // Asked once the change is seen, outside the watcher's own signal.
+          QMetaObject::invokeMethod(this, [this, p = QPointer<QWidget>(viewer)] {
+            if (p) OnFileModified(p);
+          }, Qt::QueuedConnection);
+        });
         return FinishOpenedDocument(viewer, maximize, true);
       }
     } else {
@@ -193,6 +203,30 @@ QWidget* IDEWorkSpace::OpenFile(const QString& pathIn, bool dontMaximize, bool v
   (void)viewerMessage;
   QWidget* empty = MakeEmptyDocument(path, maximize);
   return FinishOpenedDocument(empty, maximize, true);
+}
+
+QWidget* IDEWorkSpace::OnFileModified(QWidget* document) {
+  Document* doc = dynamic_cast<Document*>(document);
+  QMdiSubWindow* w = SubWindowOf(document);
+  if (!doc || !w) return nullptr;
+  const QString file = Q(doc->FileName());
+  const std::string text = tr("The document %1 was modified by another application.\nWould you like to reload it and "
+                              "lose your changes?")
+                               .arg(file)
+                               .toStdString();
+  if (prompter()->Ask(tr("Document has been modified").toStdString(), text, PromptButtons::yesNo) != PromptAnswer::yes)
+    return nullptr;
+  const Qt::WindowStates state = w->windowState();
+  const QRect geometry = w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
+  doc->SetModifiedDocument(false);
+  delete w;
+  QWidget* reopened = OpenFile(file, false, true, QString(), OpenCreateIfFails::no, OpenMethod::normal, false);
+  if (QMdiSubWindow* n = SubWindowOf(reopened)) {
+    n->setWindowState(Qt::WindowNoState);
+    n->setGeometry(geometry);
+    n->setWindowState(state);
+  }
+  return reopened;
 }
 
 bool IDEWorkSpace::CloseWorkspace() {

@@ -187,6 +187,9 @@ public:
   void UpdateProjectFileDialogLocation(const QString& folder);
   const QString& documentDialogFolder() const { return documentDialogFolder_; }
   QWidget* ActivateDocumentByFileName(const QString& fileName);
+  // Another program changed a viewer's file: asks, and on Yes reopens it in
+  // the same place, size and state. Returns the reopened document or null.
+  QWidget* OnFileModified(QWidget* document);
   // The recent list the Recent Files menu shows: the workspace's, or the IDE's.
   const std::vector<std::string>* RecentFilesList() const;
   // The command line of a new IDE process for a recent entry.

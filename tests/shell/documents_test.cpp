@@ -185,6 +185,28 @@ TEST_F(DocumentsTest, AnOpenDocumentIsOnlyActivatedAndTheCreateQuestionDecides) 
   EXPECT_EQ(prompter.asked[0], tree.Path("absent.vx") + ": File doesn't exist. Create?");
 }
 
+TEST_F(DocumentsTest, AViewerChangedOutsideIsReloadedInItsPlaceOnYes) {
+  const std::string picture = tree.Write("logo.png");
+  Open(tree.Write("first.vx"));
+  QWidget* viewer = Open(picture);
+  ASSERT_NE(viewer, nullptr);
+  QMdiSubWindow* w = ide.activeSubWindow();
+  w->showNormal();
+  w->setGeometry(20, 30, 300, 200);
+  prompter.answers = {PromptAnswer::no};
+  EXPECT_EQ(ide.OnFileModified(viewer), nullptr);
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_EQ(prompter.asked[0], "Document has been modified: The document " + picture +
+                                   " was modified by another application.\nWould you like to reload it and lose "
+                                   "your changes?");
+  prompter.answers = {PromptAnswer::yes};
+  QWidget* again = ide.OnFileModified(viewer);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(viewers.size(), 2u);
+  EXPECT_EQ(ide.subWindowList().size(), 2);
+  EXPECT_EQ(ide.activeSubWindow()->geometry(), QRect(20, 30, 300, 200));
+}
+
 TEST_F(DocumentsTest, RecentFilesUpdateTheMenuAndPersist) {
   for (const char* f : {"a.vx", "b.txt", "c.vpj"}) Open(tree.Write(f), OpenCreateIfFails::no, "txt");
   const auto& recent = settings.ideConfig().recentFiles().paths();
