@@ -83,8 +83,8 @@ QWidget* IDEWorkSpace::MakeEmptyDocument(const QString& path, bool maximize) {
   }
   editor->setWindowTitle(QFileInfo(path).fileName());
   if (auto* d = dynamic_cast<Document*>(editor)) d->SetModifiedDocument(true);
-  AddDocument(editor);
-  (void)maximize;
+  QMdiSubWindow* w = AddDocument(editor);
+  if (maximize) w->showMaximized();
   return editor;
 }
 
@@ -133,7 +133,6 @@ QWidget* IDEWorkSpace::OpenFile(const QString& pathIn, bool dontMaximize, bool v
     }
 
   bool ask = createIfFails == OpenCreateIfFails::something;
-  bool viewerMessage = false;
   if (createIfFails != OpenCreateIfFails::whatever) {
     if (kind == OpenKind::project) {
       const bool opened = services_.openProject && services_.openProject(path, openMethod, noParsing);
@@ -151,7 +150,6 @@ QWidget* IDEWorkSpace::OpenFile(const QString& pathIn, bool dontMaximize, bool v
     } else if (kind == OpenKind::picture || kind == OpenKind::model) {
       if (!QFileInfo(path).isFile()) {
         prompter()->Ask(path.toStdString(), tr("File doesn't exist.").toStdString(), PromptButtons::ok);
-        viewerMessage = true;
         ask = false;
       } else if (QWidget* viewer = services_.viewerFactory ? services_.viewerFactory(path, kind) : nullptr) {
         QMdiSubWindow* w = AddDocument(viewer);
@@ -200,7 +198,6 @@ QWidget* IDEWorkSpace::OpenFile(const QString& pathIn, bool dontMaximize, bool v
         PromptAnswer::yes)
       return nullptr;
   }
-  (void)viewerMessage;
   QWidget* empty = MakeEmptyDocument(path, maximize);
   return FinishOpenedDocument(empty, maximize, true);
 }
