@@ -160,3 +160,35 @@ TEST(ComputeHelpers, MoveErrorTakesOverAChild) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Compute, StructInstancesAreBuiltInTheIde) {
+  auto build = [&](const char* text) {
+    auto e = vx::ParseExpressionString(text);
+    EXPECT_TRUE(e) << text;
+    if (!e) return std::make_pair(-1, std::vector<std::uint8_t>());
+    vx::ProcessExpressionType(e.get());
+    vide::eval::DebugComputeExpression(e.get(), &t_, nullptr);
+    return std::make_pair(static_cast<int>(e->kind), e->instanceData);
+  };
+  auto [kind, data] = build("Point { 7, w = 0.5 }");
+  ASSERT_EQ(kind, vx::kInstanceExp);
+  ASSERT_EQ(data.size(), 16u);
+  int x, y;
+  double w;
+  std::memcpy(&x, &data[0], 4);
+  std::memcpy(&y, &data[4], 4);
+  std::memcpy(&w, &data[8], 8);
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(w, 0.5);
+  auto fromMemory = build("Point { y = values[1] + 1 }");
+  ASSERT_EQ(fromMemory.first, vx::kInstanceExp);
+  std::memcpy(&y, &fromMemory.second[4], 4);
+  EXPECT_EQ(y, 21);
+  EXPECT_EQ(build("Point { q = 1 }").first, vx::kMemberSymbolErrorExp);
+  EXPECT_EQ(build("Point { y = missing }").first, vx::kSymbolErrorExp);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "debugger/engine/eval/printing.h"
@@ -122,6 +123,7 @@ class Evaluator {
       case kCastExp: Cast(e); break;
       case kConditionExp: Condition(e); break;
       case kClassSizeExp: ClassSize(e); break;
+      case kInstanceExp: Instance(e); break;
       default: break;
     }
   }
@@ -776,6 +778,86 @@ class Evaluator {
     e->exp = std::move(object);
     e->identifier = std::move(member);
     e->expType = type;
+  }
+
+  // Writes the computed constant `value` as a member of `type` at `at`.
+  static bool Store(std::uint8_t* at, int room, const TypePtr& type, Expression* value) {
+    TypePtr t = EffectiveType(type);
+    if (!t) return false;
+    int size = ComputeTypeSize(t.get(), GetTargetBits());
+    if (size <= 0 || size > room) return false;
+    if (value->kind == kStringExp) {
+      if (t->kind != kArrayType || !t->type || t->type->kind != kCharType) return false;
+      std::string text = ReadString(value->constant);
+      std::memcpy(at, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(size)));
+      return true;
+    }
+    if (value->kind == kInstanceExp) {
+      if (value->instanceData.size() != static_cast<std::size_t>(size)) return false;
+      std::memcpy(at, value->instanceData.data(), value->instanceData.size());
+      return true;
+    }
+    if (value->kind != kConstantExp) return false;
+    if (t->kind == kFloatType) {
+      float f;
+      if (!GetFloat(value, &f)) return false;
+      std::memcpy(at, &f, sizeof f);
+      return true;
+    }
+    if (t->kind == kDoubleType) {
+      double d;
+      if (!GetDouble(value, &d)) return false;
+      std::memcpy(at, &d, sizeof d);
+      return true;
+    }
+    if (!IsIntegerType(t.get()) && t->kind != kPointerType) return false;
+    std::uint64_t v;
+    if (!GetUInt64(value, &v)) return false;
+    for (int i = 0; i < size && i < 8; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));  // little-endian target
+    return true;
+  }
+
+  // A struct-class value built in the IDE: a zeroed block of the class's size
+  // with the initialised members written at their offsets.
+  void Instance(Expression* e) {
+    Instantiation* inst = e->instance.get();
+    if (!inst || !inst->_class || !e->instanceData.empty()) return;
+    ClassSymbol* cls = FindClass(inst->_class->name);
+    if (!cls || cls->kind != kStructClass || cls->structSize <= 0) return;
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(cls->structSize), 0);
+    const MemberSymbol* previous = nullptr;
+    for (auto& group : inst->members) {
+      if (!group || group->kind != kDataMembersInit) continue;
+      for (auto& mi : group->dataMembers) {
+        if (!mi || !mi->initializer || !mi->initializer->exp) continue;
+        const MemberSymbol* m = nullptr;
+        int offset = -1;
+        if (mi->identifiers.empty()) {
+          m = FindNextMember(cls, previous);
+          if (m) FindMemberAndOffset(cls, m->name, &offset);
+        } else {
+          m = FindMemberAndOffset(cls, mi->identifiers.front()->string, &offset);
+        }
+        if (!m) {
+          SetError(e, kMemberSymbolErrorExp);
+          return;
+        }
+        previous = m;
+        if (m->kind == kPropertySymbol) {  // set functions are the runtime's
+          SetError(e, kMemberPropertyErrorExp);
+          return;
+        }
+        Expression* value = mi->initializer->exp.get();
+        if (ComputeCarry(e, value)) return;
+        TypePtr type = m->type ? m->type : ProcessTypeString(m->typeString.empty() ? "int" : m->typeString, false);
+        if (offset < 0 || !Store(data.data() + offset, cls->structSize - offset, type, value)) {
+          SetError(e, kUnknownErrorExp);
+          return;
+        }
+      }
+    }
+    e->instanceData = std::move(data);
+    e->isConstant = true;
   }
 
   DebugTarget* target_;

@@ -294,6 +294,16 @@ WatchResolution ResolveWatchText(const std::optional<std::string>& expression, D
   if (e->kind == kConstantExp && e->isConstant && cls && cls->kind == kUnitClass && cls->base &&
       cls->base->kind == kUnitClass) {
     ApplyUnitConverters(e.get(), services);
+  } else if (e->kind == kInstanceExp && !e->instanceData.empty()) {
+    ClassSymbol* c = e->instance && e->instance->_class ? FindClass(e->instance->_class->name) : cls;
+    std::optional<std::string> shown =
+        services && c ? services->OnGetString(c, e->instanceData.data(), e->instanceData.size()) : std::nullopt;
+    if (shown) {
+      FreeExpContents(e.get());
+      e->kind = kConstantExp;
+      e->constant = *shown;
+      e->isConstant = true;
+    }
   } else if (cls && cls->kind == kStructClass && e->hasAddress && !ExpressionIsError(e.get())) {
     std::optional<std::string> shown;
     if (services && cls->structSize > 0)
