@@ -2,6 +2,7 @@
 
 #include "debugger/engine/eval/scopefinder.h"
 #include "debugger/engine/eval/watch.h"
+#include "debugger/engine/records.h"
 #include "fake_target.h"
 
 namespace {
@@ -156,6 +157,18 @@ TEST_F(Scopes, CharPointerStrings) {
   t_.PutBytes(0x1400, longText);
   std::string v = show(0x1400).value;
   EXPECT_EQ(v, "0x00001400 (" + std::string(4096, 'z') + ")");
+}
+
+TEST_F(Scopes, WatchRecordTakesTheValue) {
+  t_.values = {{"&sq", "0x1000"}, {"sq", "4"}};
+  vide::Watch watch("sq + 1");
+  std::string type;
+  EXPECT_TRUE(ResolveWatch(watch, &t_, WatchEnvironment{&editor_, 16}, nullptr, &type));
+  EXPECT_EQ(watch.value, "5");
+  EXPECT_EQ(type, "int");
+  vide::Watch empty;
+  EXPECT_FALSE(ResolveWatch(empty, &t_, WatchEnvironment{&editor_, 16}));
+  EXPECT_EQ(empty.value, "");
 }
 
 TEST(Characters, Display) {

@@ -7,6 +7,7 @@
 #include "debugger/engine/eval/compute.h"
 #include "debugger/engine/eval/printing.h"
 #include "debugger/engine/eval/scopefinder.h"
+#include "debugger/engine/records.h"
 #include "runtime/sys/translate.h"
 
 namespace vide::eval {
@@ -370,6 +371,14 @@ WatchResolution ResolveWatchText(const std::optional<std::string>& expression, D
     }
   }
   return r;
+}
+
+bool ResolveWatch(Watch& watch, DebugTarget* target, const WatchEnvironment& environment, ClassServices* services,
+                  std::string* type) {
+  WatchResolution r = ResolveWatchText(watch.expression, target, environment, services);
+  watch.value = std::move(r.value);
+  if (type) *type = std::move(r.type);
+  return r.plain;
 }
 
 }  // namespace vide::eval

@@ -10,6 +10,10 @@
 #include "debugger/engine/eval/evaltarget.h"
 #include "vx/core/library.h"
 
+namespace vide {
+struct Watch;
+}
+
 namespace vide::eval {
 
 // The last parse of the code editor that shows the active frame's file.
@@ -38,6 +42,12 @@ struct WatchResolution {
 // private module, contexts and this-class are restored before returning.
 WatchResolution ResolveWatchText(const std::optional<std::string>& expression, DebugTarget* target,
                                  const WatchEnvironment& environment, ClassServices* services = nullptr);
+
+// Resolves `watch` now: its value becomes the value text or the message
+// (empty for a watch without text); `type` (when given) the Type column.
+// True for a plain value: a breakpoint condition holding it is met.
+bool ResolveWatch(Watch& watch, DebugTarget* target, const WatchEnvironment& environment,
+                  ClassServices* services = nullptr, std::string* type = nullptr);
 
 // GDB's value of `text` replaces `exp` (a constant, not marked) while the
 // program is stopped; otherwise `exp` stays as it is.
