@@ -102,6 +102,9 @@ TEST_F(Scopes, WatchValuesAndMessages) {
       {"sqrt(x - 3)", "", "2.0", true},
       {"values", "int[3]", "0x1010", true},
       {"\"text\"", "const char *", "text", false},
+      {"values[100]", "int", "Memory can't be read at 0x11a0", false},
+      {"\"abc\"[5]", "const char", "Dereferencing error evaluating \"\"abc\"[5]\"", false},
+      {"::x", "int", "7", true},
   };
   for (const Case& c : cases) {
     WatchResolution r = Resolve(c.text);
