@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "runtime/gui/designerbase.h"
 #include "vx/core/ast.h"
 #include "vx/core/library.h"
 
@@ -232,6 +233,57 @@ std::optional<com::Json> ValueFromInitializer(const com::PropertyInfo& property,
     names.emplace_back();
   }
   return ObjectFromList(property.elementClass ? property.elementClass() : nullptr, items, names);
+}
+
+std::string DisplayText(const com::PropertyInfo& property, const com::Json& value, ValueForm form) {
+  if (property.kind == com::PropertyKind::string) return value.is_string() ? value.get<std::string>() : std::string();
+  if (property.kind == com::PropertyKind::object && value.is_object() && property.elementClass) {
+    std::string out;
+    const com::ClassInfo* cls = property.elementClass();
+    if (!cls) return out;
+    for (const com::PropertyInfo& p : cls->properties) {
+      if (p.readerOnly || !value.contains(p.name)) continue;
+      if (!out.empty()) out += ", ";
+      out += DisplayText(p, value[p.name]);
+    }
+    return out;
+  }
+  return ValueText(property, value, form).value_or(std::string());
+}
+
+std::optional<com::Json> GetSubPropertyValue(const Window& object, const com::PropertyInfo& property,
+                                             std::string_view member) {
+  com::Json v = GetPropertyValue(object, property);
+  if (!v.is_object()) return std::nullopt;
+  auto it = v.find(std::string(member));
+  if (it == v.end()) return std::nullopt;
+  return *it;
+}
+
+bool SetSubPropertyValue(Window& object, const com::PropertyInfo& property, std::string_view member,
+                         const com::Json& value) {
+  com::Json v = GetPropertyValue(object, property);
+  if (!v.is_object() || !v.contains(std::string(member))) return false;
+  v[std::string(member)] = value;
+  return SetPropertyValue(object, property, v);
+}
+
+bool ApplyMemberInit(ObjectInfo& object, vx::MemberInit& init) {
+  if (!object.instance || init.identifiers.size() != 1 || !init.initializer) return false;
+  const std::string& name = init.identifiers[0]->string;
+  const com::PropertyInfo* p = object.instance->GetClass().FindProperty(name);
+  if (!p || p->readerOnly || !p->hasGetter() || !p->hasSetter()) return false;
+  bool translatable = true;
+  std::optional<com::Json> v = ValueFromInitializer(*p, *init.initializer, &translatable);
+  if (!v || !SetPropertyValue(*object.instance, *p, *v)) {
+    init.notEvaluable = true;
+    return false;
+  }
+  if (p->kind == com::PropertyKind::string) {
+    if (translatable) object.untranslatedStrings.erase(p->name);
+    else object.untranslatedStrings[p->name] = false;
+  }
+  return true;
 }
 
 }  // namespace vardo::gui

@@ -12,6 +12,7 @@
 namespace vx {
 struct Initializer;
 struct Expression;
+struct MemberInit;
 }  // namespace vx
 
 namespace vardo::gui {
@@ -38,5 +39,25 @@ std::optional<com::Json> ValueFromInitializer(const com::PropertyInfo& property,
                                               bool* translatable = nullptr);
 std::optional<com::Json> ValueFromExpression(const com::PropertyInfo& property, const vx::Expression& exp,
                                              bool* translatable = nullptr);
+
+// The text a sheet cell shows for a value: a string as it is, "10, 20" for
+// a braced value, the colour as 0xRRGGBB, an enumeration value's name.
+std::string DisplayText(const com::PropertyInfo& property, const com::Json& value, ValueForm form = ValueForm::plain);
+
+// A member of a braced value (a point's "x"): read, and set by writing the
+// whole value back through the property's setter.
+std::optional<com::Json> GetSubPropertyValue(const Window& object, const com::PropertyInfo& property,
+                                             std::string_view member);
+bool SetSubPropertyValue(Window& object, const com::PropertyInfo& property, std::string_view member,
+                         const com::Json& value);
+
+struct ObjectInfo;
+// Applies one parsed "name = value" of the object's code to its live
+// instance. A value that cannot be evaluated at design time marks the
+// initializer not evaluable and changes nothing; a string written without
+// the "$" marker is recorded in the object's untranslatedStrings. False
+// when the name is no property of the instance's class (an event
+// assignment, a data member) or the value was not applied.
+bool ApplyMemberInit(ObjectInfo& object, vx::MemberInit& init);
 
 }  // namespace vardo::gui

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gui/controls.h"
+#include "runtime/gui/designerbase.h"
 #include "runtime/gui/designinfo.h"
 #include "runtime/gui/valuetext.h"
 #include "vx/core/parser.h"
@@ -182,6 +183,63 @@ TEST(ValueText, ControlCharactersReadBackExactly) {
   auto back = ReadBack("Label", "caption", "$\"" + out + "\"");
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, value);
+}
+
+}  // namespace
+}  // namespace vardo::gui
+
+namespace vardo::gui {
+namespace {
+
+TEST(ValueText, SheetCellTextsAndSubValues) {
+  RegisterDesignableClasses();
+  auto w = CreateInstance("Window");
+  w->setCaption("Main");
+  const DesignClassInfo& cls = DesignClassOf(*w);
+  auto text = [&](const char* name) {
+    const DesignProperty* p = cls.FindProperty(name);
+    return DisplayText(*p->property, GetPropertyValue(*w, *p->property), p->form);
+  };
+  EXPECT_EQ(text("caption"), "Main");
+  EXPECT_EQ(text("size"), "400, 300");
+  EXPECT_EQ(text("background"), "0xD4D0C8");
+  EXPECT_EQ(text("borderStyle"), "sizable");
+  EXPECT_EQ(text("visible"), "true");
+
+  const com::PropertyInfo* size = cls.FindProperty("size")->property;
+  EXPECT_EQ(*GetSubPropertyValue(*w, *size, "h"), 300);
+  EXPECT_TRUE(SetSubPropertyValue(*w, *size, "h", 120));
+  EXPECT_EQ(w->size(), (Size{400, 120}));
+  EXPECT_FALSE(SetSubPropertyValue(*w, *size, "depth", 1));
+  EXPECT_FALSE(GetSubPropertyValue(*w, *cls.FindProperty("caption")->property, "x"));
+}
+
+TEST(ValueText, ApplyingParsedInitializersToTheLiveObject) {
+  RegisterDesignableClasses();
+  auto ast = vx::ParseSource(
+      "class Form : Window\n{\n   Button ok { caption = \"OK\", position = { 5, 6 }, isDefault = Check(), "
+      "NotifyClicked = OnOk, checked = true };\n}\n");
+  std::vector<vx::MemberInit*> inits;
+  for (const auto& ext : ast->externals)
+    for (const auto& def : ext->_class->definitions)
+      if (def->decl && def->decl->inst)
+        for (const auto& g : def->decl->inst->members)
+          for (const auto& m : g->dataMembers) inits.push_back(m.get());
+  ASSERT_EQ(inits.size(), 5u);
+  ObjectInfo o;
+  o.instance = CreateInstance("Button");
+  o.untranslatedStrings["caption"] = false;
+  std::vector<bool> applied;
+  for (auto* m : inits) applied.push_back(ApplyMemberInit(o, *m));
+  EXPECT_EQ(applied, (std::vector<bool>{true, true, false, false, true}));
+  auto& b = static_cast<Button&>(*o.instance);
+  EXPECT_EQ(b.caption(), "OK");
+  EXPECT_EQ(b.position(), (Point{5, 6}));
+  EXPECT_TRUE(b.checked());
+  EXPECT_EQ(o.untranslatedStrings.count("caption"), 1u);
+  EXPECT_FALSE(inits[0]->notEvaluable);
+  EXPECT_TRUE(inits[2]->notEvaluable);   // a call cannot be evaluated at design time
+  EXPECT_FALSE(inits[3]->notEvaluable);  // an event assignment is not a property's
 }
 
 }  // namespace
