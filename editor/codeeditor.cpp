@@ -74,6 +74,7 @@ CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent
 
   ApplyOptions();
   CreateMenus();
+  CreateCompletionWindows();
 
   // The signal's index counts tabs by their width; the caret's own index is wanted.
   connect(editBox, &QsciScintilla::cursorPositionChanged, this,
@@ -334,7 +335,24 @@ void CodeEditor::EnsureUpToDate() {
   const QByteArray text = editBox->Bytes();
   selected = nullptr;
   classObject = nullptr;
+  tipFunctionType.reset();
+  tipMemberType.reset();
   parse_ = parser_->Parse(std::move(parse_), fileName_, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  codeModified = false;
+}
+
+void CodeEditor::EnsureUpToDateAtCaret() {
+  if (!codeModified || !parsing() || !IsParsedFile(fileName_)) return;
+  ScopedCounter guard(updatingCode);
+  const QByteArray bytes = editBox->Bytes();
+  const int caret = editBox->CurrentPos();
+  const std::string text = CompletionText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                          static_cast<std::size_t>(std::max(0, caret)));
+  selected = nullptr;
+  classObject = nullptr;
+  tipFunctionType.reset();
+  tipMemberType.reset();
+  parse_ = parser_->Parse(std::move(parse_), fileName_, text);
   codeModified = false;
 }
 
@@ -387,6 +405,8 @@ void CodeEditor::resizeEvent(QResizeEvent* event) {
 // -------------------------------------------------------------- notifications
 
 void CodeEditor::NotifyCaretMove(int line, int charPos) {
+  const bool skip = skipNextCaretMove;
+  if (!skip && !updatingCode) CompletionCaretMoved(line, charPos);
   margin->UpdateRow(lastCaretLine);
   margin->UpdateRow(line);
   lastCaretLine = line;
@@ -514,6 +534,11 @@ bool CodeEditor::OnActivate(bool active, bool direct) {
     }
     TrackCaret(editBox->lineNumber() + 1, editBox->charPos() + 1);
     return true;
+  }
+  if (!active) {
+    // Leaving the editor closes its list and tip.
+    if (memberListVisible) HideMemberList();
+    if (tipVisible) HideParameterTip();
   }
   return true;
 }
@@ -687,6 +712,9 @@ void CodeEditor::OnDestroy() {
   }
   selected = nullptr;
   classObject = nullptr;
+  tipFunctionType.reset();
+  tipMemberType.reset();
+  if (parser_ && parse_) parser_->Release(std::move(parse_));
   parse_.reset();
   if (host_->SheetLinkedTo(*this)) host_->UnlinkSheetAndToolBox(*this);
   if (!fileName_.empty()) host_->ClearDocumentNodeModified(fileName_);

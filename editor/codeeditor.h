@@ -9,18 +9,26 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QIcon>
+#include <QPoint>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/codeparser.h"
 #include "editor/editorhost.h"
+#include "editor/memberlist.h"
+#include "vx/core/type.h"
 #include "project/editor_iface.h"
 #include "shell/services.h"
 
 class QAction;
+class QKeyEvent;
+class QLabel;
+class QListWidget;
 class QMenu;
 class QsciLexer;
 
@@ -70,6 +78,9 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   // ------------------------------------------------------------ operations
   // Parses the text when it changed since the last parse and parsing is on.
   void EnsureUpToDate();
+  // The same for the completion list and the tip: the unfinished statement
+  // at the caret is completed for the parse (CompletionText).
+  void EnsureUpToDateAtCaret();
   void ViewDesigner();
   void UpdateDebugMenus();
   void UpdateMarginSize();
@@ -127,6 +138,55 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void SetScroll(Point scroll) override;
   void RepaintMarginStrip() override;
 
+  // ------------------------------------------- completion list and parameter tip
+  // Opens the list for the caret (accessMode 1 after ".", 2 after "->", 0
+  // otherwise); a word matching one row only is completed at once. False
+  // only when the position was handed to the override-stub writer.
+  bool ShowMemberList(bool fromTrigger, int accessMode);
+  void HideMemberList();
+  // Inserts the list's current row in place of the word and hides the list.
+  void AcceptMemberListRow();
+  // Shows, moves or hides the tip for the call around the caret.
+  void ShowParameterTip(bool opening, bool reposition, bool keepFound);
+  void HideParameterTip();
+  // The tip's text: pieces in order, the bold one(s) marked.
+  struct TipPiece {
+    std::string text;
+    bool bold = false;
+  };
+  std::vector<TipPiece> TipPieces() const;
+  std::string TipText() const;
+  std::string BoldTipText() const;
+
+  // Typing (0-based lines and byte positions; `after` is where an insertion
+  // ended or a deletion's end was).
+  bool OnCharsAdded(int beforeLine, int beforeX, int afterLine, int afterX, bool paste);
+  bool OnCharsDeleted(int beforeLine, int beforeX, int afterLine, int afterX, bool paste);
+  // The editor's own keys; false consumes the key.
+  bool OnEditKeyDown(QKeyEvent* event);
+  // The list's and the tip's keys, seen before the edit box; true consumes.
+  bool OnMemberListKeyDown(QKeyEvent* event);
+
+  const CompletionRows& memberRows() const { return memberRows_; }
+  // The current row (-1 none) and whether it is selected (Enter inserts it).
+  int memberListCurrent() const;
+  bool memberListSelected() const;
+
+  bool memberListVisible = false;
+  bool memberListAbove = false;
+  Location memberWordRange;  // 0-based byte positions on memberWordLine
+  int memberWordLine = 0;
+  bool tipVisible = false;
+  bool tipAbove = false;
+  int tipArgIndex = -1;
+  vx::TypePtr tipFunctionType;  // what the tip shows
+  vx::TypePtr tipMemberType;
+  std::string tipMemberName;
+  const void* tipCallExpression = nullptr;
+  QPoint tipCaretPoint;
+  QListWidget* memberListBox = nullptr;
+  QLabel* tipWindow = nullptr;
+
   // ---------------------------------------------------------------- state
   bool codeModified = true;
   bool formModified = false;
@@ -172,6 +232,26 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
 
  private:
   void CreateMenus();
+  void CreateCompletionWindows();
+  void OnTextModified(int position, int type, const char* text, int length, int linesAdded);
+  void ProcessPendingTyping();
+  void CompletionCaretMoved(int line, int charPos);
+  void SelectRowForWord(const std::string& word);
+  void PlaceMemberList(int wordStart);
+  bool TrackWordAdded(int line, int beforeX, int afterX);
+  void TrackWordDeleted(int line, int beforeX, int afterX);
+  // Caret position for the finders: blanks before the caret skipped.
+  void FinderPosition(bool atCaretChar, int* line, int* charPos);
+  QPoint CaretPoint(int pos) const;
+  int CaretHeight() const;
+  void Activate();
+  struct PendingAdd {
+    bool pending = false;
+    int beforeLine = 0, beforeX = 0, afterLine = 0, afterX = 0;
+  };
+  PendingAdd pendingAdd_;
+  CompletionRows memberRows_;
+  std::array<QIcon, codeObjectTypeCount> kindIcons_;
   void LayoutChildren();
   void UpdateTitle();
   void SetLexerFor(const std::string& path);

@@ -82,8 +82,42 @@ void EditBox::GoToPosition(int line, int index) { setCursorPosition(std::max(0, 
 
 void EditBox::setUseTab(bool on) { setIndentationsUseTabs(on); }
 
+void EditBox::paste() {
+  pasting_ = true;
+  QsciScintilla::paste();
+  pasting_ = false;
+}
+
+int EditBox::CurrentPos() const {
+  return static_cast<int>(const_cast<EditBox*>(this)->SendScintilla(SCI_GETCURRENTPOS));
+}
+int EditBox::LineOf(int pos) const {
+  return static_cast<int>(const_cast<EditBox*>(this)->SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+}
+int EditBox::LineStart(int line) const {
+  return static_cast<int>(const_cast<EditBox*>(this)->SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+}
+QByteArray EditBox::LineBytes(int line) const {
+  if (line < 0 || line >= lines()) return {};
+  QByteArray bytes = text(line).toUtf8();
+  while (!bytes.isEmpty() && (bytes.endsWith('\n') || bytes.endsWith('\r'))) bytes.chop(1);
+  return bytes;
+}
+void EditBox::SetCaretPos(int pos) { SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(pos)); }
+void EditBox::ReplaceRange(int start, int end, const QByteArray& text) {
+  SendScintilla(SCI_SETTARGETSTART, static_cast<unsigned long>(start));
+  SendScintilla(SCI_SETTARGETEND, static_cast<unsigned long>(end));
+  SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.constData());
+}
+
 void EditBox::keyPressEvent(QKeyEvent* event) {
+  if (keyFilter && keyFilter(event)) return;
+  const bool paste = event->matches(QKeySequence::Paste) ||
+                     (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier);
+  if (paste) pasting_ = true;
   QsciScintilla::keyPressEvent(event);
+  pasting_ = false;
+  if (afterKey) afterKey();
   const bool now = overwriteMode();
   if (now != lastOverwrite_) {
     lastOverwrite_ = now;

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace vide {
 
 class EditBox : public QsciScintilla {
@@ -38,6 +40,22 @@ class EditBox : public QsciScintilla {
 
   // Tabs typed as tab characters (Makefiles) or as spaces.
   void setUseTab(bool on);
+
+  // Seen first by every key press; true consumes the key.
+  std::function<bool(QKeyEvent*)> keyFilter;
+  // Runs after the edit box has handled a key (its text edits are done).
+  std::function<void()> afterKey;
+  // True while a paste's text goes in.
+  bool pasting() const { return pasting_; }
+  void paste() override;
+  // Byte-based caret and positions (the compiler library counts bytes).
+  int CurrentPos() const;
+  int LineOf(int pos) const;
+  int LineStart(int line) const;
+  QByteArray LineBytes(int line) const;  // without its line break
+  void SetCaretPos(int pos);
+  // Replaces bytes [start, end) of the document with `text` (one undo step).
+  void ReplaceRange(int start, int end, const QByteArray& text);
   bool useTab() const { return indentationsUseTabs(); }
 
  signals:
@@ -48,6 +66,7 @@ class EditBox : public QsciScintilla {
 
  private:
   bool lastOverwrite_ = false;
+  bool pasting_ = false;
 };
 
 }  // namespace vide

@@ -151,6 +151,17 @@ class CodeEditorHost {
   virtual bool SheetLinkedTo(const CodeEditor& editor) const { (void)editor; return false; }
   virtual void SheetSelectObject(CodeEditor& editor, ObjectInfo* object) { (void)editor, (void)object; }
   virtual void UnlinkSheetAndToolBox(CodeEditor& editor) { (void)editor; }
+
+  // Typing: lines inserted (move > 0) or removed (move < 0) at 1-based `line`
+  // of `fileName` move the debugger's breakpoints with them.
+  virtual void ShiftBreakpointLines(const std::string& fileName, int line, int move, bool atLineStart) {
+    (void)fileName, (void)line, (void)move, (void)atLineStart;
+  }
+  // Escape in the edit box with no list or tip shown: the shell hides its
+  // output and debugger views.
+  virtual void HideDockedViewsForEditing() {}
+  // Ctrl+F7 compiles the document only when a project node holds it.
+  virtual bool IsDocumentInProject(const CodeEditor& editor) const { (void)editor; return true; }
 };
 
 class IDESettings;
