@@ -209,6 +209,20 @@ bool MatchFunctionToMethodType(std::string_view methodTypeString, vx::TypePtr& c
   return match;
 }
 
+std::string NewObjectName(const vardo::gui::ObjectInfo& classObject, std::string_view className) {
+  std::string stem(className);
+  // "gui::Button" names its objects after the class's own name.
+  if (auto c = stem.rfind("::"); c != std::string::npos) stem = stem.substr(c + 2);
+  if (!stem.empty()) stem[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(stem[0])));
+  for (int n = 1;; ++n) {
+    std::string name = stem + std::to_string(n);
+    bool used = false;
+    for (const auto& o : classObject.instances)
+      if (!o->deleted && o->hasName && o->name == name) used = true;
+    if (!used) return name;
+  }
+}
+
 std::int64_t ReadIntegerOfSize(std::string_view typeName, int size, const void* data) {
   switch (size) {
     case 1: {

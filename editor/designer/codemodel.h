@@ -64,6 +64,11 @@ bool Code_IsFunctionEmpty(const vx::ClassFunction& function, const MethodInfo& m
 bool MatchFunctionToMethodType(std::string_view methodTypeString, vx::TypePtr& cache, const vx::Type* functionType,
                                bool keepThisClass, vx::ClassSymbol* thisClass);
 
+// The name a new object of `className` gets among the class object's
+// instances: the class name with its first character in lower case and the
+// smallest number from 1 that no non-deleted instance uses ("button1").
+std::string NewObjectName(const vardo::gui::ObjectInfo& classObject, std::string_view className);
+
 // An integer stored in `size` bytes, unsigned for "byte", "uint16" and "uint"
 // of their sizes; 0 for any other size.
 std::int64_t ReadIntegerOfSize(std::string_view typeName, int size, const void* data);

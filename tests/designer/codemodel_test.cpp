@@ -269,3 +269,27 @@ TEST(ReadIntegerOfSize, ReadsThroughTheStorageWidth) {
 
 }  // namespace
 }  // namespace vide
+
+namespace vide {
+namespace {
+
+TEST(NewObjectName, SmallestFreeNumberAmongLiveInstances) {
+  vardo::gui::ObjectInfo cls;
+  cls.classObject = &cls;
+  auto add = [&](const char* name, bool deleted) {
+    auto o = std::make_unique<vardo::gui::ObjectInfo>();
+    o->name = name;
+    o->hasName = true;
+    o->deleted = deleted;
+    cls.instances.push_back(std::move(o));
+  };
+  EXPECT_EQ(NewObjectName(cls, "EditBox"), "editBox1");
+  add("button2", false);
+  add("button1", false);
+  add("button3", true);  // deleted: its name is free again
+  EXPECT_EQ(NewObjectName(cls, "Button"), "button3");
+  EXPECT_EQ(NewObjectName(cls, "gui::Label"), "label1");
+}
+
+}  // namespace
+}  // namespace vide
