@@ -406,7 +406,10 @@ void CodeEditor::resizeEvent(QResizeEvent* event) {
 
 void CodeEditor::NotifyCaretMove(int line, int charPos) {
   const bool skip = skipNextCaretMove;
-  if (!skip && !updatingCode) CompletionCaretMoved(line, charPos);
+  if (!updatingCode) {
+    if (!skip) CompletionCaretMoved(line, charPos);
+    skipNextCaretMove = false;
+  }
   margin->UpdateRow(lastCaretLine);
   margin->UpdateRow(line);
   lastCaretLine = line;

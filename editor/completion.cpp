@@ -113,15 +113,16 @@ void CodeEditor::HideMemberList() {
 }
 
 void CodeEditor::SelectRowForWord(const std::string& word) {
-  const int row = memberRows_.FindSubString(word);
+  // An empty word matches no row: the first row is current, nothing selected.
+  const int row = word.empty() ? -1 : memberRows_.FindSubString(word);
   memberListBox->clearSelection();
   if (row >= 0) {
     memberListBox->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-  } else if (const int ci = memberRows_.FindSubStringi(word); ci >= 0) {
+  } else if (const int ci = word.empty() ? -1 : memberRows_.FindSubStringi(word); ci >= 0) {
     memberListBox->setCurrentRow(ci, QItemSelectionModel::NoUpdate);
     memberListBox->clearSelection();
   } else {
-    memberListBox->setCurrentRow(memberListBox->currentRow(), QItemSelectionModel::NoUpdate);
+    memberListBox->setCurrentRow(std::max(0, memberListBox->currentRow()), QItemSelectionModel::NoUpdate);
     memberListBox->clearSelection();
   }
   if (QListWidgetItem* item = memberListBox->currentItem()) memberListBox->scrollToItem(item);
@@ -524,8 +525,15 @@ bool CodeEditor::OnCharsAdded(int beforeLine, int beforeX, int afterLine, int af
     return true;
   }
   skipNextCaretMove = true;
+  if (spans && memberListVisible) HideMemberList();
   // The rest edits the text or parses: it runs once the edit box is done.
-  pendingAdd_ = {true, beforeLine, beforeX, afterLine, afterX};
+  // Insertions of one key (a line break and its indentation) count as one.
+  if (pendingAdd_.pending) {
+    pendingAdd_.afterLine = afterLine;
+    pendingAdd_.afterX = afterX;
+  } else {
+    pendingAdd_ = {true, beforeLine, beforeX, afterLine, afterX};
+  }
   if (!editBox->afterKey || !editBox->hasFocus()) QTimer::singleShot(0, this, [this] { ProcessPendingTyping(); });
   return true;
 }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPixmap>
 
+#include <array>
 #include <deque>
 #include <map>
 #include <string>
@@ -85,6 +86,15 @@ class FakeHost : public CodeEditorHost {
   ScriptedPrompter prompts;
   std::optional<std::string> saveAsName;
   std::vector<std::string> messages;
+
+  void ShiftBreakpointLines(const std::string&, int line, int move, bool atLineStart) override {
+    shifts.push_back({line, move, atLineStart ? 1 : 0});
+  }
+  void HideDockedViewsForEditing() override { ++hiddenDockedViews; }
+  bool IsDocumentInProject(const CodeEditor&) const override { return inProject; }
+  std::vector<std::array<int, 3>> shifts;  // line, move, at line start
+  int hiddenDockedViews = 0;
+  bool inProject = true;
   bool activeClient = true;
   std::string caretText;
   std::vector<bool> ovr;
