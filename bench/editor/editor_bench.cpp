@@ -1,0 +1,135 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string>
+
+#include "editor/codeeditor.h"
+#include "editor/editbox.h"
+#include "editor/vxparser.h"
+#include "vx/compilerlibrary.h"
+
+namespace {
+
+// Classes with members and methods, then functions using them: 20,000 lines.
+std::string Source() {
+  std::string s = "enum Color { red, green, blue };\n";
+  int lines = 1, n = 0;
+  while (lines < 19990) {
+    const std::string c = "Shape" + std::to_string(n);
+    s += "class " + c + (n ? " : Shape" + std::to_string(n - 1) : std::string()) + "\n{\npublic:\n";
+    s += "   int x" + std::to_string(n) + ", y" + std::to_string(n) + ";\n   Color color" + std::to_string(n) + ";\n";
+    s += "   virtual void Draw" + std::to_string(n) + "(int depth);\n";
+    s += "   int Area" + std::to_string(n) + "(int scale)\n   {\n      int a = x" + std::to_string(n) + " * scale;\n";
+    s += "      if (a > 10) a = a - 1;\n      return a;\n   }\n};\n";
+    s += "int Use" + std::to_string(n) + "(" + c + " s)\n{\n   s.color" + std::to_string(n) + " = red;\n";
+    s += "   return s.Area" + std::to_string(n) + "(2);\n}\n";
+    lines += 19;
+    ++n;
+  }
+  return s;
+}
+
+bool Load() {
+  static const bool ok = vide::compilerLibrary().Load(VX_STANDIN_PATH, {}, [](const std::string&) {});
+  return ok;
+}
+
+void BM_ParseForCompletion(benchmark::State& state) {
+  if (!Load()) {
+    state.SkipWithError("libvx.so did not load");
+    return;
+  }
+  const std::string text = Source();
+  vide::VxCodeParser parser(vide::compilerLibrary());
+  std::unique_ptr<vide::ParseResult> result;
+  for (auto _ : state) {
+    result = parser.Parse(std::move(result), "big.vx", text);
+    benchmark::DoNotOptimize(result.get());
+  }
+  parser.Release(std::move(result));
+  state.counters["lines"] = 20000;
+}
+BENCHMARK(BM_ParseForCompletion)->Unit(benchmark::kMillisecond);
+
+// From the key to the list shown: "." typed after an object in the last
+// function, re-parse included.
+void BM_ListShownAfterKey(benchmark::State& state) {
+  if (!Load()) {
+    state.SkipWithError("libvx.so did not load");
+    return;
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath("big.vx");
+  std::string text = Source() + "void Last(Shape0 s)\n{\n   \n}\n";
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(text.data(), static_cast<qint64>(text.size()));
+  f.close();
+  vide::VxCodeParser parser(vide::compilerLibrary());
+  vide::CodeEditor editor(nullptr, &parser);
+  editor.LoadFile(path.toStdString());
+  editor.resize(800, 600);
+  editor.show();
+  const int line = editor.editBox->lines() - 3;
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.editBox->GoToPosition(line, 3);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    QTest::keyClicks(editor.editBox, "s.");
+    if (!editor.memberListVisible) state.SkipWithError("no list");
+    state.PauseTiming();
+    editor.HideMemberList();
+    QTest::keyClick(editor.editBox, Qt::Key_Backspace);
+    QTest::keyClick(editor.editBox, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ListShownAfterKey)->Unit(benchmark::kMillisecond);
+
+// Ctrl+Space with the parse up to date: finding the context and building,
+// sorting and placing the list.
+void BM_ListShownWithParseUpToDate(benchmark::State& state) {
+  if (!Load()) {
+    state.SkipWithError("libvx.so did not load");
+    return;
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath("big.vx");
+  std::string text = Source() + "void Last(Shape0 s)\n{\n   s.\n}\n";
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(text.data(), static_cast<qint64>(text.size()));
+  f.close();
+  vide::VxCodeParser parser(vide::compilerLibrary());
+  vide::CodeEditor editor(nullptr, &parser);
+  editor.LoadFile(path.toStdString());
+  editor.resize(800, 600);
+  editor.show();
+  editor.editBox->GoToPosition(editor.editBox->lines() - 3, 5);
+  editor.EnsureUpToDateAtCaret();
+  for (auto _ : state) {
+    editor.ShowMemberList(false, 1);
+    if (!editor.memberListVisible) state.SkipWithError("no list");
+    state.PauseTiming();
+    editor.HideMemberList();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ListShownWithParseUpToDate)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
