@@ -299,4 +299,22 @@ TEST(VxParser, DeepNestingIsRefusedNotOverflowed) {
   EXPECT_FALSE(ast2->errors.empty());
 }
 
+// Chains are read in a loop, yet each link nests the tree one level deeper.
+TEST(VxParser, OverlongChainsAreRefusedNotOverflowed) {
+  std::string sum = "a", members = "a", calls = "f";
+  for (int i = 0; i < 300000; ++i) {
+    sum += "+a";
+    members += ".b";
+    calls += "()";
+  }
+  for (const std::string& chain : {sum, members, calls}) {
+    EXPECT_FALSE(vx::ParseExpressionText(chain));
+    auto ast = vx::ParseSource("int f() { return " + chain + "; }\nint y;");
+    EXPECT_FALSE(ast->errors.empty());
+  }
+  std::string ordinary = "a";
+  for (int i = 0; i < 1000; ++i) ordinary += "+a";
+  EXPECT_TRUE(vx::ParseExpressionText(ordinary));
+}
+
 }  // namespace

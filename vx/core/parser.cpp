@@ -42,6 +42,10 @@ bool IsStatementWord(std::string_view w) {
 }
 
 constexpr int kMaxDepth = 400;
+// Operator and postfix chains are read in a loop, so the nesting guard does not
+// see them, but each link nests the tree one level deeper and everything that
+// walks it (freeing included) recurses.
+constexpr int kMaxChain = 2000;
 
 struct SyntaxError {
   std::string message;
@@ -1376,7 +1380,9 @@ class Parser {
     DepthGuard guard(this);
     CodePosition start = Cur().loc.start;
     auto left = level > 9 ? UnaryExpr() : BinaryExpr(level + 1);
+    int links = 0;
     while (Cur().kind == Tok::Punct && BinaryLevel(Cur().op) == level) {
+      if (++links > kMaxChain) Fail("expression too long");
       int op = Take().op;
       auto right = level >= 9 ? UnaryExpr() : BinaryExpr(level + 1);
       left = MakeOp(op, std::move(left), std::move(right), start);
@@ -1540,7 +1546,9 @@ class Parser {
   Own<Expression> PostfixExpr() {
     CodePosition start = Cur().loc.start;
     auto e = PrimaryExpr();
+    int links = 0;
     while (Cur().kind == Tok::Punct) {
+      if (++links > kMaxChain) Fail("expression too long");
       int op = Cur().op;
       if (op == '[') {
         DepthGuard guard(this);
