@@ -124,6 +124,8 @@ TEST(NodeEntryText, FileAndFolderTexts) {
       {src, ProjectNodeType::folder, "gui", "other/gui", "other/gui/gui"},
       {src, ProjectNodeType::folder, "gui", "Src/gui", "Src/gui/gui"},
       {&top, ProjectNodeType::folder, "gui", "gui", "gui"},
+      // a file in the file-system root stays there; it is not taken for one in the project folder
+      {&top, ProjectNodeType::file, "b.c", "/", "/b.c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " in " + c.path);
