@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/memberlist.h"
 #include "editor/vxparser.h"
 #include "vx/compilerlibrary.h"
 #include "vx/core/ast.h"
@@ -25,6 +26,7 @@ struct Caret {
 struct MarkedSource {
   std::string text;
   std::vector<Caret> carets;
+  std::vector<std::size_t> offsets;  // byte offset of each caret in `text`
 };
 
 inline MarkedSource StripMarks(std::string_view source) {
@@ -33,6 +35,7 @@ inline MarkedSource StripMarks(std::string_view source) {
   for (char c : source) {
     if (c == '|') {
       m.carets.push_back({line, charPos});
+      m.offsets.push_back(m.text.size());
       continue;
     }
     m.text += c;
@@ -63,9 +66,14 @@ inline bool LoadLibraryOnce() {
 // Parses a marked source and keeps the result while the test runs.
 class ParsedSource {
  public:
-  explicit ParsedSource(std::string_view marked, std::string fileName = "unit.vx")
+  // With `completionCaret`, the text is parsed as the completion parses it
+  // with the caret there.
+  explicit ParsedSource(std::string_view marked, std::string fileName = "unit.vx", int completionCaret = -1)
       : marked_(StripMarks(marked)), parser_(compilerLibrary()) {
-    result_ = parser_.Parse(nullptr, fileName, marked_.text);
+    const std::string text = completionCaret < 0
+                                 ? marked_.text
+                                 : CompletionText(marked_.text, marked_.offsets.at(static_cast<std::size_t>(completionCaret)));
+    result_ = parser_.Parse(nullptr, fileName, text);
   }
   ~ParsedSource() { parser_.Release(std::move(result_)); }
   const vx::AST* ast() const { return result_ ? reinterpret_cast<const vx::AST*>(result_->ast) : nullptr; }
