@@ -9,7 +9,9 @@
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
 #include "shell/ideworkspace.h"
+#include "shell/debuggerlink.h"
 #include "shell/workspacehost.h"
+#include <QMdiSubWindow>
 
 namespace vide {
 
@@ -78,7 +80,73 @@ bool ShellEditorHost::isDebuggerRunning() const { return ide().isDebuggerRunning
 bool ShellEditorHost::isDebuggerStopped() const { return ide().isDebuggerStopped(); }
 bool ShellEditorHost::isBreakpointTogglingUnavailable() const { return ide().isBreakpointTogglingUnavailable(); }
 
+FileCodeMarks ShellEditorHost::GetFileCodeMarks(const std::string& fileName) const {
+  const Debugger::CodeMarks m = ide().debuggerLink().debugger().GetFileCodeMarks(fileName, maxFileCodeMarks);
+  FileCodeMarks marks;
+  for (const auto& [line, enabled] : m.breakpoints) marks.marks.push_back({line, enabled});
+  marks.error = m.error;
+  marks.cursorLine = m.lineCursor;
+  marks.topFrameLine = m.lineTopFrame;
+  return marks;
+}
+
+void ShellEditorHost::RunToCursor(const std::string& fileName, int line, RTCMenuBits bits) {
+  Workspace* ws = app_.workspaceHost().workspace();
+  if (!ws || ws->projects.empty()) return;
+  Project& main = *ws->projects.front();
+  ide().debuggerLink().debugger().RunToCursor(app_.workspaceHost().ActiveCompiler(), main.config(), ws->bitDepth,
+                                              ws->useValgrind, fileName, line, bits.ignoreBreakpoints,
+                                              bits.atSameLevel, bits.oldImplementation);
+}
+
+void ShellEditorHost::ToggleBreakpoint(const std::string& fileName, int line) {
+  ide().debuggerLink().debugger().ToggleBreakpoint(fileName, line);
+}
+
+void ShellEditorHost::ReleaseCodeEditor(CodeEditor& editor) {
+  Debugger& d = ide().debuggerLink().debugger();
+  if (!d.codeEditorFile.empty() && d.codeEditorFile == editor.FileName()) d.ReleaseCodeEditor();
+}
+
+namespace {
+
+CodeEditor* CodeEditorOf(IDEWorkSpace& ide, const std::string& path, QMdiSubWindow** window = nullptr) {
+  for (QMdiSubWindow* w : ide.subWindowList())
+    if (auto* e = dynamic_cast<CodeEditor*>(w->widget()); e && e->FileName() == path) {
+      if (window) *window = w;
+      return e;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
 void InstallCodeEditors(IDEApp& app, ShellEditorHost& host) {
+  // The debugger holds the active frame's editor (opened hidden when it was
+  // not open) and lets it go: a hidden one goes with it.
+  ShellDebugger& debugger = app.ide().debuggerLink();
+  debugger.holdEditor = [&app](const std::string& path) {
+    IDEWorkSpace& ide = app.ide();
+    if (!CodeEditorOf(ide, path))
+      ide.OpenFile(QString::fromStdString(path), false, false, QString(), OpenCreateIfFails::no, OpenMethod::normal,
+                   false);
+    CodeEditor* editor = CodeEditorOf(ide, path);
+    if (!editor) return false;
+    editor->inUseDebug = true;
+    return true;
+  };
+  debugger.releaseEditor = [&app](const std::string& path) {
+    QMdiSubWindow* window = nullptr;
+    CodeEditor* editor = CodeEditorOf(app.ide(), path, &window);
+    if (!editor) return;
+    editor->inUseDebug = false;
+    if (window && !window->isVisible() && !app.ide().isClosing()) window->deleteLater();
+  };
+  app.ide().onDebugMenusUpdated = [&app] {
+    for (QMdiSubWindow* w : app.ide().subWindowList())
+      if (auto* e = dynamic_cast<CodeEditor*>(w->widget())) e->UpdateDebugMenus();
+  };
+
   app.ide().SetDocumentFactory([&host](const QString& path, const IDEWorkSpace::DocumentOptions& o) -> QWidget* {
     CodeEditor* editor = CodeEditor::NewCodeEditor(nullptr, Qt::WindowNoState, o.emptyNamed, &host);
     editor->noParsing = o.noParsing;

@@ -36,6 +36,10 @@ public:
   bool isDebuggerRunning() const override;
   bool isDebuggerStopped() const override;
   bool isBreakpointTogglingUnavailable() const override;
+  FileCodeMarks GetFileCodeMarks(const std::string& fileName) const override;
+  void RunToCursor(const std::string& fileName, int line, RTCMenuBits bits) override;
+  void ToggleBreakpoint(const std::string& fileName, int line) override;
+  void ReleaseCodeEditor(CodeEditor& editor) override;
 
 private:
   IDEWorkSpace& ide() const;

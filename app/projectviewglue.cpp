@@ -10,6 +10,7 @@
 #include "shell/ideapp.h"
 #include "shell/ideworkspace.h"
 #include "shell/logbox.h"
+#include "shell/debuggerlink.h"
 #include "shell/placeholders.h"
 #include "shell/workspacehost.h"
 #if VARDO_HAVE_CODE_EDITOR
@@ -18,7 +19,7 @@
 
 namespace vide {
 
-ShellProjectViewHost::ShellProjectViewHost(IDEApp& app) : app_(app) {}
+ShellProjectViewHost::ShellProjectViewHost(IDEApp& app) : app_(app), debugger_(app) {}
 
 IDEWorkSpace& ShellProjectViewHost::ide() const { return app_.ide(); }
 
@@ -89,9 +90,43 @@ void ShellProjectViewHost::ClearViewsOnDestroy() {
   if (ide().isClosing()) return;
   ide().outputView->buildBox()->Clear();
   ide().outputView->debugBox()->Clear();
-  for (PlaceholderDock* d : {ide().callStackView, ide().watchesView, ide().threadsView, ide().breakpointsView})
-    d->Clear();
+  ide().ClearDebugViews();
 }
+
+ProjectViewDebugger* ShellProjectViewHost::debugger() { return &debugger_; }
+
+void ShellProjectViewHost::NewCodeEditor(const std::string& path) {
+  ide().OpenFile(QString::fromStdString(path), false, true, QString(), OpenCreateIfFails::yes, OpenMethod::normal,
+                 false);
+}
+
+void ShellProjectViewHost::UpdateDockedViewsLayout() { ide().UpdateDockedViewsLayout(false); }
+
+// The project view drives the IDE's debugger: every call goes on unchanged.
+bool ProjectViewDebuggerAdapter::isActive() const { return d().isActive(); }
+bool ProjectViewDebuggerAdapter::isPrepared() const { return d().isPrepared(); }
+const ProjectConfig* ProjectViewDebuggerAdapter::config() const { return d().config(); }
+void ProjectViewDebuggerAdapter::Start(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth,
+                                       bool useValgrind) {
+  d().Start(compiler, config, bitDepth, useValgrind);
+}
+void ProjectViewDebuggerAdapter::Restart(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth,
+                                         bool useValgrind) {
+  d().Restart(compiler, config, bitDepth, useValgrind);
+}
+void ProjectViewDebuggerAdapter::StepInto(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth,
+                                          bool useValgrind) {
+  d().StepInto(compiler, config, bitDepth, useValgrind);
+}
+void ProjectViewDebuggerAdapter::StepOver(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth,
+                                          bool useValgrind, bool skipBreakpoints) {
+  d().StepOver(compiler, config, bitDepth, useValgrind, skipBreakpoints);
+}
+void ProjectViewDebuggerAdapter::StepOut(bool skipBreakpoints) { d().StepOut(skipBreakpoints); }
+void ProjectViewDebuggerAdapter::Resume() { d().Resume(); }
+void ProjectViewDebuggerAdapter::Break() { d().Break(); }
+void ProjectViewDebuggerAdapter::Stop() { d().Stop(); }
+Debugger& ProjectViewDebuggerAdapter::d() const { return app_.ide().debuggerLink().debugger(); }
 
 std::string ShellProjectViewHost::crossPlatformMkFile() const { return app_.crossPlatformMkFile(); }
 const CompilerConfigs* ShellProjectViewHost::compilers() const { return &app_.ideConfig().compilers(); }

@@ -10,6 +10,29 @@ namespace vide {
 class IDEApp;
 class IDEWorkSpace;
 
+class Debugger;
+
+class ProjectViewDebuggerAdapter : public ProjectViewDebugger {
+public:
+  explicit ProjectViewDebuggerAdapter(IDEApp& app) : app_(app) {}
+  bool isActive() const override;
+  bool isPrepared() const override;
+  const ProjectConfig* config() const override;
+  void Start(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind) override;
+  void Restart(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind) override;
+  void StepInto(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind) override;
+  void StepOver(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind,
+                bool skipBreakpoints) override;
+  void StepOut(bool skipBreakpoints) override;
+  void Resume() override;
+  void Break() override;
+  void Stop() override;
+
+private:
+  Debugger& d() const;
+  IDEApp& app_;
+};
+
 class ShellProjectViewHost : public ProjectViewHost {
 public:
   explicit ShellProjectViewHost(IDEApp& app);
@@ -34,10 +57,14 @@ public:
   std::string crossPlatformMkFile() const override;
   const CompilerConfigs* compilers() const override;
   const IDESettings* ideSettings() const override;
+  ProjectViewDebugger* debugger() override;
+  void NewCodeEditor(const std::string& path) override;
+  void UpdateDockedViewsLayout() override;
 
 private:
   IDEWorkSpace& ide() const;
   IDEApp& app_;
+  ProjectViewDebuggerAdapter debugger_;
 };
 
 // Makes opened workspaces show in the project view.

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -29,6 +30,8 @@
 #include "shell/logbox.h"
 #include "shell/messageboxprompter.h"
 #include "shell/placeholders.h"
+#include "debugger/views/factories.h"
+#include "shell/debuggerlink.h"
 #include "shell/translate.h"
 
 namespace vide {
@@ -95,21 +98,38 @@ IDEWorkSpace::IDEWorkSpace(IDEMainFrame& frame) : QMdiArea(&frame), frame_(frame
   outputView->SetHandlers(this);
   frame.addDockWidget(Qt::BottomDockWidgetArea, outputView);
 
-  const QString later = tr("This view comes with the debugger.");
-  callStackView = new PlaceholderDock("callStackView", tr("Call Stack"), later, &frame);
+  // The debugger before its views: they use it as their model.
+  debuggerLink_ = std::make_unique<ShellDebugger>(*this);
+  debugger_ = debuggerLink_.get();
+  const QFont logFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const MarginPainter painter = [this](QPainter& surface, MarginIcon icon, int line, int lineH, int scrollY,
+                                       int boxH) {
+    return DrawLineMarginIcon(surface, MarginBitmap(icon), line, lineH, scrollY, boxH);
+  };
+  callStackView = CreateCallStackView(*debuggerLink_, painter, logFont, &frame);
   frame.addDockWidget(Qt::TopDockWidgetArea, callStackView);
-  watchesView = new PlaceholderDock("watchesView", tr("Watches"), later, &frame);
+  watchesView = CreateWatchesView(debuggerLink_->watchesModel(), &frame);
   frame.addDockWidget(Qt::BottomDockWidgetArea, watchesView);
-  threadsView = new PlaceholderDock("threadsView", tr("Threads"), later, &frame);
+  threadsView = CreateThreadsView(*debuggerLink_, painter, logFont, &frame);
   frame.addDockWidget(Qt::TopDockWidgetArea, threadsView);
-  breakpointsView = new PlaceholderDock("breakpointsView", tr("Breakpoints"), later, &frame);
+  breakpointsView = CreateBreakpointsView(debuggerLink_->breakpointsModel(), &frame);
   frame.addDockWidget(Qt::BottomDockWidgetArea, breakpointsView);
+  for (DebugDockView* d : std::initializer_list<DebugDockView*>{callStackView, watchesView, threadsView,
+                                                                breakpointsView}) {
+    connect(d, &DebugDockView::VisibilityChangedByUser, this, &IDEWorkSpace::DockVisibilityChanged);
+    connect(d, &DebugDockView::EscapePressed, this, &IDEWorkSpace::ReturnFocusToDocument);
+    connect(d, &QDockWidget::visibilityChanged, this, [this] {
+      if (!closing_) DockVisibilityChanged();
+    });
+  }
+  // A breakpoint row changed: the call stack's breakpoint mark may have too.
+  connect(breakpointsView, &BreakpointsView::BreakpointRowsChanged, callStackView, &TextLogView::RedrawMargin);
+  connect(breakpointsView, &BreakpointsView::InputRefused, this, &IDEWorkSpace::SetStatusText);
   toolBox = new PlaceholderToolBox(&frame);
   frame.addDockWidget(Qt::RightDockWidgetArea, toolBox);
   sheet = new PlaceholderSheet(&frame);
   frame.addDockWidget(Qt::LeftDockWidgetArea, sheet);
-  for (PlaceholderDock* d : {callStackView, watchesView, threadsView, breakpointsView,
-                             static_cast<PlaceholderDock*>(toolBox), static_cast<PlaceholderDock*>(sheet)}) {
+  for (PlaceholderDock* d : {static_cast<PlaceholderDock*>(toolBox), static_cast<PlaceholderDock*>(sheet)}) {
     connect(d, &PlaceholderDock::VisibilityChangedByUser, this, &IDEWorkSpace::DockVisibilityChanged);
     connect(d, &QDockWidget::visibilityChanged, this, [this] {
       if (!closing_) DockVisibilityChanged();
@@ -133,6 +153,16 @@ IDEWorkSpace::~IDEWorkSpace() {
   qApp->removeEventFilter(this);
   disconnect(qApp, nullptr, this, nullptr);
   OnDestroy();
+  // The views go before the debugger they use as their model.
+  delete gdbDialog_;
+  for (QDockWidget* d : std::initializer_list<QDockWidget*>{callStackView, watchesView, threadsView, breakpointsView})
+    delete d;
+  callStackView = nullptr;
+  watchesView = nullptr;
+  threadsView = nullptr;
+  breakpointsView = nullptr;
+  debugger_ = nullptr;
+  debuggerLink_.reset();
   // ideSettings has one owner, the settings container: nothing here releases it.
   CloseHelpViewer();
   if (outputView) outputView->SetHandlers(nullptr);
@@ -463,8 +493,29 @@ void IDEWorkSpace::CreateMenus() {
 
 // Services -------------------------------------------------------------------
 
+void IDEWorkSpace::SetDebugger(DebuggerService* debugger) {
+  debugger_ = debugger ? debugger : debuggerLink_.get();
+}
+
+void IDEWorkSpace::ClearDebugViews() {
+  for (DebugDockView* d : std::initializer_list<DebugDockView*>{callStackView, watchesView, threadsView,
+                                                                breakpointsView})
+    if (d) d->Clear();
+}
+
+GDBDialog* IDEWorkSpace::OpenGdbCommandWindow() {
+  if (!gdbDialog_)
+    gdbDialog_ = CreateGDBDialog(debuggerLink_.get(), QFontDatabase::systemFont(QFontDatabase::FixedFont),
+                                 &frame_);
+  gdbDialog_->show();
+  gdbDialog_->raise();
+  return gdbDialog_;
+}
+
 void IDEWorkSpace::SetProjectView(std::unique_ptr<ProjectViewService> view) {
   if (projectView_ && onProjectViewClosing) onProjectViewClosing();
+  // The session ends and the views let go of the workspace before it goes.
+  if (projectView_) debuggerLink_->WorkspaceClosing();
   if (projectViewDock_) {
     projectViewDock_->hide();
     if (projectView_ && projectView_->Widget()) projectView_->Widget()->setParent(nullptr);
@@ -486,6 +537,7 @@ void IDEWorkSpace::SetProjectView(std::unique_ptr<ProjectViewService> view) {
       if (!closing_) DockVisibilityChanged();
     });
   }
+  if (projectView_) debuggerLink_->WorkspaceOpened(model());
   UpdateMenus();
   UpdateToolBarActiveConfigs(false);
   UpdateToolBarCompilers();
@@ -785,14 +837,17 @@ bool IDEWorkSpace::OnClose() {
   }
   closing_ = true;
   outputView->SetParentClosing(true);
-  for (PlaceholderDock* d : {callStackView, watchesView, threadsView, breakpointsView,
-                             static_cast<PlaceholderDock*>(toolBox), static_cast<PlaceholderDock*>(sheet)})
+  for (DebugDockView* d : std::initializer_list<DebugDockView*>{callStackView, watchesView, threadsView,
+                                                                breakpointsView})
+    d->SetParentClosing(true);
+  for (PlaceholderDock* d : {static_cast<PlaceholderDock*>(toolBox), static_cast<PlaceholderDock*>(sheet)})
     d->SetParentClosing(true);
   return true;
 }
 
 void IDEWorkSpace::OnDestroy() {
   if (projectViewDock_) projectViewDock_->hide();
+  if (debuggerLink_) debuggerLink_->WorkspaceClosing();
   if (projectView_) {
     if (projectView_->Widget() && projectViewDock_) projectView_->Widget()->setParent(nullptr);
     projectView_.reset();
@@ -936,6 +991,7 @@ void IDEWorkSpace::UpdateDebugMenus() {
   for (QAction* a : {debugStepIntoItem, debugStepOverItem, debugSkipStepOverItem}) a->setEnabled(!(u || running));
   debugStepOutItem->setEnabled(stopped && !u);
   debugSkipStepOutItem->setEnabled(stopped && !u);
+  if (onDebugMenusUpdated) onDebugMenusUpdated();
 }
 
 bool IDEWorkSpace::DontTerminateDebugSession(const QString& title) {
@@ -1083,6 +1139,8 @@ void IDEWorkSpace::ApplyFont(const QString& faceName, double size) {
   for (QMdiSubWindow* w : subWindowList())
     if (auto* e = dynamic_cast<PlainCodeEditor*>(w->widget())) e->setFont(font);
   for (LogBox* box : {outputView->buildBox(), outputView->debugBox(), outputView->findBox()}) box->setFont(font);
+  callStackView->SetTextFont(font);
+  threadsView->SetTextFont(font);
 }
 
 void IDEWorkSpace::ApplyOutputColors(const QColor& background, const QColor& text, const QColor& selection,

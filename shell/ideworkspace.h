@@ -42,6 +42,12 @@ class FileSearchWorkspace;
 class IDEMainFrame;
 class PlaceholderDock;
 class PlaceholderSheet;
+class BreakpointsView;
+class CallStackView;
+class GDBDialog;
+class ShellDebugger;
+class ThreadsView;
+class WatchesView;
 class PlaceholderToolBox;
 
 // Where a document's own menu items are merged into a menu: before an
@@ -93,7 +99,10 @@ public:
   // Services -----------------------------------------------------------
   void SetProjectView(std::unique_ptr<ProjectViewService> view);  // null: none
   ProjectViewService* projectView() const { return projectView_.get(); }
-  void SetDebugger(DebuggerService* debugger) { debugger_ = debugger; }
+  // The debugger the menus follow; null: the IDE's own (tests install fakes).
+  void SetDebugger(DebuggerService* debugger);
+  // The IDE's own debugger and its side of the GUI.
+  ShellDebugger& debuggerLink() const { return *debuggerLink_; }
   void SetCompilerContext(CompilerContext* context) { compilerContext_ = context; }
   void SetCompilerList(CompilerList* list) { compilerList_ = list; }
   // Questions go to `prompter`; without one, to message boxes.
@@ -234,6 +243,8 @@ public:
   void UpdateQuickProjectItem();
   void UpdateBuildMenus();
   void UpdateDebugMenus();
+  // Runs after the debug menus took their state: the documents' own debug items follow.
+  std::function<void()> onDebugMenusUpdated;
   bool DontTerminateDebugSession(const QString& title);
   void UpdateToolBarActiveConfigs(bool selectionOnly);
   void UpdateToolBarCompilers();
@@ -277,10 +288,14 @@ public:
   int buildTextIndex = 0;
 
   OutputView* outputView = nullptr;
-  PlaceholderDock* callStackView = nullptr;
-  PlaceholderDock* watchesView = nullptr;
-  PlaceholderDock* threadsView = nullptr;
-  PlaceholderDock* breakpointsView = nullptr;
+  CallStackView* callStackView = nullptr;
+  WatchesView* watchesView = nullptr;
+  ThreadsView* threadsView = nullptr;
+  BreakpointsView* breakpointsView = nullptr;
+  // The GDB command window (top level, made on first use).
+  GDBDialog* OpenGdbCommandWindow();
+  // Empties the four debug views.
+  void ClearDebugViews();
   PlaceholderToolBox* toolBox = nullptr;
   PlaceholderSheet* sheet = nullptr;
   QString tmpPrjDir;
@@ -369,6 +384,8 @@ private:
   Workspace* model() const { return services_.workspace ? services_.workspace() : nullptr; }
 
   IDEMainFrame& frame_;
+  std::unique_ptr<ShellDebugger> debuggerLink_;
+  QPointer<GDBDialog> gdbDialog_;
   std::unique_ptr<ProjectViewService> projectView_;
   QDockWidget* projectViewDock_ = nullptr;
   DebuggerService* debugger_ = nullptr;

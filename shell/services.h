@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/engine/mi/debuggersession.h"  // DebuggerState
 #include "project/projectview_iface.h"  // BuildState
 #include "project/prompter.h"
 
@@ -18,8 +19,8 @@ class QWidget;
 
 namespace vide {
 
-// The debugger's states the shell reads.
-enum class DebuggerState { none = 0, prepared = 1, loaded = 2, running = 3, stopped = 4, terminated = 5 };
+// The debugger's states the shell reads: the engine's own.
+using mi::DebuggerState;
 
 // One project as the tool bar's configuration box needs it.
 struct ProjectConfigs {

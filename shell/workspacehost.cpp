@@ -6,6 +6,9 @@
 #include "project/editor_iface.h"
 #include "project/workspace.h"
 #include "settings/idesettings.h"
+#include "debugger/views/breakpointsview.h"
+#include "debugger/views/callstackview.h"
+#include "shell/debuggerlink.h"
 #include "shell/idetoolbar.h"
 #include "shell/ideworkspace.h"
 #include "shell/interimprojectview.h"
@@ -32,8 +35,22 @@ Workspace* ShellWorkspaceHost::workspace() const {
 void ShellWorkspaceHost::ClearLogsAndDebugViews() {
   ide_.outputView->buildBox()->Clear();
   ide_.outputView->debugBox()->Clear();
-  for (PlaceholderDock* d : {ide_.callStackView, ide_.watchesView, ide_.threadsView, ide_.breakpointsView}) d->Clear();
+  ide_.ClearDebugViews();
 }
+
+void ShellWorkspaceHost::UpdateBreakpointRow(Breakpoint& breakpoint) {
+  ide_.breakpointsView->UpdateBreakpointRow(breakpoint);
+  ide_.callStackView->RedrawMargin();
+}
+
+void ShellWorkspaceHost::RemoveBreakpointRow(Breakpoint& breakpoint) {
+  ide_.breakpointsView->RemoveBreakpointRow(breakpoint);
+  ide_.callStackView->RedrawMargin();
+}
+
+void ShellWorkspaceHost::RedrawBreakpointsView() { ide_.breakpointsView->update(); }
+
+DebuggerIface* ShellWorkspaceHost::debugger() { return &ide_.debuggerLink().debugger(); }
 
 void ShellWorkspaceHost::UpdateToolBarActiveConfigs(bool selectionOnly) {
   if (view()) view()->Redraw();
@@ -99,7 +116,7 @@ void ShellWorkspaceHost::SetSourceDirs(const std::vector<std::string>* dirs) { c
 
 Prompter* ShellWorkspaceHost::prompter() { return ide_.prompter(); }
 ProjectViewIface* ShellWorkspaceHost::projectView() { return view(); }
-bool ShellWorkspaceHost::DebugSessionRunning() const { return false; }
+bool ShellWorkspaceHost::DebugSessionRunning() const { return ide_.debuggerLink().debugger().isActive(); }
 bool ShellWorkspaceHost::IsShuttingDown() const { return ide_.isClosing(); }
 
 void ShellWorkspaceHost::SelectActiveConfigInWorkspace(const std::string& configName) {

@@ -31,9 +31,9 @@ public:
 
   // WorkspaceHost
   void ClearLogsAndDebugViews() override;
-  void UpdateBreakpointRow(Breakpoint&) override {}
-  void RemoveBreakpointRow(Breakpoint&) override {}
-  void RedrawBreakpointsView() override {}
+  void UpdateBreakpointRow(Breakpoint& breakpoint) override;
+  void RemoveBreakpointRow(Breakpoint& breakpoint) override;
+  void RedrawBreakpointsView() override;
   void UpdateToolBarActiveConfigs(bool selectionOnly) override;
   void SelectToolBarBitDepth(int bitDepth) override;
   void RedrawProjectView() override;
@@ -53,7 +53,7 @@ public:
   void ClearDebugStart() override;
   void MenuDebugStart() override;
   void SetSourceDirs(const std::vector<std::string>* dirs) override;
-  DebuggerIface* debugger() override { return nullptr; }
+  DebuggerIface* debugger() override;
 
   // ProjectHost
   Prompter* prompter() override;

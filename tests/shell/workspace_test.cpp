@@ -18,6 +18,7 @@
 #include "shell/ideworkspace.h"
 #include "shell/logbox.h"
 #include "shell/placeholders.h"
+#include "debugger/views/factories.h"
 #include "tests/shell/fakes.h"
 
 namespace vide {
@@ -300,6 +301,46 @@ TEST_F(WorkspaceTest, DebugMenusFollowTheDebugger) {
   EXPECT_FALSE(ide.areDebugMenusUnavailable());
   view->building = BuildState::buildingMainProject;
   EXPECT_TRUE(ide.areDebugMenusUnavailable());
+}
+
+// Every state of the engine, including the ones the menus treat as idle
+// (GDB at its prompt, a terminated program, an error).
+TEST_F(WorkspaceTest, DebugMenuStatesPerDebuggerState) {
+  ws.projects = {ProjectConfigs{{"Debug"}, true, "Debug"}};
+  Open();
+  struct Row {
+    DebuggerState state;
+    const char* startText;
+    bool start, breakItem, stop, restart, step, stepOut;
+  } rows[] = {
+      {DebuggerState::none, "Start", true, false, false, false, true, false},
+      {DebuggerState::prompt, "Start", true, false, false, false, true, false},
+      {DebuggerState::loaded, "Start", true, false, false, false, true, false},
+      {DebuggerState::running, "Resume", false, true, true, true, false, false},
+      {DebuggerState::stopped, "Resume", true, false, true, true, true, true},
+      {DebuggerState::terminated, "Start", true, false, false, false, true, false},
+      {DebuggerState::error, "Start", true, false, false, false, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.state));
+    debugger.state = r.state;
+    ide.UpdateDebugMenus();
+    EXPECT_EQ(ide.debugStartItem->text().remove('&'), r.startText);
+    EXPECT_EQ(ide.debugStartItem->isEnabled(), r.start);
+    EXPECT_EQ(ide.debugBreakItem->isEnabled(), r.breakItem);
+    EXPECT_EQ(ide.debugStopItem->isEnabled(), r.stop);
+    EXPECT_EQ(ide.debugRestartItem->isEnabled(), r.restart);
+    for (QAction* a : {ide.debugStepIntoItem, ide.debugStepOverItem, ide.debugSkipStepOverItem})
+      EXPECT_EQ(a->isEnabled(), r.step);
+    EXPECT_EQ(ide.debugStepOutItem->isEnabled(), r.stepOut);
+    EXPECT_EQ(ide.debugSkipStepOutItem->isEnabled(), r.stepOut);
+  }
+  // A build of the main project makes every item unavailable, whatever the state.
+  view->building = BuildState::buildingMainProject;
+  debugger.state = DebuggerState::stopped;
+  ide.UpdateDebugMenus();
+  for (QAction* a : {ide.debugStartItem, ide.debugStopItem, ide.debugStepIntoItem, ide.debugStepOutItem})
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 }
 
 TEST_F(WorkspaceTest, ProjectCloseAsksTheProjectViewAndTheDebugger) {

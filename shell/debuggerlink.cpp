@@ -1,0 +1,242 @@
+#include "shell/debuggerlink.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMdiSubWindow>
+#include <QMetaObject>
+#include <QTimer>
+
+#include "debugger/views/breakpointsview.h"
+#include "debugger/views/callstackview.h"
+#include "debugger/views/threadsview.h"
+#include "debugger/views/watchesview.h"
+#include "project/editor_iface.h"
+#include "project/workspace.h"
+#include "shell/idemainframe.h"
+#include "shell/ideworkspace.h"
+#include "shell/logbox.h"
+
+namespace vide {
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+CodeEditorIface* EditorOf(IDEWorkSpace& ide, const std::string& absolutePath) {
+  const QString wanted = QString::fromStdString(absolutePath);
+  CodeEditorIface* caseless = nullptr;
+  for (QMdiSubWindow* w : ide.subWindowList()) {
+    auto* editor = dynamic_cast<CodeEditorIface*>(w->widget());
+    if (!editor) continue;
+    const QString name = QString::fromStdString(editor->fileName());
+    if (name == wanted) return editor;
+    if (!caseless && name.compare(wanted, Qt::CaseInsensitive) == 0) caseless = editor;
+  }
+  return caseless;
+}
+
+}  // namespace
+
+ShellDebugger::ShellDebugger(IDEWorkSpace& ide)
+    : ide_(ide),
+      breakpointsModel_([this] { return debugger_ ? debugger_->workspace() : nullptr; },
+                        [this](std::string_view location) {
+                          if (debugger_) debugger_->GoToCodeLocation(location);
+                        }),
+      watchesModel_([this] { return debugger_ ? debugger_->workspace() : nullptr; }),
+      debugger_(std::make_unique<Debugger>(this)) {
+  // GDB's reader thread only queues; the GUI thread hands the records over.
+  debugger_->SetWakeUp([this] {
+    QMetaObject::invokeMethod(&context_, [this] { debugger_->ProcessPending(); }, Qt::QueuedConnection);
+  });
+}
+
+ShellDebugger::~ShellDebugger() {
+  debugger_->Stop();
+  debugger_->SetWorkspace(nullptr);
+  debugger_->SetWakeUp({});
+  debugger_.reset();
+}
+
+void ShellDebugger::WorkspaceClosing() {
+  if (!debugger_->workspace()) return;
+  debugger_->Stop();
+  debugger_->SetWorkspace(nullptr);
+  if (ide_.breakpointsView) ide_.breakpointsView->Clear();
+  if (ide_.watchesView) ide_.watchesView->Clear();
+  if (ide_.callStackView) ide_.callStackView->Clear();
+  if (ide_.threadsView) ide_.threadsView->Clear();
+}
+
+void ShellDebugger::WorkspaceOpened(Workspace* workspace) {
+  if (workspace == debugger_->workspace()) return;
+  WorkspaceClosing();
+  debugger_->SetWorkspace(workspace);
+  if (!workspace) return;
+  if (ide_.breakpointsView) ide_.breakpointsView->LoadBreakpoints();
+  if (ide_.watchesView) ide_.watchesView->LoadWatches();
+}
+
+// DebuggerService ------------------------------------------------------------
+
+DebuggerState ShellDebugger::State() const { return debugger_->state; }
+bool ShellDebugger::IsActive() const { return debugger_->isActive(); }
+void ShellDebugger::Stop() { debugger_->Stop(); }
+
+// Output panel and views --------------------------------------------------------
+
+void ShellDebugger::Log(std::string_view text) { ide_.outputView->debugBox()->Log(text); }
+void ShellDebugger::ShowDebugLog() { ide_.outputView->ShowClearSelectTab(OutputViewTab::debug); }
+void ShellDebugger::Refresh() { ide_.viewport()->update(); }
+
+void ShellDebugger::UpdateDebugMenus() { ide_.UpdateDebugMenus(); }
+
+void ShellDebugger::UpdateDockedViewsLayout(bool hideDebugViews) { ide_.UpdateDockedViewsLayout(hideDebugViews); }
+void ShellDebugger::ClearCallStack() { ide_.callStackView->Clear(); }
+void ShellDebugger::ClearThreads() { ide_.threadsView->Clear(); }
+void ShellDebugger::AppendThreadLine(std::string_view line) { ide_.threadsView->Log(line); }
+void ShellDebugger::ThreadsHome() { ide_.threadsView->Home(); }
+
+void ShellDebugger::ResetWatches() {
+  for (Watch* w : watchesModel_.Watches()) ide_.watchesView->UpdateWatchRow(*w);
+}
+
+void ShellDebugger::StopPending() {
+  QTimer::singleShot(0, &context_, [this] { debugger_->ProcessPending(); });
+}
+
+void ShellDebugger::ReleaseCodeEditor() {
+  const std::string file = std::move(heldFile_);
+  heldFile_.clear();
+  if (!file.empty() && releaseEditor) releaseEditor(file);
+}
+
+void ShellDebugger::ProgramOutput(std::string_view line) {
+  Log(line);
+  if (line.empty() || line.back() != '\n') Log("\n");
+}
+
+void ShellDebugger::ShowOutput() { ide_.outputView->Show(); }
+
+void ShellDebugger::ShowDebuggerViews() {
+  ide_.outputView->Show();
+  ide_.outputView->SelectTab(OutputViewTab::debug);
+  ide_.threadsView->Show();
+  ide_.callStackView->Show();
+  ide_.watchesView->Show();
+}
+
+void ShellDebugger::ShowThreadsView() { ide_.threadsView->Show(); }
+void ShellDebugger::ShowCallStackView() { ide_.callStackView->Show(); }
+
+void ShellDebugger::ActivateCallStackView() {
+  ide_.callStackView->Show();
+  ide_.callStackView->activateWindow();
+  ide_.callStackView->setFocus();
+}
+
+void ShellDebugger::CallStackLog(std::string_view line) { ide_.callStackView->Log(line); }
+void ShellDebugger::CallStackHome() { ide_.callStackView->Home(); }
+void ShellDebugger::ReturnFocusToDocument() { ide_.ReturnFocusToDocument(); }
+
+void ShellDebugger::ActivateMainFrame() {
+  if (QWidget* frame = ide_.window()) {
+    frame->raise();
+    frame->activateWindow();
+  }
+}
+
+// Editors -------------------------------------------------------------------------
+
+bool ShellDebugger::OpenFile(const std::string& absolutePath, bool visible) {
+  return ide_.OpenFile(QString::fromStdString(absolutePath), false, visible, QString(), OpenCreateIfFails::no,
+                       OpenMethod::normal, false) != nullptr;
+}
+
+bool ShellDebugger::GoToLine(const std::string& absolutePath, int line) {
+  CodeEditorIface* editor = EditorOf(ide_, absolutePath);
+  if (!editor || line < 1) return false;
+  return editor->GoToLineNum(line - 1);
+}
+
+bool ShellDebugger::HoldCodeEditor(const std::string& absolutePath) {
+  const bool held = holdEditor ? holdEditor(absolutePath) : OpenFile(absolutePath, false);
+  if (held) heldFile_ = absolutePath;
+  return held;
+}
+
+// Questions -------------------------------------------------------------------------
+
+std::optional<std::string> ShellDebugger::ChooseFolder(std::string_view title, std::string_view startDir) {
+  if (folderDialog) return folderDialog(title, startDir);
+  const QString dir = QFileDialog::getExistingDirectory(ide_.window(), Q(title), Q(startDir));
+  if (dir.isEmpty()) return std::nullopt;
+  return dir.toStdString();
+}
+
+bool ShellDebugger::AskYesNo(std::string_view text, std::string_view title) {
+  Prompter* p = ide_.prompter();
+  return p && p->Ask(std::string(title), std::string(text), PromptButtons::yesNo) == PromptAnswer::yes;
+}
+
+// Breakpoints, watches ------------------------------------------------------------
+
+void ShellDebugger::AddBreakpointRow(Breakpoint& breakpoint) { ide_.breakpointsView->AddBreakpointRow(breakpoint); }
+void ShellDebugger::UpdateBreakpointRow(Breakpoint& breakpoint) {
+  ide_.breakpointsView->UpdateBreakpointRow(breakpoint);
+}
+
+void ShellDebugger::EvaluateWatches() {
+  if (evaluateWatches) evaluateWatches();
+  for (Watch* w : watchesModel_.Watches()) ide_.watchesView->UpdateWatchRow(*w);
+}
+
+std::optional<bool> ShellDebugger::ResolveWatch(Watch& condition) {
+  return resolveWatch ? resolveWatch(condition) : std::nullopt;
+}
+
+// Call stack and threads ------------------------------------------------------------
+
+void ShellDebugger::OnSelectFrame(int frameIndex) {
+  if (frameIndex >= 0) debugger_->SelectFrame(frameIndex);
+}
+
+void ShellDebugger::OnToggleBreakpoint() {
+  const mi::Frame* frame = debugger_->activeFramePtr();
+  if (!frame || frame->absoluteFile.empty() || frame->line <= 0) return;
+  debugger_->ToggleBreakpoint(frame->absoluteFile, frame->line);
+  ide_.callStackView->RedrawMargin();
+}
+
+std::optional<CallStackMarks> ShellDebugger::GetCallStackCodeMarks() {
+  if (debugger_->activeFrameLevel == -1) return std::nullopt;
+  const Debugger::CodeMarks m = debugger_->GetCallStackCodeMarks();
+  CallStackMarks marks;
+  marks.error = m.error;
+  marks.cursorLine = m.lineCursor;
+  marks.topFrameLine = m.lineTopFrame;
+  if (const mi::Frame* frame = debugger_->activeFramePtr(); frame && !frame->absoluteFile.empty())
+    for (const auto& [line, enabled] : debugger_->GetFileCodeMarks(frame->absoluteFile).breakpoints)
+      if (line == frame->line) marks.breakpointAtFrame = true;
+  return marks;
+}
+
+void ShellDebugger::OnSelectThread(int threadId) {
+  if (threadId > 0) debugger_->SelectThread(threadId);
+}
+
+std::optional<ThreadsInfo> ShellDebugger::OnGetThreadsInfo() {
+  if (debugger_->state != DebuggerState::stopped) return std::nullopt;
+  return ThreadsInfo{debugger_->activeThread, debugger_->hitThread, debugger_->signalThread};
+}
+
+GdbConsoleStatus ShellDebugger::SendCommand(std::string_view command, GdbConsoleOutput& output) {
+  (void)output;
+  const DebuggerState st = debugger_->state;
+  if (st != DebuggerState::loaded && st != DebuggerState::stopped)
+    return {false, QObject::tr("GDB takes commands only while the program is loaded or stopped.").toStdString()};
+  if (!debugger_->GdbCommand(0, false, command)) return {false, QObject::tr("GDB did not take the command.").toStdString()};
+  return {true, {}};
+}
+
+}  // namespace vide

@@ -1,0 +1,114 @@
+// The shell's debugger: the one GDB engine of the IDE and its side of the
+// GUI. It answers the engine's host calls with the output panel's Debug
+// log, the docked debug views and the documents, hands the engine's wake-up
+// from GDB's reader thread to the GUI thread, and serves the call stack and
+// threads views as their model. The workspace window owns it.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "debugger/engine/debugger.h"
+#include "debugger/views/models.h"
+#include "debugger/views/workspacemodels.h"
+#include "shell/services.h"
+
+namespace vide {
+
+class IDEWorkSpace;
+
+class ShellDebugger : public DebuggerHost,
+                      public DebuggerService,
+                      public CallStackModel,
+                      public ThreadsModel,
+                      public GdbConsole {
+public:
+  explicit ShellDebugger(IDEWorkSpace& ide);
+  ~ShellDebugger() override;
+
+  Debugger& debugger() { return *debugger_; }
+  BreakpointsModel& breakpointsModel() { return breakpointsModel_; }
+  WatchesModel& watchesModel() { return watchesModel_; }
+
+  // The open workspace changes: the session ends and the views empty
+  // before the old one goes; null for none.
+  void WorkspaceClosing();
+  void WorkspaceOpened(Workspace* workspace);
+
+  // What only the code editor knows, installed by the application: holding
+  // an editor for the active frame (opened hidden) and letting it go.
+  std::function<bool(const std::string& absolutePath)> holdEditor;
+  std::function<void(const std::string& absolutePath)> releaseEditor;
+  // Watches evaluated after each shown stop and conditions resolved, when
+  // the evaluator is installed; empty leaves the engine's defaults.
+  std::function<void()> evaluateWatches;
+  std::function<std::optional<bool>(Watch&)> resolveWatch;
+
+  // DebuggerService
+  DebuggerState State() const override;
+  bool IsActive() const override;
+  void Stop() override;
+
+  // DebuggerSessionHost / DebuggerHost
+  void Log(std::string_view text) override;
+  void ShowDebugLog() override;
+  void Refresh() override;
+  void UpdateDebugMenus() override;
+  void UpdateDockedViewsLayout(bool hideDebugViews) override;
+  void ClearCallStack() override;
+  void ClearThreads() override;
+  void AppendThreadLine(std::string_view line) override;
+  void ThreadsHome() override;
+  void ResetWatches() override;
+  void StopPending() override;
+  void ReleaseCodeEditor() override;
+  void ProgramOutput(std::string_view line) override;
+  void ShowOutput() override;
+  void ShowDebuggerViews() override;
+  void ShowThreadsView() override;
+  void ShowCallStackView() override;
+  void ActivateCallStackView() override;
+  void CallStackLog(std::string_view line) override;
+  void CallStackHome() override;
+  void ReturnFocusToDocument() override;
+  void ActivateMainFrame() override;
+  bool OpenFile(const std::string& absolutePath, bool visible) override;
+  bool GoToLine(const std::string& absolutePath, int line) override;
+  bool HoldCodeEditor(const std::string& absolutePath) override;
+  std::optional<std::string> ChooseFolder(std::string_view title, std::string_view startDir) override;
+  bool AskYesNo(std::string_view text, std::string_view title) override;
+  void AddBreakpointRow(Breakpoint& breakpoint) override;
+  void UpdateBreakpointRow(Breakpoint& breakpoint) override;
+  void EvaluateWatches() override;
+  std::optional<bool> ResolveWatch(Watch& condition) override;
+
+  // CallStackModel
+  void OnSelectFrame(int frameIndex) override;
+  void OnToggleBreakpoint() override;
+  std::optional<CallStackMarks> GetCallStackCodeMarks() override;
+  // ThreadsModel
+  void OnSelectThread(int threadId) override;
+  std::optional<ThreadsInfo> OnGetThreadsInfo() override;
+
+  // GdbConsole: the command goes to GDB while it waits for one; its reply
+  // lines reach the Debug log as every other GDB output does.
+  GdbConsoleStatus SendCommand(std::string_view command, GdbConsoleOutput& output) override;
+
+  // Folder dialogs; tests replace it. Empty: cancelled.
+  std::function<std::optional<std::string>(std::string_view title, std::string_view startDir)> folderDialog;
+
+private:
+  IDEWorkSpace& ide_;
+  // Queued calls die with it, so none reaches a destroyed debugger.
+  QObject context_;
+  std::string heldFile_;
+  WorkspaceBreakpointsModel breakpointsModel_;
+  WorkspaceWatchesModel watchesModel_;
+  std::unique_ptr<Debugger> debugger_;
+};
+
+}  // namespace vide
