@@ -1,0 +1,121 @@
+// The debugger inside the IDE: Debug > Start on a copy of the example
+// workspace builds the C program with make and gcc, runs it under gdb,
+// stops at a breakpoint set through the workspace and shows the stop in
+// the call stack view and the editor's margin; Stop ends the session and
+// the IDE shuts down cleanly.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "app/editorglue.h"
+#include "app/projectviewglue.h"
+#include "debugger/views/factories.h"
+#include "editor/codeeditor.h"
+#include "project/workspace.h"
+#include "shell/debuggerlink.h"
+#include "shell/idemainframe.h"
+#include "shell/ideapp.h"
+#include "shell/ideworkspace.h"
+#include "shell/logbox.h"
+#include "shell/workspacehost.h"
+
+namespace vide {
+namespace {
+
+// Pumps the event loop until `done` holds; false after `seconds`.
+bool PumpUntil(const std::function<bool()>& done, int seconds) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > seconds * 1000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+TEST(DebuggerInTheShell, StartStopsAtABreakpointAndShowsTheStack) {
+  QTemporaryDir settings, example;
+  setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+  for (const char* f : {"hello.vws", "hello.vpj", "hello.c"})
+    ASSERT_TRUE(QFile::copy(QString(VARDO_SOURCE_ROOT "/examples/") + f, example.filePath(f)));
+  const std::string source = example.filePath("hello.c").toStdString();
+  {
+    IDEApp app({"vardo-ide", example.filePath("hello.vws")});
+    ShellEditorHost editorHost(app);
+    InstallCodeEditors(app, editorHost);
+    ShellProjectViewHost viewHost(app);
+    InstallProjectView(app, viewHost);
+    ASSERT_TRUE(app.Init());
+    IDEWorkSpace& ide = app.ide();
+    Debugger& debugger = ide.debuggerLink().debugger();
+    debugger.timeouts.gdbStart = 60;
+    Workspace* ws = app.workspaceHost().workspace();
+    ASSERT_NE(ws, nullptr);
+    ASSERT_EQ(debugger.workspace(), ws);
+    ASSERT_EQ(static_cast<DebuggerIface*>(&debugger), app.workspaceHost().debugger());
+
+    // printf's line of main.
+    debugger.ToggleBreakpoint(source, 6);
+    ASSERT_EQ(ws->breakpoints.size(), 1u);
+    EXPECT_EQ(ide.breakpointsView->listBox()->rowCount() >= 1, true);
+    ASSERT_EQ(editorHost.GetFileCodeMarks(source).marks.size(), 1u);
+    EXPECT_EQ(editorHost.GetFileCodeMarks(source).marks[0].line, 6);
+    // A condition makes the debugger hold the stop's editor to resolve it.
+    ws->ChangeBreakpointCondition(*ws->breakpoints.front(), "1");
+
+    ide.UpdateDebugMenus();
+    ASSERT_TRUE(ide.debugStartItem->isEnabled());
+    ide.debugStartItem->trigger();
+    const bool stopped = PumpUntil([&] { return debugger.state == DebuggerState::stopped && !debugger.stopPending(); }, 90);
+    ASSERT_TRUE(stopped) << "state " << static_cast<int>(debugger.state) << "\nbuild log:\n"
+                         << ide.outputView->buildBox()->toPlainText().toStdString() << "\ndebug log:\n"
+                         << ide.outputView->debugBox()->toPlainText().toStdString();
+    PumpUntil([&] { return !ide.callStackView->editBox()->toPlainText().isEmpty(); }, 10);
+    const std::string stack = ide.callStackView->editBox()->toPlainText().toStdString();
+    EXPECT_NE(stack.find("main"), std::string::npos) << stack;
+    EXPECT_TRUE(ide.callStackView->isVisibleTo(&app.mainFrame()));
+
+    // The stop's line is marked in the editor's margin, beside the breakpoint.
+    const FileCodeMarks marks = editorHost.GetFileCodeMarks(source);
+    EXPECT_EQ(marks.cursorLine, 6);
+    ASSERT_EQ(marks.marks.size(), 1u);
+    EXPECT_EQ(marks.marks[0].line, 6);
+    CodeEditor* editor = nullptr;
+    for (QMdiSubWindow* w : ide.subWindowList())
+      if (auto* e = dynamic_cast<CodeEditor*>(w->widget()); e && e->FileName() == source) editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->inUseDebug);
+    QApplication::processEvents();
+    EXPECT_EQ(ide.ActiveDocument(), static_cast<Document*>(editor));
+    EXPECT_EQ(ide.caretPosField()->text().toStdString().rfind("Ln 6,", 0), 0u) << ide.caretPosField()->text().toStdString();
+
+    // Stopped: Start resumes, Break waits for a running program, Step Out works.
+    EXPECT_EQ(ide.debugStartItem->text().remove('&'), "Resume");
+    EXPECT_TRUE(ide.debugStopItem->isEnabled());
+    EXPECT_TRUE(ide.debugStepOutItem->isEnabled());
+
+    ide.debugStopItem->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return !debugger.isActive(); }, 30));
+    EXPECT_FALSE(editor->inUseDebug);
+    EXPECT_TRUE(debugger.codeEditorFile.empty());
+    ide.UpdateDebugMenus();
+    EXPECT_EQ(ide.debugStartItem->text().remove('&'), "Start");
+    EXPECT_FALSE(ide.debugStopItem->isEnabled());
+    EXPECT_TRUE(app.mainFrame().close());
+    ide.SetProjectView(nullptr);
+    EXPECT_EQ(debugger.workspace(), nullptr);
+    ide.SetDocumentFactory({});
+    ide.DestroyDocuments();
+  }
+}
+
+}  // namespace
+}  // namespace vide
