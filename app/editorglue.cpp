@@ -9,6 +9,9 @@
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
 #include "shell/ideworkspace.h"
+#include "debugger/engine/eval/watch.h"
+#include "debugger/engine/evaltarget_adapter.h"
+#include "editor/codeparser.h"
 #include "shell/debuggerlink.h"
 #include "shell/workspacehost.h"
 #include <QMdiSubWindow>
@@ -108,6 +111,10 @@ void ShellEditorHost::ReleaseCodeEditor(CodeEditor& editor) {
   if (!d.codeEditorFile.empty() && d.codeEditorFile == editor.FileName()) d.ReleaseCodeEditor();
 }
 
+void ShellEditorHost::ShiftBreakpointLines(const std::string& fileName, int line, int move, bool atLineStart) {
+  ide().debuggerLink().debugger().ShiftBreakpointLines(fileName, line, move, atLineStart);
+}
+
 namespace {
 
 CodeEditor* CodeEditorOf(IDEWorkSpace& ide, const std::string& path, QMdiSubWindow** window = nullptr) {
@@ -122,9 +129,27 @@ CodeEditor* CodeEditorOf(IDEWorkSpace& ide, const std::string& path, QMdiSubWind
 }  // namespace
 
 void InstallCodeEditors(IDEApp& app, ShellEditorHost& host) {
+  ShellDebugger& debugger = app.ide().debuggerLink();
+  // Watches and conditions are resolved with the held editor's last parse.
+  debugger.resolveWatch = [&app](Watch& watch, std::string* type) {
+    IDEWorkSpace& ide = app.ide();
+    Debugger& d = ide.debuggerLink().debugger();
+    eval::EditorParse parse;
+    eval::WatchEnvironment env;
+    if (CodeEditor* editor = d.codeEditorFile.empty() ? nullptr : CodeEditorOf(ide, d.codeEditorFile))
+      if (const ParseResult* r = editor->parseResult(); r && r->ast) {
+        parse.ast = static_cast<vx::AST*>(r->ast);
+        parse.privateModule = static_cast<vx::Module*>(r->privateModule);
+        parse.globalContext = static_cast<vx::Context*>(r->globalContext);
+        parse.globalData = static_cast<vx::GlobalData*>(r->globalData);
+        env.editor = &parse;
+      }
+    if (const mi::Frame* frame = d.activeFramePtr()) env.frameLine = frame->line;
+    DebuggerEvalTarget target(d);
+    return eval::ResolveWatch(watch, &target, env, nullptr, type);
+  };
   // The debugger holds the active frame's editor (opened hidden when it was
   // not open) and lets it go: a hidden one goes with it.
-  ShellDebugger& debugger = app.ide().debuggerLink();
   debugger.holdEditor = [&app](const std::string& path) {
     IDEWorkSpace& ide = app.ide();
     if (!CodeEditorOf(ide, path))

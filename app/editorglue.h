@@ -40,6 +40,7 @@ public:
   void RunToCursor(const std::string& fileName, int line, RTCMenuBits bits) override;
   void ToggleBreakpoint(const std::string& fileName, int line) override;
   void ReleaseCodeEditor(CodeEditor& editor) override;
+  void ShiftBreakpointLines(const std::string& fileName, int line, int move, bool atLineStart) override;
 
 private:
   IDEWorkSpace& ide() const;

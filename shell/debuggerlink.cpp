@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <cstdlib>
+
 #include "debugger/views/breakpointsview.h"
 #include "debugger/views/callstackview.h"
 #include "debugger/views/threadsview.h"
@@ -43,7 +45,15 @@ ShellDebugger::ShellDebugger(IDEWorkSpace& ide)
                         [this](std::string_view location) {
                           if (debugger_) debugger_->GoToCodeLocation(location);
                         }),
-      watchesModel_([this] { return debugger_ ? debugger_->workspace() : nullptr; }),
+      watchesModel_([this] { return debugger_ ? debugger_->workspace() : nullptr; },
+                    [this](Watch& watch) {
+                      if (resolveWatch && debugger_->state == DebuggerState::stopped)
+                        resolveWatch(watch, &watchTypes_[&watch]);
+                    },
+                    [this](const Watch& watch) {
+                      auto it = watchTypes_.find(&watch);
+                      return it == watchTypes_.end() ? std::string() : it->second;
+                    }),
       debugger_(std::make_unique<Debugger>(this)) {
   // GDB's reader thread only queues; the GUI thread hands the records over.
   debugger_->SetWakeUp([this] {
@@ -62,6 +72,7 @@ void ShellDebugger::WorkspaceClosing() {
   if (!debugger_->workspace()) return;
   debugger_->Stop();
   debugger_->SetWorkspace(nullptr);
+  watchTypes_.clear();
   if (ide_.breakpointsView) ide_.breakpointsView->Clear();
   if (ide_.watchesView) ide_.watchesView->Clear();
   if (ide_.callStackView) ide_.callStackView->Clear();
@@ -87,7 +98,14 @@ void ShellDebugger::Stop() { debugger_->Stop(); }
 
 void ShellDebugger::Log(std::string_view text) { ide_.outputView->debugBox()->Log(text); }
 void ShellDebugger::ShowDebugLog() { ide_.outputView->ShowClearSelectTab(OutputViewTab::debug); }
-void ShellDebugger::Refresh() { ide_.viewport()->update(); }
+void ShellDebugger::Refresh() {
+  ide_.viewport()->update();
+  // The editors' margins show the stop and the breakpoints.
+  for (QMdiSubWindow* w : ide_.subWindowList())
+    if (auto* editor = dynamic_cast<CodeEditorIface*>(w->widget())) editor->RepaintMarginStrip();
+  ide_.callStackView->RedrawMargin();
+  ide_.threadsView->RedrawMargin();
+}
 
 void ShellDebugger::UpdateDebugMenus() { ide_.UpdateDebugMenus(); }
 
@@ -98,7 +116,11 @@ void ShellDebugger::AppendThreadLine(std::string_view line) { ide_.threadsView->
 void ShellDebugger::ThreadsHome() { ide_.threadsView->Home(); }
 
 void ShellDebugger::ResetWatches() {
-  for (Watch* w : watchesModel_.Watches()) ide_.watchesView->UpdateWatchRow(*w);
+  watchTypes_.clear();
+  for (Watch* w : watchesModel_.Watches()) {
+    w->value.reset();
+    ide_.watchesView->UpdateWatchRow(*w);
+  }
 }
 
 void ShellDebugger::StopPending() {
@@ -187,12 +209,25 @@ void ShellDebugger::UpdateBreakpointRow(Breakpoint& breakpoint) {
 }
 
 void ShellDebugger::EvaluateWatches() {
-  if (evaluateWatches) evaluateWatches();
-  for (Watch* w : watchesModel_.Watches()) ide_.watchesView->UpdateWatchRow(*w);
+  if (!resolveWatch) return;
+  // The watches are resolved in the active frame's editor.
+  debugger_->OpenActiveFrameEditor();
+  watchTypes_.clear();
+  for (Watch* w : watchesModel_.Watches()) {
+    resolveWatch(*w, &watchTypes_[w]);
+    ide_.watchesView->UpdateWatchRow(*w);
+  }
 }
 
 std::optional<bool> ShellDebugger::ResolveWatch(Watch& condition) {
-  return resolveWatch ? resolveWatch(condition) : std::nullopt;
+  if (!resolveWatch) return std::nullopt;
+  // Only a plain number decides here; anything else is GDB's to evaluate.
+  if (!resolveWatch(condition, nullptr) || !condition.value) return std::nullopt;
+  const std::string& v = *condition.value;
+  char* end = nullptr;
+  const long long n = std::strtoll(v.c_str(), &end, 0);
+  if (v.empty() || end != v.c_str() + v.size()) return std::nullopt;
+  return n != 0;
 }
 
 // Call stack and threads ------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,10 +44,10 @@ public:
   // an editor for the active frame (opened hidden) and letting it go.
   std::function<bool(const std::string& absolutePath)> holdEditor;
   std::function<void(const std::string& absolutePath)> releaseEditor;
-  // Watches evaluated after each shown stop and conditions resolved, when
-  // the evaluator is installed; empty leaves the engine's defaults.
-  std::function<void()> evaluateWatches;
-  std::function<std::optional<bool>(Watch&)> resolveWatch;
+  // The watch evaluator, when installed: resolves a watch in the stopped
+  // frame (its value, and the type when asked), true for a plain value.
+  // Empty leaves the engine's defaults (conditions go to GDB).
+  std::function<bool(Watch& watch, std::string* type)> resolveWatch;
 
   // DebuggerService
   DebuggerState State() const override;
@@ -106,6 +107,7 @@ private:
   // Queued calls die with it, so none reaches a destroyed debugger.
   QObject context_;
   std::string heldFile_;
+  std::map<const Watch*, std::string> watchTypes_;
   WorkspaceBreakpointsModel breakpointsModel_;
   WorkspaceWatchesModel watchesModel_;
   std::unique_ptr<Debugger> debugger_;

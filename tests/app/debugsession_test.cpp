@@ -68,6 +68,9 @@ TEST(DebuggerInTheShell, StartStopsAtABreakpointAndShowsTheStack) {
     EXPECT_EQ(ide.breakpointsView->listBox()->rowCount() >= 1, true);
     ASSERT_EQ(editorHost.GetFileCodeMarks(source).marks.size(), 1u);
     EXPECT_EQ(editorHost.GetFileCodeMarks(source).marks[0].line, 6);
+    Watch* sum = ide.debuggerLink().watchesModel().AddWatch("2+3");
+    ASSERT_NE(sum, nullptr);
+    ide.watchesView->AddWatchRow(*sum);
     // A condition makes the debugger hold the stop's editor to resolve it.
     ws->ChangeBreakpointCondition(*ws->breakpoints.front(), "1");
 
@@ -96,6 +99,15 @@ TEST(DebuggerInTheShell, StartStopsAtABreakpointAndShowsTheStack) {
     QApplication::processEvents();
     EXPECT_EQ(ide.ActiveDocument(), static_cast<Document*>(editor));
     EXPECT_EQ(ide.caretPosField()->text().toStdString().rfind("Ln 6,", 0), 0u) << ide.caretPosField()->text().toStdString();
+
+    // The watch was evaluated at the stop and its row shows the outcome (a C
+    // file has no Vx parse to resolve it in: the evaluator says so).
+    ASSERT_TRUE(sum->value.has_value());
+    EXPECT_FALSE(sum->value->empty());
+    const int row = ide.watchesView->RowOf(*sum);
+    ASSERT_GE(row, 0);
+    ASSERT_NE(ide.watchesView->listBox()->item(row, WatchesView::value), nullptr);
+    EXPECT_EQ(ide.watchesView->listBox()->item(row, WatchesView::value)->text().toStdString(), *sum->value);
 
     // Stopped: Start resumes, Break waits for a running program, Step Out works.
     EXPECT_EQ(ide.debugStartItem->text().remove('&'), "Resume");
