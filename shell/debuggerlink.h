@@ -95,8 +95,9 @@ public:
   void OnSelectThread(int threadId) override;
   std::optional<ThreadsInfo> OnGetThreadsInfo() override;
 
-  // GdbConsole: the command goes to GDB while it waits for one; its reply
-  // lines reach the Debug log as every other GDB output does.
+  // GdbConsole: the command goes to GDB while the program is loaded or
+  // stopped. The engine hands no reply lines back yet, so the window keeps
+  // only the commands.
   GdbConsoleStatus SendCommand(std::string_view command, GdbConsoleOutput& output) override;
 
   // Folder dialogs; tests replace it. Empty: cancelled.

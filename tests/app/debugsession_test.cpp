@@ -74,6 +74,12 @@ TEST(DebuggerInTheShell, StartStopsAtABreakpointAndShowsTheStack) {
     // A condition makes the debugger hold the stop's editor to resolve it.
     ws->ChangeBreakpointCondition(*ws->breakpoints.front(), "1");
 
+    struct Lines : GdbConsoleOutput {
+      void AddOutput(std::string_view) override {}
+    } lines;
+    // Without a session the GDB command window's commands are refused.
+    EXPECT_FALSE(ide.debuggerLink().SendCommand("info frame", lines).sent);
+
     ide.UpdateDebugMenus();
     ASSERT_TRUE(ide.debugStartItem->isEnabled());
     ide.debugStartItem->trigger();
@@ -108,6 +114,9 @@ TEST(DebuggerInTheShell, StartStopsAtABreakpointAndShowsTheStack) {
     ASSERT_GE(row, 0);
     ASSERT_NE(ide.watchesView->listBox()->item(row, WatchesView::value), nullptr);
     EXPECT_EQ(ide.watchesView->listBox()->item(row, WatchesView::value)->text().toStdString(), *sum->value);
+
+    ASSERT_NE(ide.OpenGdbCommandWindow(), nullptr);
+    EXPECT_TRUE(ide.debuggerLink().SendCommand("info frame", lines).sent);
 
     // Stopped: Start resumes, Break waits for a running program, Step Out works.
     EXPECT_EQ(ide.debugStartItem->text().remove('&'), "Resume");
