@@ -90,6 +90,14 @@ class Planner {
       if (auto* inst = InstanceOf(*d); inst && !name.empty() && InstanceName(*inst) == name) return d.get();
     return nullptr;
   }
+  static const ClassDef* InstanceDefAt(const ClassDefinition& cls, int index) {
+    for (auto& d : cls.definitions)
+      if (InstanceOf(*d) && index-- == 0) return d.get();
+    return nullptr;
+  }
+  const ClassDef* Target(const ClassDefinition& cls, const FormChange& c) const {
+    return c.object.empty() ? InstanceDefAt(cls, c.objectIndex) : FindInstanceDef(cls, c.object);
+  }
   static std::string FunctionName(const ClassFunction& f) {
     const vx::Identifier* id = vx::GetDeclId(f.declarator.get());
     return id ? id->string : std::string();
@@ -238,16 +246,23 @@ bool Planner::AddObject(const ClassDefinition& cls, const FormChange& c) {
 }
 
 bool Planner::RenameObject(const ClassDefinition& cls, const FormChange& c) {
-  if (c.object.empty()) {
+  if (c.object.empty() && c.objectIndex < 0) {
     if (c.value.empty() || c.value == cls.name) return true;
     if (!IsValidObjectName(c.value) || IsReservedWord(c.value)) return Fail("invalid name: " + c.value);
     if (FindClass(c.value)) return Fail("the name " + c.value + " is already used by a class");
     Replace(cls.nameLoc.start.pos, cls.nameLoc.end.pos, c.value);
     return true;
   }
-  const ClassDef* d = FindInstanceDef(cls, c.object);
+  const ClassDef* d = Target(cls, c);
   if (!d) return Fail("no object " + c.object + " in " + cls.name);
   const Instantiation& inst = *InstanceOf(*d);
+  if (inst.nameLoc.empty()) {
+    // An unnamed instance gets its name after the class name.
+    if (c.value.empty()) return true;
+    if (!CheckNewName(cls, c.value, {})) return false;
+    Insert(inst._class->loc.end.pos, " " + c.value);
+    return true;
+  }
   if (c.value.empty()) {
     int end = inst.nameLoc.end.pos;
     if (At(end) == ' ' || At(end) == '\t') ++end;
@@ -260,7 +275,7 @@ bool Planner::RenameObject(const ClassDefinition& cls, const FormChange& c) {
 }
 
 bool Planner::DeleteObject(const ClassDefinition& cls, const FormChange& c) {
-  const ClassDef* d = FindInstanceDef(cls, c.object);
+  const ClassDef* d = Target(cls, c);
   if (!d) return Fail("no object " + c.object + " in " + cls.name);
   Replace(LineStart(d->loc.start.pos), d->loc.end.pos, "");
   return true;
@@ -454,11 +469,16 @@ Plan Planner::Run(const FormChange& c) {
     plan_.error = "no class " + c.className;
     return std::move(plan_);
   }
+  if (cls->nameLoc.end.pos > static_cast<int>(text_.size()) || cls->loc.end.pos > static_cast<int>(text_.size()) ||
+      Text(cls->nameLoc) != cls->name) {
+    plan_.error = "the syntax tree is not the tree of this text";
+    return std::move(plan_);
+  }
   const Instantiation* inst = nullptr;
   bool objectChange = c.kind == FormChangeKind::kRenameObject || c.kind == FormChangeKind::kDeleteObject ||
                       c.kind == FormChangeKind::kAddObject;
-  if (!c.object.empty() && !objectChange) {
-    const ClassDef* d = FindInstanceDef(*cls, c.object);
+  if ((!c.object.empty() || c.objectIndex >= 0) && !objectChange) {
+    const ClassDef* d = Target(*cls, c);
     if (!d) {
       plan_.error = "no object " + c.object + " in " + cls->name;
       return std::move(plan_);
@@ -521,6 +541,16 @@ std::string WriteEscapedString(std::string_view s) {
     } else out += c;
   }
   return out;
+}
+
+std::string StringValueText(std::string_view value, bool translatable) {
+  return std::string(translatable ? "$\"" : "\"") + WriteEscapedString(value) + "\"";
+}
+
+std::string FloatValueText(std::string_view text) {
+  std::string t(text);
+  if (t.find('.') != std::string::npos) t += 'f';
+  return t;
 }
 
 std::string FreeObjectName(const vx::ClassDefinition& cls, std::string_view className) {

@@ -43,7 +43,10 @@ struct MethodSignature {
 struct FormChange {
   FormChangeKind kind = FormChangeKind::kSetProperty;
   std::string className;  // the class being designed
-  std::string object;     // the instance; empty: the class object
+  std::string object;     // the instance; empty: the class object (or `objectIndex`)
+  // An instance by its place among the class's instance declarations (from
+  // 0), for unnamed ones; used when `object` is empty and this is not -1.
+  int objectIndex = -1;
   std::string name;
   std::string value;
   std::string function;
@@ -84,6 +87,11 @@ bool IsValidObjectName(std::string_view name);
 // A string's characters for use inside a double-quoted literal; after a
 // newline beyond index 30 the literal is closed and continued on the next line.
 std::string WriteEscapedString(std::string_view s);
+
+// Property values as code: a string literal ("$" marks it translatable),
+// and a float as its text with an 'f' when the text has a decimal point.
+std::string StringValueText(std::string_view value, bool translatable);
+std::string FloatValueText(std::string_view text);
 
 // The smallest "<class with lower-case first letter><n>" from 1 that no
 // object, member or function of the class uses.

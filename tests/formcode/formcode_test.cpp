@@ -301,3 +301,56 @@ TEST(FormCode, EditsApplyFromTheEnd) {
 
 }  // namespace
 }  // namespace vide
+
+namespace vide {
+namespace {
+
+TEST(FormCode, UnnamedInstancesByPlace) {
+  const std::string source = "class Form1 : Window\n{\n   Label { text = $\"a\" };\n   Label second { };\n}\n";
+  FormChange name = Change(K::kRenameObject, "", "", "first");
+  name.objectIndex = 0;
+  FormEditResult r = WriteFormChanges(source, nullptr, {name});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.text, Replace(source, "Label {", "Label first {"));
+  FormChange set = Change(K::kSetProperty, "", "text", "$\"b\"");
+  set.objectIndex = 0;
+  FormChange del = Change(K::kDeleteObject, "", "");
+  del.objectIndex = 1;
+  r = WriteFormChanges(source, nullptr, {set, del});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.text, "class Form1 : Window\n{\n   Label { text = $\"b\" };\n}\n");
+  name.value = "second";
+  EXPECT_FALSE(WriteFormChanges(source, nullptr, {name}).ok);
+}
+
+TEST(FormCode, OverrideMovesAClassFunctionIntoAnInstance) {
+  const std::string source =
+      "class Form1 : Window\n{\n   Button b { text = $\"x\" };\n\n"
+      "   bool Clicked(Button button)\n   {\n      return true;\n   }\n}\n";
+  FormChange o = Change(K::kOverrideMethod, "b", "NotifyClicked", "", "Clicked");
+  FormEditResult r = WriteFormChanges(source, nullptr, {o});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.text,
+            "class Form1 : Window\n{\n   Button b\n   {\n      text = $\"x\";\n\n"
+            "      bool NotifyClicked(Button button)\n      {\n         return true;\n      }\n   };\n}\n");
+  ExpectParses(r.text);
+}
+
+TEST(FormCode, StaleTreeIsRefused) {
+  const std::string source = kForm;
+  auto ast = vx::ParseSource(source);
+  std::string edited = "// moved\n" + source;
+  FormEditResult r = WriteFormChanges(edited, ast.get(), {Change(K::kSetProperty, "button1", "text", "1")});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.text, edited);
+}
+
+TEST(FormCode, ValueTexts) {
+  EXPECT_EQ(StringValueText("a\"b", true), "$\"a\\\"b\"");
+  EXPECT_EQ(StringValueText("plain", false), "\"plain\"");
+  EXPECT_EQ(FloatValueText("1.5"), "1.5f");
+  EXPECT_EQ(FloatValueText("2"), "2");
+}
+
+}  // namespace
+}  // namespace vide
