@@ -115,6 +115,8 @@ void ShellEditorHost::ShiftBreakpointLines(const std::string& fileName, int line
   ide().debuggerLink().debugger().ShiftBreakpointLines(fileName, line, move, atLineStart);
 }
 
+void ShellEditorHost::HideDockedViewsForEditing() { ide().UpdateDockedViewsLayout(true); }
+
 namespace {
 
 CodeEditor* CodeEditorOf(IDEWorkSpace& ide, const std::string& path, QMdiSubWindow** window = nullptr) {

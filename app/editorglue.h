@@ -41,6 +41,7 @@ public:
   void ToggleBreakpoint(const std::string& fileName, int line) override;
   void ReleaseCodeEditor(CodeEditor& editor) override;
   void ShiftBreakpointLines(const std::string& fileName, int line, int move, bool atLineStart) override;
+  void HideDockedViewsForEditing() override;
 
 private:
   IDEWorkSpace& ide() const;

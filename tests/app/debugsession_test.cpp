@@ -92,6 +92,17 @@ TEST(DebuggerInTheShell, StartStopsAtABreakpointAndShowsTheStack) {
     EXPECT_NE(stack.find("main"), std::string::npos) << stack;
     EXPECT_TRUE(ide.callStackView->isVisibleTo(&app.mainFrame()));
 
+    // The call stack's margin: the selected frame is main's, on the breakpoint's line.
+    const std::optional<CallStackMarks> stackMarks = ide.debuggerLink().GetCallStackCodeMarks();
+    ASSERT_TRUE(stackMarks.has_value());
+    EXPECT_EQ(stackMarks->cursorLine, 1);
+    EXPECT_TRUE(stackMarks->breakpointAtFrame);
+    EXPECT_FALSE(stackMarks->error);
+    const std::optional<ThreadsInfo> threads = ide.debuggerLink().OnGetThreadsInfo();
+    ASSERT_TRUE(threads.has_value());
+    EXPECT_GT(threads->activeThread, 0);
+    EXPECT_FALSE(ide.threadsView->editBox()->toPlainText().isEmpty());
+
     // The stop's line is marked in the editor's margin, beside the breakpoint.
     const FileCodeMarks marks = editorHost.GetFileCodeMarks(source);
     EXPECT_EQ(marks.cursorLine, 6);
