@@ -65,7 +65,9 @@ class Planner {
   int LineStart(int pos) const {
     int p = pos;
     while (p > 0 && (text_[p - 1] == ' ' || text_[p - 1] == '\t')) --p;
-    return p > 0 && text_[p - 1] == '\n' ? p - 1 : SpaceBefore(pos);
+    if (p == 0 || text_[p - 1] != '\n') return SpaceBefore(pos);
+    --p;
+    return p > 0 && text_[p - 1] == '\r' ? p - 1 : p;
   }
   int SpaceAfter(int pos) const {
     while (pos < static_cast<int>(text_.size()) && IsSpace(text_[pos])) ++pos;
@@ -507,6 +509,15 @@ Plan Planner::Run(const FormChange& c) {
   return std::move(plan_);
 }
 
+std::string WithCrLf(std::string_view t) {
+  std::string out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\n' && (i == 0 || t[i - 1] != '\r')) out += '\r';
+    out += t[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ApplyTextEdits(std::string_view source, std::vector<TextEdit> edits) {
@@ -583,6 +594,9 @@ FormEditResult WriteFormChanges(std::string_view source, const vx::AST* ast, con
     ast = own.get();
   }
   const std::size_t errorsBefore = ast->errors.size();
+  // New lines follow the text's own line ends.
+  std::size_t firstBreak = source.find('\n');
+  const bool crlf = firstBreak != std::string_view::npos && firstBreak > 0 && source[firstBreak - 1] == '\r';
   for (std::size_t i = 0; i < changes.size(); ++i) {
     // A change that spans several passes (a method and its handler
     // assignments) is bounded by the size of the text.
@@ -593,6 +607,8 @@ FormEditResult WriteFormChanges(std::string_view source, const vx::AST* ast, con
         result.text = std::string(source);
         return result;
       }
+      if (crlf)
+        for (TextEdit& e : plan.edits) e.text = WithCrLf(e.text);
       text = ApplyTextEdits(text, std::move(plan.edits));
       own = vx::ParseSource(text, options);
       ast = own.get();

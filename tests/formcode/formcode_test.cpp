@@ -354,3 +354,17 @@ TEST(FormCode, ValueTexts) {
 
 }  // namespace
 }  // namespace vide
+
+namespace vide {
+namespace {
+
+TEST(FormCode, CrLfTextsKeepTheirLineEnds) {
+  const std::string source = "class Form1 : Window\r\n{\r\n   Button a { };\r\n   Button b { };\r\n}\r\n";
+  FormEditResult r = WriteFormChanges(source, nullptr, {Change(K::kDeleteObject, "a", ""),
+                                                        Change(K::kSetProperty, "", "caption", "$\"x\"")});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.text, "class Form1 : Window\r\n{\r\n   caption = $\"x\";\r\n   Button b { };\r\n}\r\n");
+}
+
+}  // namespace
+}  // namespace vide
