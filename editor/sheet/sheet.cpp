@@ -373,7 +373,9 @@ void Sheet::ShowPage(SheetType type) {
 }
 
 void Sheet::SetOrdering(bool categorized) {
-  const bool was = !alphabeticalButton->isChecked();
+  // A checkable button toggles itself before it reports the click.
+  const bool was = categorized_;
+  categorized_ = categorized;
   categorizedButton->setChecked(categorized);
   alphabeticalButton->setChecked(!categorized);
   if (was != categorized) ListProperties(true);
@@ -514,7 +516,7 @@ void Sheet::FillCell(QTreeWidgetItem* row) {
 
 void Sheet::ListProperties(bool clear) {
   gui::ObjectInfo* node = chosenObject();
-  const bool categorized = !alphabeticalButton->isChecked();
+  const bool categorized = categorized_;
   if (!clear && !node) return;
 
   bool restorePlace = false;

@@ -160,6 +160,7 @@ class Sheet : public QDockWidget {
   std::vector<std::unique_ptr<ObjectRow>> objectRows_;  // drop box order
   bool parentClosing_ = false;
   bool filling_ = false;
+  bool categorized_ = true;
 };
 
 // The data types a cell edits, from a cell's text: a number (decimal or
