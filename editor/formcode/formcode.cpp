@@ -136,9 +136,14 @@ class Planner {
     return names;
   }
 
+  const std::vector<std::string>* taken_ = nullptr;
+
   bool CheckNewName(const ClassDefinition& cls, std::string_view name, std::string_view except) {
     if (!IsValidObjectName(name) || IsReservedWord(name)) return Fail("invalid name: " + std::string(name));
     if (name == except) return true;
+    if (taken_)
+      for (auto& t : *taken_)
+        if (t == name) return Fail("the name " + std::string(name) + " is already used");
     if (UsedNames(cls).count(std::string(name)) || name == cls.name)
       return Fail("the name " + std::string(name) + " is already used in " + cls.name);
     return true;
@@ -466,6 +471,7 @@ bool Planner::OverrideMethod(const ClassDefinition& cls, const Instantiation* in
 }
 
 Plan Planner::Run(const FormChange& c) {
+  taken_ = &c.takenNames;
   const ClassDefinition* cls = FindClass(c.className);
   if (!cls) {
     plan_.error = "no class " + c.className;

@@ -51,6 +51,9 @@ struct FormChange {
   std::string value;
   std::string function;
   MethodSignature signature;
+  // Names a new or renamed object must not take besides the class's own
+  // (the base class's properties and methods, which only the runtime knows).
+  std::vector<std::string> takenNames;
   std::string after;  // add object: goes right after this instance; empty: at the end of the class
 };
 

@@ -207,6 +207,8 @@ TEST(FormCode, RefusedChangesLeaveTheTextAlone) {
   FormChange badClass = Change(K::kSetProperty, "", "text", "1");
   badClass.className = "Nope";
   FormChange addClash = Change(K::kAddObject, "", "Button", "button2");
+  FormChange baseClash = Change(K::kRenameObject, "button1", "", "caption");
+  baseClash.takenNames = {"caption", "size"};
   const std::vector<Refused> refused = {
       {"name starting with a digit", Change(K::kRenameObject, "button1", "", "1abc")},
       {"name with a dash", Change(K::kRenameObject, "button1", "", "my-button")},
@@ -215,6 +217,7 @@ TEST(FormCode, RefusedChangesLeaveTheTextAlone) {
       {"keyword", Change(K::kRenameObject, "button1", "", "this")},
       {"the class's own name", Change(K::kRenameObject, "button1", "", "Form1")},
       {"new object with a used name", addClash},
+      {"name of a base class property", baseClash},
       {"unknown class", badClass},
       {"unknown object", Change(K::kSetProperty, "button9", "text", "1")},
       {"attaching a missing function", Change(K::kAttachMethod, "", "OnActivate", "", "Missing")},
