@@ -371,3 +371,47 @@ TEST(FormCode, CrLfTextsKeepTheirLineEnds) {
 
 }  // namespace
 }  // namespace vide
+
+namespace vide {
+namespace {
+
+// Every kind of change on every object of the form either is refused with
+// the text untouched or gives a text that parses without errors.
+TEST(FormCode, EveryChangeOnEveryObjectKeepsTheCodeParsable) {
+  const std::string source = kForm;
+  const std::vector<std::string> objects = {"", "button1", "button2"};
+  std::vector<FormChange> changes;
+  for (const auto& o : objects) {
+    changes.push_back(Change(K::kSetProperty, o, "text", "$\"t\""));
+    changes.push_back(Change(K::kClearProperty, o, "text"));
+    changes.push_back(Change(K::kClearProperty, o, "caption"));
+    changes.push_back(Change(K::kAddObject, o, "Label"));
+    changes.push_back(Change(K::kRenameObject, o, "", "renamed"));
+    changes.push_back(Change(K::kRenameObject, o, "", ""));
+    changes.push_back(Change(K::kDeleteObject, o, ""));
+    FormChange m = Change(K::kAddMethod, o, "OnRedraw");
+    m.signature.parameters = {{"Surface", "surface"}};
+    changes.push_back(m);
+    changes.push_back(Change(K::kDeleteMethod, o, "", "", "NotifyClicked"));
+    changes.push_back(Change(K::kDeleteMethod, o, "", "", "OnCreate"));
+    changes.push_back(Change(K::kAttachMethod, o, "NotifyClicked", "", "OnCreate"));
+    changes.push_back(Change(K::kDetachMethod, o, "NotifyClicked"));
+    changes.push_back(Change(K::kDetachMethod, o, "NotifyClicked", "kept"));
+    changes.push_back(Change(K::kOverrideMethod, o, "OnLoad", "", "OnCreate"));
+  }
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    FormEditResult r = WriteFormChanges(source, nullptr, {changes[i]});
+    if (!r.ok) {
+      EXPECT_EQ(r.text, source);
+      continue;
+    }
+    ExpectParses(r.text);
+    // A second change on the result works on the new tree.
+    FormEditResult again = WriteFormChanges(r.text, nullptr, {changes[(i + 7) % changes.size()]});
+    if (again.ok) ExpectParses(again.text);
+  }
+}
+
+}  // namespace
+}  // namespace vide
