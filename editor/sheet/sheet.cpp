@@ -23,6 +23,7 @@
 #include <set>
 
 #include "editor/designer/codemodel.h"
+#include "settings/colorscheme.h"
 #include "runtime/gui/valuetext.h"
 
 namespace vide {
@@ -684,6 +685,11 @@ QWidget* Sheet::OnEdit(QTreeWidgetItem* row, QWidget* parent) {
   f.setPointSizeF(info->font.pointSizeF() > 0 ? info->font.pointSizeF() : f.pointSizeF());
   f.setBold(info->font.bold());
   editor->setFont(f);
+  if (colorScheme && !qobject_cast<QPlainTextEdit*>(editor)) {
+    pal.setColor(QPalette::Highlight, QColor(QRgb(colorScheme->sheetSelectionColor)));
+    pal.setColor(QPalette::HighlightedText, QColor(QRgb(colorScheme->viewsBackground)));
+    editor->setPalette(pal);
+  }
   return editor;
 }
 

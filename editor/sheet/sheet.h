@@ -32,6 +32,8 @@ class QTreeWidget;
 
 namespace vide {
 
+class IDEColorScheme;
+
 enum class SheetType { methods = 0, properties = 1 };
 
 // One value cell of the property list.
@@ -124,6 +126,8 @@ class Sheet : public QDockWidget {
   std::vector<std::unique_ptr<Category>> categories;
   std::string selectedProperty;
   int selectedRowOffset = 0;
+  // The active colour scheme: the selection colours of drop-down and text editors.
+  const IDEColorScheme* colorScheme = nullptr;
   // Asks OK/Cancel before a method is deleted (caption, text); empty: a message box.
   std::function<bool(const std::string&, const std::string&)> confirm;
 

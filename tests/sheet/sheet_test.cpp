@@ -263,6 +263,23 @@ TEST(ParseCellText, TextsOfChoices) {
   EXPECT_EQ(ParseCellText(*cls.FindProperty("background"), "12abc", {}), std::nullopt);
 }
 
+TEST_F(SheetTest, ListEditsThroughItsValueDelegate) {
+  Link();
+  sheet.alphabeticalButton->click();
+  QTreeWidgetItem* row = Row("caption");
+  const int at = sheet.propertyList->indexOfTopLevelItem(row);
+  const QModelIndex value = sheet.propertyList->model()->index(at, 1);
+  QAbstractItemDelegate* delegate = sheet.propertyList->itemDelegate();
+  EXPECT_EQ(delegate->createEditor(nullptr, {}, sheet.propertyList->model()->index(at, 0)), nullptr);
+  std::unique_ptr<QWidget> ed(delegate->createEditor(nullptr, {}, value));
+  auto* line = qobject_cast<QLineEdit*>(ed.get());
+  ASSERT_NE(line, nullptr);
+  line->setText("Apply");
+  delegate->setModelData(line, sheet.propertyList->model(), value);
+  EXPECT_EQ(Button().caption(), "Apply");
+  EXPECT_EQ(editor.modified, 1);
+}
+
 TEST_F(SheetTest, ChoicesAreStoredWhenChosen) {
   Link();
   QTreeWidgetItem* row = Row("isDefault");
