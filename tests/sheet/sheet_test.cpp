@@ -2,7 +2,9 @@
 // values, value cells stored on the object and reported for write-back,
 // and the method page with its attach, detach and delete actions.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -82,7 +84,10 @@ class FakeEditor : public SheetEditor {
   }
   void DetachMethod(const gui::DesignMethod& m, const vx::ClassFunction*, int overridden) override {
     calls.push_back("detach " + m.name + " " + std::to_string(overridden));
+    if (afterEdit) afterEdit();
   }
+  // The real editor re-parses after an edit and the sheet rebuilds its lists.
+  std::function<void()> afterEdit;
   void DeleteMethod(const gui::DesignMethod& m, const vx::ClassFunction&) override { calls.push_back("delete " + m.name); }
 };
 
@@ -424,6 +429,40 @@ TEST_F(MethodPageTest, KeysAndDoubleClick) {
   sheet.MethodDoubleClicked(MethodRow("OnClose"));
   EXPECT_EQ(editor.calls, (std::vector<std::string>{"detach NotifyClicked 2", "goto NotifyClicked", "add OnKeyHit",
                                                     "add OnClose"}));
+}
+
+TEST_F(MethodPageTest, ListRebuiltByTheActionOfOneOfItsButtons) {
+  editor.methods["NotifyClicked"] = {2, &clickedFn, {&clickedFn}};
+  Link();
+  editor.afterEdit = [&] {
+    editor.methods.erase("NotifyClicked");
+    sheet.FillMethodList();
+  };
+  QPointer<QPushButton> detach = Record("NotifyClicked").detachBtn;
+  ASSERT_TRUE(detach);
+  detach->click();
+  EXPECT_EQ(editor.calls, (std::vector<std::string>{"detach NotifyClicked 2"}));
+  EXPECT_FALSE(Record("NotifyClicked").detachBtn);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(detach);
+}
+
+TEST_F(MethodPageTest, KeysReachTheListsThroughTheirEvents) {
+  editor.methods["NotifyClicked"] = {2, &clickedFn, {&clickedFn}};
+  Link();
+  sheet.setSheetSelected(SheetType::methods);
+  sheet.methodList->setCurrentItem(MethodRow("NotifyClicked"));
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(sheet.methodList, &del);
+  EXPECT_EQ(editor.calls, (std::vector<std::string>{"detach NotifyClicked 2"}));
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(sheet.methodList, &tab);
+  EXPECT_EQ(sheet.sheetSelected(), SheetType::properties);
+  int escapes = 0;
+  QObject::connect(&sheet, &Sheet::escapePressed, [&] { ++escapes; });
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(sheet.propertyList, &esc);
+  EXPECT_EQ(escapes, 1);
 }
 
 TEST_F(MethodPageTest, AttachAndReattachOffers) {
