@@ -1,5 +1,6 @@
 #include "editor/sheet/sheet.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -134,6 +136,34 @@ class ValueDelegate : public QStyledItemDelegate {
  private:
   Sheet* sheet_;
   PropertyTree* tree_;
+};
+
+// Object and method rows draw themselves: icon, indentation, bold names,
+// the class of an object and the function an attached method goes to.
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  using Lookup = std::function<const CodeObject*(const QModelIndex&)>;
+  RowDelegate(QObject* parent, Lookup lookup, std::function<CodeObjectStyle()> style)
+      : QStyledItemDelegate(parent), lookup_(std::move(lookup)), style_(std::move(style)) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const CodeObject* record = index.column() == 0 ? lookup_(index) : nullptr;
+    if (!record) return QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    o.text.clear();
+    o.icon = QIcon();
+    QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
+    painter->save();
+    painter->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect r = o.rect;
+    record->OnDisplay(*painter, r.x() + 2, r.y(), r.width() - 4, r.height(), style_(), Qt::AlignLeft, 0);
+    painter->restore();
+  }
+
+ private:
+  Lookup lookup_;
+  std::function<CodeObjectStyle()> style_;
 };
 
 const QColor disabledColor(0xAA, 0xAA, 0xAA);
@@ -279,7 +309,8 @@ Sheet::Sheet(QWidget* parent) : QDockWidget(parent) {
   propertyList->setSortingEnabled(false);
   layout->addWidget(propertyList, 1);
 
-  methodList = new QTreeWidget(body);
+  auto* methods = new PropertyTree(body);
+  methodList = methods;
   methodList->setColumnCount(2);
   methodList->setHeaderHidden(true);
   methodList->setRootIsDecorated(false);
@@ -298,6 +329,25 @@ Sheet::Sheet(QWidget* parent) : QDockWidget(parent) {
     if (std::unique_ptr<QMenu> menu = MethodMenu(methodList->currentItem()))
       menu->exec(methodList->viewport()->mapToGlobal(pos));
   });
+
+  auto rowStyle = [this] {
+    CodeObjectStyle style;
+    style.normalFont = codeEditor_ ? codeEditor_->normalFont() : font();
+    style.boldFont = codeEditor_ ? codeEditor_->boldFont() : font();
+    if (!codeEditor_) style.boldFont.setBold(true);
+    return style;
+  };
+  dropBox->setItemDelegate(new RowDelegate(
+      dropBox,
+      [this](const QModelIndex& index) -> const CodeObject* {
+        const int i = index.row();
+        return i >= 0 && i < static_cast<int>(objectRows_.size()) ? objectRows_[static_cast<std::size_t>(i)]->record.get()
+                                                                  : nullptr;
+      },
+      rowStyle));
+  methodList->setItemDelegate(new RowDelegate(
+      methodList, [this, methods](const QModelIndex& index) -> const CodeObject* { return MethodRecord(methods->ItemAt(index)); },
+      rowStyle));
 
   auto* pages = new QHBoxLayout;
   pages->setSpacing(0);

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -330,6 +332,21 @@ TEST_F(SheetTest, InstanceRowGoesAfterItsClassGroup) {
   sheet.DeleteObject(edit);
   EXPECT_EQ(sheet.dropBox->count(), 4);
   EXPECT_NE(sheet.object(), edit->instance.get());
+}
+
+TEST_F(SheetTest, RowsDrawThemselves) {
+  Link();
+  sheet.setSheetSelected(SheetType::methods);
+  sheet.resize(300, 400);
+  sheet.show();
+  sheet.dropBox->showPopup();
+  QImage image(300, 400, QImage::Format_ARGB32);
+  sheet.render(&image);
+  sheet.dropBox->view()->grab();
+  sheet.methodList->viewport()->grab();
+  sheet.dropBox->hidePopup();
+  sheet.hide();
+  SUCCEED();
 }
 
 TEST_F(SheetTest, PagesSwitchAndSamePageOnlyNotifies) {
