@@ -692,6 +692,7 @@ void Sheet::ListProperties(bool clear) {
   }
   if (current) propertyList->setCurrentItem(current, 0, QItemSelectionModel::ClearAndSelect);
   if (restorePlace && current) {
+    propertyList->doItemsLayout();  // row places and the scroll range are laid out lazily
     propertyList->scrollToItem(current);
     QScrollBar* bar = propertyList->verticalScrollBar();
     bar->setValue(bar->value() + propertyList->visualItemRect(current).top() - selectedRowOffset);

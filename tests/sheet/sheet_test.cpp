@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -206,6 +207,23 @@ TEST_F(SheetTest, OrderingKeepsSelectedPropertyAndCategoriesKeepCollapsedState) 
   // The same property stays selected on another object.
   sheet.SelectObject(edit);
   EXPECT_EQ(sheet.propertyList->currentItem()->text(0), "caption");
+}
+
+TEST_F(SheetTest, SelectedRowKeepsItsPlaceOnScreenAcrossRebuilds) {
+  Link();
+  sheet.resize(300, 220);
+  sheet.show();
+  sheet.alphabeticalButton->click();
+  sheet.propertyList->setCurrentItem(Row("caption"));
+  sheet.propertyList->scrollToTop();
+  const int top = sheet.propertyList->visualItemRect(Row("caption")).top();
+  ASSERT_GT(top, 0);
+  sheet.categorizedButton->click();  // "caption" now lies one row lower, under its header
+  ASSERT_EQ(sheet.propertyList->currentItem()->text(0), "caption");
+  EXPECT_GT(sheet.propertyList->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(sheet.propertyList->visualItemRect(sheet.propertyList->currentItem()).top(), top)
+      << sheet.propertyList->verticalScrollBar()->value() << " of " << sheet.propertyList->verticalScrollBar()->maximum();
+  sheet.hide();
 }
 
 TEST_F(SheetTest, DisabledRowIsGreyWithoutValueOrEditorAndNeverBold) {
