@@ -96,11 +96,20 @@ void ShellProjectViewHost::ClearViewsOnDestroy() {
 ProjectViewDebugger* ShellProjectViewHost::debugger() { return &debugger_; }
 
 void ShellProjectViewHost::NewCodeEditor(const std::string& path) {
-  ide().OpenFile(QString::fromStdString(path), false, true, QString(), OpenCreateIfFails::yes, OpenMethod::normal,
-                 false);
+  bool wasOpen = false;
+  for (Document* d : Documents()) wasOpen = wasOpen || d->FileName() == path;
+  QWidget* opened = ide().OpenFile(QString::fromStdString(path), false, true, QString(), OpenCreateIfFails::yes,
+                                   OpenMethod::normal, false);
+  // The file was just named in the tree: nothing in it to save yet.
+  if (auto* document = dynamic_cast<Document*>(opened); document && !wasOpen) document->SetModifiedDocument(false);
 }
 
 void ShellProjectViewHost::UpdateDockedViewsLayout() { ide().UpdateDockedViewsLayout(false); }
+
+void ShellProjectViewHost::FinishNewForm(CodeEditorIface& editor) {
+  if (auto* document = dynamic_cast<Document*>(&editor)) document->UpdateFormCode();
+  ide().UpdateDockedViewsLayout(false);
+}
 
 // The project view drives the IDE's debugger: every call goes on unchanged.
 bool ProjectViewDebuggerAdapter::isActive() const { return d().isActive(); }

@@ -60,6 +60,7 @@ public:
   ProjectViewDebugger* debugger() override;
   void NewCodeEditor(const std::string& path) override;
   void UpdateDockedViewsLayout() override;
+  void FinishNewForm(CodeEditorIface& editor) override;
 
 private:
   IDEWorkSpace& ide() const;

@@ -52,5 +52,36 @@ TEST(ProjectViewInTheShell, BuildsTheExampleWorkspace) {
   ide.SetProjectView(nullptr);
 }
 
+// What the view asks of the shell beside the build: a new file's editor, the
+// layout after opening files, and the IDE's debugger.
+TEST(ProjectViewInTheShell, NewFilesAndTheDebuggerReachTheShell) {
+  QTemporaryDir settings, example;
+  setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+  for (const char* f : {"hello.vws", "hello.vpj", "hello.c"})
+    QFile::copy(QString(VARDO_SOURCE_ROOT "/examples/") + f, example.filePath(f));
+  IDEApp app({"vardo-ide", example.filePath("hello.vws")});
+  ShellProjectViewHost host(app);
+  InstallProjectView(app, host);
+  ASSERT_TRUE(app.Init());
+  IDEWorkSpace& ide = app.ide();
+  const QString fresh = example.filePath("fresh.c");
+  host.NewCodeEditor(fresh.toStdString());
+  Document* doc = ide.ActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->FileName(), fresh.toStdString());
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_FALSE(QFileInfo::exists(fresh));
+  host.UpdateDockedViewsLayout();
+  ProjectViewDebugger* debugger = host.debugger();
+  ASSERT_NE(debugger, nullptr);
+  EXPECT_FALSE(debugger->isActive());
+  EXPECT_FALSE(debugger->isPrepared());
+  EXPECT_EQ(debugger->config(), nullptr);
+  debugger->Stop();  // nothing runs: nothing happens
+  EXPECT_TRUE(app.mainFrame().close());
+  ide.SetProjectView(nullptr);
+  ide.DestroyDocuments();
+}
+
 }  // namespace
 }  // namespace vide
