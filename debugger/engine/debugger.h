@@ -136,7 +136,7 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   bool GdbExecUntil(const std::string* absoluteFilePath, int line);
   // Line 0: `location` is a ready location text.
   bool GdbExecAdvance(const std::string& location, int line);
-  // Interrupts the running program (SIGTRAP) and waits for its stop; with
+  // Interrupts the running program (SIGINT) and waits for its stop; with
   // `internal` the stop is the IDE's own and is not shown. False when the
   // program could not be stopped.
   bool GdbDebugBreak(bool internal);

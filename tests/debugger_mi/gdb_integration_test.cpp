@@ -165,7 +165,7 @@ TEST(GdbIntegration, InterruptWithSignalAndKill) {
   ASSERT_TRUE(s.WaitFor([&] { return s.state == DebuggerState::running; }, 10)) << host.log;
   ASSERT_GT(s.targetProcessId, 0);
 
-  // A break from the user: the SIGTRAP stop is shown. (The program is let
+  // A break from the user: the SIGINT stop is shown. (The program is let
   // run past its start-up first: during the loader's work GDB itself stops
   // and steps it, and a signal then is not a user's break.)
   vardo::sys::Sleep(0.5);
@@ -174,7 +174,7 @@ TEST(GdbIntegration, InterruptWithSignalAndKill) {
   EXPECT_EQ(s.event, DebuggerEvent::breakEvent);
   ASSERT_TRUE(s.stopItem);
   EXPECT_EQ(s.stopItem->reason, DebuggerReason::signalReceived);
-  EXPECT_EQ(s.stopItem->name, "SIGTRAP");
+  EXPECT_EQ(s.stopItem->name, "SIGINT");
 
   // The IDE's own interruption produces no event.
   s.event = DebuggerEvent::none;

@@ -33,10 +33,10 @@ TEST(ProcessHelpers, BreakNeedsAProcess) {
   auto child = vardo::sys::DualPipeOpen(vardo::sys::pipeWriteInput, {"sleep", "20"});
   ASSERT_TRUE(child);
   int pid = static_cast<int>(child->GetProcessID());
-  EXPECT_TRUE(Process_Break(pid));  // not traced: the trap ends it
+  EXPECT_TRUE(Process_Break(pid));  // not traced: the interrupt ends it
   auto status = child->Wait(5000);
   ASSERT_TRUE(status);
-  EXPECT_EQ(status->signal, SIGTRAP);
+  EXPECT_EQ(status->signal, SIGINT);
   EXPECT_FALSE(Process_Break(pid));  // reaped: no such process
   Process_ShowWindows(0);            // nothing to do on this host
 }

@@ -71,7 +71,11 @@ TEST(RecordHandler, StopReasonsMakeEvents) {
        DebuggerAction::none, DebuggerReason::locationReached},
       {"*stopped,reason=\"signal-received\",signal-name=\"SIGSEGV\",signal-meaning=\"Segmentation fault\"",
        DebuggerAction::none, DebuggerEvent::signal, DebuggerAction::none, DebuggerReason::signalReceived},
-      // SIGTRAP is the IDE's own interruption.
+      // SIGINT is the IDE's own interruption; a SIGTRAP (the program's own debug break) counts the same.
+      {"*stopped,reason=\"signal-received\",signal-name=\"SIGINT\"", DebuggerAction::internal, DebuggerEvent::none,
+       DebuggerAction::none, DebuggerReason::signalReceived},
+      {"*stopped,reason=\"signal-received\",signal-name=\"SIGINT\"", DebuggerAction::none, DebuggerEvent::breakEvent,
+       DebuggerAction::none, DebuggerReason::signalReceived},
       {"*stopped,reason=\"signal-received\",signal-name=\"SIGTRAP\"", DebuggerAction::internal, DebuggerEvent::none,
        DebuggerAction::none, DebuggerReason::signalReceived},
       {"*stopped,reason=\"signal-received\",signal-name=\"SIGTRAP\"", DebuggerAction::none, DebuggerEvent::breakEvent,

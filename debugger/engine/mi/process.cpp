@@ -57,7 +57,10 @@ int Process_GetCurrentProcessId() { return static_cast<int>(getpid()); }
 
 bool Process_Break(int processId) {
   if (processId <= 0) return false;
-  return kill(static_cast<pid_t>(processId), SIGTRAP) == 0;
+  // SIGINT, as GDB's own interrupt uses: a SIGTRAP that arrives while GDB
+  // steps the program over its own traps (the loader's start-up, a breakpoint
+  // being inserted) can be taken for one of them and derail the program.
+  return kill(static_cast<pid_t>(processId), SIGINT) == 0;
 }
 
 int Process_GetChildExeProcessId(int parentProcessId, std::string_view exeFile) {

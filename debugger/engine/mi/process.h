@@ -1,5 +1,5 @@
 // What the debugger needs of the system beside GDB: its own process id,
-// interrupting the debuggee so that GDB reports a SIGTRAP stop (the IDE's
+// interrupting the debuggee so that GDB reports a SIGINT stop (the IDE's
 // own interruption), finding the debuggee among GDB's children, and raising
 // the debuggee's windows (nothing to do on this host).
 #pragma once
@@ -9,7 +9,8 @@
 namespace vide::mi {
 
 int Process_GetCurrentProcessId();
-// Sends SIGTRAP to the process; GDB stops it and reports the signal. False
+// Sends SIGINT to the process; GDB stops it and reports the signal (and does
+// not pass it on when the program continues). False
 // when the process does not exist or may not be signalled.
 bool Process_Break(int processId);
 // The id of a child of `parentProcessId` whose executable's file name is

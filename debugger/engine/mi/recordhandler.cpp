@@ -199,7 +199,10 @@ void DebuggerSession::HandleStopped(const MiRecord& r) {
       else if (kind == DebuggerReason::signalReceived && name == "signal-meaning")
         stop.meaning = v.text;
     }
-    bool ownInterruption = kind == DebuggerReason::signalReceived && stop.name == "SIGTRAP";
+    // SIGINT is how this IDE interrupts the program; SIGTRAP is what the
+    // program's own debug break (or another debugger's interrupt) reports.
+    bool ownInterruption =
+        kind == DebuggerReason::signalReceived && (stop.name == "SIGINT" || stop.name == "SIGTRAP");
     stopItem = std::move(stop);
     if (ownInterruption) {
       if (breakType == DebuggerAction::internal)
