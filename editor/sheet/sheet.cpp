@@ -1065,7 +1065,14 @@ bool Sheet::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 bool Sheet::OnClose(bool parentClosing) {
   if (parentClosing) return true;
   hide();
+  emit VisibilityChangedByUser();
   return false;
+}
+
+void Sheet::Show() {
+  setVisible(true);
+  raise();
+  emit VisibilityChangedByUser();
 }
 
 void Sheet::closeEvent(QCloseEvent* event) {

@@ -111,6 +111,8 @@ class Sheet : public QDockWidget {
   // True lets the window close.
   bool OnClose(bool parentClosing);
   void SetParentClosing(bool closing) { parentClosing_ = closing; }
+  // Visible and raised; the docked views re-lay out.
+  void Show();
 
   QComboBox* dropBox = nullptr;
   QPushButton* propertiesButton = nullptr;
@@ -138,6 +140,8 @@ class Sheet : public QDockWidget {
   // output and debug views hidden.
   void escapePressed();
   void shown();
+  // Shown by Show() or hidden by the user's close: the docked views re-lay out.
+  void VisibilityChangedByUser();
   // The user chose an object in the drop box (the toolbox follows its class).
   void objectChosen(vardo::gui::ObjectInfo* object);
 

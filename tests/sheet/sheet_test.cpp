@@ -383,7 +383,14 @@ TEST_F(SheetTest, PagesSwitchAndSamePageOnlyNotifies) {
   sheet.OnKeyDown(Qt::Key_Tab, Qt::NoModifier);
   EXPECT_EQ(sheet.sheetSelected(), SheetType::properties);
   EXPECT_TRUE(sheet.categorizedButton->isEnabled());
-  EXPECT_FALSE(sheet.OnClose(false));
+  int relayouts = 0;
+  QObject::connect(&sheet, &Sheet::VisibilityChangedByUser, [&] { ++relayouts; });
+  sheet.Show();
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_FALSE(sheet.close());  // the user's close only hides
+  EXPECT_FALSE(sheet.isVisible());
+  EXPECT_EQ(relayouts, 2);
+  sheet.SetParentClosing(true);
   EXPECT_TRUE(sheet.OnClose(true));
 }
 
