@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -219,6 +220,7 @@ std::optional<com::Json> ParseCellText(const com::PropertyInfo& property, const 
       char* end = nullptr;
       const double v = std::strtod(t.c_str(), &end);
       if (errno == ERANGE || end == t.c_str() || ((*end == 'f' || *end == 'F') ? end[1] : *end)) return std::nullopt;
+      if (!std::isfinite(v)) return std::nullopt;  // no source text reads back as it
       return com::Json(v);
     }
     case com::PropertyKind::enumeration:
@@ -380,6 +382,16 @@ Sheet::~Sheet() {
 }
 
 Sheet* NewSheet(QWidget* parent) { return new Sheet(parent); }
+
+void Sheet::ClearObjects() {
+  filling_ = true;
+  dropBox->clear();
+  objectRows_.clear();
+  filling_ = false;
+  object_ = nullptr;
+  ClearMethodList();
+  ListProperties(true);
+}
 
 void Sheet::setCodeEditor(SheetEditor* editor) {
   if (editor != codeEditor_) {

@@ -75,6 +75,9 @@ class Sheet : public QDockWidget {
   void SelectObject(vardo::gui::ObjectInfo* object);
   void DeleteObject(vardo::gui::ObjectInfo* object);
   void RenameObject(vardo::gui::ObjectInfo* object, const std::string& name);
+  // Forgets every row and empties both lists: the editor calls it before a
+  // new parse frees the object records, then fills the drop box again.
+  void ClearObjects();
   // The node of the drop box's current row, or null.
   vardo::gui::ObjectInfo* chosenObject() const;
   vardo::gui::Window* object() const { return object_; }

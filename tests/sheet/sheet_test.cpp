@@ -186,6 +186,13 @@ TEST_F(SheetTest, NothingListedWithoutEditorOrObject) {
   sheet.SelectObject(nullptr);
   EXPECT_EQ(sheet.propertyList->topLevelItemCount(), 0);
   EXPECT_EQ(sheet.object(), nullptr);
+  sheet.SelectObject(button);
+  EXPECT_GT(sheet.methodList->topLevelItemCount(), 0);
+  sheet.ClearObjects();
+  EXPECT_EQ(sheet.dropBox->count(), 0);
+  EXPECT_EQ(sheet.propertyList->topLevelItemCount(), 0);
+  EXPECT_EQ(sheet.methodList->topLevelItemCount(), 0);
+  EXPECT_EQ(sheet.chosenObject(), nullptr);
 }
 
 TEST_F(SheetTest, OrderingKeepsSelectedPropertyAndCategoriesKeepCollapsedState) {
@@ -286,6 +293,12 @@ TEST(ParseCellText, TextsOfChoices) {
   EXPECT_EQ(ParseCellText(visible, "maybe", {}), std::nullopt);
   EXPECT_EQ(ParseCellText(*cls.FindProperty("background"), "0x1f", {}), vardo::com::Json(31u));
   EXPECT_EQ(ParseCellText(*cls.FindProperty("background"), "12abc", {}), std::nullopt);
+  EXPECT_EQ(ParseCellText(*cls.FindProperty("background"), "-", {}), std::nullopt);
+  vardo::com::PropertyInfo real;
+  real.kind = vardo::com::PropertyKind::floating;
+  EXPECT_EQ(ParseCellText(real, "1.5f", {}), vardo::com::Json(1.5));
+  EXPECT_EQ(ParseCellText(real, "nan", {}), std::nullopt);
+  EXPECT_EQ(ParseCellText(real, "1e999", {}), std::nullopt);
 }
 
 TEST_F(SheetTest, ListEditsThroughItsValueDelegate) {
