@@ -99,6 +99,7 @@ void ShellDebugger::Stop() { debugger_->Stop(); }
 void ShellDebugger::Log(std::string_view text) { ide_.outputView->debugBox()->Log(text); }
 void ShellDebugger::ShowDebugLog() { ide_.outputView->ShowClearSelectTab(OutputViewTab::debug); }
 void ShellDebugger::Refresh() {
+  if (!ide_.callStackView) return;  // the views went at shut-down
   ide_.viewport()->update();
   // The editors' margins show the stop and the breakpoints.
   for (QMdiSubWindow* w : ide_.subWindowList())
@@ -110,12 +111,21 @@ void ShellDebugger::Refresh() {
 void ShellDebugger::UpdateDebugMenus() { ide_.UpdateDebugMenus(); }
 
 void ShellDebugger::UpdateDockedViewsLayout(bool hideDebugViews) { ide_.UpdateDockedViewsLayout(hideDebugViews); }
-void ShellDebugger::ClearCallStack() { ide_.callStackView->Clear(); }
-void ShellDebugger::ClearThreads() { ide_.threadsView->Clear(); }
-void ShellDebugger::AppendThreadLine(std::string_view line) { ide_.threadsView->Log(line); }
-void ShellDebugger::ThreadsHome() { ide_.threadsView->Home(); }
+void ShellDebugger::ClearCallStack() {
+  if (ide_.callStackView) ide_.callStackView->Clear();
+}
+void ShellDebugger::ClearThreads() {
+  if (ide_.threadsView) ide_.threadsView->Clear();
+}
+void ShellDebugger::AppendThreadLine(std::string_view line) {
+  if (ide_.threadsView) ide_.threadsView->Log(line);
+}
+void ShellDebugger::ThreadsHome() {
+  if (ide_.threadsView) ide_.threadsView->Home();
+}
 
 void ShellDebugger::ResetWatches() {
+  if (!ide_.callStackView) return;  // the views went at shut-down
   watchTypes_.clear();
   for (Watch* w : watchesModel_.Watches()) {
     w->value.reset();
@@ -141,6 +151,7 @@ void ShellDebugger::ProgramOutput(std::string_view line) {
 void ShellDebugger::ShowOutput() { ide_.outputView->Show(); }
 
 void ShellDebugger::ShowDebuggerViews() {
+  if (!ide_.callStackView) return;  // the views went at shut-down
   ide_.outputView->Show();
   ide_.outputView->SelectTab(OutputViewTab::debug);
   ide_.threadsView->Show();
@@ -148,17 +159,26 @@ void ShellDebugger::ShowDebuggerViews() {
   ide_.watchesView->Show();
 }
 
-void ShellDebugger::ShowThreadsView() { ide_.threadsView->Show(); }
-void ShellDebugger::ShowCallStackView() { ide_.callStackView->Show(); }
+void ShellDebugger::ShowThreadsView() {
+  if (ide_.threadsView) ide_.threadsView->Show();
+}
+void ShellDebugger::ShowCallStackView() {
+  if (ide_.callStackView) ide_.callStackView->Show();
+}
 
 void ShellDebugger::ActivateCallStackView() {
+  if (!ide_.callStackView) return;  // the views went at shut-down
   ide_.callStackView->Show();
   ide_.callStackView->activateWindow();
   ide_.callStackView->setFocus();
 }
 
-void ShellDebugger::CallStackLog(std::string_view line) { ide_.callStackView->Log(line); }
-void ShellDebugger::CallStackHome() { ide_.callStackView->Home(); }
+void ShellDebugger::CallStackLog(std::string_view line) {
+  if (ide_.callStackView) ide_.callStackView->Log(line);
+}
+void ShellDebugger::CallStackHome() {
+  if (ide_.callStackView) ide_.callStackView->Home();
+}
 void ShellDebugger::ReturnFocusToDocument() { ide_.ReturnFocusToDocument(); }
 
 void ShellDebugger::ActivateMainFrame() {
@@ -203,12 +223,15 @@ bool ShellDebugger::AskYesNo(std::string_view text, std::string_view title) {
 
 // Breakpoints, watches ------------------------------------------------------------
 
-void ShellDebugger::AddBreakpointRow(Breakpoint& breakpoint) { ide_.breakpointsView->AddBreakpointRow(breakpoint); }
+void ShellDebugger::AddBreakpointRow(Breakpoint& breakpoint) {
+  if (ide_.breakpointsView) ide_.breakpointsView->AddBreakpointRow(breakpoint);
+}
 void ShellDebugger::UpdateBreakpointRow(Breakpoint& breakpoint) {
-  ide_.breakpointsView->UpdateBreakpointRow(breakpoint);
+  if (ide_.breakpointsView) ide_.breakpointsView->UpdateBreakpointRow(breakpoint);
 }
 
 void ShellDebugger::EvaluateWatches() {
+  if (!ide_.callStackView) return;  // the views went at shut-down
   if (!resolveWatch) return;
   // The watches are resolved in the active frame's editor.
   debugger_->OpenActiveFrameEditor();

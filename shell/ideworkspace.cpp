@@ -153,7 +153,9 @@ IDEWorkSpace::~IDEWorkSpace() {
   qApp->removeEventFilter(this);
   disconnect(qApp, nullptr, this, nullptr);
   OnDestroy();
-  // The views go before the debugger they use as their model.
+  // The session ends while its views still exist; then the views go before
+  // the debugger they use as their model.
+  debuggerLink_->Stop();
   delete gdbDialog_;
   for (QDockWidget* d : std::initializer_list<QDockWidget*>{callStackView, watchesView, threadsView, breakpointsView})
     delete d;

@@ -149,5 +149,47 @@ TEST(DebuggerInTheShell, StartStopsAtABreakpointAndShowsTheStack) {
   }
 }
 
+struct YesPrompter : Prompter {
+  std::vector<std::string> asked;
+  PromptAnswer Ask(const std::string& title, const std::string& text, PromptButtons) override {
+    asked.push_back(title + ": " + text);
+    return PromptAnswer::yes;
+  }
+};
+
+// Closing the IDE while the program is stopped asks first, then the session
+// ends with the workspace and the IDE goes without waiting on gdb.
+TEST(DebuggerInTheShell, ClosingDuringASessionEndsItWithTheWorkspace) {
+  QTemporaryDir settings, example;
+  setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+  for (const char* f : {"hello.vws", "hello.vpj", "hello.c"})
+    ASSERT_TRUE(QFile::copy(QString(VARDO_SOURCE_ROOT "/examples/") + f, example.filePath(f)));
+  const std::string source = example.filePath("hello.c").toStdString();
+  YesPrompter prompter;
+  IDEApp app({"vardo-ide", example.filePath("hello.vws")});
+  ShellEditorHost editorHost(app);
+  InstallCodeEditors(app, editorHost);
+  ShellProjectViewHost viewHost(app);
+  InstallProjectView(app, viewHost);
+  ASSERT_TRUE(app.Init());
+  IDEWorkSpace& ide = app.ide();
+  ide.SetPrompter(&prompter);
+  Debugger& debugger = ide.debuggerLink().debugger();
+  debugger.timeouts.gdbStart = 60;
+  debugger.ToggleBreakpoint(source, 6);
+  ide.debugStartItem->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return debugger.state == DebuggerState::stopped && !debugger.stopPending(); }, 90))
+      << ide.outputView->debugBox()->toPlainText().toStdString();
+  EXPECT_TRUE(app.mainFrame().close());
+  ASSERT_FALSE(prompter.asked.empty());
+  EXPECT_NE(prompter.asked.front().find("terminate the debugging session"), std::string::npos) << prompter.asked.front();
+  ide.SetProjectView(nullptr);
+  EXPECT_FALSE(debugger.isActive());
+  EXPECT_EQ(debugger.workspace(), nullptr);
+  ide.SetDocumentFactory({});
+  ide.DestroyDocuments();
+  ide.SetPrompter(nullptr);
+}
+
 }  // namespace
 }  // namespace vide
