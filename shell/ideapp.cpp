@@ -285,6 +285,7 @@ void IDEApp::ApplySettingsToWindows() {
     auto c = [](Color rgb) { return QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); };
     w.ApplyOutputColors(c(scheme->outputBackground), c(scheme->outputText), c(scheme->selectionColor),
                         c(scheme->selectionText));
+    w.ApplyDebugViewsColorScheme(*scheme);
   }
   const QString face = settings.codeEditorFont() ? QString::fromStdString(*settings.codeEditorFont()) : "Courier New";
   QFont font(face);

@@ -1145,6 +1145,12 @@ void IDEWorkSpace::ApplyFont(const QString& faceName, double size) {
   threadsView->SetTextFont(font);
 }
 
+void IDEWorkSpace::ApplyDebugViewsColorScheme(const IDEColorScheme& scheme) {
+  for (DebugDockView* d : std::initializer_list<DebugDockView*>{callStackView, watchesView, threadsView,
+                                                                breakpointsView})
+    if (d) d->ApplyColorScheme(scheme);
+}
+
 void IDEWorkSpace::ApplyOutputColors(const QColor& background, const QColor& text, const QColor& selection,
                                      const QColor& selectionText) {
   for (LogBox* box : {outputView->buildBox(), outputView->debugBox(), outputView->findBox()}) {

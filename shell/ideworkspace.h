@@ -32,6 +32,7 @@ class QProcess;
 namespace vide {
 
 class CompilerConfigs;
+class IDEColorScheme;
 class IDEConfigHolder;
 class IDESettings;
 class IDESettingsContainer;
@@ -252,6 +253,7 @@ public:
   void SelectCompilerOrBitDepth(std::optional<std::string> compiler, std::optional<int> bits);
   void UpdateCompilerConfigs(bool silent);
   void ApplyFont(const QString& faceName, double size);
+  void ApplyDebugViewsColorScheme(const IDEColorScheme& scheme);
   void ApplyOutputColors(const QColor& background, const QColor& text, const QColor& selection,
                          const QColor& selectionText);
   void MenuSelectDriver(int id);
