@@ -1,5 +1,7 @@
 #include "editor/formcode/formcode.h"
 
+#include "vx/core/lexer.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -548,15 +550,7 @@ bool IsValidObjectName(std::string_view name) {
 
 std::string WriteEscapedString(std::string_view s) {
   std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else if (c == '\n') {
-      out += "\\n";
-      if (i > 30) out += "\"\n   \"";
-    } else out += c;
-  }
+  vx::WriteEscapedString(out, s);
   return out;
 }
 

@@ -99,25 +99,6 @@ std::optional<com::Json> ObjectFromList(const com::ClassInfo* cls,
 
 }  // namespace
 
-void WriteEscapedString(std::string& out, std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else if (c == '\n') {
-      out += "\\n";
-      if (i > 30) out += "\"\n   \"";
-    } else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else if (static_cast<unsigned char>(c) < 0x20) {
-      // Other control characters would break the line or vanish: octal escapes read back exactly.
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned char>(c));
-      out += buf;
-    } else out += c;
-  }
-}
-
 std::optional<std::string> ValueText(const com::PropertyInfo& property, const com::Json& value, ValueForm form,
                                      bool translatable) {
   switch (property.kind) {

@@ -8,6 +8,7 @@
 
 #include "runtime/com/objectmodel.h"
 #include "runtime/gui/designinfo.h"
+#include "vx/core/lexer.h"
 
 namespace vx {
 struct Initializer;
@@ -17,10 +18,9 @@ struct MemberInit;
 
 namespace vardo::gui {
 
-// The characters of `s` for use inside a double-quoted literal: '"' and '\'
-// escaped, a newline written "\n"; after a newline whose index is above 30
-// the literal is closed and continues on the next line, indented 3.
-void WriteEscapedString(std::string& out, std::string_view s);
+// The characters of `s` for use inside a double-quoted literal (the language
+// library's one writer, so what is written reads back through its lexer).
+using vx::WriteEscapedString;
 
 // The Vx text of a value of the property: "true", "12", "1.5f", $"OK",
 // "{ 10, 20 }", "0xD4D0C8", an enumeration value's name. `translatable`

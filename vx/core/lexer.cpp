@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <cstdio>
+
 namespace vx {
 
 namespace {
@@ -236,6 +238,25 @@ std::string_view OpText(int op) {
 
 std::vector<Token> Lex(std::string_view source, std::vector<LexError>* errors) {
   return Scanner(source, errors).Run();
+}
+
+void WriteEscapedString(std::string& out, std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') out += "\\\"";
+    else if (c == '\\') out += "\\\\";
+    else if (c == '\n') {
+      out += "\\n";
+      if (i > 30) out += "\"\n   \"";
+    } else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (static_cast<unsigned char>(c) < 0x20) {
+      // Other control characters would break the line or vanish: octal escapes read back exactly.
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned char>(c));
+      out += buf;
+    } else out += c;
+  }
 }
 
 }  // namespace vx

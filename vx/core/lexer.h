@@ -76,4 +76,10 @@ struct LexError {
 // character) are listed in `errors`; lexing goes on after each.
 std::vector<Token> Lex(std::string_view source, std::vector<LexError>* errors = nullptr);
 
+// The inside of a Vx string literal for `s`: quotes, backslashes and control
+// characters escaped so the lexer reads the same bytes back; a line break
+// after the 30th character also ends the literal piece and starts the next on
+// a new line, as forms are written.
+void WriteEscapedString(std::string& out, std::string_view s);
+
 }  // namespace vx
