@@ -130,7 +130,7 @@ CodeEditor* CodeEditorOf(IDEWorkSpace& ide, const std::string& path, QMdiSubWind
 
 }  // namespace
 
-void InstallCodeEditors(IDEApp& app, ShellEditorHost& host) {
+void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) {
   ShellDebugger& debugger = app.ide().debuggerLink();
   // Watches and conditions are resolved with the held editor's last parse.
   debugger.resolveWatch = [&app](Watch& watch, std::string* type) {
@@ -174,8 +174,8 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host) {
       if (auto* e = dynamic_cast<CodeEditor*>(w->widget())) e->UpdateDebugMenus();
   };
 
-  app.ide().SetDocumentFactory([&host](const QString& path, const IDEWorkSpace::DocumentOptions& o) -> QWidget* {
-    CodeEditor* editor = CodeEditor::NewCodeEditor(nullptr, Qt::WindowNoState, o.emptyNamed, &host);
+  app.ide().SetDocumentFactory([&host, parser](const QString& path, const IDEWorkSpace::DocumentOptions& o) -> QWidget* {
+    CodeEditor* editor = CodeEditor::NewCodeEditor(nullptr, Qt::WindowNoState, o.emptyNamed, &host, parser);
     editor->noParsing = o.noParsing;
     if (o.plainText) editor->updatingCode = 1;
     if (o.emptyNamed) {

@@ -48,7 +48,10 @@ private:
   IDEApp& app_;
 };
 
-// Makes the workspace window open files in code editors.
-void InstallCodeEditors(IDEApp& app, ShellEditorHost& host);
+class CodeParser;
+
+// Makes the workspace window open files in code editors, parsing Vx sources
+// with `parser` (which must outlive them) when one is given.
+void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser = nullptr);
 
 }  // namespace vide

@@ -7,8 +7,10 @@
 
 #include "shell/ideapp.h"
 #include "shell/ideworkspace.h"
+#include "vx/compilerlibrary.h"
 #if VARDO_HAVE_CODE_EDITOR
 #include "app/editorglue.h"
+#include "editor/vxparser.h"
 #endif
 #if VARDO_HAVE_PROJECT_VIEW
 #include "app/projectviewglue.h"
@@ -26,11 +28,17 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName("VardoIDE");
   QApplication::setApplicationVersion("0.1.0");
   int status = 0;
+  // The compiler library is loaded by name before anything else; a missing
+  // one leaves parsing off with one warning line.
+  vide::compilerLibrary().Load();
+#if VARDO_HAVE_CODE_EDITOR
+  vide::VxCodeParser parser(vide::compilerLibrary());  // outlives every editor
+#endif
   {
     vide::IDEApp app(QApplication::arguments());
 #if VARDO_HAVE_CODE_EDITOR
     vide::ShellEditorHost editorHost(app);
-    vide::InstallCodeEditors(app, editorHost);
+    vide::InstallCodeEditors(app, editorHost, &parser);
 #endif
 #if VARDO_HAVE_PROJECT_VIEW
     vide::ShellProjectViewHost viewHost(app);
