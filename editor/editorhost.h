@@ -16,6 +16,7 @@
 
 #include "project/projectview_iface.h"  // BuildState
 #include "project/prompter.h"
+#include "shell/marginicons.h"
 #include "settings/colorscheme.h"
 
 class QWidget;
@@ -25,20 +26,9 @@ namespace vide {
 class CodeEditor;
 struct ObjectInfo;
 
-// The margin marks, in the order of the shell's ten margin bitmaps.
-enum class CodeMark {
-  breakpoint,
-  breakpointDisabled,
-  breakpointHalf,
-  breakpointHalfDisabled,
-  cursor,
-  cursorError,
-  topFrame,
-  topFrameError,
-  topFrameHalf,
-  topFrameHalfError,
-};
-inline constexpr int codeMarkCount = 10;
+// The margin marks are the shell's ten margin bitmaps, in their order.
+using CodeMark = MarginIcon;
+inline constexpr int codeMarkCount = marginIconCount;
 
 // The debugger's marks for one file.
 struct FileCodeMarks {
