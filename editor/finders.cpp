@@ -1,4 +1,5 @@
 #include "editor/finders.h"
+#include "editor/finderscope.h"
 
 #include <map>
 #include <string>
@@ -11,32 +12,10 @@ namespace vide {
 namespace {
 
 using namespace vx;
+using namespace finderscope;
 
-// ---- library scope -----------------------------------------------------------
-const CompilerLibrary& Lib() { return compilerLibrary(); }
-ClassSymbol* GetThis() {
-  auto f = Lib().core().GetThisClass;
-  return f ? reinterpret_cast<ClassSymbol*>(f()) : nullptr;
-}
-void SetThis(const ClassSymbol* c) {
-  if (auto f = Lib().core().SetThisClass) f(reinterpret_cast<VxClass*>(const_cast<ClassSymbol*>(c)));
-}
-VxContext* GetTop() { return Lib().core().GetTopContext ? Lib().core().GetTopContext() : nullptr; }
-VxContext* GetGlobal() { return Lib().core().GetGlobalContext ? Lib().core().GetGlobalContext() : nullptr; }
-void SetTop(VxContext* c) { Lib().SetTopContext(c); }
-void SetCurrent(const Context* c) { Lib().SetCurrentContext(reinterpret_cast<VxContext*>(const_cast<Context*>(c))); }
-ClassSymbol* FindCls(const std::string& name) {
-  auto f = Lib().core().FindClass;
-  return f && !name.empty() ? reinterpret_cast<ClassSymbol*>(f(name.c_str())) : nullptr;
-}
 
 // ---- positions -----------------------------------------------------------------
-int Cmp(int l1, int c1, int l2, int c2) {
-  if (l1 != l2) return l1 < l2 ? -1 : 1;
-  if (c1 != c2) return c1 < c2 ? -1 : 1;
-  return 0;
-}
-int Cmp(const CodePosition& p, int l, int c) { return Cmp(p.line, p.charPos, l, c); }
 bool Holds(const Location& loc, int l, int c) { return loc.Inside(l, c); }
 bool Strict(const Location& loc, int l, int c) { return loc.InsideStrict(l, c); }
 // Start strictly before the position, end at or after it.
@@ -66,11 +45,6 @@ std::unique_ptr<Expression> MakeTemporary(TypePtr destType) {
 
 bool HasExpectation(const Expression* e) { return e && e->destType && !(e->destType->flags & kTypeNoExpectation); }
 
-const ClassSymbol* MethodThisClass(const ClassFunction& f) {
-  if (f.type && f.type->thisClass) return f.type->thisClass;
-  if (f.type && f.type->type && f.type->type->thisClass) return f.type->type->thisClass;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -376,7 +350,7 @@ struct CtxWalker {
           s = s->stmt && H(s->stmt->loc) ? s->stmt.get() : nullptr;
           continue;
         case kCompoundStmt: {
-          if (!s->noOwnContext && s->context) SetCurrent(s->context);
+          if (!s->noOwnContext && s->context) SetCurrent(Handle(s->context));
           for (const auto& d : s->declarations)
             if (d && H(d->loc))
               if (auto r = Declaration_(*d)) return r;

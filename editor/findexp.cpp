@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor/finders.h"
+#include "editor/finderscope.h"
 #include "vx/compilerlibrary.h"
 
 namespace vide {
@@ -10,37 +11,10 @@ namespace vide {
 namespace {
 
 using namespace vx;
+using namespace finderscope;
 
-const CompilerLibrary& Lib() { return compilerLibrary(); }
-ClassSymbol* GetThis() {
-  auto f = Lib().core().GetThisClass;
-  return f ? reinterpret_cast<ClassSymbol*>(f()) : nullptr;
-}
-void SetThis(const ClassSymbol* c) {
-  if (auto f = Lib().core().SetThisClass) f(reinterpret_cast<VxClass*>(const_cast<ClassSymbol*>(c)));
-}
-VxContext* GetTop() { return Lib().core().GetTopContext ? Lib().core().GetTopContext() : nullptr; }
-VxContext* GetCurrent() { return Lib().core().GetCurrentContext ? Lib().core().GetCurrentContext() : nullptr; }
-VxContext* GetGlobal() { return Lib().core().GetGlobalContext ? Lib().core().GetGlobalContext() : nullptr; }
-void SetTop(VxContext* c) { Lib().SetTopContext(c); }
-void SetCurrent(VxContext* c) { Lib().SetCurrentContext(c); }
-VxContext* Handle(const Context* c) { return reinterpret_cast<VxContext*>(const_cast<Context*>(c)); }
-ClassSymbol* FindCls(const std::string& name) {
-  auto f = Lib().core().FindClass;
-  return f && !name.empty() ? reinterpret_cast<ClassSymbol*>(f(name.c_str())) : nullptr;
-}
 
-int Cmp(const CodePosition& p, int l, int c) {
-  if (p.line != l) return p.line < l ? -1 : 1;
-  if (p.charPos != c) return p.charPos < c ? -1 : 1;
-  return 0;
-}
 
-const ClassSymbol* MethodThisClass(const ClassFunction& f) {
-  if (f.type && f.type->thisClass) return f.type->thisClass;
-  if (f.type && f.type->type && f.type->type->thisClass) return f.type->type->thisClass;
-  return nullptr;
-}
 
 // ================================================================= expression finder
 struct ExpWalker {
