@@ -13,6 +13,7 @@
 
 #include "debugger/engine/records.h"
 #include "debugger/views/models.h"
+#include "runtime/sys/text.h"
 
 namespace vide {
 
@@ -20,13 +21,7 @@ namespace {
 
 constexpr int tagRole = Qt::UserRole + 1;
 
-std::string_view Trim(std::string_view text) {
-  const char* blanks = " \t\r\n\v\f";
-  std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
+constexpr std::string_view Trim(std::string_view text) { return vardo::sys::TrimBlanks(text); }
 
 // The number columns take digits only (the stack depth also a leading
 // minus), so a mistyped count is caught while typing; what still arrives

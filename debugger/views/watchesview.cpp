@@ -11,6 +11,7 @@
 
 #include "debugger/engine/records.h"
 #include "debugger/views/models.h"
+#include "runtime/sys/text.h"
 
 namespace vide {
 
@@ -18,13 +19,7 @@ namespace {
 
 constexpr int tagRole = Qt::UserRole + 1;
 
-std::string_view Trim(std::string_view text) {
-  const char* blanks = " \t\r\n\v\f";
-  std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
+constexpr std::string_view Trim(std::string_view text) { return vardo::sys::TrimBlanks(text); }
 
 // Opens a value for reading and copying. The value belongs to the last
 // evaluation, so nothing typed here is ever stored.

@@ -17,4 +17,13 @@ constexpr bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// `text` without leading and trailing blanks (space, tab, CR, LF, VT, FF).
+constexpr std::string_view TrimBlanks(std::string_view text) {
+  constexpr std::string_view blanks = " \t\r\n\v\f";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
 }  // namespace vardo::sys
