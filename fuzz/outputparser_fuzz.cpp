@@ -4,7 +4,7 @@
 // property of its name, so both branches are taken.
 #include <string>
 
-#include "build/driver/outputparser.h"
+#include "buildsystem/driver/outputparser.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "projectview/buildtexts.h"
 
-#include "build/driver/buildlog.h"
+#include "buildsystem/driver/buildlog.h"
 
 namespace vide {
 

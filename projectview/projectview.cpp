@@ -12,12 +12,12 @@
 #include <array>
 #include <set>
 
-#include "build/compilercf.h"
-#include "build/driver/buildlog.h"
-#include "build/driver/projectbuild.h"
-#include "build/makefile.h"
-#include "build/noderules.h"
-#include "build/objectnames.h"
+#include "buildsystem/compilercf.h"
+#include "buildsystem/driver/buildlog.h"
+#include "buildsystem/driver/projectbuild.h"
+#include "buildsystem/makefile.h"
+#include "buildsystem/noderules.h"
+#include "buildsystem/objectnames.h"
 #include "project/direxpression.h"
 #include "project/editor_iface.h"
 #include "project/project.h"

@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "build/driver/driver.h"
-#include "build/maketext.h"
+#include "buildsystem/driver/driver.h"
+#include "buildsystem/maketext.h"
 #include "project/nodetypes.h"
 #include "project/projectview_iface.h"
 #include "projectview/viewhost.h"

@@ -19,7 +19,7 @@
 #include <array>
 #include <filesystem>
 
-#include "build/driver/buildlog.h"
+#include "buildsystem/driver/buildlog.h"
 #include "project/editor_iface.h"
 #include "project/project.h"
 #include "project/prompter.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "build/driver/driver.h"
+#include "buildsystem/driver/driver.h"
 
 namespace vide {
 

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "build/driver/projectbuild.h"
+#include "buildsystem/driver/projectbuild.h"
 #include "project/legacyproject.h"
 #include "project/projectfile.h"
 #include "settings/dialogs/language.h"

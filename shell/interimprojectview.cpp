@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "build/driver/buildlog.h"
+#include "buildsystem/driver/buildlog.h"
 #include "project/project.h"
 #include "settings/compilerconfig.h"
 #include "shell/translate.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "build/driver/buildlog.h"  // StatusLogSink
+#include "buildsystem/driver/buildlog.h"  // StatusLogSink
 
 namespace vide {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "build/driver/projectbuild.h"
+#include "buildsystem/driver/projectbuild.h"
 #include "debugger/engine/debugger.h"
 #include "debugger/engine/mi/logtext.h"
 #include "project/workspace.h"

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "build/driver/buildenv.h"
-#include "build/driver/makecommand.h"
-#include "build/driver/projectbuild.h"
+#include "buildsystem/driver/buildenv.h"
+#include "buildsystem/driver/makecommand.h"
+#include "buildsystem/driver/projectbuild.h"
 #include "debugger/engine/mi/logtext.h"
 #include "debugger/engine/mi/process.h"
 #include "project/workspace.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "build/driver/buildlog.h"  // StatusLogSink
+#include "buildsystem/driver/buildlog.h"  // StatusLogSink
 #include "shell/find/findlog.h"
 
 namespace vide {

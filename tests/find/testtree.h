@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "build/driver/buildlog.h"
+#include "buildsystem/driver/buildlog.h"
 
 namespace vide::findtest {
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "build/makefile.h"
+#include "buildsystem/makefile.h"
 #include "tests/projectview/viewfixture.h"
 
 namespace vide::testing {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "build/driver/buildenv.h"
-#include "build/logsink.h"
+#include "buildsystem/driver/buildenv.h"
+#include "buildsystem/logsink.h"
 #include "project/editor_iface.h"
 #include "project/projecthost.h"
 #include "project/projectfile.h"

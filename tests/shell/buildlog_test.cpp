@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "build/driver/buildlog.h"
-#include "build/driver/driver.h"
+#include "buildsystem/driver/buildlog.h"
+#include "buildsystem/driver/driver.h"
 #include "settings/compilerconfig.h"
 #include "shell/buildpump.h"
 #include "shell/logbox.h"

@@ -1,0 +1,248 @@
+// Parse throughput on a large build log made of the captured real outputs,
+// and the wall time of a 200-file C build through the driver against make
+// run directly on the same generated makefile with the same command line.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "buildsystem/compilercf.h"
+#include "buildsystem/driver/driver.h"
+#include "buildsystem/driver/projectbuild.h"
+#include "buildsystem/makefile.h"
+#include "project/direxpression.h"
+#include "project/projectfile.h"
+#include "runtime/sys/dualpipe.h"
+#include "settings/compilerconfig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sys = vardo::sys;
+using namespace vide;
+
+const std::string fixtures = std::string(VARDO_TEST_FIXTURES) + "/buildoutput";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct NullSink : LogSink {
+  std::size_t bytes = 0;
+  void Log(std::string_view text) override { bytes += text.size(); }
+};
+
+struct Paths : BuildOutputPaths {
+  std::string ProjectDir() const override { return fixtures + "/proj"; }
+};
+
+// About 64 MB of captured gcc, g++, ld and make output, with long compile lines.
+const std::string& LargeLog() {
+  static const std::string log = [] {
+    std::string unit;
+    for (const char* name : {"clean", "warnings", "errors", "fatal", "undefined", "undefined-nodebug", "cxx",
+                             "ldmissing", "submake"})
+      unit += ReadFile(fixtures + "/" + std::string(name) + ".log");
+    for (std::size_t at = unit.find("@PROJECT@"); at != std::string::npos; at = unit.find("@PROJECT@", at))
+      unit.replace(at, 9, fixtures + "/proj");
+    std::string flags =
+        " -g -O2 -DVARDO_BUILD=1 -Iinclude -I/usr/include/vardo -Wall -Wextra -fno-diagnostics-show-caret"
+        " -ffunction-sections -fdata-sections -MMD -MP";
+    for (int i = 0; i < 400; ++i)
+      unit += "gcc" + flags + " -c src/module" + std::to_string(i) + ".c -o obj/debug/module" +
+              std::to_string(i) + ".o\n";
+    std::string all;
+    while (all.size() < (64u << 20)) all += unit;
+    return all;
+  }();
+  return log;
+}
+
+void BM_ParseBuildOutput(benchmark::State& state) {
+  const std::string& log = LargeLog();
+  ParserTools tools;
+  tools.makeCommand = "make";
+  tools.ccCommand = tools.cppCommand = "gcc";
+  tools.cxxCommand = "g++";
+  tools.arCommand = "ar";
+  tools.vxpCommand = "vxp";
+  tools.vxcCommand = "vxc";
+  tools.vxsCommand = "vxs";
+  tools.vakCommand = "vak";
+  Paths paths;
+  for (auto _ : state) {
+    NullSink sink;
+    BuildOutputParser parser(tools, paths, sink);
+    LineSplitter split;
+    std::string_view line;
+    // Fed in pipe-sized pieces, as the driver reads them.
+    for (std::size_t at = 0; at < log.size(); at += 65536) {
+      split.Feed(std::string_view(log).substr(at, 65536));
+      while (split.Next(line))
+        if (!line.empty()) parser.HandleLine(line);
+    }
+    benchmark::DoNotOptimize(sink.bytes);
+    benchmark::DoNotOptimize(parser.errors());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
+}
+BENCHMARK(BM_ParseBuildOutput)->Unit(benchmark::kMillisecond);
+
+// ---- a 200-file C project
+
+// A generated project: the project file, its 200 sources, and the makefile,
+// crossplatform.mk and .cf file the generator writes, in a temporary folder.
+struct Project200 {
+  std::string dir;
+  std::unique_ptr<Project> project;
+  std::shared_ptr<CompilerConfig> compiler;
+  Project200() {
+    char pattern[] = "/tmp/driver-bench200XXXXXX";
+    dir = ::mkdtemp(pattern);
+    fs::create_directory(dir + "/src");
+    std::string files = "\"src/main.c\"";
+    std::ofstream main(dir + "/src/main.c");
+    main << "#include <stdio.h>\n";
+    for (int i = 0; i < 199; ++i) main << "int unit" << i << "(int);\n";
+    main << "int main(void) { int s = 0;\n";
+    for (int i = 0; i < 199; ++i) main << "   s += unit" << i << "(" << i << ");\n";
+    main << "   printf(\"%d\\n\", s); return 0; }\n";
+    main.close();
+    for (int i = 0; i < 199; ++i) {
+      std::string name = "src/unit" + std::to_string(i) + ".c";
+      files += ", \"" + name + "\"";
+      std::ofstream f(dir + "/" + name);
+      f << "#include <stdio.h>\n#include <string.h>\n";
+      for (int k = 0; k < 20; ++k)
+        f << "static int f" << k << "(int x) { char b[64]; snprintf(b, sizeof b, \"%d\", x * " << k
+          << "); return (int)strlen(b) + x; }\n";
+      f << "int unit" << i << "(int x) { return f0(x)";
+      for (int k = 1; k < 20; ++k) f << " + f" << k << "(x)";
+      f << "; }\n";
+    }
+    std::ofstream(dir + "/hello.vpj")
+        << "{ \"version\": 0.2, \"moduleName\": \"hello\", \"options\": { \"targetFileName\": \"hello\", "
+           "\"warnings\": \"all\" }, \"configurations\": [ { \"name\": \"Debug\", \"options\": { \"debug\": "
+           "true } } ], \"files\": [ "
+        << files << " ] }\n";
+    std::string error;
+    project = LoadProject(dir + "/hello.vpj", "Debug", &error);
+    compiler = MakeDefaultCompiler("Default", false);
+    compiler->numJobs = Jobs();
+    if (!project || !GenerateCrossPlatformMk(*project, nullptr, nullptr, &error) ||
+        !GenerateCompilerCf(*project, *compiler, false, nullptr, nullptr, &error) ||
+        !GenerateMakefile(*project, nullptr, false, nullptr, project->config(), nullptr, nullptr, &error)) {
+      std::fprintf(stderr, "generating the 200-file project failed: %s\n", error.c_str());
+      project.reset();
+    }
+  }
+  ~Project200() { fs::remove_all(dir); }
+  static int Jobs() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+};
+
+Project200& TheProject() {
+  static Project200 p;
+  return p;
+}
+
+struct Pump : BuildPump {
+  bool StopRequested() const override { return false; }
+};
+
+using Seconds = std::chrono::duration<double>;
+
+// One build of the project through Project::Build.
+bool DriverBuild(Project200& p) {
+  NullSink sink;
+  Pump pump;
+  WorkspaceBuildContext ctx(sink, pump);
+  ctx.projects = {p.project.get()};
+  bool ok = ProjectBuild(*p.project, BuildType::build, nullptr, *p.compiler, p.project->config(), 0,
+                         BuildOutputMode::normal, SingleFileCompileMode::normal, ctx);
+  return ok;
+}
+
+bool RealClean(Project200& p) {
+  NullSink sink;
+  Pump pump;
+  WorkspaceBuildContext ctx(sink, pump);
+  return ProjectClean(*p.project, *p.compiler, p.project->config(), 0, CleanType::realClean, BuildOutputMode::normal,
+                      ctx);
+}
+
+// The make command line the driver composes for this build (its first
+// build also warms the caches).
+std::vector<std::string> DriverCommand(Project200& p) {
+  NullSink sink;
+  Pump pump;
+  WorkspaceBuildContext ctx(sink, pump);
+  BuildDriver driver(ctx);
+  driver.Build(BuildType::build, nullptr, *p.compiler,
+               MakeBuildSubject(*p.project, *p.compiler, p.project->config(), 0, nullptr), 0,
+               BuildOutputMode::normal, SingleFileCompileMode::normal);
+  return driver.lastCommand().argv;
+}
+
+// Each iteration builds from clean twice, once through the driver and once
+// with make alone (the driver's own command line, output to /dev/null), in
+// alternating order. The counters are medians over the iterations, so that
+// a burst of load on the machine does not decide the ratio (target:
+// driver <= 1.03 x make); ratio_total is the ratio of the summed times.
+void BM_Build200_DriverVsMake(benchmark::State& state) {
+  Project200& p = TheProject();
+  if (!p.project) {
+    state.SkipWithError("no project");
+    return;
+  }
+  const std::vector<std::string> command = DriverCommand(p);
+  auto objDir = p.project->GetObjDirExpression(p.compiler.get(), p.project->config(), 0);
+  const std::string lastObject = p.dir + "/" + objDir->dir() + "/unit198.o";
+  std::vector<double> driverTimes, makeTimes, ratios;
+  bool driverFirst = true;
+  for (auto _ : state) {
+    double took[2] = {0, 0};  // driver, make
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool driver = (turn == 0) == driverFirst;
+      if (!RealClean(p) || fs::exists(lastObject)) state.SkipWithError("clean failed");
+      auto start = std::chrono::steady_clock::now();
+      bool ok = false;
+      if (driver) {
+        ok = DriverBuild(p);
+      } else if (auto make = sys::DualPipeOpen(0, command)) {
+        ok = make->GetExitCode() == 0;
+      }
+      took[driver ? 0 : 1] = Seconds(std::chrono::steady_clock::now() - start).count();
+      if (!ok || !fs::exists(lastObject)) state.SkipWithError(driver ? "driver build failed" : "make failed");
+    }
+    driverTimes.push_back(took[0]);
+    makeTimes.push_back(took[1]);
+    ratios.push_back(took[0] / took[1]);
+    driverFirst = !driverFirst;
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  double driverSum = 0, makeSum = 0;
+  for (double t : driverTimes) driverSum += t;
+  for (double t : makeTimes) makeSum += t;
+  state.counters["driver_s"] = median(driverTimes);
+  state.counters["make_s"] = median(makeTimes);
+  state.counters["ratio"] = median(ratios);
+  state.counters["ratio_total"] = makeSum > 0 ? driverSum / makeSum : 0;
+  state.counters["jobs"] = Project200::Jobs();
+}
+BENCHMARK(BM_Build200_DriverVsMake)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

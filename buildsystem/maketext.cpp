@@ -1,0 +1,527 @@
+#include "buildsystem/maketext.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "buildsystem/logsink.h"
+#include "runtime/sys/dynamicstring.h"
+#include "runtime/sys/text.h"
+
+namespace vide {
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Extension of the last component, without the dot ("" when none).
+std::string_view ExtensionOf(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t dot = last.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return last.substr(dot + 1);
+}
+
+std::string_view StripExtensionOf(std::string_view path) {
+  std::string_view ext = ExtensionOf(path);
+  if (ext.empty()) return path;
+  return path.substr(0, path.size() - ext.size() - 1);
+}
+
+// Characters the shell takes as plain text in an unquoted word.
+bool IsShellPlain(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '=' ||
+         c == '.' || c == '/' || c == '+' || c == ',' || c == ':' || c == '@' || c == '%' ||
+         c == '^';
+}
+
+// Make-level form of a flag: references kept, other '$' doubled, '#' escaped;
+// with `forFunctionArgument` also ',' and parentheses outside references as
+// variables, so the flag can sit inside $(if ...).
+std::string MakeEscapeFlag(std::string_view flag, bool forFunctionArgument) {
+  std::string out;
+  out.reserve(flag.size() + 8);
+  int depth = 0;
+  for (size_t i = 0; i < flag.size(); ++i) {
+    char c = flag[i];
+    if (c == '$') {
+      if (i + 1 < flag.size() && flag[i + 1] == '(') {
+        out += '$';
+      } else {
+        out += "$$";
+      }
+    } else if (c == '(') {
+      if (depth > 0 || (i > 0 && flag[i - 1] == '$')) {
+        ++depth;
+        out += c;
+      } else {
+        out += forFunctionArgument ? "$(lparen)" : "(";
+      }
+    } else if (c == ')') {
+      if (depth > 0) {
+        --depth;
+        out += c;
+      } else {
+        out += forFunctionArgument ? "$(rparen)" : ")";
+      }
+    } else if (c == ',' && depth == 0 && forFunctionArgument) {
+      out += "$(comma)";
+    } else if (c == '#') {
+      out += "\\#";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string QuoteFlag(std::string_view flag, bool forFunctionArgument) {
+  bool plain = !flag.empty() && std::all_of(flag.begin(), flag.end(), IsShellPlain);
+  if (plain && !forFunctionArgument) return std::string(flag);
+  if (plain && flag.find(',') == std::string_view::npos) return std::string(flag);
+  std::string made = MakeEscapeFlag(flag, forFunctionArgument);
+  if (plain) return made;  // only commas were protected; nothing for the shell
+  std::string out = "'";
+  for (char c : made) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+const char* PrefixOf(ToolchainFlag flag) {
+  switch (flag) {
+    case ToolchainFlag::any: return "";
+    case ToolchainFlag::_D: return "-D";
+    case ToolchainFlag::_I: return "-I";
+    case ToolchainFlag::_isystem: return "-isystem ";
+    case ToolchainFlag::_Wl: return "-Wl,";
+    case ToolchainFlag::_L: return "-L";
+  }
+  return "";
+}
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+}  // namespace
+
+void EscapeForMakeToString(std::string& out, std::string_view input, bool hideSpace,
+                           bool allowVars, bool /*allowDblQuote*/) {
+  int depth = 0;  // open "$(" references; nested ones count too
+  for (size_t i = 0; i < input.size(); ++i) {
+    char c = input[i];
+    switch (c) {
+      case ' ':
+        if (depth > 0)
+          out += ' ';
+        else if (hideSpace)
+          out += '\x7f';
+        else
+          out += "\\ ";
+        break;
+      case '$':
+        if (allowVars && i + 1 < input.size() && input[i + 1] == '(')
+          out += '$';
+        else
+          out += "$$";
+        break;
+      case '(':
+        if (allowVars && (depth > 0 || (i > 0 && input[i - 1] == '$'))) {
+          ++depth;
+          out += '(';
+        } else {
+          out += "$(lparen)";
+        }
+        break;
+      case ')':
+        if (depth > 0) {
+          --depth;
+          out += ')';
+        } else {
+          out += "$(rparen)";
+        }
+        break;
+      case ',':
+        out += depth > 0 ? "," : "$(comma)";
+        break;
+      case '#':
+        out += "\\#";
+        break;
+      default:
+        out += c;
+        break;
+    }
+  }
+}
+
+std::string EscapeForMake(std::string_view input, bool hideSpace, bool allowVars,
+                          bool allowDblQuote) {
+  std::string out;
+  out.reserve(input.size() + 8);
+  EscapeForMakeToString(out, input, hideSpace, allowVars, allowDblQuote);
+  return out;
+}
+
+void EscapeForMakeToDynString(vardo::sys::DynamicString& output, std::string_view input,
+                              bool hideSpace, bool allowVars, bool allowDblQuote) {
+  output.Append(EscapeForMake(input, hideSpace, allowVars, allowDblQuote));
+}
+
+std::optional<char> FindCharacterMakeCannotExpress(std::string_view name) {
+  for (char c : name) {
+    if (c == ';' || c == ':' || c == '%') return c;
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') return c;
+  }
+  return std::nullopt;
+}
+
+bool RefuseMakeFileName(LogSink* log, std::string_view path, char offending) {
+  std::string shown;
+  if (static_cast<unsigned char>(offending) < 0x20 || offending == '\x7f') {
+    static const char hex[] = "0123456789ABCDEF";
+    shown = "a control character (0x";
+    shown += hex[(static_cast<unsigned char>(offending) >> 4) & 0xF];
+    shown += hex[static_cast<unsigned char>(offending) & 0xF];
+    shown += ")";
+  } else {
+    shown = "'";
+    shown += offending;
+    shown += "'";
+  }
+  std::string msg = "error: the file name ";
+  msg += path;
+  msg += " contains ";
+  msg += shown;
+  msg += ", which a makefile cannot express; rename the file to build it\n";
+  LogBuildMessage(log, msg);
+  return false;
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string QuoteFlagForShell(std::string_view flag) { return QuoteFlag(flag, false); }
+std::string QuoteFlagForFunctionArgument(std::string_view flag) { return QuoteFlag(flag, true); }
+
+std::optional<std::string> QuoteOptionTextForShell(std::string_view text) {
+  if (HasLineBreak(text)) return std::nullopt;
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == ' ' || c == '\t') {
+      if (inWord) words.push_back(std::move(word)), word.clear();
+      inWord = false;
+      continue;
+    }
+    inWord = true;
+    if (c == '\\') {
+      if (i + 1 < text.size()) word += text[++i];
+      else word += c;
+    } else if (c == '\'') {
+      size_t end = text.find('\'', i + 1);
+      if (end == std::string_view::npos) return std::nullopt;
+      word += text.substr(i + 1, end - i - 1);
+      i = end;
+    } else if (c == '"') {
+      size_t j = i + 1;
+      for (; j < text.size() && text[j] != '"'; ++j) {
+        if (text[j] == '\\' && j + 1 < text.size() &&
+            (text[j + 1] == '"' || text[j + 1] == '\\' || text[j + 1] == '`')) {
+          ++j;
+        }
+        word += text[j];
+      }
+      if (j >= text.size()) return std::nullopt;
+      i = j;
+    } else {
+      word += c;
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  std::string out;
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (k) out += ' ';
+    out += words[k].empty() ? std::string("''") : QuoteFlag(words[k], false);
+  }
+  return out;
+}
+
+const char* PlatformToMakefileTargetVariable(int platform) {
+  switch (platform) {
+    case 1: return "WINDOWS_TARGET";
+    case 2: return "LINUX_TARGET";
+    case 3: return "OSX_TARGET";
+    default: return "ERROR_BAD_TARGET";
+  }
+}
+
+const char* PlatformToMakefileTargetVariable(vardo::com::Platform platform) {
+  return PlatformToMakefileTargetVariable(static_cast<int>(platform));
+}
+
+const char* TargetTypeToMakefileVariable(int targetType) {
+  switch (targetType) {
+    case 1: return "executable";
+    case 2: return "sharedlib";
+    case 3: return "staticlib";
+    default: return "unknown";
+  }
+}
+
+std::vector<int> SplitFileListParts(const std::vector<std::string>& list,
+                                    const std::map<std::string, int>& varStringLenDiffs) {
+  std::vector<int> parts;
+  if (list.empty()) return parts;
+  int total = 0;
+  int count = 0;
+  for (const std::string& item : list) {
+    int measured = static_cast<int>(item.size()) + 3;
+    if (!varStringLenDiffs.empty() && item.find("$(") != std::string::npos) {
+      for (const auto& [key, extra] : varStringLenDiffs)
+        if (item.find(key) != std::string::npos) measured += extra;
+    }
+    if (total + measured <= kFileListPartLimit) {
+      total += measured;
+      ++count;
+    } else {
+      // A new part starts with this item; it is counted twice on purpose so
+      // that later parts stay well below the limit.
+      parts.push_back(count);
+      count = 1;
+      total = measured * 2;
+    }
+  }
+  parts.push_back(count);
+  return parts;
+}
+
+int OutputFileList(std::string& f, std::string_view name, std::vector<std::string>& list,
+                   const std::map<std::string, int>& varStringLenDiffs, std::string_view prefix) {
+  auto head = [&] {
+    f += name;
+    f += " =";
+    if (!prefix.empty()) {
+      f += ' ';
+      f += prefix;
+    }
+  };
+  if (list.empty()) {
+    head();
+    f += "\n\n";
+    return 0;
+  }
+  std::vector<int> parts = SplitFileListParts(list, varStringLenDiffs);
+  const int P = static_cast<int>(parts.size());
+  head();
+  if (P == 1) {
+    for (const std::string& item : list) {
+      f += " \\\n\t";
+      f += item;
+    }
+    f += "\n\n";
+  } else {
+    for (int k = 1; k <= P; ++k) {
+      f += " $(";
+      f += name;
+      f += std::to_string(k);
+      f += ')';
+    }
+    f += '\n';
+    size_t index = 0;
+    for (int k = 1; k <= P; ++k) {
+      f += name;
+      f += std::to_string(k);
+      f += " =";
+      for (int n = 0; n < parts[k - 1]; ++n) {
+        f += " \\\n\t";
+        f += list[index++];
+      }
+      f += '\n';
+    }
+    f += '\n';
+  }
+  list.clear();
+  return P;
+}
+
+void OutputFileListActions(std::string& f, std::string_view name, int parts,
+                           std::string_view fileName) {
+  if (parts > 1) {
+    for (int k = 1; k <= parts; ++k) {
+      f += "\t$(call addtolistfile,$(";
+      f += name;
+      f += std::to_string(k);
+      f += "),";
+      f += fileName;
+      f += ")\n";
+    }
+  } else if (parts == 1) {
+    f += "\t$(call addtolistfile,$(";
+    f += name;
+    f += "),";
+    f += fileName;
+    f += ")\n";
+  }
+}
+
+void OutputCleanActions(std::string& f, std::string_view name, int parts) {
+  if (parts < 2) {
+    f += "\t$(call rm,$(_";
+    f += name;
+    f += "))\n";
+    return;
+  }
+  for (int k = 1; k <= parts; ++k) {
+    f += "\t$(call rm,$(_";
+    f += name;
+    f += std::to_string(k);
+    f += "))\n";
+  }
+}
+
+bool OutputFlags(std::string& f, ToolchainFlag flag, const std::vector<std::string>& list,
+                 LineOutputMethod lineMethod, LogSink* log) {
+  bool ok = true;
+  bool first = true;
+  for (const std::string& item : list) {
+    if (HasLineBreak(item)) {
+      LogBuildMessage(log, "error: an option holds a line break and is left out: " +
+                               item.substr(0, item.find_first_of("\r\n")) + "\n");
+      ok = false;
+      continue;
+    }
+    if ((lineMethod == LineOutputMethod::newLine && first) ||
+        lineMethod == LineOutputMethod::lineEach)
+      f += " \\\n\t";
+    first = false;
+    f += ' ';
+    f += PrefixOf(flag);
+    switch (flag) {
+      case ToolchainFlag::_I:
+      case ToolchainFlag::_isystem:
+      case ToolchainFlag::_L:
+        f += "$(call quote_path,";
+        EscapeForMakeToString(f, item, false, true);
+        f += ')';
+        break;
+      case ToolchainFlag::any: {
+        // A compiler-configuration flag may hold several words ("-include x.h").
+        auto words = QuoteOptionTextForShell(item);
+        if (words)
+          f += *words;
+        else
+          f += QuoteFlagForShell(item);
+        break;
+      }
+      case ToolchainFlag::_D:
+      case ToolchainFlag::_Wl:
+        f += QuoteFlagForShell(item);
+        break;
+    }
+  }
+  return ok;
+}
+
+void OutputLibraries(std::string& f, const std::vector<std::string>& list) {
+  for (const std::string& lib : list) {
+    std::string_view ext = ExtensionOf(lib);
+    if (vardo::sys::EqualsNoCase(ext, "o") || vardo::sys::EqualsNoCase(ext, "a")) {
+      f += ' ';
+      EscapeForMakeToString(f, lib, false, false);
+      continue;
+    }
+    std::string_view core = lib;
+    if (vardo::sys::EqualsNoCase(ext, "so") || vardo::sys::EqualsNoCase(ext, "dylib")) {
+      core = StripExtensionOf(lib);
+      size_t slash = core.find_last_of('/');
+      // Only a bare name loses its "lib"; a path keeps its folders as they are.
+      if (slash == std::string_view::npos && StartsWith(core, "lib")) core.remove_prefix(3);
+    }
+    f += " \\\n\t$(call _L,";
+    EscapeForMakeToString(f, core, false, false);
+    f += ')';
+  }
+}
+
+const std::vector<std::string>& driverLinkFlags() {
+  static const std::vector<std::string> flags = {
+      "-static-libgcc", "-shared",          "-static",           "-s",
+      "-shared-libgcc", "-nostartfiles",    "-nodefaultlibs",    "-nostdlib",
+      "-pie",           "-rdynamic",        "-static-libasan",   "-static-libtsan",
+      "-static-libstdc++", "-symbolic",     "-Wl,",
+  };
+  return flags;
+}
+
+bool IsLinkerOnlyFlag(std::string_view option) {
+  if (option.find("-Wl,") != std::string_view::npos) return false;
+  for (const std::string& d : driverLinkFlags())
+    if (option == d) return false;
+  // Common driver options that gcc must see itself, not hand to ld.
+  static constexpr std::array<std::string_view, 9> exact = {
+      "-pthread", "-flto", "-fno-lto", "-fopenmp", "-m32", "-m64", "-pg", "--coverage",
+      "-static-pie"};
+  for (std::string_view e : exact)
+    if (option == e) return false;
+  static constexpr std::array<std::string_view, 7> prefixes = {
+      "-fsanitize=", "-fno-sanitize", "-flto=", "-fuse-ld=", "-L", "-l", "-march="};
+  for (std::string_view p : prefixes)
+    if (StartsWith(option, p)) return false;
+  return true;
+}
+
+bool OutputLinkerOptions(std::string& f, const std::vector<std::string>& options, LogSink* log) {
+  bool ok = true;
+  std::vector<std::string_view> linkerOnly;
+  for (const std::string& option : options) {
+    if (HasLineBreak(option)) {
+      LogBuildMessage(log, "error: a linker option holds a line break and is left out: " +
+                               option.substr(0, option.find_first_of("\r\n")) + "\n");
+      ok = false;
+      continue;
+    }
+    if (IsLinkerOnlyFlag(option)) {
+      linkerOnly.push_back(option);
+    } else {
+      f += ' ';
+      f += QuoteFlagForShell(option);
+    }
+  }
+  if (!linkerOnly.empty()) {
+    std::string fragment = "-Wl";
+    for (std::string_view o : linkerOnly) {
+      fragment += ',';
+      fragment += o;
+    }
+    f += ' ';
+    f += QuoteFlagForShell(fragment);
+  }
+  return ok;
+}
+
+std::string GetMakefileName(std::string_view projectName, const std::string* configName) {
+  std::string name(projectName);
+  if (configName) {
+    name += '-';
+    name += *configName;
+  }
+  name += ".Makefile";
+  return name;
+}
+
+std::string GetMakefileTargetFileName(int targetType, std::string_view targetFileName) {
+  std::string out;
+  if (targetType == 2 || targetType == 3) out += "$(LP)";
+  out += targetFileName;
+  out += "$(OUT)";
+  return out;
+}
+
+}  // namespace vide

@@ -1,0 +1,389 @@
+// Generated makefiles, .cf files and crossplatform.mk with the real make and
+// gcc (and the stand-in Vx tools): each test copies a fixture project into a
+// temporary folder, writes the three files the way the IDE does before a
+// build, and runs make with the build driver's own command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "buildsystem/compilercf.h"
+#include "buildsystem/driver/driver.h"
+#include "buildsystem/driver/makecommand.h"
+#include "buildsystem/driver/projectbuild.h"
+#include "buildsystem/logsink.h"
+#include "buildsystem/makefile.h"
+#include "buildsystem/noderules.h"
+#include "project/direxpression.h"
+#include "project/project.h"
+#include "settings/compilerconfig.h"
+#include "tests/buildsystem/generator/genutil.h"
+
+using namespace vide;
+namespace fs = std::filesystem;
+using vide::testing::kMakefileFixtures;
+using vide::testing::ReadFile;
+using vide::testing::RunResult;
+using vide::testing::TempDir;
+using vide::testing::WriteFile;
+
+namespace {
+
+const std::string kTools = VARDO_VXTOOLS_DIR;
+
+struct Fixture {
+  TempDir tmp;
+  fs::path dir;
+  std::unique_ptr<Project> project;
+  std::shared_ptr<CompilerConfig> compiler;
+  ProjectConfig* config = nullptr;
+};
+
+std::shared_ptr<CompilerConfig> TestCompiler(std::string_view name) {
+  auto c = MakeDefaultCompiler(name, false);
+  c->setVxpCommand(kTools + "/vxp");
+  c->setVxcCommand(kTools + "/vxc");
+  c->setVxsCommand(kTools + "/vxs");
+  c->setVakCommand(kTools + "/vak");
+  return c;
+}
+
+// Writes crossplatform.mk, the .cf file and the makefile, as the project
+// view does before a build.
+void Generate(Fixture& f) {
+  const bool vx = f.project->topNode().ContainsFilesWithExtension("vx", f.config);
+  std::string error;
+  ASSERT_TRUE(GenerateCrossPlatformMk(*f.project, nullptr, nullptr, &error)) << error;
+  ASSERT_TRUE(GenerateCompilerCf(*f.project, *f.compiler, vx, nullptr, nullptr, &error)) << error;
+  CollectingLogSink log;
+  ASSERT_TRUE(GenerateMakefile(*f.project, nullptr, false, nullptr, f.config, nullptr, &log, &error))
+      << error << log.Joined();
+}
+
+void Load(Fixture& f, const std::string& vpjName, std::string_view config, std::string_view compiler) {
+  std::string error;
+  f.project = LoadProject((f.dir / vpjName).string(), config, &error);
+  ASSERT_TRUE(f.project) << error;
+  f.config = config.empty() ? nullptr : f.project->FindConfig(config);
+  f.compiler = TestCompiler(compiler);
+  Generate(f);
+}
+
+// A copy of a fixture project in a temporary folder, generated for `config`.
+void FromFixture(Fixture& f, const std::string& name, std::string_view config,
+                 std::string_view compiler = defaultCompilerName) {
+  f.dir = f.tmp.path() / name;
+  fs::copy(kMakefileFixtures / name, f.dir, fs::copy_options::recursive);
+  Load(f, name + ".vpj", config, compiler);
+}
+
+// A project written from text, with its sources.
+void FromText(Fixture& f, const std::string& vpj, const std::map<std::string, std::string>& sources,
+              std::string_view config = {}) {
+  f.dir = f.tmp.path() / "proj";
+  WriteFile(f.dir / "p.vpj", vpj);
+  for (const auto& [path, text] : sources) WriteFile(f.dir / path, text);
+  Load(f, "p.vpj", config, defaultCompilerName);
+}
+
+// make as the build driver starts it.
+MakeInvocation Invocation(const Fixture& f) {
+  MakeInvocation m;
+  m.makeCommand = "make";
+  m.cfDir = CompilerConfigsDirMakeForm(*f.project, nullptr);
+  m.targetPlatform = TargetPlatformText(*f.compiler);
+  m.compilerName = CompilerNameForMake(f.compiler->nameText());
+  m.numJobs = 4;
+  m.projectDir = f.dir.string();
+  m.makefilePath = GetMakefileName(*f.project, f.config);
+  return m;
+}
+
+RunResult Make(const Fixture& f) { return vide::testing::Run(ComposeMakeCommand(Invocation(f)).argv, f.dir); }
+
+RunResult Clean(const Fixture& f, CleanType type) { return vide::testing::Run(ComposeCleanCommand(Invocation(f), type).argv, f.dir); }
+
+// Asks make for the values of variables, one per line.
+std::vector<std::string> AskMake(const Fixture& f, const std::vector<std::string>& vars) {
+  std::vector<std::string> argv = ComposeObjDirCommand(Invocation(f)).argv;
+  for (std::string& a : argv)
+    if (a == "objdir") a = "print-vars";
+  std::string recipe = "print-vars: ; @printf '%s\\n'";
+  for (const std::string& v : vars) recipe += " '$(" + v + ")'";
+  argv.push_back("--eval=" + recipe);
+  argv.push_back("--no-print-directory");
+  RunResult r = vide::testing::Run(argv, f.dir);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < r.output.size()) {
+    std::size_t end = r.output.find('\n', start);
+    if (end == std::string::npos) end = r.output.size();
+    lines.push_back(r.output.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::set<std::string> FilesBelow(const fs::path& dir) {
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) files.insert(fs::relative(e.path(), dir).string());
+  return files;
+}
+
+std::string ObjDir(const Fixture& f) {
+  auto e = f.project->GetObjDirExpression(f.compiler.get(), f.config, 0);
+  return e ? e->dir() : std::string();
+}
+std::string TargetDir(const Fixture& f) {
+  auto e = f.project->GetTargetDirExpression(f.compiler.get(), f.config, 0);
+  return e ? e->dir() : std::string();
+}
+
+TEST(GeneratedMakefile, CExecutableBuildsWithJobsRunsAndCleansStepByStep) {
+  Fixture f;
+  FromFixture(f, "cexe", "Debug");
+  const std::set<std::string> before = FilesBelow(f.dir);
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  const fs::path obj = f.dir / ObjDir(f);
+  EXPECT_EQ(ObjDir(f), "obj/debug.linux");
+  ASSERT_TRUE(fs::exists(obj / "hello")) << build.output;
+  EXPECT_EQ(vide::testing::Run({(obj / "hello").string(), "make"}, f.dir).output, "hello, make\n");
+
+  // A second build has nothing to do.
+  RunResult again = Make(f);
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.output.find("gcc"), std::string::npos) << again.output;
+
+  RunResult r = Clean(f, CleanType::cleanTarget);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(obj / "hello"));
+  EXPECT_TRUE(fs::exists(obj / "main.o"));
+  EXPECT_TRUE(fs::exists(obj / "greet.o"));
+
+  ASSERT_EQ(Make(f).exitCode, 0);
+  r = Clean(f, CleanType::clean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(obj / "hello"));
+  EXPECT_FALSE(fs::exists(obj / "main.o"));
+  EXPECT_FALSE(fs::exists(obj / "greet.o"));
+  EXPECT_TRUE(fs::exists(obj));
+
+  ASSERT_EQ(Make(f).exitCode, 0);
+  r = Clean(f, CleanType::realClean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(obj));
+  // What was there before the build is there still; only the empty obj folder stays.
+  std::set<std::string> after = FilesBelow(f.dir);
+  after.erase("obj");
+  EXPECT_EQ(after, before);
+
+  // The release configuration strips its target and builds as well.
+  Fixture release;
+  FromFixture(release, "cexe", "Release");
+  build = Make(release);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_NE(build.output.find("strip"), std::string::npos) << build.output;
+  EXPECT_EQ(vide::testing::Run({(release.dir / ObjDir(release) / "hello").string()}, release.dir).output, "hello, world\n");
+}
+
+TEST(GeneratedMakefile, IdeFoldersAndTargetEqualMakes) {
+  for (const char* name : {"cexe", "perfile"}) {
+    Fixture f;
+    FromFixture(f, name, "Debug");
+    std::vector<std::string> values = AskMake(f, {"OBJ", "TARGET"});
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0], ObjDir(f) + "/") << name;
+    BuildSubject subject = MakeBuildSubject(*f.project, *f.compiler, f.config, 0, nullptr);
+    EXPECT_EQ(values[1], AppendTargetFileName(TargetDir(f), *f.compiler, subject)) << name;
+  }
+}
+
+TEST(GeneratedMakefile, PerFileAndLinuxOnlyOptionsReachTheirFiles) {
+  Fixture f;
+  FromFixture(f, "perfile", "Debug");
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_NE(build.output.find("starting the build"), std::string::npos);
+  EXPECT_EQ(vide::testing::Run({(f.dir / "bin/debug/perfile").string()}, f.dir).output, "perfile 1 20 3 4 4\n");
+  EXPECT_FALSE(fs::exists(f.dir / "build/debug/winonly.o"));
+
+  RunResult r = Clean(f, CleanType::realClean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(f.dir / "build/debug"));
+  EXPECT_FALSE(fs::exists(f.dir / "bin/debug"));
+  EXPECT_TRUE(fs::exists(f.dir / "main.c"));
+  EXPECT_TRUE(fs::exists(f.dir / "inc/util_inc.h"));
+}
+
+TEST(GeneratedMakefile, AwkwardFileNamesAndDefinesBuild) {
+  Fixture f;
+  FromText(f, R"({ "version": 0.2, "moduleName": "odd names",
+      "options": { "targetFileName": "odd app", "preprocessorDefinitions": [ "MSG=hello world" ],
+                   "compilerOptions": [ "-DQUOTED='\"two  spaces\"'" ] },
+      "configurations": [ { "name": "Debug" } ],
+      "files": [ "my file.c", "a#1.c", { "folder": "sub dir", "files": [ "b c.c" ] } ] })",
+           {{"my file.c",
+             "#include <stdio.h>\n#define STR2(x) #x\n#define STR(x) STR2(x)\nint one(void); int two(void);\n"
+             "int main(void) { printf(\"%s|%s|%d\\n\", STR(MSG), QUOTED, one() + two()); return 0; }\n"},
+            {"a#1.c", "int one(void) { return 1; }\n"},
+            {"sub dir/b c.c", "int two(void) { return 2; }\n"}},
+           "Debug");
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output << ReadFile(f.dir / "p-Debug.Makefile");
+  const fs::path obj = f.dir / ObjDir(f);
+  EXPECT_EQ(vide::testing::Run({(obj / "odd app").string()}, f.dir).output, "hello world|two  spaces|3\n");
+  for (const char* o : {"my file.o", "a#1.o", "b c.o"}) EXPECT_TRUE(fs::exists(obj / o)) << o;
+
+  RunResult r = Clean(f, CleanType::clean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* o : {"my file.o", "a#1.o", "b c.o", "odd app"}) EXPECT_FALSE(fs::exists(obj / o)) << o;
+  EXPECT_TRUE(fs::exists(f.dir / "my file.c"));
+  EXPECT_TRUE(fs::exists(f.dir / "sub dir/b c.c"));
+}
+
+TEST(GeneratedMakefile, VxSourcesAndModuleNamesWithSpacesBuild) {
+  Fixture f;
+  FromText(f, R"({ "version": 0.2, "moduleName": "my app",
+      "options": { "targetFileName": "my app" },
+      "files": [ "main.vx", { "folder": "sub dir", "files": [ "my mod.vx", "c#1.c" ] } ] })",
+           {{"main.vx",
+             "#include <stdio.h>\nint mod(void); int c1(void);\n"
+             "int vx_main(int argc, char** argv) { (void)argc; (void)argv; printf(\"%d\\n\", mod() + c1()); return 0; }\n"},
+            {"sub dir/my mod.vx", "int mod(void) { return 20; }\n"},
+            {"sub dir/c#1.c", "int c1(void) { return 22; }\n"}});
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output << ReadFile(f.dir / "p.Makefile");
+  const fs::path obj = f.dir / ObjDir(f);
+  EXPECT_EQ(vide::testing::Run({(obj / "my app").string()}, f.dir).output, "42\n");
+  for (const char* o : {"my mod.sym", "my mod.c", "my mod.o", "c#1.o", "my app.main.c", "my app.main.o"})
+    EXPECT_TRUE(fs::exists(obj / o)) << o;
+  RunResult r = Clean(f, CleanType::clean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* o : {"my mod.sym", "my mod.c", "my mod.o", "c#1.o", "my app.main.c", "my app"})
+    EXPECT_FALSE(fs::exists(obj / o)) << o;
+}
+
+TEST(GeneratedMakefile, SharedLibraryWithVersionLinks) {
+  Fixture f;
+  FromFixture(f, "shared", "Release");
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  const fs::path obj = f.dir / ObjDir(f);
+  EXPECT_TRUE(fs::is_regular_file(obj / "libshapes.so.1.2"));
+  EXPECT_TRUE(fs::is_symlink(obj / "libshapes.so.1"));
+  EXPECT_TRUE(fs::is_symlink(obj / "libshapes.so"));
+  WriteFile(f.dir / "client.c",
+            "#include <stdio.h>\n#include \"shapes.h\"\nint main(void) { printf(\"%.0f\\n\", square_area(3)); return 0; }\n");
+  RunResult link = vide::testing::Run({"gcc", "client.c", "-L" + obj.string(), "-lshapes", "-Wl,-rpath," + obj.string(), "-o",
+                        "client"},
+                       f.dir);
+  ASSERT_EQ(link.exitCode, 0) << link.output;
+  EXPECT_EQ(vide::testing::Run({(f.dir / "client").string()}, f.dir).output, "9\n");
+
+  RunResult r = Clean(f, CleanType::cleanTarget);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(obj / "libshapes.so.1.2"));
+  EXPECT_FALSE(fs::is_symlink(obj / "libshapes.so.1"));
+  EXPECT_FALSE(fs::is_symlink(obj / "libshapes.so"));
+  EXPECT_TRUE(fs::exists(obj / "area.o"));
+}
+
+// The target type of Linux is decided after crossplatform.mk defines the
+// platform variables: the project builds a static library there.
+TEST(GeneratedMakefile, PlatformTargetTypeBuildsAStaticLibraryOnLinux) {
+  Fixture f;
+  FromFixture(f, "static", "Release");
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  const fs::path lib = f.dir / ObjDir(f) / "libcalc.a";
+  ASSERT_TRUE(fs::exists(lib)) << build.output;
+  EXPECT_NE(build.output.find("ar rcs"), std::string::npos);
+  WriteFile(f.dir / "client.c",
+            "#include <stdio.h>\n#include \"calc.h\"\nint main(void) { printf(\"%d\\n\", calc_mul(calc_add(1, 2), 5)); "
+            "return 0; }\n");
+  RunResult link = vide::testing::Run({"gcc", "client.c", lib.string(), "-o", "client"}, f.dir);
+  ASSERT_EQ(link.exitCode, 0) << link.output;
+  EXPECT_EQ(vide::testing::Run({(f.dir / "client").string()}, f.dir).output, "15\n");
+}
+
+TEST(GeneratedMakefile, VxProjectBuildsThroughTheStandInTools) {
+  Fixture f;
+  FromFixture(f, "vxapp", "Debug");
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  const fs::path obj = f.dir / ObjDir(f);
+  EXPECT_EQ(vide::testing::Run({(obj / "vxapp").string()}, f.dir).output, "vxapp 42\n");
+  EXPECT_NE(ReadFile(obj / "vxapp").find("greetings from the resources"), std::string::npos);
+  for (const char* o : {"main.sym", "main.c", "main.imp", "counter.o", "native.o", "vxapp.main.c", "vxapp.main.o"})
+    EXPECT_TRUE(fs::exists(obj / o)) << o;
+
+  RunResult r = Clean(f, CleanType::clean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* o : {"main.sym", "main.c", "main.imp", "counter.o", "native.o", "vxapp.main.c", "vxapp.main.o",
+                        "vxapp", "symbols.lst", "objects.lst"})
+    EXPECT_FALSE(fs::exists(obj / o)) << o;
+  EXPECT_TRUE(fs::exists(f.dir / "main.vx"));
+  EXPECT_TRUE(fs::exists(f.dir / "lib/counter.vx"));
+
+  // With a compiler that keeps resources apart, they go into resources.vak.
+  f.compiler->resourcesDotVak = true;
+  Generate(f);
+  build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_NE(ReadFile(obj / "resources.vak").find("greetings from the resources"), std::string::npos);
+  EXPECT_EQ(ReadFile(obj / "vxapp").find("greetings from the resources"), std::string::npos);
+  EXPECT_EQ(vide::testing::Run({(obj / "vxapp").string()}, f.dir).output, "vxapp 42\n");
+  r = Clean(f, CleanType::clean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(obj / "resources.vak"));
+}
+
+// realclean removes the objects folder whatever the project file names, but
+// never the project folder, one of its parents, the home folder or the root.
+TEST(GeneratedMakefile, CleanRefusesTheProjectFolderAndItsParents) {
+  const std::map<std::string, std::string> sources = {
+      {"main.c", "int main(void) { return 0; }\n"}};
+  for (const char* dir : {".", "..", "../..", "./", "/"}) {
+    Fixture f;
+    FromText(f, std::string(R"({ "version": 0.2, "moduleName": "m", "options": { "targetFileName": "app",
+        "objectsDirectory": ")") + dir + R"(", "targetDirectory": "bin" }, "files": [ "main.c" ] })",
+             sources);
+    const std::set<std::string> before = FilesBelow(f.tmp.path());
+    RunResult r = Clean(f, CleanType::realClean);
+    EXPECT_NE(r.exitCode, 0) << dir << r.output;
+    EXPECT_NE(r.output.find("refusing to delete the folder"), std::string::npos) << dir << r.output;
+    std::set<std::string> after = FilesBelow(f.tmp.path());
+    for (const std::string& file : before) EXPECT_TRUE(after.count(file)) << dir << ": " << file << " is gone";
+  }
+  // A build folder beside the project is allowed, and only it goes.
+  Fixture f;
+  FromText(f, R"j({ "version": 0.2, "moduleName": "m", "options": { "targetFileName": "app",
+      "objectsDirectory": "../build/$(CONFIG)", "targetDirectory": "../build/$(CONFIG)" }, "files": [ "main.c" ] })j",
+           sources);
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_TRUE(fs::exists(f.tmp.path() / "build/common/app"));
+  RunResult r = Clean(f, CleanType::realClean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(f.tmp.path() / "build/common"));
+  EXPECT_TRUE(fs::exists(f.dir / "main.c"));
+}
+
+// One sanitised compiler name in the .cf file name, on make's command line
+// and in COMPILER_SUFFIX.
+TEST(GeneratedMakefile, CompilerNameWithASpaceBuilds) {
+  Fixture f;
+  FromFixture(f, "cexe", "Debug", "New Compiler");
+  EXPECT_TRUE(fs::exists(f.dir / ".configs/linux-new_Compiler.cf"));
+  std::vector<std::string> values = AskMake(f, {"COMPILER_SUFFIX", "OBJ"});
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0], ".new_Compiler");
+  EXPECT_EQ(values[1], "obj/debug.linux.new_Compiler/");
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_TRUE(fs::exists(f.dir / "obj/debug.linux.new_Compiler/hello"));
+}
+
+}  // namespace
