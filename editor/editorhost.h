@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "project/projectview_iface.h"  // BuildState
-#include "project/prompter.h"
-#include "shell/marginicons.h"
+#include "runtime/sys/prompter.h"
+#include "runtime/gui/marginicons.h"
 #include "settings/colorscheme.h"
 
 class QWidget;

@@ -7,7 +7,7 @@
 #include "project/projectfile.h"
 #include "project/projecthost.h"
 #include "project/projectview_iface.h"
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 #include "runtime/sys/filemonitor.h"
 #include "runtime/sys/path.h"
 #include "runtime/sys/translate.h"

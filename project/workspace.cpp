@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "debugger/engine/debugger_iface.h"
+#include "project/debuggeriface.h"
 #include "project/editor_iface.h"
 #include "project/nodetypes.h"
 #include "project/workspace_host.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "debugger/engine/records.h"
+#include "project/debugrecords.h"
 #include "project/openedfile.h"
 #include "project/project.h"
 #include "settings/namedstring.h"

@@ -21,7 +21,7 @@
 #include "project/direxpression.h"
 #include "project/editor_iface.h"
 #include "project/project.h"
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 #include "project/workspace.h"
 #include "projectview/errorline.h"
 #include "runtime/sys/dualpipe.h"

@@ -22,7 +22,7 @@
 #include "buildsystem/driver/buildlog.h"
 #include "project/editor_iface.h"
 #include "project/project.h"
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 #include "project/workspace.h"
 #include "projectview/buildtexts.h"
 #include "projectview/projectview.h"

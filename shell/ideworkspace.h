@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "shell/idetoolbar.h"
-#include "shell/marginicons.h"
+#include "runtime/gui/marginicons.h"
 #include "shell/outputview.h"
 #include "shell/services.h"
 

@@ -1,7 +1,7 @@
 // Questions to the user as modal message boxes owned by the main window.
 #pragma once
 
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 
 class QWidget;
 

@@ -12,7 +12,7 @@
 
 #include "debugger/engine/mi/debuggersession.h"  // DebuggerState
 #include "project/projectview_iface.h"  // BuildState
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 
 class QMenu;
 class QWidget;

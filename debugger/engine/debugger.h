@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "debugger/engine/debugger_iface.h"
+#include "project/debuggeriface.h"
 #include "debugger/engine/debuggerhost.h"
 #include "debugger/engine/mi/debuggersession.h"
-#include "debugger/engine/records.h"
+#include "project/debugrecords.h"
 #include "debugger/engine/valgrind.h"
 
 namespace vide {

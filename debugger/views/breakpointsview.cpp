@@ -11,7 +11,7 @@
 
 #include <charconv>
 
-#include "debugger/engine/records.h"
+#include "project/debugrecords.h"
 #include "debugger/views/models.h"
 #include "runtime/sys/text.h"
 

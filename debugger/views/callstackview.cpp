@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 
 #include "debugger/views/models.h"
-#include "shell/marginicons.h"
+#include "runtime/gui/marginicons.h"
 
 namespace vide {
 

@@ -3,7 +3,7 @@
 #include <QTextBlock>
 
 #include "debugger/views/models.h"
-#include "shell/marginicons.h"
+#include "runtime/gui/marginicons.h"
 
 namespace vide {
 

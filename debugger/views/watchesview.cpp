@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "debugger/engine/records.h"
+#include "project/debugrecords.h"
 #include "debugger/views/models.h"
 #include "runtime/sys/text.h"
 

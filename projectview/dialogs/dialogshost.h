@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 #include "project/workspace.h"
 
 namespace vide {

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <charconv>
 
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 #include "runtime/sys/path.h"
 #include "settings/dialogs/detectiondialog.h"
 #include "settings/settingscontainer.h"

@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 #include "settings/settingscontext.h"
 
 namespace vide::dialogs {

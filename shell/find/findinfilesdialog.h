@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 #include "shell/find/postinglogsink.h"
 #include "shell/find/searchthread.h"
 #include "shell/services.h"  // FindInFilesControl

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 #include "shell/services.h"
 
 class QAbstractScrollArea;

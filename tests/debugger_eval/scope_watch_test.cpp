@@ -2,7 +2,7 @@
 
 #include "debugger/engine/eval/scopefinder.h"
 #include "debugger/engine/eval/watch.h"
-#include "debugger/engine/records.h"
+#include "project/debugrecords.h"
 #include "fake_target.h"
 
 namespace {

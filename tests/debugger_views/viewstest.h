@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "debugger/engine/records.h"
+#include "project/debugrecords.h"
 #include "debugger/views/models.h"
-#include "shell/marginicons.h"
+#include "runtime/gui/marginicons.h"
 
 namespace vide::test {
 

@@ -14,7 +14,7 @@
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "project/projectview_iface.h"
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 
 namespace vide::testing {
 

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "debugger/engine/debugger_iface.h"
+#include "project/debuggeriface.h"
 #include "project/editor_iface.h"
 #include "project/workspace.h"
 #include "project/workspace_host.h"

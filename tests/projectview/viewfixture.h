@@ -26,7 +26,7 @@
 #include "project/editor_iface.h"
 #include "project/projecthost.h"
 #include "project/projectfile.h"
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 #include "project/workspace.h"
 #include "projectview/projectview.h"
 #include "runtime/sys/file.h"

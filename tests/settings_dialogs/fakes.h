@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "project/prompter.h"
+#include "runtime/sys/prompter.h"
 #include "settings/settingscontext.h"
 
 namespace vide::testing {

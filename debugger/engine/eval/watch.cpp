@@ -7,7 +7,7 @@
 #include "debugger/engine/eval/compute.h"
 #include "debugger/engine/eval/printing.h"
 #include "debugger/engine/eval/scopefinder.h"
-#include "debugger/engine/records.h"
+#include "project/debugrecords.h"
 #include "runtime/sys/translate.h"
 
 namespace vide::eval {

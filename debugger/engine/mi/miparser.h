@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debugger/engine/mi/mirecord.h"
+#include "project/debugrecords.h"
 
 namespace vide::mi {
 
@@ -38,24 +39,6 @@ struct Frame {
   int line = 0;
 
   void Free() { *this = Frame(); }
-};
-
-struct GdbDataBreakpoint {
-  int id = 0;  // the number as an integer; 0 for sub-locations ("2.1")
-  std::string number;
-  std::string type;
-  std::string disp;
-  bool enabled = false;
-  std::string addr;
-  std::string func;
-  std::string file;
-  std::string fullname;
-  int line = 0;
-  std::string at;
-  int count = 0;  // "times"
-  std::vector<GdbDataBreakpoint> multipleBPs;  // the locations of a "<MULTIPLE>" breakpoint
-
-  void Free() { *this = GdbDataBreakpoint(); }
 };
 
 enum class DebuggerReason : int {

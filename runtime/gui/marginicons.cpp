@@ -1,4 +1,4 @@
-#include "shell/marginicons.h"
+#include "runtime/gui/marginicons.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-// The core's way of asking the user a question. The shell implements it with
-// a modal message box; tests answer from a script. No core function opens a
-// dialog itself.
+// The one way any layer asks the user a question. The shell implements it
+// with a modal message box; tests answer from a script. No core function
+// opens a dialog itself.
 #pragma once
 
 #include <string>

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "debugger/engine/records.h"
+#include "project/debugrecords.h"
 #include "runtime/com/notation.h"
 
 namespace vide {

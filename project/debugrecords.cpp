@@ -1,4 +1,4 @@
-#include "debugger/engine/records.h"
+#include "project/debugrecords.h"
 
 #include <cstdlib>
 

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "debugger/engine/mi/miparser.h"
 
 namespace vardo::com {
 struct ClassInfo;
@@ -20,6 +19,28 @@ struct EnumInfo;
 namespace vide {
 
 class Project;
+
+namespace mi {
+// GDB's description of an inserted breakpoint: what -break-insert and
+// =breakpoint-modified report. Plain data; the MI parser fills it.
+struct GdbDataBreakpoint {
+  int id = 0;  // the number as an integer; 0 for sub-locations ("2.1")
+  std::string number;
+  std::string type;
+  std::string disp;
+  bool enabled = false;
+  std::string addr;
+  std::string func;
+  std::string file;
+  std::string fullname;
+  int line = 0;
+  std::string at;
+  int count = 0;  // "times"
+  std::vector<GdbDataBreakpoint> multipleBPs;  // the locations of a "<MULTIPLE>" breakpoint
+
+  void Free() { *this = GdbDataBreakpoint(); }
+};
+}  // namespace mi
 
 enum class BreakpointType : int {
   none = 0,
