@@ -1,0 +1,36 @@
+#include "app/assembly.h"
+
+#include "shell/ideapp.h"
+#include "shell/ideworkspace.h"
+#include "vx/compilerlibrary.h"
+#include "app/editorglue.h"
+#include "editor/vxparser.h"
+#include "app/projectviewglue.h"
+#include "app/viewerglue.h"
+#include "app/newprojectglue.h"
+
+namespace vide {
+
+AssembledIDE::AssembledIDE(const QStringList& arguments) {
+  parser_ = std::make_unique<VxCodeParser>(compilerLibrary());
+  app_ = std::make_unique<IDEApp>(arguments);
+  editorHost_ = std::make_unique<ShellEditorHost>(*app_);
+  InstallCodeEditors(*app_, *editorHost_, parser_.get());
+  viewHost_ = std::make_unique<ShellProjectViewHost>(*app_);
+  InstallProjectView(*app_, *viewHost_);
+  InstallViewers(*app_);
+  InstallNewProjectDialog(*app_);
+}
+
+AssembledIDE::~AssembledIDE() {
+  app_->ide().SetProjectView(nullptr);
+  app_->ide().SetDocumentFactory({});
+  app_->ide().DestroyDocuments();
+  viewHost_.reset();
+  editorHost_.reset();
+  app_.reset();
+}
+
+bool AssembledIDE::Init() { return app_->Init(); }
+
+}  // namespace vide

@@ -1,0 +1,497 @@
+#include "tests/journeys/journey.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/assembly.h"
+#include "editor/codeeditor.h"
+#include "editor/editbox.h"
+#include "projectview/projectview.h"
+#include "shell/idemainframe.h"
+#include "shell/ideapp.h"
+#include "shell/ideworkspace.h"
+#include "shell/logbox.h"
+#include "shell/outputview.h"
+#include "vx/compilerlibrary.h"
+
+namespace vide {
+namespace {
+
+// A menu or button text as the user reads it: no mnemonic marks, no key.
+QString Plain(QString text) {
+  const int tab = text.indexOf('\t');
+  if (tab >= 0) text.truncate(tab);
+  text.replace("&&", "\x01");
+  text.remove('&');
+  text.replace("\x01", "&");
+  return text.trimmed();
+}
+
+void LoadCompilerLibraryOnce() {
+  static const bool loaded = [] {
+    setenv("VARDO_VX_LIBRARY", VARDO_VX_LIBRARY_PATH, 1);
+    compilerLibrary().Load();
+    return true;
+  }();
+  (void)loaded;
+}
+
+}  // namespace
+
+Journey::Journey() {
+  setenv("XDG_CONFIG_HOME", settingsDir_.path().toLocal8Bit().constData(), 1);
+  for (const char* v : {"VARDO_LANGUAGE", "LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(v);
+  setenv("LANG", "C.UTF-8", 1);
+  LoadCompilerLibraryOnce();
+  watcher_ = new QTimer();
+  watcher_->setInterval(20);
+  QObject::connect(watcher_, &QTimer::timeout, [this] { WatchModals(); });
+  watcher_->start();
+}
+
+Journey::~Journey() {
+  // Questions asked while the IDE goes are closed, not failures.
+  answers_.clear();
+  ide_.reset();
+  delete watcher_;
+}
+
+void Journey::TearDown() {
+  ExpectNoUnansweredDialogs();
+  ide_.reset();
+  Settle();
+}
+
+// ------------------------------------------------------------------ start
+
+void Journey::CopyTree(const QString& sourceFolder, const QString& into) {
+  const QDir source(QString(VARDO_SOURCE_ROOT) + "/" + sourceFolder);
+  ASSERT_TRUE(source.exists()) << sourceFolder.toStdString();
+  QDirIterator it(source.path(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = Path(into.isEmpty() ? source.relativeFilePath(file) : into + "/" + source.relativeFilePath(file));
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(file, target)) << target.toStdString();
+    QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
+  }
+}
+
+void Journey::WriteFile(const QString& relative, const std::string& contents) {
+  const QString path = Path(relative);
+  QDir().mkpath(QFileInfo(path).path());
+  std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+  out << contents;
+  ASSERT_TRUE(out.good()) << path.toStdString();
+}
+
+std::string Journey::ReadFile(const QString& relative) const {
+  std::ifstream in(Path(relative).toStdString(), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+QString Journey::Path(const QString& relative) const {
+  if (QDir::isAbsolutePath(relative)) return relative;
+  return QDir(workDir_.path()).filePath(relative);
+}
+
+bool Journey::Start(const QStringList& arguments) {
+  QStringList args{"vardo-ide"};
+  for (const QString& a : arguments) args << (a.startsWith('-') ? a : Path(a));
+  ide_ = std::make_unique<AssembledIDE>(args);
+  if (!ide_->Init()) return false;
+  IDEMainFrame& frame = app().mainFrame();
+  frame.show();
+  frame.activateWindow();
+  WaitFor([&frame] { return frame.isActiveWindow(); }, 10);
+  Settle();
+  return true;
+}
+
+bool Journey::Exit() {
+  Choose("File/Exit");
+  const bool gone = WaitFor([this] { return !app().mainFrame().isVisible(); }, 30);
+  if (!gone) return false;
+  ide_.reset();
+  Settle();
+  return true;
+}
+
+IDEApp& Journey::app() const { return ide_->app(); }
+IDEWorkSpace& Journey::ide() const { return app().ide(); }
+ProjectView* Journey::projectView() const { return dynamic_cast<ProjectView*>(ide().projectView()); }
+
+// ------------------------------------------------------------------ menus
+
+QMenu* Journey::MenuOf(const QString& path, QAction** action) const {
+  const QStringList parts = path.split('/');
+  QMenu* menu = nullptr;
+  for (QMenu* top : ide().Menus())
+    if (Plain(top->title()) == parts.front()) menu = top;
+  if (!menu) {
+    ADD_FAILURE() << "no menu " << parts.front().toStdString();
+    return nullptr;
+  }
+  for (int i = 1; i < parts.size(); ++i) {
+    emit menu->aboutToShow();  // menus that fill themselves when opened
+    QAction* found = nullptr;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator() && a->isVisible() && Plain(a->text()) == parts[i]) {
+        found = a;
+        break;
+      }
+    if (!found) {
+      QStringList there;
+      for (QAction* a : menu->actions())
+        if (!a->isSeparator()) there << Plain(a->text()) + (a->isVisible() ? "" : " (hidden)");
+      ADD_FAILURE() << "no item " << parts[i].toStdString() << " in " << parts.mid(0, i).join('/').toStdString()
+                    << "; it has: " << there.join(", ").toStdString();
+      return nullptr;
+    }
+    if (i + 1 == parts.size()) {
+      *action = found;
+      return menu;
+    }
+    if (!found->menu()) {
+      ADD_FAILURE() << parts.mid(0, i + 1).join('/').toStdString() << " is no sub-menu";
+      return nullptr;
+    }
+    menu = found->menu();
+  }
+  *action = menu->menuAction();
+  return menu;
+}
+
+QAction* Journey::Item(const QString& path) const {
+  QAction* action = nullptr;
+  MenuOf(path, &action);
+  return action;
+}
+
+void Journey::ShowMenuChain(const QString& path) {
+  const QStringList parts = path.split('/');
+  QMenuBar* bar = app().mainFrame().menuBar();
+  QPoint at = app().mainFrame().mapToGlobal(QPoint(10, 30));
+  for (int i = 1; i < parts.size(); ++i) {
+    QAction* action = nullptr;
+    QMenu* menu = MenuOf(parts.mid(0, i + 1).join('/'), &action);
+    if (!menu) return;
+    if (!menu->isVisible()) {
+      if (i == 1 && bar && bar->actions().contains(menu->menuAction())) {
+        at = bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).bottomLeft());
+      }
+      menu->popup(at);
+      WaitFor([menu] { return menu->isVisible(); }, 5);
+    }
+    at = menu->mapToGlobal(menu->actionGeometry(action).topRight());
+  }
+}
+
+void Journey::HideMenus() {
+  while (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+    Settle();
+  }
+}
+
+bool Journey::Enabled(const QString& path) {
+  ShowMenuChain(path);
+  QAction* action = Item(path);
+  const bool enabled = action && action->isEnabled();
+  HideMenus();
+  return enabled;
+}
+
+QString Journey::Text(const QString& path) {
+  ShowMenuChain(path);
+  QAction* action = Item(path);
+  const QString text = action ? Plain(action->text()) : QString();
+  HideMenus();
+  return text;
+}
+
+void Journey::Choose(const QString& path) {
+  ShowMenuChain(path);
+  QAction* action = nullptr;
+  QMenu* menu = MenuOf(path, &action);
+  if (!menu || !action) return;
+  EXPECT_TRUE(action->isEnabled()) << path.toStdString() << " is disabled";
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+  Settle();
+  HideMenus();
+}
+
+QMenu* Journey::OpenPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+void Journey::ClickPopupItem(QMenu* menu, const QString& text) {
+  ASSERT_NE(menu, nullptr);
+  WaitFor([menu] { return menu->isVisible(); }, 5);
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || Plain(a->text()) != text) continue;
+    EXPECT_TRUE(a->isEnabled()) << text.toStdString() << " is disabled";
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    Settle();
+    return;
+  }
+  QStringList there;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) there << Plain(a->text());
+  ADD_FAILURE() << "no popup item " << text.toStdString() << "; it has: " << there.join(", ").toStdString();
+}
+
+// ------------------------------------------------------------ keys, mouse
+
+QWidget* Journey::focusWidget() const {
+  if (QWidget* w = QApplication::focusWidget()) return w;
+  return &app().mainFrame();
+}
+
+void Journey::Key(const QKeySequence& keys) {
+  for (int i = 0; i < keys.count(); ++i) {
+    const QKeyCombination c = keys[i];
+    QTest::keyClick(focusWidget(), c.key(), c.keyboardModifiers());
+    Settle();
+  }
+}
+
+void Journey::Type(const QString& text) {
+  QTest::keyClicks(focusWidget(), text);
+  Settle();
+}
+
+// -------------------------------------------------------------- documents
+
+CodeEditor* Journey::Editor(const QString& file) const {
+  const QString wanted = QFileInfo(Path(file)).absoluteFilePath();
+  for (QMdiSubWindow* w : ide().subWindowList()) {
+    auto* editor = qobject_cast<CodeEditor*>(w->widget());
+    if (editor && QFileInfo(QString::fromStdString(editor->FileName())).absoluteFilePath() == wanted) return editor;
+  }
+  return nullptr;
+}
+
+CodeEditor* Journey::ActiveEditor() const {
+  QMdiSubWindow* w = ide().activeSubWindow();
+  return w ? qobject_cast<CodeEditor*>(w->widget()) : nullptr;
+}
+
+QMdiSubWindow* Journey::WindowOf(CodeEditor* editor) const {
+  for (QMdiSubWindow* w : ide().subWindowList())
+    if (w->widget() == editor) return w;
+  return nullptr;
+}
+
+QString Journey::TitleOf(CodeEditor* editor) const {
+  QWidget* shown = WindowOf(editor);
+  if (!shown) shown = editor;
+  QString title = shown->windowTitle();
+  const bool modified = shown->isWindowModified() || editor->isWindowModified();
+  title.replace("[*]", modified ? "*" : "");
+  return title;
+}
+
+int Journey::CaretLine(CodeEditor* editor) const {
+  int line = 0, index = 0;
+  editor->editBox->getCursorPosition(&line, &index);
+  return line + 1;
+}
+
+CodeEditor* Journey::Open(const QString& file) {
+  ChooseFile(file);
+  Choose("File/Open...");
+  WaitFor([&] { return Editor(file) != nullptr; }, 10);
+  return Editor(file);
+}
+
+// ------------------------------------------------------------------- tree
+
+QTreeWidgetItem* Journey::Row(const QString& label) const {
+  ProjectView* view = projectView();
+  if (!view) return nullptr;
+  QTreeWidgetItemIterator it(view->fileList());
+  for (; *it; ++it)
+    if ((*it)->text(0) == label) return *it;
+  return nullptr;
+}
+
+QStringList Journey::RowLabels() const {
+  QStringList labels;
+  ProjectView* view = projectView();
+  if (!view) return labels;
+  for (QTreeWidgetItemIterator it(view->fileList()); *it; ++it) labels << (*it)->text(0);
+  return labels;
+}
+
+QMenu* Journey::RightClickRow(QTreeWidgetItem* row) {
+  if (!row) {
+    ADD_FAILURE() << "no row to right-click";
+    return nullptr;
+  }
+  QTreeWidget* tree = row->treeWidget();
+  tree->scrollToItem(row);
+  const QPoint at = tree->visualItemRect(row).center();
+  QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
+  // The window system turns a right click into a context menu request.
+  auto* event = new QContextMenuEvent(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+  QCoreApplication::postEvent(tree->viewport(), event);
+  WaitFor([] { return OpenPopup() != nullptr; }, 5);
+  return OpenPopup();
+}
+
+// ------------------------------------------------------------------- logs
+
+LogBox* Journey::BuildLog() const { return ide().outputView->buildBox(); }
+LogBox* Journey::DebugLog() const { return ide().outputView->debugBox(); }
+
+QString Journey::BuildLogText() const {
+  BuildLog()->FlushPending();
+  return BuildLog()->toPlainText();
+}
+
+QString Journey::DebugLogText() const {
+  DebugLog()->FlushPending();
+  return DebugLog()->toPlainText();
+}
+
+bool Journey::DoubleClickLogLine(LogBox* log, const QString& fragment) {
+  log->FlushPending();
+  for (QTextBlock b = log->document()->begin(); b.isValid(); b = b.next()) {
+    if (!b.text().contains(fragment)) continue;
+    QTextCursor cursor(b);
+    log->setTextCursor(cursor);
+    log->ensureCursorVisible();
+    const QPoint at = log->cursorRect(cursor).center() + QPoint(2, 0);
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, at);
+    Settle();
+    return true;
+  }
+  ADD_FAILURE() << "no log line with " << fragment.toStdString();
+  return false;
+}
+
+bool Journey::Building() const {
+  ProjectView* view = projectView();
+  return view && view->BuildInProgress() != BuildState::none;
+}
+
+bool Journey::WaitBuildEnd(int seconds) {
+  Settle();
+  const bool ended = WaitFor([this] { return !Building(); }, seconds);
+  Settle();
+  return ended;
+}
+
+// ---------------------------------------------------------------- dialogs
+
+void Journey::OnNextDialog(std::function<bool(QDialog*)> answer) { answers_.push_back(std::move(answer)); }
+
+void Journey::Answer(const QString& button) {
+  OnNextDialog([button](QDialog* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    if (!box) return false;
+    for (QAbstractButton* b : box->buttons())
+      if (Plain(b->text()) == button) {
+        b->click();
+        return true;
+      }
+    return false;
+  });
+}
+
+void Journey::ChooseFile(const QString& path) {
+  const QString chosen = Path(path);
+  OnNextDialog([chosen](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    if (!files) return false;
+    files->setDirectory(QFileInfo(chosen).path());
+    files->selectFile(QFileInfo(chosen).fileName());
+    static_cast<QDialog*>(files)->accept();
+    return true;
+  });
+}
+
+QStringList Journey::MessagesSeen() const {
+  QStringList texts;
+  for (const SeenDialog& d : seen_)
+    if (d.kind == "message") texts << d.title + ": " + d.text;
+  return texts;
+}
+
+void Journey::ExpectNoUnansweredDialogs() {
+  EXPECT_TRUE(unanswered_.isEmpty()) << "windows nobody answered: " << unanswered_.join(" | ").toStdString();
+  unanswered_.clear();
+}
+
+void Journey::WatchModals() {
+  if (inAnswer_) return;
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (!dialog || !dialog->isVisible() || dialog->property("journeyAnswered").toBool()) return;
+  dialog->setProperty("journeyAnswered", true);
+  SeenDialog seen;
+  seen.title = dialog->windowTitle();
+  if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+    seen.kind = "message";
+    seen.text = box->text();
+  } else {
+    seen.kind = dialog->metaObject()->className();
+  }
+  seen_.push_back(seen);
+  bool answered = false;
+  if (!answers_.empty()) {
+    auto answer = std::move(answers_.front());
+    answers_.pop_front();
+    inAnswer_ = true;
+    answered = answer(dialog);
+    inAnswer_ = false;
+  }
+  if (!answered) {
+    unanswered_ << seen.kind + " \"" + seen.title + "\" " + seen.text;
+    dialog->reject();
+  }
+}
+
+// ---------------------------------------------------------------- waiting
+
+bool Journey::WaitFor(const std::function<bool()>& done, int seconds) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > seconds * 1000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+void Journey::Settle() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::sendPostedEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+}  // namespace vide

@@ -1,0 +1,170 @@
+// Journeys: the whole IDE as a user drives it. Each test starts the real
+// assembled IDE (the application object, main window, project view, code
+// editors, output panel and debugger) offscreen, on a fresh settings folder
+// and a copy of a workspace, and works it through its menus, keys and mouse.
+// Assertions read what the user would see: menu texts and states, window
+// titles, files on disk, log lines, the caret.
+//
+// Modal windows are real. A watcher answers each one as it shows, from the
+// answers the test queued; a window nobody expected is recorded, closed and
+// fails the test, so a journey never hangs on a question.
+#pragma once
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+class QDialog;
+class QMdiSubWindow;
+class QTimer;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace vide {
+
+class AssembledIDE;
+class CodeEditor;
+class IDEApp;
+class IDEWorkSpace;
+class LogBox;
+class ProjectView;
+
+// A modal window as the watcher saw it.
+struct SeenDialog {
+  QString kind;  // "message" for message boxes, else the dialog's class name
+  QString title;
+  QString text;  // a message box's text; empty for other dialogs
+};
+
+class Journey : public ::testing::Test {
+protected:
+  Journey();
+  ~Journey() override;
+  void TearDown() override;
+
+  // --------------------------------------------------------------- start
+  // Copies the files of a folder of the repository (relative to its root,
+  // e.g. "examples") into the work folder.
+  void CopyTree(const QString& sourceFolder, const QString& into = {});
+  // Writes a file of the work folder (folders made as needed).
+  void WriteFile(const QString& relative, const std::string& contents);
+  std::string ReadFile(const QString& relative) const;
+  QString Path(const QString& relative) const;
+  // Starts the IDE with these arguments after the program name (paths
+  // relative to the work folder are made absolute); false when Init failed.
+  bool Start(const QStringList& arguments = {});
+  // Closes the main window as the user would (File > Exit) and waits until
+  // the IDE has gone; false when it refused to close.
+  bool Exit();
+  bool running() const { return ide_ != nullptr; }
+
+  IDEApp& app() const;
+  IDEWorkSpace& ide() const;
+  ProjectView* projectView() const;  // null without an open workspace
+
+  // --------------------------------------------------------------- menus
+  // A main-menu item by its path of texts without mnemonics or keys, e.g.
+  // "Project/Build" or "File/Recent Files/1 hello.c". Fails the test and
+  // returns null when there is no such item.
+  QAction* Item(const QString& path) const;
+  // Whether the item is enabled as the user sees it: its menu is opened first.
+  bool Enabled(const QString& path);
+  // The item's text without its mnemonic, as the opened menu shows it.
+  QString Text(const QString& path);
+  // Opens the item's menus and clicks the item with the mouse. The command
+  // may run on after the click; Wait* for what it does.
+  void Choose(const QString& path);
+  // Opens `menu` (a popup the IDE shows) and clicks its item `text`.
+  void ClickPopupItem(QMenu* menu, const QString& text);
+  // The popup menu the IDE shows now; null when none is open.
+  static QMenu* OpenPopup();
+
+  // ---------------------------------------------------------- keys, mouse
+  // A key sequence as the user types it into the focused widget (the
+  // window's shortcuts see it as they would).
+  void Key(const QKeySequence& keys);
+  // Types text into the focused widget.
+  void Type(const QString& text);
+  QWidget* focusWidget() const;
+
+  // ---------------------------------------------------------- documents
+  // The editor of a file of the work folder (or an absolute path); null when
+  // it is not open.
+  CodeEditor* Editor(const QString& file) const;
+  CodeEditor* ActiveEditor() const;
+  QMdiSubWindow* WindowOf(CodeEditor* editor) const;
+  QString TitleOf(CodeEditor* editor) const;
+  // The editor's 1-based caret line.
+  int CaretLine(CodeEditor* editor) const;
+  // Opens a file through File > Open (the file dialog answered with it).
+  CodeEditor* Open(const QString& file);
+
+  // --------------------------------------------------------------- tree
+  // The tree row whose text is `label` (the first in tree order); null
+  // when there is none.
+  QTreeWidgetItem* Row(const QString& label) const;
+  QStringList RowLabels() const;
+  // Right-clicks a row: the tree's popup menu opens (returned, null if none).
+  QMenu* RightClickRow(QTreeWidgetItem* row);
+
+  // ---------------------------------------------------------------- logs
+  LogBox* BuildLog() const;
+  LogBox* DebugLog() const;
+  QString BuildLogText() const;
+  QString DebugLogText() const;
+  // Double-clicks the build log's line that contains `fragment`.
+  bool DoubleClickLogLine(LogBox* log, const QString& fragment);
+  bool Building() const;
+  // Waits until a build, clean or run started from a command has ended.
+  bool WaitBuildEnd(int seconds = 120);
+
+  // ------------------------------------------------------------- dialogs
+  // The next modal window is answered by `answer` (called with it open);
+  // return false from it to have the window closed as a failure.
+  void OnNextDialog(std::function<bool(QDialog*)> answer);
+  // The next message box is answered with the button whose text (without
+  // mnemonic) is `button` ("Yes", "No", "Cancel", "OK").
+  void Answer(const QString& button);
+  // The next file dialog chooses `path` (a work-folder path or absolute).
+  void ChooseFile(const QString& path);
+  const std::vector<SeenDialog>& dialogs() const { return seen_; }
+  // The texts of the message boxes seen so far, each "title: text".
+  QStringList MessagesSeen() const;
+  void ExpectNoUnansweredDialogs();
+
+  // -------------------------------------------------------------- waiting
+  // Runs the event loop until `done` holds; false after `seconds` (a
+  // generous limit that only ends a stuck journey).
+  static bool WaitFor(const std::function<bool()>& done, int seconds = 60);
+  // Lets queued events and zero-delay timers run.
+  static void Settle();
+
+  QTemporaryDir settingsDir_;
+  QTemporaryDir workDir_;
+
+private:
+  void WatchModals();
+  QMenu* MenuOf(const QString& path, QAction** action) const;
+  void ShowMenuChain(const QString& path);
+  void HideMenus();
+
+  std::unique_ptr<AssembledIDE> ide_;
+  QTimer* watcher_ = nullptr;
+  std::deque<std::function<bool(QDialog*)>> answers_;
+  std::vector<SeenDialog> seen_;
+  QStringList unanswered_;
+  bool inAnswer_ = false;
+};
+
+}  // namespace vide
