@@ -40,9 +40,9 @@ TEST(ReplaceInFiles, RewritesKeepingLineEndsAndLogsEachReplacement) {
   EXPECT_EQ(t.Read("a.c"), "int fresh = 1;\r\nfresh(fresh);\r\nnone\r\n");
   EXPECT_EQ(sink.Logged(),
             "Searching \"" + t.root() + "\" and its sub directories for files containing \"old\"\n\n"
-            "   a.c:1:0        > int fresh = 1;\n"
-            "   a.c:2:0        > fresh(fresh);\n"
-            "   a.c:2:0        > fresh(fresh);\n"
+            "   a.c:1:5        > int fresh = 1;\n"
+            "   a.c:2:1        > fresh(fresh);\n"
+            "   a.c:2:7        > fresh(fresh);\n"
             "Replaced 3 matches in \"a.c\"\n\n"
             "Completed search replaced a total of 3 matches in 1 out of the 2 files searched\n");
   EXPECT_EQ(totals.matchTotal, 3);
@@ -58,8 +58,8 @@ TEST(ReplaceInFiles, ReplacementHoldingTheTextIsNotReplacedAgainAndLineBreaksShi
   SearchThread thread(sink);
   thread.Run(ReplaceJob(t.root(), "a", "a\na"));
   EXPECT_EQ(t.Read("a.txt"), "a\na\nx a\na\na\na\n");
-  // Lines are those of the rewritten file, where the replacement starts.
-  EXPECT_THAT(sink.Logged(), HasSubstr("   a.txt:1:0        > a\n   a.txt:3:0        > x a\n   a.txt:5:0        > a\n"));
+  // Lines and columns are those of the rewritten file, where the replacement starts.
+  EXPECT_THAT(sink.Logged(), HasSubstr("   a.txt:1:1        > a\n   a.txt:3:3        > x a\n   a.txt:5:1        > a\n"));
 }
 
 TEST(ReplaceInFiles, FailedWriteKeepsTheFileAndSaysSo) {
