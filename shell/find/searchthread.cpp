@@ -644,7 +644,8 @@ class SearchThread::Walker {
   // The replacement in a document open in an editor, made on the editors'
   // thread as one undoable edit; notOpen when the document has gone.
   int ReplaceInDocument(const OpenDocumentFile& doc, const std::string& shown) {
-    if ((doc.dev || doc.ino) && !replacedFiles_.insert({doc.dev, doc.ino}).second) return 0;
+    const bool onDisk = doc.dev || doc.ino;
+    if (onDisk && replacedFiles_.count({doc.dev, doc.ino})) return 0;
     bool open = false, changed = false;
     int count = 0;
     std::vector<std::string> lines;
@@ -667,6 +668,7 @@ class SearchThread::Walker {
     });
     if (!called) return 0;
     if (!open) return notOpen;
+    if (onDisk) replacedFiles_.insert({doc.dev, doc.ino});
     if (!changed) {
       ++totals_.writeFailures;
       sink_.Log(FormatText(t_.documentRefused, {shown}));
