@@ -126,12 +126,9 @@ void AppendProjectWalk(const Project& project, const ProjectNode* start, bool su
 
 namespace {
 
-constexpr std::size_t blockSize = 1u << 20;         // a worker's read buffer (grows for longer lines)
 constexpr std::size_t binaryProbe = 64u << 10;      // a NUL byte in here makes a file binary
-constexpr std::size_t jobOutputCap = 1u << 20;      // one file's result lines waiting to be written
-constexpr std::size_t totalOutputCap = 32u << 20;   // all files' result lines waiting
 constexpr std::size_t windowCap = 4096;             // walked entries waiting to be written
-constexpr int maxWorkers = 12;
+constexpr int maxWorkers = 8;
 
 std::string Plural(int n, const char* suffix) { return n == 1 ? std::string() : std::string(suffix); }
 
@@ -186,6 +183,9 @@ struct FileJob {
   int binaryMatches = 0;
   bool hasMatch = false;
   bool isLink = false;
+  bool partial = false;          // the writer searches on from resumeAt (line resumeLine)
+  std::uint64_t resumeAt = 0;
+  long long resumeLine = 1;
   struct stat st {};
 };
 
@@ -214,6 +214,11 @@ struct SearchThread::PendingCall {
 };
 
 class SearchThread::Walker {
+  static Limits Sane(Limits l) {
+    l.block = std::max<std::size_t>(l.block, 64);
+    return l;
+  }
+
  public:
   Walker(SearchThread& owner, const SearchJob& job)
       : owner_(owner),
@@ -221,6 +226,7 @@ class SearchThread::Walker {
         job_(job),
         c_(job.criteria),
         t_(job.texts),
+        limits_(Sane(owner.limits_)),
         matcher_(c_.contentCriteria, c_.contentMatchCase, c_.contentWholeWord) {}
 
   SearchTotals Run() {
@@ -366,11 +372,7 @@ class SearchThread::Walker {
     job->detectLink = detectLink && c_.replaceMode;
     job->prescan = c_.replaceMode;
     window_.emplace_back(EntryKind::searchedFile, std::string(), std::move(shown), std::move(fullPath), isLink, job);
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(job));
-    }
-    queueCv_.notify_one();
+    batch_.push_back(std::move(job));
   }
 
   // ---------------------------------------------------------- the writing
@@ -381,6 +383,7 @@ class SearchThread::Walker {
     bool walkDone = false;
     for (;;) {
       for (int i = 0; i < 64 && !walkDone && window_.size() < windowCap; ++i) walkDone = !WalkStep();
+      FlushJobs();
       if (Aborted()) walkDone = true;
       while (!window_.empty()) {
         // A stop request ends the search before the next entry.
@@ -444,18 +447,14 @@ class SearchThread::Walker {
   // Marks the job as the one being written and waits for lines of it; true
   // when it is done (and `lines` holds the last of them).
   bool TakeLines(FileJob& job, std::vector<ResultLine>& lines) {
-    bool done;
-    {
-      std::unique_lock lock(mutex_);
-      job.wanted = true;
-      emitCv_.wait(lock, [&] { return !job.lines.empty() || job.done; });
-      lines.swap(job.lines);
-      totalWaiting_ -= job.waitingBytes;
-      job.waitingBytes = 0;
-      done = job.done;
-    }
-    roomCv_.notify_all();
-    return done;
+    FlushJobs();
+    std::unique_lock lock(mutex_);
+    job.wanted = true;
+    emitCv_.wait(lock, [&] { return !job.lines.empty() || job.done; });
+    lines.swap(job.lines);
+    totalWaiting_ -= job.waitingBytes;
+    job.waitingBytes = 0;
+    return job.done;
   }
 
   int FindInFile(const Entry& e) {
@@ -463,26 +462,35 @@ class SearchThread::Walker {
     int matches = 0;
     bool abortedInside = false, done = false;
     std::vector<ResultLine> lines;
-    while (!done && !abortedInside) {
-      done = TakeLines(job, lines);
-      for (const ResultLine& line : lines) {
+    auto write = [&](std::vector<ResultLine>& batch) {
+      for (const ResultLine& line : batch) {
         if (AbortedNow()) {
           abortedInside = true;
-          break;
+          return false;
         }
         sink_.Log(line.text);
         matches += line.matches;
       }
-      lines.clear();
+      batch.clear();
+      return true;
+    };
+    while (!done && !abortedInside) {
+      done = TakeLines(job, lines);
+      write(lines);
     }
     FileState state;
     int binaryMatches;
-    bool binary;
+    bool binary, partial;
+    std::uint64_t resumeAt;
+    long long resumeLine;
     {
       std::lock_guard lock(mutex_);
       state = job.state;
       binary = job.binary;
       binaryMatches = job.binaryMatches;
+      partial = job.partial;
+      resumeAt = job.resumeAt;
+      resumeLine = job.resumeLine;
     }
     switch (state) {
       case FileState::cannotOpen:
@@ -497,6 +505,20 @@ class SearchThread::Walker {
       if (binaryMatches > 0)
         sink_.Log(FormatText(t_.foundBinary, {std::to_string(binaryMatches), Plural(binaryMatches, "es"), job.shown}));
       return binaryMatches;
+    }
+    if (partial && !abortedInside) {
+      // The worker left the rest of this file to the writer.
+      const int fd = ::open(e.fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      struct stat st;
+      if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        if (writerBlock_.size() < limits_.block) writerBlock_.resize(limits_.block);
+        TextMatcher matcher = matcher_;
+        Scan(fd, resumeAt, static_cast<std::uint64_t>(st.st_size), resumeLine, false, false, job.shown, matcher,
+             writerBlock_, owner_.abortNow_,
+             [&](std::vector<ResultLine>& batch, std::uint64_t, long long) { return write(batch); });
+        if (AbortedNow()) abortedInside = true;
+      }
+      if (fd >= 0) ::close(fd);
     }
     if (matches > 0)
       sink_.Log(FormatText(t_.found, {std::to_string(matches), Plural(matches, "es"), job.shown,
@@ -609,7 +631,7 @@ class SearchThread::Walker {
         [&](long long line, long long column, std::string_view text) {
           sink_.Log(FormatResultLine(shown, line, column, text));
         });
-    if (readBuffer_.size() < blockSize) readBuffer_.resize(blockSize);
+    if (readBuffer_.size() < limits_.block) readBuffer_.resize(limits_.block);
     for (;;) {
       const ssize_t n = ::read(fd, readBuffer_.data(), readBuffer_.size());
       if (n < 0) {
@@ -738,19 +760,36 @@ class SearchThread::Walker {
       queue_.clear();
     }
     queueCv_.notify_all();
-    roomCv_.notify_all();
     for (std::thread& w : workers_) w.join();
     workers_.clear();
   }
 
+  // Hands the jobs walked since the last call to the workers at once: one
+  // lock and at most one wake-up per batch, not per file.
+  void FlushJobs() {
+    if (batch_.empty()) return;
+    bool wake;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& job : batch_) queue_.push_back(std::move(job));
+      wake = idle_ > 0;
+    }
+    batch_.clear();
+    if (wake) queueCv_.notify_all();
+  }
+
   void WorkerMain() {
     TextMatcher matcher = matcher_;
-    std::vector<char> block(blockSize);
+    std::vector<char> block(limits_.block);
     for (;;) {
       std::shared_ptr<FileJob> job;
       {
         std::unique_lock lock(mutex_);
-        queueCv_.wait(lock, [&] { return stopWorkers_ || !queue_.empty(); });
+        while (!stopWorkers_ && queue_.empty()) {
+          ++idle_;
+          queueCv_.wait(lock);
+          --idle_;
+        }
         if (stopWorkers_) return;
         job = std::move(queue_.front());
         queue_.pop_front();
@@ -764,12 +803,11 @@ class SearchThread::Walker {
     }
   }
 
-  // Adds `lines` to the job; `last` ends it. Unless the job is being
-  // written, waits while too many lines wait to be written.
+  // Adds `lines` to the job; `last` ends it.
   void Publish(FileJob& job, std::vector<ResultLine>& lines, bool last, FileState state = FileState::searched) {
     std::size_t bytes = 0;
     for (const ResultLine& l : lines) bytes += l.text.size();
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     if (job.lines.empty())
       job.lines.swap(lines);
     else
@@ -782,10 +820,6 @@ class SearchThread::Walker {
       job.state = state;
     }
     if (job.wanted) emitCv_.notify_all();
-    if (last) return;
-    while (!job.wanted && (job.waitingBytes > jobOutputCap || totalWaiting_ > totalOutputCap) && !stopWorkers_ &&
-           !AbortedNow())
-      roomCv_.wait_for(lock, std::chrono::milliseconds(50));
   }
 
   void Finish(FileJob& job, FileState state) {
@@ -793,12 +827,97 @@ class SearchThread::Walker {
     Publish(job, none, true, state);
   }
 
-  // Reads the file block by block, so that a huge file costs a block of
-  // memory, not its size; only whole lines are searched. One fstat is the
-  // only stat a file costs.
+  // What a scan of a file found, apart from its result lines.
+  struct ScanEnd {
+    bool failed = false;
+    bool binary = false;
+    int binaryMatches = 0;
+    bool hasMatch = false;  // prescan: the text is there
+    bool stopped = false;   // the lines' taker stopped the scan
+  };
+  // Takes a block's result lines with the offset and line number the scan
+  // goes on from; false stops the scan there.
+  using TakeResultLines = std::function<bool(std::vector<ResultLine>& lines, std::uint64_t next, long long nextLine)>;
+
+  // Reads the file from `offset` (the start of line `lineNo`) block by
+  // block, so that a huge file costs a block of memory, not its size; only
+  // whole lines are searched. `size` is what fstat said (a short read that
+  // reaches it is the end, without a read for the 0).
+  static ScanEnd Scan(int fd, std::uint64_t offset, std::uint64_t size, long long lineNo, bool detectBinary,
+                      bool prescan, const std::string& shown, TextMatcher& matcher,
+                      std::vector<char>& block, const std::atomic<bool>& abortNow, const TakeResultLines& take) {
+    ScanEnd end;
+    std::vector<ResultLine> out;
+    std::size_t len = 0;
+    std::uint64_t read = offset;  // file offset just past what is in the block
+    bool first = detectBinary, eof = false;
+    const std::size_t keep = matcher.size() > 0 ? matcher.size() - 1 : 0;
+    while (!eof && !abortNow.load(std::memory_order_relaxed)) {
+      if (len == block.size()) block.resize(block.size() * 2);  // a line longer than the buffer
+      const std::size_t want = block.size() - len;
+      ssize_t n;
+      do n = ::pread(fd, block.data() + len, want, static_cast<off_t>(read));
+      while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        end.failed = true;
+        break;
+      }
+      len += static_cast<std::size_t>(n);
+      read += static_cast<std::uint64_t>(n);
+      eof = n == 0 || (static_cast<std::size_t>(n) < want && read >= size);
+      const std::string_view buf(block.data(), len);
+      if (first) {
+        // Like grep: a NUL byte in the first block makes the file binary.
+        end.binary = std::memchr(buf.data(), 0, std::min<std::size_t>(buf.size(), binaryProbe)) != nullptr;
+        first = false;
+      }
+      std::size_t usable;
+      matcher.Prepare(buf);
+      if (end.binary) {
+        // Lines mean nothing here, only the count; the tail that could
+        // begin a match is kept for the next block.
+        usable = eof ? buf.size() : (buf.size() > keep ? buf.size() - keep : 0);
+        std::size_t next = usable;
+        for (std::size_t pos = matcher.Find(0); pos != std::string_view::npos && pos < usable;
+             pos = matcher.Find(pos + matcher.size())) {
+          ++end.binaryMatches;
+          next = std::max(next, pos + matcher.size());
+        }
+        usable = std::min(next, buf.size());
+      } else {
+        if (eof) {
+          usable = buf.size();
+        } else {
+          const void* nl = memrchr(buf.data(), '\n', buf.size());
+          if (!nl) continue;  // no whole line yet: read on
+          usable = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
+        }
+        if (prescan) {
+          if (matcher.Find(0, usable) != std::string_view::npos) {
+            end.hasMatch = true;
+            break;
+          }
+        } else {
+          SearchLines(matcher, buf.substr(0, usable), shown, lineNo, out);
+          if (!out.empty() && !take(out, read - (len - usable), lineNo)) {
+            end.stopped = true;
+            break;
+          }
+        }
+      }
+      std::memmove(block.data(), block.data() + usable, len - usable);
+      len -= usable;
+    }
+    end.hasMatch = end.hasMatch || end.binaryMatches > 0;
+    return end;
+  }
+
+  // A worker's search of one file. A file whose result lines pile up while
+  // earlier files are still being written is left to the writer from where
+  // it was (the worker never waits, and memory stays bounded).
   void Search(FileJob& job, TextMatcher& matcher, std::vector<char>& block) {
     if (job.notRegular) return Finish(job, FileState::notAFile);
-    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = ::open(job.path.c_str(), flags | (job.detectLink ? O_NOFOLLOW : 0));
     if (fd < 0 && job.detectLink && errno == ELOOP) {
       job.isLink = true;
@@ -814,76 +933,31 @@ class SearchThread::Walker {
       ::close(fd);
       return Finish(job, FileState::notAFile);
     }
-    std::vector<ResultLine> out;
-    std::size_t len = 0;
-    long long lineNo = 1;
-    int binaryMatches = 0;
-    bool first = true, binary = false, eof = false, failed = false, hasMatch = false;
-    const std::size_t keep = matcher.size() > 0 ? matcher.size() - 1 : 0;
-    std::size_t total = 0;
-    while (!eof && !AbortedNow()) {
-      if (len == block.size()) block.resize(block.size() * 2);  // a line longer than the buffer
-      ssize_t n;
-      do n = ::read(fd, block.data() + len, block.size() - len);
-      while (n < 0 && errno == EINTR);
-      if (n < 0) {
-        failed = true;
-        break;
-      }
-      len += static_cast<std::size_t>(n);
-      total += static_cast<std::size_t>(n);
-      // A short read that reaches the size fstat gave is the end: no read for the 0.
-      eof = n == 0 || (static_cast<std::size_t>(n) < block.size() - (len - n) &&
-                       total == static_cast<std::size_t>(st.st_size));
-      const std::string_view buf(block.data(), len);
-      if (first) {
-        // Like grep: a NUL byte in the first block makes the file binary.
-        binary = std::memchr(buf.data(), 0, std::min<std::size_t>(buf.size(), binaryProbe)) != nullptr;
-        first = false;
-      }
-      std::size_t usable;
-      matcher.Prepare(buf);
-      if (binary) {
-        // Lines mean nothing here, only the count; the tail that could
-        // begin a match is kept for the next block.
-        usable = eof ? buf.size() : (buf.size() > keep ? buf.size() - keep : 0);
-        std::size_t next = usable;
-        for (std::size_t pos = matcher.Find(0); pos != std::string_view::npos && pos < usable;
-             pos = matcher.Find(pos + matcher.size())) {
-          ++binaryMatches;
-          next = std::max(next, pos + matcher.size());
-        }
-        usable = std::min(next, buf.size());
-      } else {
-        if (eof) {
-          usable = buf.size();
-        } else {
-          const void* nl = memrchr(buf.data(), '\n', buf.size());
-          if (!nl) continue;  // no whole line yet: read on
-          usable = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
-        }
-        if (job.prescan) {
-          if (matcher.Find(0, usable) != std::string_view::npos) {
-            hasMatch = true;
-            break;
+    const ScanEnd end = Scan(
+        fd, 0, static_cast<std::uint64_t>(st.st_size), 1, true, job.prescan, job.shown, matcher, block,
+        owner_.abortNow_, [&](std::vector<ResultLine>& lines, std::uint64_t next, long long nextLine) {
+          bool more;
+          {
+            std::lock_guard lock(mutex_);
+            more = job.wanted || (job.waitingBytes < limits_.jobOutput && totalWaiting_ < limits_.totalOutput);
+            if (!more) {
+              job.resumeAt = next;
+              job.resumeLine = nextLine;
+              job.partial = true;
+            }
           }
-        } else {
-          SearchLines(matcher, buf.substr(0, usable), job.shown, lineNo, out);
-          if (!out.empty()) Publish(job, out, false);
-        }
-      }
-      std::memmove(block.data(), block.data() + usable, len - usable);
-      len -= usable;
-    }
+          Publish(job, lines, false);
+          return more;
+        });
     ::close(fd);
-    if (failed) return Finish(job, FileState::cannotOpen);
+    if (end.failed) return Finish(job, FileState::cannotOpen);
     {
       std::lock_guard lock(mutex_);
-      job.binary = binary;
-      job.binaryMatches = binaryMatches;
-      job.hasMatch = hasMatch || binaryMatches > 0;
+      job.binary = end.binary;
+      job.binaryMatches = end.binaryMatches;
+      job.hasMatch = end.hasMatch;
     }
-    Publish(job, out, true, FileState::searched);
+    Finish(job, FileState::searched);
   }
 
   // Finds the result lines of whole lines (`buf` ends at a line end or the
@@ -942,12 +1016,14 @@ class SearchThread::Walker {
   const SearchJob& job_;
   const SearchCriteria& c_;
   const FindLogTexts& t_;
+  const Limits limits_;
   TextMatcher matcher_;
   SearchTotals totals_;
   int nameMatches_ = 0;
   int nameMatchedFiles_ = 0;
   int progressCount_ = 0;
   std::vector<char> readBuffer_;
+  std::vector<char> writerBlock_;
   std::set<std::pair<dev_t, ino_t>> replacedFiles_;
 
   std::vector<Frame> frames_;
@@ -958,8 +1034,9 @@ class SearchThread::Walker {
   std::mutex mutex_;
   std::condition_variable queueCv_;  // a job to take, or the end
   std::condition_variable emitCv_;   // lines of the job being written
-  std::condition_variable roomCv_;   // written lines made room
   std::deque<std::shared_ptr<FileJob>> queue_;
+  std::vector<std::shared_ptr<FileJob>> batch_;  // walked, not handed over yet (search thread only)
+  int idle_ = 0;
   std::size_t totalWaiting_ = 0;
   bool stopWorkers_ = false;
   std::vector<std::thread> workers_;

@@ -156,6 +156,15 @@ class SearchThread {
   void SetProgressEvery(int n) { progressEvery_ = n < 1 ? 1 : n; }
   // How many threads search files; 0 (the default) picks from the processor.
   void SetWorkerCount(int n) { workerCount_ = n < 0 ? 0 : n; }
+  // The read buffer, and how many bytes of result lines one file (and all
+  // files) may have waiting to be written before a worker leaves the rest
+  // of a file to the writing thread. Tests make them small.
+  struct Limits {
+    std::size_t block = std::size_t{1} << 20;
+    std::size_t jobOutput = std::size_t{1} << 20;
+    std::size_t totalOutput = std::size_t{32} << 20;
+  };
+  void SetLimits(const Limits& limits) { limits_ = limits; }
   // Where open documents are reached: `documents` is called on `context`'s
   // thread (directly when that is the searching thread or `context` is null).
   void SetOpenDocuments(OpenDocuments* documents, QObject* context) {
@@ -179,6 +188,7 @@ class SearchThread {
   std::atomic<bool> abortNow_{false};
   int progressEvery_ = 1;
   int workerCount_ = 0;
+  Limits limits_;
   OpenDocuments* documents_ = nullptr;
   QObject* documentsContext_ = nullptr;
   std::mutex callMutex_;
