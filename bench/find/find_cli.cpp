@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   StdoutSink sink;
   vide::SearchThread thread(sink);
   thread.SetWorkerCount(workers);
+  thread.SetProgressInterval(40);  // as the dialog does
   vide::SearchJob job;
   job.criteria.mode = vide::FindInFilesMode::directory;
   job.criteria.contentCriteria = argv[i];

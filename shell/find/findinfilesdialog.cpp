@@ -40,6 +40,8 @@ FindInFilesDialog::FindInFilesDialog(FindInFilesHost& host, Prompter& prompter, 
     : QDialog(parent), host_(host), prompter_(prompter), poster_(host.FindLog(), this), thread_(poster_) {
   setModal(false);
   thread_.SetOpenDocuments(&host_, this);
+  // Each progress line replaces the one before: a few a second are all anyone sees.
+  thread_.SetProgressInterval(40);
   auto* page = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   page->addLayout(form);

@@ -128,7 +128,7 @@ namespace {
 
 constexpr std::size_t binaryProbe = 64u << 10;      // a NUL byte in here makes a file binary
 constexpr std::size_t windowCap = 4096;             // walked entries waiting to be written
-constexpr int maxWorkers = 8;
+constexpr int maxWorkers = 4;  // the walk and the writing are one thread: more would mostly wait
 
 std::string Plural(int n, const char* suffix) { return n == 1 ? std::string() : std::string(suffix); }
 
@@ -145,16 +145,45 @@ struct Listed {
   unsigned char type;
 };
 
-std::vector<Listed> ListFolder(const std::string& path) {
+// An open folder whose files the workers open relative to it: no walk of
+// the whole path for every file. Kept only while few are open at once.
+std::atomic<int> gOpenFolders{0};
+constexpr int maxOpenFolders = 256;
+
+struct FolderHandle {
+  explicit FolderHandle(DIR* d) : dir(d) { ++gOpenFolders; }
+  ~FolderHandle() {
+    closedir(dir);
+    --gOpenFolders;
+  }
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  int fd() const { return dirfd(dir); }
+  DIR* dir;
+};
+
+// Lists `name` in `parent` (or `path` without one), never through a link.
+std::vector<Listed> ListFolder(const FolderHandle* parent, const std::string& name, const std::string& path,
+                               std::shared_ptr<FolderHandle>& handle) {
   std::vector<Listed> out;
-  DIR* dir = opendir(path.empty() ? "." : path.c_str());
-  if (!dir) return out;
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = parent ? ::openat(parent->fd(), name.c_str(), flags) : -1;
+  if (fd < 0) fd = ::open(path.empty() ? "." : path.c_str(), parent ? flags : flags & ~O_NOFOLLOW);
+  if (fd < 0) return out;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return out;
+  }
   while (const dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
     out.push_back({e->d_name, e->d_type});
   }
-  closedir(dir);
   std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
+  if (gOpenFolders.load() < maxOpenFolders)
+    handle = std::make_shared<FolderHandle>(dir);
+  else
+    closedir(dir);
   return out;
 }
 
@@ -169,6 +198,8 @@ struct ResultLine {
 // pipeline's mutex.
 struct FileJob {
   std::string path;
+  std::shared_ptr<FolderHandle> folder;  // when kept: the file is `name` in it
+  std::string name;
   std::string shown;
   bool notRegular = false;  // the listing said device, FIFO or socket: never opened
   bool detectLink = false;  // is the path itself a symbolic link? (replace mode, project files)
@@ -244,10 +275,17 @@ class SearchThread::Walker {
   bool Aborted() const { return owner_.abort_.load(std::memory_order_relaxed); }
   bool AbortedNow() const { return owner_.abortNow_.load(std::memory_order_relaxed); }
 
-  void Progress(std::string text) {
-    if (++progressCount_ < owner_.progressEvery_) return;
+  // Whether a progress line is due now (each is replaced by the next, so
+  // more than a screen can show are not made at all).
+  bool ProgressDue() {
+    if (++progressCount_ < owner_.progressEvery_) return false;
+    if (owner_.progressInterval_ > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastProgress_ < std::chrono::milliseconds(owner_.progressInterval_)) return false;
+      lastProgress_ = now;
+    }
     progressCount_ = 0;
-    sink_.Tell(text);
+    return true;
   }
 
   void WriteHeader() {
@@ -281,11 +319,15 @@ class SearchThread::Walker {
     std::string path;   // on disk
     std::string shown;  // relative to dir ("" for dir itself)
     std::vector<Listed> entries;
+    std::shared_ptr<FolderHandle> handle;
     std::size_t next = 0;
   };
 
   void StartWalk() {
-    if (c_.mode == FindInFilesMode::directory) frames_.push_back({c_.dir, "", ListFolder(c_.dir)});
+    if (c_.mode != FindInFilesMode::directory) return;
+    std::shared_ptr<FolderHandle> handle;
+    std::vector<Listed> listing = ListFolder(nullptr, {}, c_.dir, handle);
+    frames_.push_back({c_.dir, "", std::move(listing), std::move(handle)});
   }
 
   // Puts the next entry of the walk into the window; false when the walk is over.
@@ -319,14 +361,16 @@ class SearchThread::Walker {
       std::string shown = top.shown.empty() ? name : top.shown + "/" + name;
       unsigned char type = entry.type;
       struct stat st;
+      const int at = top.handle ? top.handle->fd() : AT_FDCWD;
+      const char* where = top.handle ? name.c_str() : fullPath.c_str();
       if (type == DT_UNKNOWN) {
-        if (::lstat(fullPath.c_str(), &st) != 0) return true;  // gone meanwhile
+        if (::fstatat(at, where, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // gone meanwhile
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
       }
       const bool isLink = type == DT_LNK;
       if (isLink) {
         // What the link points to; a dangling link, or one to a device or FIFO, is no file to search.
-        if (::stat(fullPath.c_str(), &st) != 0) return true;
+        if (::fstatat(at, where, &st, 0) != 0) return true;
         if (S_ISDIR(st.st_mode))
           type = DT_DIR;
         else if (S_ISREG(st.st_mode))
@@ -343,19 +387,20 @@ class SearchThread::Walker {
             frames_.clear();
             return false;
           }
-          std::vector<Listed> listing = ListFolder(fullPath);
-          frames_.push_back({std::move(fullPath), std::move(shown), std::move(listing)});
+          std::shared_ptr<FolderHandle> handle;
+          std::vector<Listed> listing = ListFolder(top.handle.get(), name, fullPath, handle);
+          frames_.push_back({std::move(fullPath), std::move(shown), std::move(listing), std::move(handle)});
         }
         return true;
       }
-      AddFile(name, std::move(fullPath), std::move(shown), isLink, type != DT_REG, false);
+      AddFile(name, std::move(fullPath), std::move(shown), isLink, type != DT_REG, false, top.handle);
       return true;
     }
     return false;
   }
 
   void AddFile(std::string_view name, std::string fullPath, std::string shown, bool isLink, bool notRegular,
-               bool detectLink) {
+               bool detectLink, const std::shared_ptr<FolderHandle>& folder = {}) {
     if (!c_.filter.Admits(name)) return;
     if (!c_.nameCriteria.empty() && !NameMatch(name)) {
       window_.emplace_back(EntryKind::countedFile);
@@ -367,6 +412,10 @@ class SearchThread::Walker {
     }
     auto job = std::make_shared<FileJob>();
     job->path = fullPath;
+    if (folder) {
+      job->folder = folder;
+      job->name = std::string(name);
+    }
     job->shown = ShownPathText(shown);
     job->notRegular = notRegular;
     job->detectLink = detectLink && c_.replaceMode;
@@ -413,7 +462,7 @@ class SearchThread::Walker {
           ++nameMatches_;
           sink_.Log(ShownPathText(e.shown) + "\n");
         }
-        Progress(FormatText(t_.progressFolder, {ShownPathText(e.shown)}));
+        if (ProgressDue()) sink_.Tell(FormatText(t_.progressFolder, {ShownPathText(e.shown)}));
         break;
       case EntryKind::countedFile:
         ++totals_.filesSearched;
@@ -425,7 +474,7 @@ class SearchThread::Walker {
         sink_.Log(ShownPathText(e.shown) + "\n");
         break;
       case EntryKind::searchedFile: {
-        Progress(FormatText(t_.progressFile, {ShownPathText(e.shown), c_.contentCriteria}));
+        if (ProgressDue()) sink_.Tell(FormatText(t_.progressFile, {ShownPathText(e.shown), c_.contentCriteria}));
         const int result = c_.replaceMode ? ReplaceInFile(e) : FindInFile(e);
         if (result == notAFile) return;
         ++totals_.filesSearched;
@@ -447,7 +496,6 @@ class SearchThread::Walker {
   // Marks the job as the one being written and waits for lines of it; true
   // when it is done (and `lines` holds the last of them).
   bool TakeLines(FileJob& job, std::vector<ResultLine>& lines) {
-    FlushJobs();
     std::unique_lock lock(mutex_);
     job.wanted = true;
     emitCv_.wait(lock, [&] { return !job.lines.empty() || job.done; });
@@ -749,7 +797,7 @@ class SearchThread::Walker {
 
   void StartWorkers() {
     int n = owner_.workerCount_;
-    if (n == 0) n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, maxWorkers);
+    if (n == 0) n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, maxWorkers);
     for (int i = 0; i < n; ++i) workers_.emplace_back([this] { WorkerMain(); });
   }
 
@@ -768,14 +816,15 @@ class SearchThread::Walker {
   // lock and at most one wake-up per batch, not per file.
   void FlushJobs() {
     if (batch_.empty()) return;
-    bool wake;
+    int wake;
     {
       std::lock_guard lock(mutex_);
       for (auto& job : batch_) queue_.push_back(std::move(job));
-      wake = idle_ > 0;
+      // About one worker for every four files: each takes several.
+      wake = std::min(idle_, static_cast<int>(batch_.size() + 3) / 4);
     }
     batch_.clear();
-    if (wake) queueCv_.notify_all();
+    for (int i = 0; i < wake; ++i) queueCv_.notify_one();
   }
 
   void WorkerMain() {
@@ -918,7 +967,8 @@ class SearchThread::Walker {
   void Search(FileJob& job, TextMatcher& matcher, std::vector<char>& block) {
     if (job.notRegular) return Finish(job, FileState::notAFile);
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = ::open(job.path.c_str(), flags | (job.detectLink ? O_NOFOLLOW : 0));
+    int fd = job.folder ? ::openat(job.folder->fd(), job.name.c_str(), flags)
+                        : ::open(job.path.c_str(), flags | (job.detectLink ? O_NOFOLLOW : 0));
     if (fd < 0 && job.detectLink && errno == ELOOP) {
       job.isLink = true;
       fd = ::open(job.path.c_str(), flags);
@@ -1022,6 +1072,7 @@ class SearchThread::Walker {
   int nameMatches_ = 0;
   int nameMatchedFiles_ = 0;
   int progressCount_ = 0;
+  std::chrono::steady_clock::time_point lastProgress_{};
   std::vector<char> readBuffer_;
   std::vector<char> writerBlock_;
   std::set<std::pair<dev_t, ino_t>> replacedFiles_;

@@ -154,6 +154,8 @@ class SearchThread {
   // folders were passed since the last one, so a search over a large tree
   // does not flood the log; 1 writes every one.
   void SetProgressEvery(int n) { progressEvery_ = n < 1 ? 1 : n; }
+  // ... and at most one in this many milliseconds (0: no such limit).
+  void SetProgressInterval(int ms) { progressInterval_ = ms < 0 ? 0 : ms; }
   // How many threads search files; 0 (the default) picks from the processor.
   void SetWorkerCount(int n) { workerCount_ = n < 0 ? 0 : n; }
   // The read buffer, and how many bytes of result lines one file (and all
@@ -187,6 +189,7 @@ class SearchThread {
   std::atomic<bool> abort_{false};
   std::atomic<bool> abortNow_{false};
   int progressEvery_ = 1;
+  int progressInterval_ = 0;
   int workerCount_ = 0;
   Limits limits_;
   OpenDocuments* documents_ = nullptr;
