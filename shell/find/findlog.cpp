@@ -51,6 +51,14 @@ void AppendShown(std::string& out, std::string_view text) {
 
 }  // namespace
 
+bool HasControlCharacters(std::string_view text) {
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7f) return true;
+  }
+  return false;
+}
+
 std::string ShownPathText(std::string_view path) {
   std::string out;
   out.reserve(path.size());

@@ -25,6 +25,8 @@ std::string FormatResultLine(std::string_view shownPath, long long line, long lo
 // A shown path with its control characters (a line break in a file name)
 // replaced by '?', so that one entry stays one log line.
 std::string ShownPathText(std::string_view path);
+// Whether ShownPathText would change anything.
+bool HasControlCharacters(std::string_view text);
 
 // Every user-visible text of a search, translated once on the thread that
 // starts it (the worker never reaches the translator).

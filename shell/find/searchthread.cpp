@@ -410,17 +410,20 @@ class SearchThread::Walker {
       window_.emplace_back(EntryKind::listedFile, std::string(), std::move(shown));
       return;
     }
+    // The file's names live in its job alone: the walk is one thread, and
+    // every copy made here is made for every file.
     auto job = std::make_shared<FileJob>();
-    job->path = fullPath;
+    job->path = std::move(fullPath);
     if (folder) {
       job->folder = folder;
       job->name = std::string(name);
     }
-    job->shown = ShownPathText(shown);
+    job->shown = HasControlCharacters(shown) ? ShownPathText(shown) : std::move(shown);
     job->notRegular = notRegular;
     job->detectLink = detectLink && c_.replaceMode;
     job->prescan = c_.replaceMode;
-    window_.emplace_back(EntryKind::searchedFile, std::string(), std::move(shown), std::move(fullPath), isLink, job);
+    job->isLink = isLink;
+    window_.emplace_back(EntryKind::searchedFile, std::string(), std::string(), std::string(), isLink, job);
     batch_.push_back(std::move(job));
   }
 
@@ -474,7 +477,7 @@ class SearchThread::Walker {
         sink_.Log(ShownPathText(e.shown) + "\n");
         break;
       case EntryKind::searchedFile: {
-        if (ProgressDue()) sink_.Tell(FormatText(t_.progressFile, {ShownPathText(e.shown), c_.contentCriteria}));
+        if (ProgressDue()) sink_.Tell(FormatText(t_.progressFile, {e.job->shown, c_.contentCriteria}));
         const int result = c_.replaceMode ? ReplaceInFile(e) : FindInFile(e);
         if (result == notAFile) return;
         ++totals_.filesSearched;
@@ -497,6 +500,9 @@ class SearchThread::Walker {
   // when it is done (and `lines` holds the last of them).
   bool TakeLines(FileJob& job, std::vector<ResultLine>& lines) {
     std::unique_lock lock(mutex_);
+    return TakeLines(job, lines, lock);
+  }
+  bool TakeLines(FileJob& job, std::vector<ResultLine>& lines, std::unique_lock<std::mutex>& lock) {
     job.wanted = true;
     emitCv_.wait(lock, [&] { return !job.lines.empty() || job.done; });
     lines.swap(job.lines);
@@ -522,23 +528,24 @@ class SearchThread::Walker {
       batch.clear();
       return true;
     };
-    while (!done && !abortedInside) {
-      done = TakeLines(job, lines);
-      write(lines);
-    }
     FileState state;
     int binaryMatches;
     bool binary, partial;
     std::uint64_t resumeAt;
     long long resumeLine;
-    {
-      std::lock_guard lock(mutex_);
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      done = TakeLines(job, lines, lock);
+      // Once the job is done its results no longer change: read them now.
       state = job.state;
       binary = job.binary;
       binaryMatches = job.binaryMatches;
       partial = job.partial;
       resumeAt = job.resumeAt;
       resumeLine = job.resumeLine;
+      lock.unlock();
+      write(lines);
+      if (done || abortedInside) break;
     }
     switch (state) {
       case FileState::cannotOpen:
@@ -556,7 +563,7 @@ class SearchThread::Walker {
     }
     if (partial && !abortedInside) {
       // The worker left the rest of this file to the writer.
-      const int fd = ::open(e.fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      const int fd = ::open(job.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       struct stat st;
       if (fd >= 0 && ::fstat(fd, &st) == 0) {
         if (writerBlock_.size() < limits_.block) writerBlock_.resize(limits_.block);
@@ -596,7 +603,7 @@ class SearchThread::Walker {
 
     // An open document is what the user sees and edits: the replacement goes there.
     if (owner_.documents_) {
-      if (const OpenDocumentFile* doc = OpenDocumentFor(e.fullPath, seen)) {
+      if (const OpenDocumentFile* doc = OpenDocumentFor(seen.path, seen)) {
         const int result = ReplaceInDocument(*doc, seen.shown);
         if (result != notOpen) return result;
       }
@@ -630,7 +637,7 @@ class SearchThread::Walker {
       sink_.Log(FormatText(t_.hardLinked, {seen.shown}));
       return 0;
     }
-    return ReplaceOnDisk(e.fullPath, seen.shown, seen.st);
+    return ReplaceOnDisk(seen.path, seen.shown, seen.st);
   }
 
   int WriteFailed(const std::string& shown, std::string why) {
