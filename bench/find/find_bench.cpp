@@ -51,6 +51,7 @@ class CountingSink : public vide::StatusLogSink {
 std::size_t RunFind(const Kind& k) {
   CountingSink sink;
   vide::SearchThread thread(sink);
+  thread.SetProgressInterval(40);  // as the dialog does
   vide::SearchJob job;
   job.criteria.mode = vide::FindInFilesMode::directory;
   job.criteria.dir = gRoot;
