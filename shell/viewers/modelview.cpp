@@ -115,6 +115,7 @@ class ModelCanvas : public QWidget, protected QOpenGLFunctions {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     if (!failed_ && Render()) {
+      view_->OnFrameDrawn(frame_);
       painter.setCompositionMode(QPainter::CompositionMode_Source);
       painter.drawImage(rect(), frame_);
     } else if (!view_->transparent_) {
@@ -293,6 +294,8 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
   message_->setWordWrap(true);
   message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   message_->setMargin(16);
+  // Readable on a see-through view too.
+  message_->setAutoFillBackground(true);
   stack_->addWidget(message_);
   animationTimer_ = new QTimer(this);
   animationTimer_->setInterval(50);

@@ -30,7 +30,7 @@ class ModelView : public QWidget, public Document {
   QString modelFile() const { return modelFile_; }  // "" while none is set
 
   // Reads the model and puts it on screen (or its reason on failure).
-  bool LoadGraphics();
+  virtual bool LoadGraphics();
   void UnloadGraphics();
 
   ModelScene& scene() { return scene_; }
@@ -66,6 +66,8 @@ class ModelView : public QWidget, public Document {
   void Redraw();
   // Hit selection is possible: the model is on screen.
   bool CanPick() const;
+  // A frame was drawn and is about to be painted.
+  virtual void OnFrameDrawn(const QImage& frame) { (void)frame; }
 
  private:
   friend class ModelCanvas;
