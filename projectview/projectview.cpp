@@ -1,0 +1,429 @@
+// The project tree: the rows of the shown workspace's projects, folders,
+// files and resources, their icons and text, the selection, the keys and
+// clicks on the tree, and the routing of the shell's commands to the files
+// that hold them (buildcommands.cpp, debugcommands.cpp, treeedit.cpp).
+#include "projectview/projectview.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "buildsystem/driver/buildlog.h"
+#include "project/project.h"
+#include "project/workspace.h"
+#include "runtime/sys/path.h"
+#include "settings/colorscheme.h"
+
+namespace vide {
+
+namespace sys = vardo::sys;
+
+namespace {
+
+constexpr int nodeRole = Qt::UserRole + 1;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool IsStandardTopFolder(const std::string& name) {
+  const std::string n = Lower(name);
+  return n == "notes" || n == "sources" || n == "src" || n == "tools";
+}
+
+QIcon IconFor(NodeIcons icon) {
+  QStyle* style = QApplication::style();
+  switch (icon) {
+    case NodeIcons::folder: return style->standardIcon(QStyle::SP_DirClosedIcon);
+    case NodeIcons::openFolder: return style->standardIcon(QStyle::SP_DirOpenIcon);
+    case NodeIcons::vpjFile:
+    case NodeIcons::vwsFile: return style->standardIcon(QStyle::SP_DirHomeIcon);
+    default: return style->standardIcon(QStyle::SP_FileIcon);
+  }
+}
+
+bool IsFolderNode(const ProjectNode& node) {
+  return node.type == NodeTypes::folder || node.type == NodeTypes::folderOpen;
+}
+
+}  // namespace
+
+ProjectView::ProjectView(ProjectViewHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), pump_(MakePump()) {
+  setObjectName("projectView");
+  setWindowTitle(QString::fromStdString(Tr("Project")));
+  resize(300, height());
+  fileList_ = new QTreeWidget(this);
+  fileList_->setObjectName("fileList");
+  fileList_->setHeaderHidden(true);
+  fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  fileList_->setRootIsDecorated(true);
+  fileList_->setFrameShape(QFrame::StyledPanel);
+  fileList_->setFrameShadow(QFrame::Sunken);
+  fileList_->installEventFilter(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(fileList_);
+  ApplyColors();
+  connect(fileList_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* row) { NotifyCollapse(row, true); });
+  connect(fileList_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* row) { NotifyCollapse(row, false); });
+  fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(fileList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QTreeWidgetItem* row = fileList_->itemAt(at);
+    if (!row) return;
+    if (!row->isSelected()) {
+      fileList_->clearSelection();
+      row->setSelected(true);
+    }
+    fileList_->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+    NotifyRightClick(row, fileList_->viewport()->mapToGlobal(at), QApplication::keyboardModifiers());
+  });
+  connect(fileList_, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem*, int) { NotifyDoubleClick(QApplication::keyboardModifiers()); });
+}
+
+ProjectView::~ProjectView() {
+  DebugStop();
+  host_.DestroyTemporaryProjectDir();
+  if (workspace_) {
+    rows_.clear();
+    fileList_->clear();
+    workspace_.reset();
+  }
+}
+
+// ------------------------------------------------------------------- rows
+
+void ProjectView::setWorkspace(std::unique_ptr<vide::Workspace> w) {
+  if (workspace_) {
+    for (auto& p : workspace_->projects) DeleteRows(p->topNode());
+    workspace_->projects.clear();
+    if (ProjectViewDebugger* d = host_.debugger()) d->ResetSessionData();
+    workspace_.reset();
+  }
+  workspace_ = std::move(w);
+  if (workspace_) {
+    fileDialogFolder_ = resourceFileDialogFolder_ = workspace_->workspaceDir();
+    for (auto& p : workspace_->projects) AddNode(p->topNode(), nullptr);
+    host_.SetStatusText(Tr("Generating Makefile & Dependencies..."));
+    for (auto& p : workspace_->projects) p->ModifiedAllConfigs(true, false, false, false);
+    host_.SetStatusText(Tr("Initializing Debugger"));
+    host_.SetStatusText("");
+  }
+}
+
+void ProjectView::UpdateRowText(const ProjectNode& node) {
+  QTreeWidgetItem* row = RowOf(node);
+  if (!row) return;
+  std::string label = sys::GetLastDirectory(node.name);
+  if (label.empty()) label = node.name;
+  if (!drawingInProjectSettingsDialog) {
+    if (node.modified) label += " *";
+    if (node.type == NodeTypes::project && !node.info.empty()) label += " (" + node.info + ")";
+  }
+  row->setText(0, QString::fromStdString(label));
+}
+
+void ProjectView::SetRowIcon(QTreeWidgetItem* row, NodeIcons icon) {
+  if (ProjectNode* node = NodeOf(row)) node->icon = icon;
+  row->setIcon(0, IconFor(icon));
+}
+
+void ProjectView::AddNode(ProjectNode& node, QTreeWidgetItem* parentRow) {
+  auto* row = parentRow ? new QTreeWidgetItem(parentRow) : new QTreeWidgetItem(fileList_);
+  row->setData(0, nodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
+  rows_[&node] = row;
+  row->setIcon(0, IconFor(node.icon));
+  UpdateRowText(node);
+  if (!node.files.empty()) {
+    const bool expanded = !node.parent || (node.parent->owner && IsStandardTopFolder(node.name));
+    for (auto& child : node.files) AddNode(*child, row);
+    // Qt sends the expand notification, which shows the open folder.
+    row->setExpanded(expanded);
+    if (expanded && IsFolderNode(node)) SetRowIcon(row, NodeIcons::openFolder);
+  } else if (IsFolderNode(node)) {
+    SetRowIcon(row, NodeIcons::openFolder);
+  }
+}
+
+void ProjectView::AddNode(ProjectNode& node) {
+  if (!node.parent) {
+    // A project's top node: its row goes back to the project's place.
+    AddNode(node, nullptr);
+    if (workspace_) {
+      int index = 0;
+      for (auto& p : workspace_->projects) {
+        if (&p->topNode() == &node) break;
+        ++index;
+      }
+      QTreeWidgetItem* row = RowOf(node);
+      const bool expanded = row->isExpanded();
+      fileList_->takeTopLevelItem(fileList_->indexOfTopLevelItem(row));
+      fileList_->insertTopLevelItem(std::min(index, fileList_->topLevelItemCount()), row);
+      row->setExpanded(expanded);
+    }
+    return;
+  }
+  QTreeWidgetItem* parentRow = RowOf(*node.parent);
+  AddNode(node, parentRow);
+  if (parentRow) {
+    // Keep the model's order among the siblings.
+    QTreeWidgetItem* row = RowOf(node);
+    int index = 0;
+    for (auto& sibling : node.parent->files) {
+      if (sibling.get() == &node) break;
+      if (RowOf(*sibling)) ++index;
+    }
+    parentRow->removeChild(row);
+    parentRow->insertChild(index, row);
+  }
+}
+
+void ProjectView::DeleteRows(ProjectNode& node) {
+  for (auto& child : node.files) DeleteRows(*child);
+  auto it = rows_.find(&node);
+  if (it == rows_.end()) return;
+  QTreeWidgetItem* row = it->second;
+  rows_.erase(it);
+  delete row;  // children's rows are gone already
+}
+
+void ProjectView::DeleteNode(ProjectNode& node) { DeleteRows(node); }
+
+void ProjectView::RemoveNode(ProjectNode& node) {
+  while (!node.files.empty()) RemoveNode(*node.files.front());
+  DeleteRows(node);
+  if (node.parent) node.DeleteFromParent();
+}
+
+QTreeWidgetItem* ProjectView::RowOf(const ProjectNode& node) const {
+  auto it = rows_.find(&node);
+  return it == rows_.end() ? nullptr : it->second;
+}
+
+ProjectNode* ProjectView::NodeOf(const QTreeWidgetItem* row) const {
+  if (!row) return nullptr;
+  return reinterpret_cast<ProjectNode*>(row->data(0, nodeRole).value<quintptr>());
+}
+
+ProjectNode* ProjectView::GetSelectedNode(bool useSelection) const {
+  return useSelection ? NodeOf(fileList_->currentItem()) : nullptr;
+}
+
+std::vector<ProjectNode*> ProjectView::SelectedNodes() const {
+  std::vector<ProjectNode*> out;
+  for (QTreeWidgetItem* row : fileList_->selectedItems())
+    if (ProjectNode* n = NodeOf(row)) out.push_back(n);
+  return out;
+}
+
+bool ProjectView::NotifyCollapse(QTreeWidgetItem* row, bool collapsed) {
+  ProjectNode* node = NodeOf(row);
+  if (node && IsFolderNode(*node)) SetRowIcon(row, collapsed ? NodeIcons::folder : NodeIcons::openFolder);
+  return true;
+}
+
+void ProjectView::SelectAdjacentProject(bool next) {
+  const int count = fileList_->topLevelItemCount();
+  if (!count) return;
+  QTreeWidgetItem* start = fileList_->currentItem();
+  if (!start) {
+    // Entering the tree: the first project going down, the last going up.
+    QTreeWidgetItem* target = fileList_->topLevelItem(next ? 0 : count - 1);
+    fileList_->clearSelection();
+    target->setSelected(true);
+    fileList_->setCurrentItem(target);
+    return;
+  }
+  QTreeWidgetItem* target = nullptr;
+  ProjectNode* node = NodeOf(start);
+  if (node && node->type != NodeTypes::project) {
+    QTreeWidgetItem* top = start;
+    while (top->parent()) top = top->parent();
+    target = top;
+    if (next) {
+      const int i = fileList_->indexOfTopLevelItem(top);
+      target = fileList_->topLevelItem(i + 1 < count ? i + 1 : 0);
+    }
+  } else {
+    const int i = fileList_->indexOfTopLevelItem(start);
+    if (next) target = fileList_->topLevelItem(i + 1 < count ? i + 1 : 0);
+    else target = fileList_->topLevelItem(i > 0 ? i - 1 : count - 1);
+  }
+  if (target && target != start) {
+    fileList_->clearSelection();
+    target->setSelected(true);
+    fileList_->setCurrentItem(target);
+  }
+}
+
+bool ProjectViewHost::ShellOpen(const std::string& target) { return sys::ShellOpen(target); }
+
+bool ProjectView::BrowseFolder(MenuItem, unsigned) {
+  ProjectNode* node = GetSelectedNode(true);
+  if (!node) {
+    Project* main = MainProject();
+    node = main ? &main->topNode() : nullptr;
+  }
+  Project* p = node ? node->project() : nullptr;
+  if (!p) return true;
+  host_.ShellOpen(node == &p->topNode() ? p->projectDir() : sys::PathCat(p->projectDir(), node->path()));
+  return true;
+}
+
+void ProjectView::ExpandRowsToRoot(const ProjectNode& node) {
+  QTreeWidgetItem* row = RowOf(node);
+  for (QTreeWidgetItem* up = row ? row->parent() : nullptr; up; up = up->parent()) up->setExpanded(true);
+  if (row) fileList_->scrollToItem(row);
+}
+
+bool ProjectView::OpenSelectedNodes(bool noParsing) {
+  // True for a selected file even when it did not open: the editor said why.
+  bool anyFile = false;
+  for (ProjectNode* node : SelectedNodes()) {
+    if (node->type != NodeTypes::file) continue;
+    anyFile = true;
+    OpenNode(*node, noParsing);
+  }
+  host_.UpdateDockedViewsLayout();
+  return anyFile;
+}
+
+bool ProjectView::NotifyDoubleClick(Qt::KeyboardModifiers modifiers) {
+  const bool noParsing = (modifiers & Qt::ShiftModifier) && (modifiers & Qt::ControlModifier);
+  return !OpenSelectedNodes(noParsing);
+}
+
+bool ProjectView::NotifyKeyDown(int key, Qt::KeyboardModifiers mods) {
+  const bool ctrl = mods & Qt::ControlModifier, shift = mods & Qt::ShiftModifier, alt = mods & Qt::AltModifier;
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (alt && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+    SelectAdjacentProject(key == Qt::Key_Down);
+    return false;
+  }
+  if (ProjectNode* node = GetSelectedNode(true)) {
+    if (key == Qt::Key_Space && node->type == NodeTypes::project) {
+      if (Project* p = node->project()) {
+        p->CycleActiveConfig(!shift, ctrl);
+        UpdateRowText(*node);
+        if (ctrl && workspace_)
+          for (auto& other : workspace_->projects) UpdateRowText(other->topNode());
+        if (p == project) host_.UpdateMenus();
+      }
+      return false;
+    }
+    if (key == Qt::Key_F7 && ctrl && !shift && !alt) {
+      if (node->type != NodeTypes::file) return true;
+      CompileSelectedFiles(std::nullopt);
+      return false;
+    }
+    const bool container = node->type != NodeTypes::file;
+    if (key == Qt::Key_F && ctrl && !shift && !alt) {
+      if (!container) return true;
+      NewFolder(*node, nullptr, true);
+      return false;
+    }
+    if (key == Qt::Key_I && ctrl && !shift && !alt) {
+      if (!container) return true;
+      ImportFolder(*node);
+      return false;
+    }
+    if (enter && alt) {
+      host_.ShowNodeProperties(*this, *node, NodePropertiesMode::normal);
+      return false;
+    }
+    if (enter && !ctrl && !shift && container) {
+      // Enter on a project, folder or the resources row adds files to it.
+      AddFiles(node->isInResources());
+      return false;
+    }
+  }
+  if (key == Qt::Key_Delete && !ctrl && !shift && !alt) {
+    RemoveSelectedNodes();
+    return false;
+  }
+  if (key == Qt::Key_Escape) {
+    host_.EscapeFromTree();
+    return true;
+  }
+  if (enter && !alt) {
+    OpenSelectedNodes(ctrl && shift);
+    return true;
+  }
+  return true;
+}
+
+bool ProjectView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fileList_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!NotifyKeyDown(key->key(), key->modifiers())) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ProjectView::ApplyColors() {
+  const IDEColorScheme* scheme = host_.colorScheme();
+  if (!scheme) return;
+  auto color = [](Color c) { return QColor(QRgb(0xFF000000u | c)); };
+  QPalette palette = fileList_->palette();
+  palette.setColor(QPalette::Base, color(scheme->projectViewBackground));
+  palette.setColor(QPalette::Text, color(scheme->projectViewText));
+  palette.setColor(QPalette::Highlight, color(scheme->selectionColor));
+  palette.setColor(QPalette::HighlightedText, color(scheme->selectionText));
+  fileList_->setPalette(palette);
+}
+
+void ProjectView::Redraw() {
+  if (workspace_)
+    for (auto& p : workspace_->projects) UpdateRowText(p->topNode());
+  fileList_->viewport()->update();
+}
+
+// ------------------------------------------------------------------ helpers
+
+Project* ProjectView::MainProject() const {
+  if (project) return project;
+  return workspace_ && !workspace_->projects.empty() ? workspace_->projects.front().get() : nullptr;
+}
+
+Project* ProjectView::CurrentRowProject() const {
+  ProjectNode* node = NodeOf(fileList_->currentItem());
+  return node ? node->project() : nullptr;
+}
+
+// ------------------------------------------------------- the shell's commands
+
+void ProjectView::Run(Command command, bool selection) {
+  const MenuItem item = selection ? MenuItem(BuildOutputMode::normal) : std::nullopt;
+  switch (command) {
+    case Command::build: ProjectBuild(item); break;
+    case Command::relink: ProjectLink(item); break;
+    case Command::rebuild: ProjectRebuild(item); break;
+    case Command::cleanTarget: ProjectCleanTarget(item); break;
+    case Command::clean: ProjectClean(item); break;
+    case Command::realClean: ProjectRealClean(item); break;
+    case Command::regenerateMakefile: ProjectRegenerateMakefile(item); break;
+    case Command::install: ProjectInstall(item); break;
+    case Command::run: ProjectRun(item); break;
+    case Command::browseFolder: BrowseFolder(item); break;
+    case Command::settings: ShowProjectSettings(item); break;
+    case Command::debugResume: DebugResume(); break;
+    case Command::debugRestart: DebugRestart(); break;
+    case Command::debugBreak: DebugBreak(); break;
+    case Command::debugStop: DebugStop(); break;
+    case Command::debugStepInto: DebugStepInto(); break;
+    case Command::debugStepOver: DebugStepOver(false); break;
+    case Command::debugStepOverSkip: DebugStepOver(true); break;
+    case Command::debugStepOut: DebugStepOut(false); break;
+    case Command::debugStepOutSkip: DebugStepOut(true); break;
+  }
+}
+
+}  // namespace vide
