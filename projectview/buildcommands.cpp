@@ -226,10 +226,30 @@ bool ProjectView::PerformBuild(Project& p, BuildType type, const CompilerConfig*
 
 bool ProjectView::PrepareAndBuild(Project& p, BuildType type, const CompilerConfig* compiler,
                                   ProjectConfig* config, int bitDepth, BuildOutputMode mode) {
-  PrepareBuild(p, PrepareMakefileMethod::normal, true, true, compiler, config);
-  Logf(host_.buildLog(), "Building project %s using the %s configuration...\n", p.name().c_str(),
-       GetConfigName(config).c_str());
+  return AnnounceAndBuild(p, type, compiler, config, bitDepth, mode,
+                          "Building project %s using the %s configuration...\n", true);
+}
+
+bool ProjectView::AnnounceAndBuild(Project& p, BuildType type, const CompilerConfig* compiler, ProjectConfig* config,
+                                   int bitDepth, BuildOutputMode mode, const char* format, bool freshLog) {
+  PrepareBuild(p, PrepareMakefileMethod::normal, freshLog, freshLog, compiler, config);
+  Logf(host_.buildLog(), format, p.name().c_str(), GetConfigName(config).c_str());
   return PerformBuild(p, type, compiler, config, bitDepth, mode);
+}
+
+bool ProjectView::KeepsDebugSession(Project& p, ProjectConfig* config, const CompilerConfig* compiler,
+                                    BuildType stopFor, const std::string& title) {
+  return IsDebugSessionPrepared(p, config) &&
+         (host_.DontTerminateDebugSession(title) || !StopDebuggingForBuild(p, stopFor, compiler, config));
+}
+
+std::optional<ProjectView::BuildTarget> ProjectView::ChooseBuildTarget(MenuItem item, const std::string& title,
+                                                                      BuildType stopFor) {
+  Project* p = ChooseProject(item, false);
+  if (!p) return std::nullopt;
+  BuildTarget target{*p, p->config(), CurrentCompiler()};
+  if (KeepsDebugSession(*p, target.config, target.compiler.get(), stopFor, title)) return std::nullopt;
+  return target;
 }
 
 bool ProjectView::ProjectBuild(MenuItem item, unsigned) {
@@ -250,57 +270,37 @@ bool ProjectView::ProjectBuild(MenuItem item, unsigned) {
 bool ProjectView::ProjectLink(MenuItem item, unsigned) {
   if (Busy()) return true;
   Running running(*this);
-  Project* p = ChooseProject(item, false);
-  if (!p) return true;
-  ProjectConfig* config = p->config();
-  auto compiler = CurrentCompiler();
-  if (IsDebugSessionPrepared(*p, config) &&
-      (host_.DontTerminateDebugSession(Tr("Project Link")) ||
-       !StopDebuggingForBuild(*p, BuildType::relink, compiler.get(), config)))
-    return true;
-  PrepareBuild(*p, PrepareMakefileMethod::normal, true, true, compiler.get(), config);
-  Logf(host_.buildLog(), "Relinking project %s using the %s configuration...\n", p->name().c_str(),
-       GetConfigName(config).c_str());
-  if (config) config->linkerModified = true;
-  PerformBuild(*p, BuildType::relink, compiler.get(), config, BitDepth(), item.value_or(BuildOutputMode::normal));
+  auto t = ChooseBuildTarget(item, Tr("Project Link"), BuildType::relink);
+  if (!t) return true;
+  // Only the build's clean of the target reads the flag, so it may be set before the makefile is prepared.
+  if (t->config) t->config->linkerModified = true;
+  AnnounceAndBuild(t->project, BuildType::relink, t->compiler.get(), t->config, BitDepth(),
+                   item.value_or(BuildOutputMode::normal), "Relinking project %s using the %s configuration...\n",
+                   true);
   return true;
 }
 
 bool ProjectView::ProjectRebuild(MenuItem item, unsigned) {
   if (Busy()) return true;
   Running running(*this);
-  Project* p = ChooseProject(item, false);
-  if (!p) return true;
-  ProjectConfig* config = p->config();
-  auto compiler = CurrentCompiler();
-  if (IsDebugSessionPrepared(*p, config) &&
-      (host_.DontTerminateDebugSession(Tr("Project Rebuild")) ||
-       !StopDebuggingForBuild(*p, BuildType::rebuild, compiler.get(), config)))
-    return true;
-  PrepareBuild(*p, PrepareMakefileMethod::normal, true, true, compiler.get(), config);
-  Logf(host_.buildLog(), "Rebuilding project %s using the %s configuration...\n", p->name().c_str(),
-       GetConfigName(config).c_str());
-  PerformBuild(*p, BuildType::rebuild, compiler.get(), config, BitDepth(), item.value_or(BuildOutputMode::normal));
+  auto t = ChooseBuildTarget(item, Tr("Project Rebuild"), BuildType::rebuild);
+  if (!t) return true;
+  AnnounceAndBuild(t->project, BuildType::rebuild, t->compiler.get(), t->config, BitDepth(),
+                   item.value_or(BuildOutputMode::normal), "Rebuilding project %s using the %s configuration...\n",
+                   true);
   return true;
 }
 
 bool ProjectView::ProjectInstall(MenuItem item, unsigned) {
   if (Busy()) return true;
   Running running(*this);
-  Project* p = ChooseProject(item, false);
-  if (!p) return true;
-  ProjectConfig* config = p->config();
-  auto compiler = CurrentCompiler();
-  if (IsDebugSessionPrepared(*p, config) &&
-      (host_.DontTerminateDebugSession(Tr("Project Install")) ||
-       !StopDebuggingForBuild(*p, BuildType::relink, compiler.get(), config)))
-    return true;
+  auto t = ChooseBuildTarget(item, Tr("Project Install"), BuildType::relink);
+  if (!t) return true;
   const BuildOutputMode mode = item.value_or(BuildOutputMode::normal);
-  PrepareAndBuild(*p, BuildType::build, compiler.get(), config, BitDepth(), mode);
-  PrepareBuild(*p, PrepareMakefileMethod::normal, false, false, compiler.get(), config);
-  Logf(host_.buildLog(), "\nInstalling project %s using the %s configuration...\n", p->name().c_str(),
-       GetConfigName(config).c_str());
-  PerformBuild(*p, BuildType::install, compiler.get(), config, BitDepth(), mode);
+  PrepareAndBuild(t->project, BuildType::build, t->compiler.get(), t->config, BitDepth(), mode);
+  // The install follows in the same log.
+  AnnounceAndBuild(t->project, BuildType::install, t->compiler.get(), t->config, BitDepth(), mode,
+                   "\nInstalling project %s using the %s configuration...\n", false);
   return true;
 }
 
@@ -365,10 +365,7 @@ void ProjectView::PerformClean(const char* title, const char* format, MenuItem i
   const int bitDepth = BitDepth();
   for (Project* p : projects) {
     ProjectConfig* config = p->config();
-    if (IsDebugSessionPrepared(*p, config) &&
-        (host_.DontTerminateDebugSession(title) ||
-         !StopDebuggingForBuild(*p, BuildType::clean, compiler.get(), config)))
-      continue;
+    if (KeepsDebugSession(*p, config, compiler.get(), BuildType::clean, title)) continue;
     PrepareBuild(*p, PrepareMakefileMethod::normal, true, true, compiler.get(), config);
     Logf(host_.buildLog(), format, p->name().c_str(), GetConfigName(config).c_str());
     SetBuildState(p == project ? BuildState::buildingMainProject : BuildState::buildingSecondaryProject, true);
@@ -398,7 +395,8 @@ bool ProjectView::ProjectRealClean(MenuItem item, unsigned) {
   return true;
 }
 
-bool ProjectView::SaveBeforeFileOperation(Project& p, const std::vector<ProjectNode*>& nodes, bool cObjectMode) {
+bool ProjectView::PrepareFileOperation(Project& p, const std::vector<ProjectNode*>& nodes, bool cObjectMode) {
+  stopBuild = false;
   bool failed = false;
   for (Document* doc : host_.Documents()) {
     if (!doc->IsModified()) continue;
@@ -413,19 +411,19 @@ bool ProjectView::SaveBeforeFileOperation(Project& p, const std::vector<ProjectN
       break;
     }
   }
-  return !failed;
+  if (failed) return false;
+  PrepareBuild(p, PrepareMakefileMethod::normal, true, true, CurrentCompiler().get(), p.config());
+  return true;
 }
 
 bool ProjectView::CompileFiles(Project& p, const std::vector<ProjectNode*>& nodes, BuildOutputMode mode,
                                SingleFileCompileMode compileMode) {
   if (Busy()) return false;
   Running running(*this);
-  stopBuild = false;
-  if (!SaveBeforeFileOperation(p, nodes, compileMode == SingleFileCompileMode::cObject)) return false;
+  if (!PrepareFileOperation(p, nodes, compileMode == SingleFileCompileMode::cObject)) return false;
   auto compiler = CurrentCompiler();
   const int bitDepth = BitDepth();
   ProjectConfig* config = p.config();
-  PrepareBuild(p, PrepareMakefileMethod::normal, true, true, compiler.get(), config);
   const char* verb = compileMode == SingleFileCompileMode::normal || compileMode == SingleFileCompileMode::cObject
                          ? "Compiling"
                          : "Debug compiling";
@@ -471,12 +469,10 @@ bool ProjectView::CompileSelectedFiles(MenuItem item, unsigned) {
 bool ProjectView::CleanFiles(Project& p, const std::vector<ProjectNode*>& nodes) {
   if (Busy()) return false;
   Running running(*this);
-  stopBuild = false;
-  if (!SaveBeforeFileOperation(p, nodes, false)) return false;
+  if (!PrepareFileOperation(p, nodes, false)) return false;
   auto compiler = CurrentCompiler();
   const int bitDepth = BitDepth();
   ProjectConfig* config = p.config();
-  PrepareBuild(p, PrepareMakefileMethod::normal, true, true, compiler.get(), config);
   NameCollisionMap map;
   CollectNameCollisionInfo(p.topNode(), map, config);
   bool cleaned = false;
@@ -516,24 +512,21 @@ bool ProjectView::DebugPrecompile(MenuItem item, unsigned modifiers) {
 }
 
 bool ProjectView::DebugCompile(MenuItem item, unsigned modifiers) {
-  ProjectNode* node = GetSelectedNode(true);
-  if (!node || !node->project()) return true;
-  const BuildOutputMode mode = item.value_or(BuildOutputMode::normal);
-  stopBuild = false;
-  if (node->type == NodeTypes::project) ProjectBuild(item, modifiers);
-  else CompileFiles(*node->project(), {node}, mode, SingleFileCompileMode::normal);
-  if (!stopBuild) CompileFiles(*node->project(), {node}, mode, SingleFileCompileMode::debugCompile);
-  return true;
+  return CompileRowAfterBuild(item, modifiers, SingleFileCompileMode::debugCompile);
 }
 
 bool ProjectView::DebugGenerateSymbols(MenuItem item, unsigned modifiers) {
+  return CompileRowAfterBuild(item, modifiers, SingleFileCompileMode::debugGenerateSymbols);
+}
+
+bool ProjectView::CompileRowAfterBuild(MenuItem item, unsigned modifiers, SingleFileCompileMode compileMode) {
   ProjectNode* node = GetSelectedNode(true);
   if (!node || !node->project()) return true;
   const BuildOutputMode mode = item.value_or(BuildOutputMode::normal);
   stopBuild = false;
   if (node->type == NodeTypes::project) ProjectBuild(item, modifiers);
   else CompileFiles(*node->project(), {node}, mode, SingleFileCompileMode::normal);
-  if (!stopBuild) CompileFiles(*node->project(), {node}, mode, SingleFileCompileMode::debugGenerateSymbols);
+  if (!stopBuild) CompileFiles(*node->project(), {node}, mode, compileMode);
   return true;
 }
 

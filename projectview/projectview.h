@@ -282,8 +282,28 @@ class ProjectView : public QWidget,
   Project* MainProject() const;
   std::unique_ptr<WorkspaceBuildContext> MakeBuildContext();
   void SetBuildState(BuildState state, bool debugMenus);
-  // Saves the modified documents of `project` that lie within a node of `nodes`.
-  bool SaveBeforeFileOperation(Project& project, const std::vector<ProjectNode*>& nodes, bool cObjectMode);
+  // Prepares the build (a fresh log, the compiler line), logs `format` with the project's and the
+  // configuration's names, and builds; with `freshLog` false the log goes on without the compiler line.
+  bool AnnounceAndBuild(Project& project, BuildType buildType, const CompilerConfig* compiler, ProjectConfig* config,
+                        int bitDepth, BuildOutputMode outputMode, const char* format, bool freshLog);
+  // The debugger holds `config` of `project` and the user keeps the session (asked as `title`),
+  // or it did not stop for `stopFor`: the command leaves the project alone.
+  bool KeepsDebugSession(Project& project, ProjectConfig* config, const CompilerConfig* compiler, BuildType stopFor,
+                         const std::string& title);
+  // What relink, rebuild and install act on: the project `item` chooses, its active configuration and
+  // the compiler in use; none without a project or when its debug session is kept.
+  struct BuildTarget {
+    Project& project;
+    ProjectConfig* config;
+    std::shared_ptr<CompilerConfig> compiler;
+  };
+  std::optional<BuildTarget> ChooseBuildTarget(MenuItem item, const std::string& title, BuildType stopFor);
+  // The start of a compile or clean of `nodes`: the modified documents of `project` that lie within
+  // one of them are saved, then the build is prepared. False when a document could not be saved.
+  bool PrepareFileOperation(Project& project, const std::vector<ProjectNode*>& nodes, bool cObjectMode);
+  // A debug compile of the current row: a project is built first, a file compiled; then, unless that
+  // was stopped, `compileMode` runs on the row.
+  bool CompileRowAfterBuild(MenuItem item, unsigned modifiers, SingleFileCompileMode compileMode);
   // The path a no-location line resolves to (a makefile, a resource, a node, an object's source).
   std::optional<std::string> ResolveNamedFile(const std::string& fileText, const std::string& objectFileExt);
   bool DebugBuildFirst();
