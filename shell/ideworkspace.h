@@ -326,6 +326,10 @@ public:
   QAction *viewCallStackItem, *viewAllDebugViewsItem, *viewColorPickerItem;
   QMenu *driversMenu, *languageMenu;
   QMenu *windowMenu, *helpMenu;
+  QAction *windowCloseAllItem, *windowNextItem, *windowPreviousItem, *windowCascadeItem;
+  QAction *windowTileHorizontallyItem, *windowTileVerticallyItem, *windowArrangeIconsItem, *windowWindowsItem;
+  QAction *helpApiReferenceItem, *helpOrthemisItem, *helpDocFolderItem, *helpSamplesFolderItem;
+  QAction *helpExtrasFolderItem, *helpForumsItem, *helpAboutItem;
   int noParsing = 0;
   int debugStart = 0;
   // File > Global Settings...: installed by the application.
@@ -364,6 +368,8 @@ protected:
 
 private:
   void CreateMenus();
+  // Joins every fixed menu item to its command (shell/commands.cpp).
+  void ConnectCommands();
   QAction* Item(QMenu* menu, const char* text, char mnemonic, const QKeySequence& accel = {},
                 const char* icon = nullptr, bool enabled = true);
   QMenu* SubMenu(QMenu* parent, const char* text, char mnemonic, bool translate = true);
