@@ -1,7 +1,7 @@
 // The commands of the workspace window: every fixed menu item joined to what
-// it does, and the handlers behind them. When an item is enabled, checked or
-// renamed is menu state (shell/menustate.cpp); the items themselves are built
-// in the menu table.
+// it does, and the handlers behind them. The items are built in the menu
+// table (shell/menus.cpp); when one is enabled, checked or renamed is menu
+// state (shell/menustate.cpp).
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>

@@ -17,6 +17,7 @@
 
 #include "shell/idetoolbar.h"
 #include "runtime/gui/marginicons.h"
+#include "shell/menus.h"
 #include "shell/outputview.h"
 #include "shell/services.h"
 
@@ -50,24 +51,6 @@ class ShellDebugger;
 class ThreadsView;
 class WatchesView;
 class PlaceholderToolBox;
-
-// Where a document's own menu items are merged into a menu: before an
-// invisible anchor action, or (for a top-level placement) as the whole
-// content of a menu that shows only while it has content.
-class MenuPlacement {
-public:
-  MenuPlacement() = default;
-  MenuPlacement(QMenu* menu, QAction* anchor) : menu_(menu), anchor_(anchor) {}
-  void Merge(const QList<QAction*>& actions);
-  void Clear();
-  QMenu* menu() const { return menu_; }
-  const QList<QAction*>& merged() const { return merged_; }
-
-private:
-  QMenu* menu_ = nullptr;
-  QAction* anchor_ = nullptr;  // null: the placement is the whole menu
-  QList<QAction*> merged_;
-};
 
 // The distances that keep the documents clear of the docked views.
 struct DocumentsAnchor {
