@@ -1,19 +1,14 @@
 #include "shell/ideworkspace.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QFontDatabase>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QProcess>
 #include <QStatusBar>
-
-#include <set>
 
 #include "shell/idemainframe.h"
 #include "shell/idetoolbar.h"
@@ -185,20 +180,6 @@ void IDEWorkSpace::SetProjectView(std::unique_ptr<ProjectViewService> view) {
 
 Prompter* IDEWorkSpace::prompter() const { return prompter_ ? prompter_ : messageBoxes_.get(); }
 
-bool IDEWorkSpace::hasOpenedCodeEditors() const {
-  for (QMdiSubWindow* w : subWindowList()) {
-    Document* d = DocumentOf(w);
-    if (d && d->DocumentKind() == Document::Kind::codeEditor && w->isVisible() && !d->FileName().empty())
-      return true;
-  }
-  return false;
-}
-
-bool IDEWorkSpace::areDebugMenusUnavailable() const {
-  return !project() || !projectView_->IsTargetExecutable() ||
-         projectView_->BuildInProgress() == BuildState::buildingMainProject;
-}
-
 // Documents ------------------------------------------------------------------
 
 QMdiSubWindow* IDEWorkSpace::AddDocument(QWidget* document) {
@@ -318,42 +299,19 @@ void IDEWorkSpace::OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previo
     if (compilerContext_) compilerContext_->SetActiveDesigner(doc->DesignerHandle());
     sheet->setCodeEditor(doc);
     toolBox->setCodeEditor(doc);
-    viewDesignerItem->setVisible(true);
-    if (isActiveChild) {
-      viewCodeItem->setVisible(false);
-      viewDesignerItem->setShortcut(QKeySequence("F8"));
-    } else {
-      viewCodeItem->setVisible(true);
-      viewCodeItem->setShortcut(QKeySequence("F8"));
-      viewDesignerItem->setShortcut({});
-    }
   } else if (doc && doc->DocumentKind() == Document::Kind::designer) {
     Document* editor = doc->CodeEditorDocument();
     pointCompilerAt(editor);
     if (compilerContext_) compilerContext_->SetActiveDesigner(doc->DesignerHandle());
     sheet->setCodeEditor(editor);
     toolBox->setCodeEditor(editor);
-    viewCodeItem->setVisible(true);
-    if (isActiveChild) {
-      viewDesignerItem->setVisible(false);
-      viewCodeItem->setShortcut(QKeySequence("F8"));
-    } else {
-      viewDesignerItem->setVisible(true);
-      viewDesignerItem->setShortcut(QKeySequence("F8"));
-      viewCodeItem->setShortcut({});
-    }
   } else {
     sheet->setCodeEditor(nullptr);
     toolBox->setCodeEditor(nullptr);
     if (compilerContext_) compilerContext_->SetActiveDesigner(nullptr);
-    viewDesignerItem->setVisible(false);
-    viewCodeItem->setVisible(false);
   }
+  UpdateDesignerCodeItems(doc, isActiveChild);
   UpdateSheetMenuItems(sheet->sheetSelected() == SheetType::properties);
-
-  // Dynamic items go with the document that made them.
-  if (projectCompileItem) delete projectCompileItem.data();
-  projectCompileItem = nullptr;
 
   ClearStatusFields();
   if (doc && doc->DocumentKind() == Document::Kind::codeEditor) {
@@ -377,36 +335,8 @@ void IDEWorkSpace::OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previo
     }
   }
 
-  // Edit menu: the active document's own.
-  editMenuPlacement.Merge(doc && doc->EditMenu() ? doc->EditMenu()->actions() : QList<QAction*>{});
-
-  if (doc && doc->DocumentKind() == Document::Kind::codeEditor && project()) {
-    std::optional<std::string> name = projectView_->CompileNodeName(doc->FileName());
-    if (name) {
-      auto* item = new QAction(WithMnemonic(tr("Compile %1").arg(QString::fromStdString(*name)), 'C'), this);
-      item->setShortcut(QKeySequence("Ctrl+F7"));
-      item->setShortcutContext(Qt::ApplicationShortcut);
-      item->setEnabled(projectView_->BuildInProgress() == BuildState::none);
-      connect(item, &QAction::triggered, this, &IDEWorkSpace::MenuCompileActiveDocument);
-      projectMenu->addAction(item);
-      frame_.addAction(item);
-      projectCompileItem = item;
-    }
-  }
-}
-
-void IDEWorkSpace::UpdateSheetMenuItems(bool sheetShowsProperties) {
-  const bool sheetActive = sheet->isVisible() && InsideOf(QApplication::focusWidget(), sheet);
-  if (sheetActive) {
-    viewMethodsItem->setVisible(sheetShowsProperties);
-    viewPropertiesItem->setVisible(!sheetShowsProperties);
-    (sheetShowsProperties ? viewMethodsItem : viewPropertiesItem)->setShortcut(QKeySequence("F4"));
-  } else {
-    viewMethodsItem->setVisible(true);
-    viewPropertiesItem->setVisible(true);
-    viewMethodsItem->setShortcut(sheetShowsProperties ? QKeySequence("F4") : QKeySequence());
-    viewPropertiesItem->setShortcut(sheetShowsProperties ? QKeySequence() : QKeySequence("F4"));
-  }
+  MergeEditMenu(doc);
+  UpdateCompileItem(doc);
 }
 
 void IDEWorkSpace::ReturnFocusToDocument() {
@@ -429,18 +359,6 @@ bool IDEWorkSpace::InsideOf(QWidget* widget, QWidget* container) const {
   for (QWidget* w = widget; w; w = w->parentWidget())
     if (w == container) return true;
   return false;
-}
-
-void IDEWorkSpace::FocusChanged(QWidget*, QWidget* now) {
-  if (closing_ || !now) return;
-  // The Edit menu belongs to whoever has the focus: the output panel or the active document.
-  if (InsideOf(now, outputView)) {
-    editMenuPlacement.Merge(outputView->editMenu()->actions());
-  } else if (InsideOf(now, this)) {
-    Document* doc = ActiveDocument();
-    editMenuPlacement.Merge(doc && doc->EditMenu() ? doc->EditMenu()->actions() : QList<QAction*>{});
-  }
-  if (InsideOf(now, sheet)) UpdateSheetMenuItems(sheet->sheetSelected() == SheetType::properties);
 }
 
 // Closing --------------------------------------------------------------------
@@ -579,126 +497,6 @@ void IDEWorkSpace::OnOutputEscape() {
   ReturnFocusToDocument();
 }
 
-// Menu state -------------------------------------------------------------------
-
-void IDEWorkSpace::UpdateMenus() {
-  const bool none = !project();
-  for (QAction* a : {projectAddItem, projectSettingsItem, projectBrowseItem, viewProjectViewItem}) a->setEnabled(!none);
-  if (toolBar_)
-    for (QComboBox* b : {toolBar_->activeConfig(), toolBar_->activeCompilers(), toolBar_->activeBitDepth()})
-      if (b) b->setEnabled(!none);
-  UpdateQuickProjectItem();
-  UpdateBuildMenus();
-  UpdateDebugMenus();
-}
-
-void IDEWorkSpace::UpdateQuickProjectItem() { projectQuickItem->setEnabled(!project() && hasOpenedCodeEditors()); }
-
-void IDEWorkSpace::UpdateBuildMenus() {
-  const bool open = project();
-  const bool building = open && projectView_->BuildInProgress() != BuildState::none;
-  const bool unavailable = !open || building;
-  projectNewItem->setEnabled(!building);
-  projectOpenItem->setEnabled(!building);
-  projectRunItem->setEnabled(!building && open && projectView_->IsTargetExecutable());
-  projectCloseItem->setEnabled(!unavailable);
-  projectBuildItem->setEnabled(true);
-  if (unavailable) {
-    projectBuildItem->setText(WithMnemonic(tr("Stop Build"), 'B'));
-    projectBuildItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Pause));
-  } else {
-    projectBuildItem->setText(WithMnemonic(tr("Build"), 'B'));
-    projectBuildItem->setShortcut(QKeySequence("F7"));
-  }
-  for (QAction* a : {projectLinkItem, projectRebuildItem, projectCleanItem, projectRegenerateItem,
-                     projectCleanTargetItem, projectRealCleanItem, projectInstallItem})
-    a->setEnabled(!unavailable);
-  if (projectCompileItem) projectCompileItem->setEnabled(!unavailable);
-}
-
-void IDEWorkSpace::UpdateDebugMenus() {
-  const bool u = areDebugMenusUnavailable();
-  const bool running = isDebuggerRunning(), stopped = isDebuggerStopped();
-  const bool active = debugger_ && debugger_->IsActive();
-  debugStartItem->setEnabled(!(u || running));
-  const QString word = active ? tr("Resume") : tr("Start");
-  debugStartItem->setText(WithMnemonic(word, active ? 'R' : 'S'));
-  debugStartItem->setToolTip(word);
-  debugBreakItem->setEnabled(running && !u);
-  debugStopItem->setEnabled(active && !u);
-  debugRestartItem->setEnabled(active && !u);
-  for (QAction* a : {debugStepIntoItem, debugStepOverItem, debugSkipStepOverItem}) a->setEnabled(!(u || running));
-  debugStepOutItem->setEnabled(stopped && !u);
-  debugSkipStepOutItem->setEnabled(stopped && !u);
-  if (onDebugMenusUpdated) onDebugMenusUpdated();
-}
-
-// Tool bar boxes -------------------------------------------------------------------
-
-void IDEWorkSpace::UpdateToolBarActiveConfigs(bool selectionOnly) {
-  if (!toolBar_) return;
-  QComboBox* box = toolBar_->activeConfig();
-  WorkspaceModel* ws = workspace();
-  auto sortRows = [box] { box->model()->sort(0, Qt::AscendingOrder); };
-  if (!selectionOnly) {
-    box->clear();
-    box->addItem(tr("(Mixed)"), 1);
-    if (ws) {
-      std::set<std::string> names;
-      for (const ProjectConfigs& p : ws->Projects())
-        for (const std::string& n : p.configNames)
-          if (!n.empty()) names.insert(n);
-      for (const std::string& n : names) box->addItem(QString::fromStdString(n), 0);
-    } else {
-      sortRows();
-      box->setCurrentIndex(box->findData(1));
-      return;
-    }
-  } else if (!ws) {
-    box->setCurrentIndex(box->findData(1));
-    return;
-  }
-  bool agree = false;
-  std::string common;
-  if (project()) {
-    const std::vector<ProjectConfigs> projects = ws->Projects();
-    for (const ProjectConfigs& p : projects)
-      if (p.hasActiveConfig && !p.activeConfigName.empty()) {
-        common = p.activeConfigName;
-        agree = true;
-        break;
-      }
-    if (agree)
-      for (const ProjectConfigs& p : projects)
-        if (p.hasActiveConfig && p.activeConfigName != common) agree = false;
-  }
-  if (!selectionOnly) sortRows();
-  if (agree) {
-    // No row of that exact text: nothing is selected.
-    box->setCurrentIndex(box->findText(QString::fromStdString(common), Qt::MatchExactly | Qt::MatchCaseSensitive));
-    return;
-  }
-  box->setCurrentIndex(box->findData(1));
-}
-
-void IDEWorkSpace::UpdateToolBarCompilers() {
-  if (!toolBar_) return;
-  QComboBox* box = toolBar_->activeCompilers();
-  WorkspaceModel* ws = workspace();
-  const std::optional<std::string> active = ws ? ws->ActiveCompiler() : std::nullopt;
-  box->clear();
-  int selected = -1;
-  if (compilerList_)
-    for (const std::string& name : compilerList_->Names()) {
-      box->addItem(QString::fromStdString(name));
-      if (active && name == *active && selected < 0) selected = box->count() - 1;
-    }
-  if (selected < 0 && box->count() > 0) selected = 0;
-  box->setCurrentIndex(selected);
-  QComboBox* bits = toolBar_->activeBitDepth();
-  bits->setCurrentIndex(bits->findData(ws ? ws->BitDepth() : 0));
-}
-
 // Settings applied to the windows --------------------------------------------------
 
 void IDEWorkSpace::ApplyFont(const QString& faceName, double size) {
@@ -728,11 +526,6 @@ void IDEWorkSpace::ApplyOutputColors(const QColor& background, const QColor& tex
     pal.setColor(QPalette::HighlightedText, selectionText);
     box->setPalette(pal);
   }
-}
-
-void IDEWorkSpace::SetDisplayDriver(const QString& driver) {
-  displayDriver_ = driver;
-  driverItems[driver == "OpenGL" ? 1 : 0]->setChecked(true);
 }
 
 }  // namespace vide

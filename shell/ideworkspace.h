@@ -221,36 +221,40 @@ public:
   QLabel* ovrField() const { return ovrField_; }
   QLabel* capsField() const { return capsField_; }
   QLabel* numField() const { return numField_; }
+  void SetStatusText(const QString& text);
 
-  // Menu state and commands -------------------------------------------
+  // Menu state (shell/menustate.cpp) -----------------------------------
   void UpdateMenus();
   void UpdateQuickProjectItem();
   void UpdateBuildMenus();
   void UpdateDebugMenus();
   // Runs after the debug menus took their state: the documents' own debug items follow.
   std::function<void()> onDebugMenusUpdated;
-  bool DontTerminateDebugSession(const QString& title);
   void UpdateToolBarActiveConfigs(bool selectionOnly);
   void UpdateToolBarCompilers();
+  QString displayDriver() const { return displayDriver_; }
+  void SetDisplayDriver(const QString& driver);
+  // The Language menu: entries are filled by IDEApp::Init.
+  QActionGroup* languageGroup() const { return languageGroup_; }
+
+  // Commands (shell/commands.cpp) --------------------------------------
+  bool DontTerminateDebugSession(const QString& title);
   // The compiler box (compiler set) or the bit-depth box (bits set) was chosen.
   void SelectCompilerOrBitDepth(std::optional<std::string> compiler, std::optional<int> bits);
   void UpdateCompilerConfigs(bool silent);
-  void ApplyFont(const QString& faceName, double size);
-  void ApplyDebugViewsColorScheme(const IDEColorScheme& scheme);
-  void ApplyOutputColors(const QColor& background, const QColor& text, const QColor& selection,
-                         const QColor& selectionText);
   void MenuSelectDriver(int id);
   void MenuHelpApiReference();
-  // The Language menu: entries are filled by IDEApp::Init.
-  QActionGroup* languageGroup() const { return languageGroup_; }
-  void SetStatusText(const QString& text);
-  QString displayDriver() const { return displayDriver_; }
-  void SetDisplayDriver(const QString& driver);
   QProcess* helpViewer() const { return helpViewer_; }
   // The help viewer program (tests point it elsewhere); how long the
   // shut-down waits for it to quit.
   void SetHelpViewerProgram(const QString& program) { helpViewerProgram_ = program; }
   void SetHelpViewerQuitTimeout(int ms) { helpViewerQuitTimeoutMs_ = ms; }
+
+  // Settings applied to the windows -------------------------------------
+  void ApplyFont(const QString& faceName, double size);
+  void ApplyDebugViewsColorScheme(const IDEColorScheme& scheme);
+  void ApplyOutputColors(const QColor& background, const QColor& text, const QColor& selection,
+                         const QColor& selectionText);
 
   // OutputViewHandlers
   void OnGotoError(const std::string& line, bool noParsing) override;
@@ -350,12 +354,13 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // The menu table (shell/menus.cpp).
   void CreateMenus();
-  // Joins every fixed menu item to its command (shell/commands.cpp).
-  void ConnectCommands();
   QAction* Item(QMenu* menu, const char* text, char mnemonic, const QKeySequence& accel = {},
                 const char* icon = nullptr, bool enabled = true);
   QMenu* SubMenu(QMenu* parent, const char* text, char mnemonic, bool translate = true);
+  // Joins every fixed menu item to its command (shell/commands.cpp).
+  void ConnectCommands();
   void RunProjectCommand(ProjectViewService::Command command);
   void MenuDebugStart();
   void MenuCompileActiveDocument();
@@ -363,6 +368,10 @@ private:
   void TileDocuments(bool horizontally);
   void ArrangeIcons();
   void MenuWindows();
+  // The items that follow the active document and the focus (shell/menustate.cpp).
+  void UpdateDesignerCodeItems(Document* doc, bool isActiveChild);
+  void MergeEditMenu(Document* doc);
+  void UpdateCompileItem(Document* doc);
   void FocusChanged(QWidget* old, QWidget* now);
   void ClearStatusFields();
   void DockVisibilityChanged();
