@@ -7,13 +7,10 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QProcess>
 #include <QUrl>
 
 #include "debugger/views/factories.h"
@@ -259,53 +256,13 @@ void IDEWorkSpace::UpdateCompilerConfigs(bool silent) {
     projectView_->PrepareCompiler(i, config ? &*config : nullptr, silent || building);
 }
 
-// Graphics driver and help ------------------------------------------------------
+// Graphics driver ----------------------------------------------------------------
 
 void IDEWorkSpace::MenuSelectDriver(int id) {
   SetDisplayDriver(id == 1 ? "OpenGL" : "GDI");
   // No duck model ships with the IDE: the item stays disabled.
   debugRubberDuckItem->setEnabled(false);
   emit DriverChanged(id == 1 ? QStringLiteral("OpenGL") : QStringLiteral("Default"));
-}
-
-void IDEWorkSpace::MenuHelpApiReference() {
-  if (helpViewer_) {
-    SetStatusText(tr("The API reference is open."));
-    return;
-  }
-  QString program = helpViewerProgram_;
-  if (program.isEmpty()) {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("kestrova");
-    program = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("kestrova");
-  }
-  auto* p = new QProcess(this);
-  p->setProgram(program);
-  connect(p, &QProcess::readyReadStandardOutput, this, [this, p] {
-    // One line per turn; "Exited" (any case) means the viewer is gone.
-    while (helpViewer_ == p && p->canReadLine()) {
-      const QByteArray line = p->readLine(1024).trimmed();
-      if (line.compare("Exited", Qt::CaseInsensitive) == 0) {
-        helpViewer_ = nullptr;
-        p->closeWriteChannel();
-        if (!p->waitForFinished(1000)) {
-          p->kill();
-          p->waitForFinished(1000);
-        }
-        p->deleteLater();
-      }
-    }
-  });
-  connect(p, &QProcess::finished, this, [this, p] {
-    if (helpViewer_ == p) helpViewer_ = nullptr;
-    p->deleteLater();
-  });
-  p->start();
-  if (!p->waitForStarted(3000)) {
-    SetStatusText(tr("The help viewer %1 could not be started.").arg(program));
-    delete p;
-    return;
-  }
-  helpViewer_ = p;
 }
 
 // Window menu --------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPainter>
-#include <QProcess>
 #include <QStatusBar>
 
 #include "shell/idemainframe.h"
@@ -411,26 +410,6 @@ void IDEWorkSpace::OnDestroy() {
   }
   delete projectViewDock_;
   projectViewDock_ = nullptr;
-}
-
-void IDEWorkSpace::CloseHelpViewer() {
-  if (!helpViewer_) return;
-  QProcess* p = helpViewer_;
-  helpViewer_ = nullptr;
-  p->disconnect(this);
-  if (p->state() != QProcess::NotRunning) {
-    p->write("Quit\n");
-    p->closeWriteChannel();
-    // A viewer that does not quit in time is ended: shut-down never hangs on it.
-    if (!p->waitForFinished(helpViewerQuitTimeoutMs_)) {
-      p->terminate();
-      if (!p->waitForFinished(1000)) {
-        p->kill();
-        p->waitForFinished(1000);
-      }
-    }
-  }
-  delete p;
 }
 
 // Status bar ---------------------------------------------------------------------

@@ -243,6 +243,8 @@ public:
   void SelectCompilerOrBitDepth(std::optional<std::string> compiler, std::optional<int> bits);
   void UpdateCompilerConfigs(bool silent);
   void MenuSelectDriver(int id);
+
+  // Help viewer (shell/helpviewer.cpp) -----------------------------------
   void MenuHelpApiReference();
   QProcess* helpViewer() const { return helpViewer_; }
   // The help viewer program (tests point it elsewhere); how long the
@@ -376,6 +378,7 @@ private:
   void ClearStatusFields();
   void DockVisibilityChanged();
   bool InsideOf(QWidget* widget, QWidget* container) const;
+  // Tells the help viewer to quit, and ends it when it does not in time.
   void CloseHelpViewer();
   std::unique_ptr<FileSearchWorkspace> MakeFileSearch() const;
   QWidget* MakeEmptyDocument(const QString& path, bool maximize);
