@@ -215,6 +215,17 @@ void IDEWorkSpace::MenuFileSaveAll() {
 
 // Tool bar boxes -------------------------------------------------------------------
 
+namespace {
+// The compiler configuration of that name; none when the list has none of that name.
+std::optional<std::string> ListedCompiler(const CompilerList* list, const std::optional<std::string>& name) {
+  std::optional<std::string> config;
+  if (name && list)
+    for (const std::string& n : list->Names())
+      if (n == *name) config = n;
+  return config;
+}
+}  // namespace
+
 void IDEWorkSpace::SelectCompilerOrBitDepth(std::optional<std::string> compiler, std::optional<int> bits) {
   WorkspaceModel* ws = workspace();
   if (!ws || !projectView_) return;
@@ -222,11 +233,7 @@ void IDEWorkSpace::SelectCompilerOrBitDepth(std::optional<std::string> compiler,
   if (compiler && active && *compiler == *active) return;
   const bool building = projectView_->BuildInProgress() != BuildState::none;
   const std::optional<std::string> name = compiler ? compiler : active;
-  // The configuration looked up by name: null when the list has none of that name.
-  std::optional<std::string> config;
-  if (name && compilerList_)
-    for (const std::string& n : compilerList_->Names())
-      if (n == *name) config = n;
+  const std::optional<std::string> config = ListedCompiler(compilerList_, name);
   if (compiler)
     ws->SetActiveCompiler(*compiler);
   else
@@ -243,10 +250,7 @@ void IDEWorkSpace::UpdateCompilerConfigs(bool silent) {
   WorkspaceModel* ws = workspace();
   if (!ws || !projectView_) return;
   const bool building = projectView_->BuildInProgress() != BuildState::none;
-  std::optional<std::string> config;
-  if (const auto active = ws->ActiveCompiler(); active && compilerList_)
-    for (const std::string& n : compilerList_->Names())
-      if (n == *active) config = n;
+  const std::optional<std::string> config = ListedCompiler(compilerList_, ws->ActiveCompiler());
   if (!silent && !building) {
     projectView_->ShowBuildLog(true);
     projectView_->DisplayCompiler(config ? &*config : nullptr);
