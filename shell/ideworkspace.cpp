@@ -1,3 +1,6 @@
+// The workspace window itself: the docked views and the settings they show,
+// the document windows, their layout and activation, the status bar, closing
+// and shut-down.
 #include "shell/ideworkspace.h"
 
 #include <QApplication>

@@ -1,7 +1,11 @@
 // The workspace window `ide`: the controller of the shell. It hosts the
 // document windows (MDI), owns the docked views, the menus with every
 // command, the status bar fields and the margin icons, and forwards build
-// commands to the project view and debug commands to the debugger.
+// commands to the project view and debug commands to the debugger. One class
+// over several files: the window itself (ideworkspace.cpp), the menu table
+// (menus.cpp), the menu state (menustate.cpp), the commands (commands.cpp),
+// the help viewer (helpviewer.cpp), document management (documents.cpp) and
+// code locations (codelocations.cpp).
 #pragma once
 
 #include <QMdiArea>
