@@ -49,28 +49,6 @@ bool HasExpectation(const Expression* e) { return e && e->destType && !(e->destT
 }  // namespace
 
 // ---- shared helpers ----------------------------------------------------------------
-const MemberSymbol* FindClassMember(const ClassSymbol* c, std::string_view name, int kind) {
-  for (int guard = 0; c && guard < 256; c = c->base, ++guard)
-    for (const auto& m : c->members)
-      if (m->name == name && (kind < 0 || m->kind == kind)) return m.get();
-  return nullptr;
-}
-
-const MemberSymbol* NextMember(const ClassSymbol* c, const MemberSymbol* current) {
-  std::vector<const ClassSymbol*> chain;
-  for (const ClassSymbol* k = c; k && chain.size() < 256; k = k->base) chain.push_back(k);
-  bool passed = current == nullptr;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    for (const auto& m : (*it)->members) {
-      if (!passed) {
-        passed = m.get() == current;
-        continue;
-      }
-      if (m->kind != kMethodSymbol && m->access != kPrivateAccess) return m.get();
-    }
-  return nullptr;
-}
-
 TypePtr MemberTypeOf(const MemberSymbol* m) {
   if (!m) return nullptr;
   if (m->type) return m->type;
@@ -272,7 +250,7 @@ struct CtxWalker {
     const bool known = cls != nullptr;
     if (known) SetThis(cls);
     const bool started = !inst.insideLoc.empty() && Cmp(inst.insideLoc.start, line, charPos) <= 0;
-    const MemberSymbol* current = started && cls ? NextMember(cls, nullptr) : nullptr;
+    const MemberSymbol* current = started && cls ? FindNextMember(cls, nullptr) : nullptr;
     const MemberSymbol* method = nullptr;
     bool inMethodGroup = false;
     const Identifier* r = nullptr;
@@ -286,13 +264,13 @@ struct CtxWalker {
           bool namedNotFound = false;
           if (!mi.identifiers.empty() && mi.identifiers[0]) {
             const std::string& name = mi.identifiers[0]->string;
-            const MemberSymbol* m = FindClassMember(cls, name, kDataMemberSymbol);
-            if (!m) m = FindClassMember(cls, name, kPropertySymbol);
+            const MemberSymbol* m = cls->FindMember(name, kDataMemberSymbol);
+            if (!m) m = cls->FindMember(name, kPropertySymbol);
             method = nullptr;
             if (m) {
               current = m;
             } else {
-              method = FindClassMember(cls, name, kMethodSymbol);
+              method = cls->FindMember(name, kMethodSymbol);
               current = nullptr;
               namedNotFound = true;
             }
@@ -305,7 +283,7 @@ struct CtxWalker {
           if (Cmp(mi.realLoc.end, line, charPos) < 0) {
             const bool lastHeld = i + 1 == g->dataMembers.size() && S(g->loc);
             if (!namedNotFound && !lastHeld) {
-              current = NextMember(cls, current);
+              current = FindNextMember(cls, current);
               method = nullptr;
             }
           }

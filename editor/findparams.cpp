@@ -82,7 +82,7 @@ struct ParamsWalker {
     const ClassSymbol* cls = inst._class ? FindCls(inst._class->name) : nullptr;
     if (cls) SetThis(cls);
     const bool started = !inst.insideLoc.empty() && Cmp(inst.insideLoc.start, line, charPos) <= 0;
-    const MemberSymbol* current = started && cls ? NextMember(cls, nullptr) : nullptr;
+    const MemberSymbol* current = started && cls ? FindNextMember(cls, nullptr) : nullptr;
     const MemberSymbol* method = nullptr;
     bool inMethodGroup = false, done = false;
     const Identifier* r = nullptr;
@@ -95,13 +95,13 @@ struct ParamsWalker {
           bool namedNotFound = false;
           if (!mi.identifiers.empty() && mi.identifiers[0]) {
             const std::string& name = mi.identifiers[0]->string;
-            const MemberSymbol* m = FindClassMember(cls, name, kDataMemberSymbol);
-            if (!m) m = FindClassMember(cls, name, kPropertySymbol);
+            const MemberSymbol* m = cls->FindMember(name, kDataMemberSymbol);
+            if (!m) m = cls->FindMember(name, kPropertySymbol);
             method = nullptr;
             if (m) {
               current = m;
             } else {
-              method = FindClassMember(cls, name, kMethodSymbol);
+              method = cls->FindMember(name, kMethodSymbol);
               current = nullptr;
               namedNotFound = true;
             }
@@ -114,7 +114,7 @@ struct ParamsWalker {
           if (Cmp(mi.realLoc.end, line, charPos) < 0) {
             const bool lastHeld = i + 1 == g->dataMembers.size() && S(g->loc);
             if (!namedNotFound && !lastHeld) {
-              current = NextMember(cls, current);
+              current = FindNextMember(cls, current);
               method = nullptr;
             }
           }
