@@ -249,53 +249,16 @@ struct CtxWalker {
     const ClassSymbol* cls = inst._class ? FindCls(inst._class->name) : nullptr;
     const bool known = cls != nullptr;
     if (known) SetThis(cls);
-    const bool started = !inst.insideLoc.empty() && Cmp(inst.insideLoc.start, line, charPos) <= 0;
-    const MemberSymbol* current = started && cls ? FindNextMember(cls, nullptr) : nullptr;
-    const MemberSymbol* method = nullptr;
-    bool inMethodGroup = false;
-    const Identifier* r = nullptr;
-    bool done = false;
-    for (const auto& g : inst.members) {
-      if (!g || done || Cmp(g->loc.start, line, charPos) > 0) break;
-      if (g->kind == kDataMembersInit) {
-        if (!started || !known) continue;
-        for (std::size_t i = 0; i < g->dataMembers.size(); ++i) {
-          const MemberInit& mi = *g->dataMembers[i];
-          bool namedNotFound = false;
-          if (!mi.identifiers.empty() && mi.identifiers[0]) {
-            const std::string& name = mi.identifiers[0]->string;
-            const MemberSymbol* m = cls->FindMember(name, kDataMemberSymbol);
-            if (!m) m = cls->FindMember(name, kPropertySymbol);
-            method = nullptr;
-            if (m) {
-              current = m;
-            } else {
-              method = cls->FindMember(name, kMethodSymbol);
-              current = nullptr;
-              namedNotFound = true;
-            }
-          }
-          if (H(mi.realLoc)) {
-            r = MemberInit_(mi);
-            done = true;
-            break;
-          }
-          if (Cmp(mi.realLoc.end, line, charPos) < 0) {
-            const bool lastHeld = i + 1 == g->dataMembers.size() && S(g->loc);
-            if (!namedNotFound && !lastHeld) {
-              current = FindNextMember(cls, current);
-              method = nullptr;
-            }
-          }
-        }
-      } else if (g->kind == kMethodMembersInit && g->function && S(g->loc)) {
-        inMethodGroup = true;
-        r = ClassFunction_(*g->function);
-        if (ctx.ctxOverrideFunction == g->function.get()) ctx.ctxOverrideItem = g.get();
-        done = true;
-      }
-    }
-    const bool inside = !inst.insideLoc.start.included && H(inst.insideLoc);
+    InstanceMembersAt at;
+    const Identifier* r = WalkInstanceMembers(
+        inst, cls, line, charPos, at, [this](const MemberInit& mi) { return MemberInit_(mi); },
+        [this](const MembersInit& g) {
+          const Identifier* found = ClassFunction_(*g.function);
+          if (ctx.ctxOverrideFunction == g.function.get()) ctx.ctxOverrideItem = &g;
+          return found;
+        });
+    const MemberSymbol *current = at.current, *method = at.method;
+    const bool inMethodGroup = at.inMethodGroup, inside = at.inside;
     if (r != contextFound && known && inside && !inMethodGroup) {
       TypePtr t = method ? method->type ? method->type : MemberTypeOf(method) : current ? MemberTypeOf(current) : nullptr;
       if (method || current) {
