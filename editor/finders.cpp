@@ -154,12 +154,10 @@ struct CtxWalker {
   const Identifier* Property_(const PropertyDef& p) {
     for (const Statement* body : {p.setStmt.get(), p.getStmt.get(), p.issetStmt.get()}) {
       if (!body || !S(body->loc)) continue;
-      const ClassSymbol* saveThis = GetThis();
-      VxContext* saveTop = GetTop();
+      const SavedScope scope;
       SetThis(ctx.ctxWalkedClass);
       if (auto r = Statement_(body)) return r;
-      SetThis(saveThis);
-      SetTop(saveTop);
+      scope.Restore();
     }
     return nullptr;
   }
@@ -167,13 +165,11 @@ struct CtxWalker {
   const Identifier* ClassFunction_(const ClassFunction& f) {
     if (f.body) {
       if (S(f.body->loc)) {
-        const ClassSymbol* saveThis = GetThis();
-        VxContext* saveTop = GetTop();
+        const SavedScope scope;
         const ClassSymbol* k = MethodThisClass(f);
         SetThis(k ? k : ctx.ctxWalkedClass);
         if (auto r = Statement_(f.body.get())) return r;
-        SetThis(saveThis);
-        SetTop(saveTop);
+        scope.Restore();
         return nullptr;
       }
       ctx.ctxThisClassSeen = true;
@@ -204,12 +200,10 @@ struct CtxWalker {
       if (!inclusive && !H(d.loc)) return nullptr;
       for (const auto& mi : d.defProperties) {
         if (!mi || !H(mi->realLoc)) continue;
-        const ClassSymbol* saveThis = GetThis();
-        VxContext* saveTop = GetTop();
+        const SavedScope scope;
         SetThis(ctx.ctxWalkedClass);
         if (auto r = MemberInit_(*mi)) return r;
-        SetThis(saveThis);
-        SetTop(saveTop);
+        scope.Restore();
       }
       return nullptr;
     }
@@ -231,12 +225,10 @@ struct CtxWalker {
         return nullptr;
       case kStatementClassDef:
         if (d.statement && holds(d.statement->loc)) {
-          const ClassSymbol* saveThis = GetThis();
-          VxContext* saveTop = GetTop();
+          const SavedScope scope;
           SetThis(ctx.ctxWalkedClass);
           if (auto r = Statement_(d.statement.get())) return r;
-          SetThis(saveThis);
-          SetTop(saveTop);
+          scope.Restore();
         }
         return nullptr;
       default:
@@ -531,13 +523,9 @@ const Identifier* FindCtxTree(const AST* ast, int line, int charPos) {
       r = w.Declaration_(*ext->declaration);
     } else if (ext->kind == kFunctionExternal && ext->function && Strict(ext->loc, line, charPos) &&
                ext->function->body && Strict(ext->function->body->loc, line, charPos)) {
-      const ClassSymbol* saveThis = GetThis();
-      VxContext* saveTop = GetTop();
+      const SavedScope scope;
       r = w.Statement_(ext->function->body.get());
-      if (!r) {
-        SetThis(saveThis);
-        SetTop(saveTop);
-      }
+      if (!r) scope.Restore();
     } else if (ext->kind == kClassExternal && ext->_class && Strict(ext->_class->loc, line, charPos)) {
       const ClassDefinition& def = *ext->_class;
       ctx.ctxWalkedClass = def.symbol;

@@ -31,6 +31,17 @@ inline vx::ClassSymbol* FindCls(const std::string& name) {
   return f && !name.empty() ? reinterpret_cast<vx::ClassSymbol*>(f(name.c_str())) : nullptr;
 }
 
+// The library's this-class and top context, to put back when a walk into a
+// body found nothing there.
+struct SavedScope {
+  const vx::ClassSymbol* thisClass = GetThis();
+  VxContext* top = GetTop();
+  void Restore() const {
+    SetThis(thisClass);
+    SetTop(top);
+  }
+};
+
 // -1, 0 or 1 as the first position lies before, at or after the second.
 inline int Cmp(int l1, int c1, int l2, int c2) {
   if (l1 != l2) return l1 < l2 ? -1 : 1;

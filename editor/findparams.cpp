@@ -68,13 +68,11 @@ struct ParamsWalker {
   }
   const Identifier* Function(const ClassFunction& f) {
     if (!f.body || !S(f.body->loc)) return nullptr;
-    const ClassSymbol* save = GetThis();
-    VxContext* top = GetTop();
+    const SavedScope scope;
     const ClassSymbol* k = MethodThisClass(f);
     SetThis(k ? k : tip.tipWalkedClass);
     if (auto r = Stmt(f.body.get())) return r;
-    SetThis(save);
-    SetTop(top);
+    scope.Restore();
     return nullptr;
   }
   const Identifier* Inst(const Instantiation& inst) {
@@ -265,13 +263,9 @@ const Identifier* FindParamsTree(const AST* ast, int line, int charPos) {
       r = w.Decl(*ext->declaration);
     } else if (ext->kind == kFunctionExternal && ext->function && ext->loc.InsideStrict(line, charPos) &&
                ext->function->body && ext->function->body->loc.InsideStrict(line, charPos)) {
-      const ClassSymbol* save = GetThis();
-      VxContext* top = GetTop();
+      const SavedScope scope;
       r = w.Stmt(ext->function->body.get());
-      if (!r) {
-        SetThis(save);
-        SetTop(top);
-      }
+      if (!r) scope.Restore();
     } else if (ext->kind == kClassExternal && ext->_class && ext->_class->loc.InsideStrict(line, charPos)) {
       tip.tipWalkedClass = ext->_class->symbol;
       bool held = false;
