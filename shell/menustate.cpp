@@ -91,29 +91,23 @@ void IDEWorkSpace::UpdateDebugMenus() {
 // View Designer / View Code: the item for the active document's other face
 // holds F8; the item for the face in front is hidden.
 void IDEWorkSpace::UpdateDesignerCodeItems(Document* doc, bool isActiveChild) {
-  if (doc && doc->DocumentKind() == Document::Kind::codeEditor) {
-    viewDesignerItem->setVisible(true);
-    if (isActiveChild) {
-      viewCodeItem->setVisible(false);
-      viewDesignerItem->setShortcut(QKeySequence("F8"));
-    } else {
-      viewCodeItem->setVisible(true);
-      viewCodeItem->setShortcut(QKeySequence("F8"));
-      viewDesignerItem->setShortcut({});
-    }
-  } else if (doc && doc->DocumentKind() == Document::Kind::designer) {
-    viewCodeItem->setVisible(true);
-    if (isActiveChild) {
-      viewDesignerItem->setVisible(false);
-      viewCodeItem->setShortcut(QKeySequence("F8"));
-    } else {
-      viewDesignerItem->setVisible(true);
-      viewDesignerItem->setShortcut(QKeySequence("F8"));
-      viewCodeItem->setShortcut({});
-    }
-  } else {
+  const Document::Kind kind = doc ? doc->DocumentKind() : Document::Kind::other;
+  if (kind != Document::Kind::codeEditor && kind != Document::Kind::designer) {
     viewDesignerItem->setVisible(false);
     viewCodeItem->setVisible(false);
+    return;
+  }
+  const bool code = kind == Document::Kind::codeEditor;
+  QAction* front = code ? viewCodeItem : viewDesignerItem;
+  QAction* other = code ? viewDesignerItem : viewCodeItem;
+  other->setVisible(true);
+  if (isActiveChild) {
+    front->setVisible(false);
+    other->setShortcut(QKeySequence("F8"));
+  } else {
+    front->setVisible(true);
+    front->setShortcut(QKeySequence("F8"));
+    other->setShortcut({});
   }
 }
 
