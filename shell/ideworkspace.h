@@ -36,6 +36,7 @@ class QProcess;
 
 namespace vide {
 
+class CodeEditorIface;
 class CompilerConfigs;
 class IDEColorScheme;
 class IDEConfigHolder;
@@ -184,6 +185,9 @@ public:
   void UpdateProjectFileDialogLocation(const QString& folder);
   const QString& documentDialogFolder() const { return documentDialogFolder_; }
   QWidget* ActivateDocumentByFileName(const QString& fileName);
+  // The open code editor of a file: the exact name, else one that differs
+  // only in letter case; null for none.
+  CodeEditorIface* CodeEditorOfFile(const QString& absolutePath) const;
   // Another program changed a viewer's file: asks, and on Yes reopens it in
   // the same place, size and state. Returns the reopened document or null.
   QWidget* OnFileModified(QWidget* document);
