@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "buildsystem/driver/buildenv.h"
+#include "runtime/sys/file.h"
 #include "buildsystem/driver/projectbuild.h"
 #include "project/legacyproject.h"
 #include "project/projectfile.h"
@@ -384,7 +386,9 @@ bool IDEApp::Init() {
       ide().SetStatusText(vide::tr("The settings could not be saved."));
   });
 
-  // 8. No duck model ships with the IDE: the Rubber Duck item stays disabled.
+  // 8. The rubber duck's model, where the installation has it.
+  if (auto duck = GetInstalledFileOrFolder("samples", "3D/Pelomir/models/duck/duck.3DS", vardo::sys::isFile))
+    w.SetRubberDuckModel(QString::fromStdString(*duck));
   // 9. The compiler library runs inside the IDE.
   compilerContext_->SetInIDE(true);
 

@@ -69,6 +69,13 @@ void RubberDuck::ApplyClickArea() {
     setMask(clickArea_);
 }
 
+void RubberDuck::changeEvent(QEvent* event) {
+  ModelView::changeEvent(event);
+  // The keys stay with the IDE, whatever a platform makes of a new window.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && mainWindow_ && mainWindow_->isVisible())
+    mainWindow_->activateWindow();
+}
+
 void RubberDuck::mousePressEvent(QMouseEvent* event) {
   // With the duck on screen a right press moves the window; without, it turns the light.
   if (event->button() != Qt::RightButton || !CanPick() || dragging_) return ModelView::mousePressEvent(event);

@@ -29,6 +29,7 @@ class RubberDuck : public ModelView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void OnFrameDrawn(const QImage& frame) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void ApplyClickArea();
