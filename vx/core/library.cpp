@@ -618,6 +618,7 @@ class Walker {
     if (init.kind == kExpInitializer && init.exp) {
       init.exp->destType = t;
       ProcessExpressionType(init.exp.get());
+      ExpressionInstances(init.exp.get(), State().currentContext ? State().currentContext : State().globalContext);
     } else {
       for (auto& sub : init.list) if (sub) Init(*sub, nullptr);
     }
@@ -635,7 +636,7 @@ class Walker {
         }
       } else if (g->function) {
         ClassFunction& f = *g->function;
-        Function(f.specifiers, f.declarator.get(), f.body.get(), ctx, c, &f.context, &f.type);
+        if (!f.context) Function(f.specifiers, f.declarator.get(), f.body.get(), ctx, c, &f.context, &f.type);
       }
     }
   }
@@ -647,8 +648,22 @@ class Walker {
     st.currentContext = ctx;
     st.thisClass = ctx->thisClass;
     for (auto& e : list) if (e) ProcessExpressionType(e.get());
+    for (auto& e : list) if (e) ExpressionInstances(e.get(), ctx);
     st.currentContext = save;
     st.thisClass = saveThis;
+  }
+
+  // The methods of instances written inside an expression get their scopes
+  // like those of declared instances.
+  void ExpressionInstances(Expression* e, Context* ctx) {
+    if (!e || !ctx || ++depth_ > 400) {
+      if (e && ctx) --depth_;
+      return;
+    }
+    if (e->kind == kInstanceExp && e->instance) Instance(*e->instance, ctx);
+    for (Expression* sub : {e->exp1.get(), e->exp2.get(), e->exp.get(), e->elseExp.get()}) ExpressionInstances(sub, ctx);
+    for (auto& x : e->list) ExpressionInstances(x.get(), ctx);
+    --depth_;
   }
 
   void Stmt(Statement& s, Context* ctx) {
@@ -687,6 +702,7 @@ class Walker {
 
  private:
   AST* ast_;
+  int depth_ = 0;
 };
 
 AST* CurrentAST() { return State().ast; }
