@@ -28,8 +28,10 @@ const char* kProgram =
     "struct Part { Point at; Size size; Color tint; Kind kind; };\n"
     "class Node { int id; Node next; };\n"
     "class Record : struct { int id; double weight; };\n"
+    "struct Track { Centimeters length; int lanes[2]; char name[8]; };\n"
+    "struct Huge { char bytes[100000]; };\n"
     "Centimeters c; Meters m; Feet f; Kelvin k; Color col; ColorBGR bgr; Flags fl; Point pt; Box box; Date day;\n"
-    "Rec rec; Part part; Node node;\n";
+    "Rec rec; Part part; Node node; Track track; Huge huge;\n";
 
 class Classes : public ::testing::Test {
  protected:
@@ -68,6 +70,14 @@ class Classes : public ::testing::Test {
     var("part", 0x1070);
     int partInts[] = {1, 2, 3, 4, 0xFF0000, 5};
     for (int i = 0; i < 6; ++i) t_.Put<int>(0x1070 + 4 * i, partInts[i]);
+    var("track", 0x10a0);
+    t_.Put<double>(0x10a0, -0.5);
+    t_.Put<int>(0x10a8, 4);
+    t_.Put<int>(0x10ac, 6);
+    t_.PutBytes(0x10b0, std::string("oval\0", 5));
+    t_.values["*(struct Track *)0x10a0"] = "{length = -0.5, lanes = {4, 6}, name = \"oval\\000\\000\\000\"}";
+    var("huge", 0x1200);
+    t_.values["*(struct Huge *)0x1200"] = "{bytes = '\\000' <repeats 99999 times>}";
     var("node", 0x1090);
     t_.Put<std::uint64_t>(0x1090, 0x1100);
     t_.Put<int>(0x1100, 9);
@@ -157,6 +167,9 @@ TEST_F(Classes, StructuresShowByTheirDataTypesOrByGdb) {
       {"rec", "{id = 7, name = 0x0}"},  // a pointer member: GDB shows it
       {"node", "0x0000000000001100"},   // an object reference, as GDB reads it
       {"node.id", "9"},
+      {"track", "{length = -0.5, lanes = {4, 6}, name = \"oval\\000\\000\\000\"}"},  // arrays: GDB's
+      {"track.length", "-50.0"},  // read from memory: a known value of its unit
+      {"huge", "{bytes = '\\000' <repeats 99999 times>}"},  // too big to read here
       // A struct class's property: a new value made by the runtime's function.
       {"box.size", "w = 10, h = 5"},
       {"box.width", "Missing property evaluation for \"width\" in class \"Box\""},
@@ -188,6 +201,9 @@ TEST_F(Classes, InstancesAreBuiltInTheIde) {
       {"Point { z = 1 }", "Member \"z\" not found in class \"Point\""},
       {"Box { size = 3 }", "Missing property evaluation for \"size\" in class \"Box\""},
       {"Point { x = missing }", "Symbol \"missing\" not found"},
+      {"Track { name = \"road\", lanes = { 1, 2 } }", "Error evaluating \"Track { name = \"road\", lanes = { 1, 2 } }\""},
+      {"Track { name = \"road\" }", "length = 0, lanes = { 0, 0 }, name = \"road\""},
+      {"Huge { }", "Error evaluating \"Huge { }\""},
   };
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.text).value, c.value) << c.text;
 

@@ -19,6 +19,8 @@ namespace {
 
 // Structures inside structures: deeper than this is a cycle or nonsense.
 constexpr int kMaxDepth = 16;
+// Longer arrays are not spelt out element by element.
+constexpr int kMaxElements = 256;
 
 std::uint64_t ReadUnsigned(const std::uint8_t* data, std::size_t size) {
   std::uint64_t v = 0;
@@ -230,6 +232,7 @@ class Renderer {
       while (n < total && data[n]) ++n;
       return "\"" + EscapeString(std::string_view(reinterpret_cast<const char*>(data), n)) + "\"";
     }
+    if (t->arraySize > kMaxElements) return std::nullopt;
     std::string out = "{ ";
     for (int i = 0; i < t->arraySize; ++i) {
       std::optional<std::string> v = Value(t->type, data + static_cast<std::size_t>(i) * elementSize,

@@ -167,6 +167,9 @@ class Evaluator {
       if (n->kind == kConstantExp && old) n->expType = old;
     }
     Compute(n.get());
+    // A negative reply ("-2.5") is an operator until computed: it keeps the
+    // type it was read as too (a unit stays its class).
+    if (!typeDirect && n->kind == kConstantExp && old) n->expType = old;
     n->isConstant = e->isConstant;
     n->address = e->address;
     n->hasAddress = e->hasAddress;
@@ -496,7 +499,8 @@ class Evaluator {
   // The object's bytes: an instance built here, or the structure read at its address.
   std::optional<std::vector<std::uint8_t>> ObjectData(const Expression* object, const ClassSymbol* cls) {
     if (object->kind == kInstanceExp && !object->instanceData.empty()) return object->instanceData;
-    if (!object->hasAddress || !target_ || cls->structSize <= 0) return std::nullopt;
+    if (!object->hasAddress || !target_ || cls->structSize <= 0 || cls->structSize > kMaxClassData)
+      return std::nullopt;
     return target_->GdbReadMemory(object->address, cls->structSize);
   }
 
@@ -531,7 +535,7 @@ class Evaluator {
     } else if (services_ && cls->kind == kStructClass && !conversionOf && ptClass && ptClass->kind == kStructClass) {
       LayoutClass(ptClass);
       std::optional<std::vector<std::uint8_t>> bytes = ObjectData(object, cls);
-      if (bytes && ptClass->structSize > 0) {
+      if (bytes && ptClass->structSize > 0 && ptClass->structSize <= kMaxClassData) {
         std::vector<std::uint8_t> value(static_cast<std::size_t>(ptClass->structSize), 0);
         if (services_->StructPropertyGet(cls, property, bytes->data(), bytes->size(), value.data(), value.size())) {
           PopulateInstance(e, ptClass, std::move(value));
@@ -998,7 +1002,10 @@ class Evaluator {
     const bool block = cls->kind == kStructClass || cls->kind == kNormalClass || cls->kind == kNoHeadClass;
     if (!block && cls->kind != kBitClass && cls->kind != kUnitClass) return;
     LayoutClass(cls);
-    if (block && cls->structSize <= 0) return;
+    if (block && (cls->structSize <= 0 || cls->structSize > kMaxClassData)) {
+      SetError(e, kUnknownErrorExp);
+      return;
+    }
     std::vector<std::uint8_t> data(block ? static_cast<std::size_t>(cls->structSize) : 0, 0);
     std::uint64_t bits = 0;
     std::optional<std::string> unitValue;

@@ -322,7 +322,7 @@ WatchResolution ResolveWatchText(const std::optional<std::string>& expression, D
   } else if (cls && cls->kind == kStructClass && e->hasAddress && !ExpressionIsError(e.get())) {
     // Shown by the runtime when every member's class can show itself; GDB
     // shows the rest (pointers, references to objects).
-    bool renders = services && cls->structSize > 0;
+    bool renders = services && cls->structSize > 0 && cls->structSize <= kMaxClassData;
     for (const ClassSymbol* c = cls; renders && c; c = c->base == c ? nullptr : c->base)
       for (const auto& m : c->members)
         if (m->kind == kDataMemberSymbol && !services->RendersMember(cls, m.get())) {
