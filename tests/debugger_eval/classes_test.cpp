@@ -31,7 +31,7 @@ const char* kProgram =
     "struct Track { Centimeters length; int lanes[2]; char name[8]; };\n"
     "struct Huge { char bytes[100000]; };\n"
     "Centimeters c; Meters m; Feet f; Kelvin k; Color col; ColorBGR bgr; Flags fl; Point pt; Box box; Date day;\n"
-    "Rec rec; Part part; Node node; Track track; Huge huge;\n";
+    "Rec rec; Part part; Node node; Track track; Huge huge; Centimeters drop;\n";
 
 class Classes : public ::testing::Test {
  protected:
@@ -50,6 +50,7 @@ class Classes : public ::testing::Test {
     var("c", 0x1000, "1.5");
     t_.Put<double>(0x1000, 1.5);
     var("m", 0x1008, "1.5");
+    var("drop", 0x1098, "-0.25");
     var("f", 0x1010, "0.3048");
     var("k", 0x1018, "300");
     var("col", 0x1020, "13947080");  // 0xD4D0C8
@@ -113,6 +114,7 @@ TEST_F(Classes, UnitsShowThroughTheirConversions) {
       // Kept in meters, shown in the class's own unit.
       {"c", "Centimeters", "150.0"},
       {"m", "Meters", "1.5"},
+      {"drop", "Centimeters", "-25.0"},
       {"f", "Feet", "1.0"},
       {"c * 2", "double", "3.0"},  // arithmetic leaves the unit
       // A property's get function; the other class's conversion when the class has none.

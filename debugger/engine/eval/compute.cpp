@@ -169,7 +169,7 @@ class Evaluator {
     Compute(n.get());
     // A negative reply ("-2.5") is an operator until computed: it keeps the
     // type it was read as too (a unit stays its class).
-    if (!typeDirect && n->kind == kConstantExp && old) n->expType = old;
+    if (n->kind == kConstantExp && old) n->expType = old;
     n->isConstant = e->isConstant;
     n->address = e->address;
     n->hasAddress = e->hasAddress;
