@@ -1087,21 +1087,6 @@ std::vector<const Symbol*> VisibleSymbols(const Context* context) {
   return out;
 }
 
-const MemberSymbol* FindNextMember(const ClassSymbol* c, const MemberSymbol* current) {
-  std::vector<const ClassSymbol*> chain;
-  for (const ClassSymbol* k = c; k && chain.size() < 256; k = k->base) chain.push_back(k);
-  bool passed = current == nullptr;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    for (const auto& m : (*it)->members) {
-      if (!passed) {
-        passed = m.get() == current;
-        continue;
-      }
-      if (m->kind != kMethodSymbol && m->access != kPrivateAccess) return m.get();
-    }
-  return nullptr;
-}
-
 std::vector<const MemberSymbol*> ClassMembers(const ClassSymbol* c, bool methodsOnly) {
   std::vector<const MemberSymbol*> out;
   std::set<std::string, std::less<>> seen;

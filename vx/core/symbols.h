@@ -73,6 +73,11 @@ struct ClassSymbol {
   bool DerivesFrom(const ClassSymbol* other) const;
 };
 
+// The member a positional value after `current` goes to: the next public
+// data member or property in declaration order, the bases' members before
+// the class's own; the first one for a null `current`; null after the last.
+const MemberSymbol* FindNextMember(const ClassSymbol* c, const MemberSymbol* current);
+
 struct Symbol {
   std::string string;  // the name
   TypePtr type;
