@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -423,13 +425,28 @@ void Journey::Answer(const QString& button) {
 }
 
 void Journey::ChooseFile(const QString& path) {
-  const QString chosen = Path(path);
+  const QString chosen = QFileInfo(Path(path)).absoluteFilePath();
   OnNextDialog([chosen](QDialog* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
     if (!files) return false;
+    // The dialog returns what its list selects, and the list fills from
+    // another thread: the file is chosen once the listing has it.
     files->setDirectory(QFileInfo(chosen).path());
-    files->selectFile(QFileInfo(chosen).fileName());
-    static_cast<QDialog*>(files)->accept();
+    auto* model = files->findChild<QFileSystemModel*>();
+    bool listed = WaitFor([&] { return model && model->index(chosen).isValid(); }, 10);
+    if (listed) {
+      files->selectFile(chosen);
+      // With the name box focused, the dialog leaves its text alone: type it.
+      if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(chosen).fileName());
+      listed = WaitFor(
+          [&] {
+            const QStringList selected = files->selectedFiles();
+            return !selected.isEmpty() && QFileInfo(selected.front()).absoluteFilePath() == chosen;
+          },
+          10);
+    }
+    if (!listed) return false;
+    static_cast<QDialog*>(files)->done(QDialog::Accepted);
     return true;
   });
 }
@@ -449,8 +466,19 @@ void Journey::ExpectNoUnansweredDialogs() {
 void Journey::WatchModals() {
   if (inAnswer_) return;
   auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-  if (!dialog || !dialog->isVisible() || dialog->property("journeyAnswered").toBool()) return;
+  if (!dialog || !dialog->isVisible()) return;
+  if (dialog->property("journeyAnswered").toBool()) {
+    // An answer that did not close its window: close it rather than hang.
+    const qint64 since = dialog->property("journeyAnsweredAt").toLongLong();
+    if (QDateTime::currentMSecsSinceEpoch() - since > 3000) {
+      unanswered_ << QString("%1 \"%2\" stayed open after its answer")
+                         .arg(dialog->metaObject()->className(), dialog->windowTitle());
+      dialog->reject();
+    }
+    return;
+  }
   dialog->setProperty("journeyAnswered", true);
+  dialog->setProperty("journeyAnsweredAt", QDateTime::currentMSecsSinceEpoch());
   SeenDialog seen;
   seen.title = dialog->windowTitle();
   if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
