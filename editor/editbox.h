@@ -1,6 +1,7 @@
 // The editor's text box: QScintilla with the few extra faces the editor
 // uses (0-based caret line, line count, pixel scroll, the text's line
-// height, byte-exact text) and a report when the overwrite mode toggles.
+// height, byte-exact text), a report when the overwrite mode toggles, and
+// typing that undoes a word or a line at a time.
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
@@ -58,6 +59,11 @@ class EditBox : public QsciScintilla {
   void ReplaceRange(int start, int end, const QByteArray& text);
   bool useTab() const { return indentationsUseTabs(); }
 
+  // Typing is taken back a word at a time: a word with the blanks and
+  // punctuation after it is one undo step, and a line break starts the next.
+  // Scintilla would otherwise join a whole burst of typing into one step.
+  void BreakUndoGroupBefore(const QKeyEvent& event);
+
  signals:
   void OverwriteToggled(bool overwrite);
 
@@ -65,6 +71,9 @@ class EditBox : public QsciScintilla {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // What the last typed character was, for the undo steps.
+  enum class Typed { none, word, other, lineBreak };
+  Typed lastTyped_ = Typed::none;
   bool lastOverwrite_ = false;
   bool pasting_ = false;
 };
