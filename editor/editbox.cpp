@@ -94,6 +94,13 @@ void EditBox::paste() {
   pasting_ = false;
 }
 
+void EditBox::EditAsPaste(const std::function<void()>& edit) {
+  const bool was = pasting_;
+  pasting_ = true;
+  edit();
+  pasting_ = was;
+}
+
 int EditBox::CurrentPos() const {
   return static_cast<int>(const_cast<EditBox*>(this)->SendScintilla(SCI_GETCURRENTPOS));
 }

@@ -49,6 +49,9 @@ class EditBox : public QsciScintilla {
   // True while a paste's text goes in.
   bool pasting() const { return pasting_; }
   void paste() override;
+  // Runs `edit` as a paste: the typing handlers leave what it inserts alone
+  // (a replacement by Find and Replace is no typing).
+  void EditAsPaste(const std::function<void()>& edit);
   // Byte-based caret and positions (the compiler library counts bytes).
   int CurrentPos() const;
   int LineOf(int pos) const;
