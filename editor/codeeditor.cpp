@@ -582,6 +582,13 @@ void CodeEditor::RunGoToLine() {
   editBox->setFocus(Qt::OtherFocusReason);
 }
 
+void CodeEditor::ToggleBreakpointAtLine(int line) {
+  // As Toggle Breakpoint, whose item is disabled while toggling is unavailable.
+  if (!host_->HasProjectView() || fileName_.empty() || host_->isBreakpointTogglingUnavailable()) return;
+  host_->ToggleBreakpoint(fileName_, line);
+  margin->update();
+}
+
 bool CodeEditor::MenuFileSave() {
   if (fileName_.empty()) return MenuFileSaveAs();
   if (!OnSaveFile(fileName_)) return false;

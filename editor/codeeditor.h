@@ -101,6 +101,8 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void ClearTrailingSpaces();
   void MenuRunToCursor(int id);
   void MenuToggleBreakpoint();
+  // A click in the margin's mark column: the breakpoint of 1-based `line`.
+  void ToggleBreakpointAtLine(int line);
   // Find and Replace open the find bar below the text; Find Next and
   // Previous search again for its text (opening it when there is none yet).
   // Go To Line asks for a line once the command that chose it is over.
