@@ -145,7 +145,7 @@ GlobalSettingsDialog::GlobalSettingsDialog(SettingsContext& context, Prompter& p
   connect(ok, &QPushButton::clicked, this, &GlobalSettingsDialog::OnOk);
   connect(cancel, &QPushButton::clicked, this, &GlobalSettingsDialog::reject);
   // The layout sets the least size; this is the first one, larger with a larger font.
-  resize(sizeHint().expandedTo(QSize(fontMetrics().averageCharWidth() * 80, fontMetrics().height() * 34)));
+  resize(minimumSizeHint().expandedTo(QSize(fontMetrics().averageCharWidth() * 80, fontMetrics().height() * 34)));
 }
 
 GlobalSettingsDialog::~GlobalSettingsDialog() = default;
