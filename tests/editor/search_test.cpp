@@ -22,6 +22,7 @@
 #include "editor/searchbar.h"
 #include "editor/textsearch.h"
 #include "fakes.h"
+#include "tests/settings_dialogs/textfit.h"
 
 namespace vide {
 namespace {
@@ -268,6 +269,33 @@ TEST_F(SearchTest, GoToLineAsksOnceTheCommandIsOverAndMovesTheCaret) {
   EXPECT_TRUE(answered);
   EXPECT_EQ(box->lineNumber(), 4);  // cancelled: the caret stays
 }
+
+class SearchTextFits : public ::testing::TestWithParam<double> {
+ protected:
+  textfit::FontScale scale{GetParam()};
+};
+
+TEST_P(SearchTextFits, GoToLineAndTheFindBar) {
+  GoToLineDialog dialog(12345, 1);
+  dialog.show();
+  auto problems = textfit::ClippedOnEveryPage(dialog);
+  FakeHost host;
+  CodeEditor editor(&host);
+  editor.show();
+  editor.MenuReplace();
+  textfit::Settle();
+  // An editor as wide as its find bar wants shows every text of it.
+  editor.resize(editor.searchBar->sizeHint().width(), 300);
+  for (const std::string& p : textfit::ClippedOnEveryPage(editor)) problems.push_back("find bar: " + p);
+  std::string all;
+  for (const std::string& p : problems) all += "\n  " + p;
+  EXPECT_TRUE(problems.empty()) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, SearchTextFits, ::testing::Values(1.0, 1.5),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return info.param == 1.0 ? std::string("DefaultFont") : std::string("OneAndAHalf");
+                         });
 
 }  // namespace
 }  // namespace vide
