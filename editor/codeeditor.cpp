@@ -579,6 +579,8 @@ void CodeEditor::RunGoToLine() {
   delete dialog;
   if (!self || result != QDialog::Accepted) return;
   editBox->GoToPosition(line - 1, 0);
+  // The text takes the keys again, in a window that has them.
+  editBox->activateWindow();
   editBox->setFocus(Qt::OtherFocusReason);
 }
 
