@@ -1,5 +1,6 @@
 #include "editor/searchbar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -16,6 +17,17 @@
 namespace vide {
 
 SearchBar::SearchBar(EditBox& box, QWidget* parent) : QWidget(parent), box_(box) {
+  // The editor's window takes the colour scheme's margin colour; the bar
+  // keeps the desktop's colours, which its labels and boxes are drawn for.
+  QPalette own;
+  const QPalette desktop = QApplication::palette();
+  for (int g = 0; g < QPalette::NColorGroups; ++g)
+    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+      const auto group = static_cast<QPalette::ColorGroup>(g);
+      const auto role = static_cast<QPalette::ColorRole>(r);
+      own.setBrush(group, role, desktop.brush(group, role));
+    }
+  setPalette(own);
   setAutoFillBackground(true);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(6, 4, 6, 4);

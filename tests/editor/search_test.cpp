@@ -207,6 +207,23 @@ TEST_F(SearchTest, FindBarSearchesAsTypedStepsAndClosesBackToTheText) {
   EXPECT_EQ(Selection(), (std::pair<long, long>{0, 5}));
 }
 
+TEST_F(SearchTest, TheBarKeepsTheDesktopsColoursBesideADarkScheme) {
+  auto dark = std::make_shared<IDEColorScheme>();
+  dark->marginColor = 0x101010;
+  host.opts.colorScheme = dark;
+  editor->ApplyOptions();
+  editor->MenuFind();
+  const QPalette& bar = editor->searchBar->palette();
+  EXPECT_EQ(editor->palette().color(QPalette::Window), QColor(0x10, 0x10, 0x10));
+  EXPECT_EQ(bar.color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+  EXPECT_EQ(editor->searchBar->findLabel->palette().color(QPalette::WindowText),
+            QApplication::palette().color(QPalette::WindowText));
+  // A later change of scheme leaves it so.
+  dark->marginColor = 0x202020;
+  editor->ApplyOptions();
+  EXPECT_EQ(editor->searchBar->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+}
+
 TEST_F(SearchTest, ReplaceBarReplacesOneOrAllAndTypingMarksTheNewMatches) {
   SetText("x = old + old;\nold\n");
   editor->editBox->setFocus();
