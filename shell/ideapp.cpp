@@ -24,6 +24,7 @@
 #include "buildsystem/driver/projectbuild.h"
 #include "project/legacyproject.h"
 #include "project/projectfile.h"
+#include "settings/dialogs/codefont.h"
 #include "settings/dialogs/language.h"
 #include "shell/commandline.h"
 #include "shell/find/findinfilesdialog.h"
@@ -87,11 +88,7 @@ private:
   IDEConfigHolder& config_;
 };
 
-QFont NewLogFont() {
-  QFont f(vide::tr("Courier New"), 10);
-  f.setStyleHint(QFont::Monospace);
-  return f;
-}
+QFont NewLogFont() { return dialogs::CodeEditorFont({}, 10); }
 }  // namespace
 
 // Questions asked through whatever prompter the workspace window has now.
@@ -319,10 +316,8 @@ void IDEApp::ApplySettingsToWindows() {
                         c(scheme->selectionText));
     w.ApplyDebugViewsColorScheme(*scheme);
   }
-  const QString face = settings.codeEditorFont() ? QString::fromStdString(*settings.codeEditorFont()) : "Courier New";
-  QFont font(face);
-  font.setStyleHint(QFont::Monospace);
-  if (settings.codeEditorFontSize > 0) font.setPointSizeF(settings.codeEditorFontSize);
+  const QString face = settings.codeEditorFont() ? QString::fromStdString(*settings.codeEditorFont()) : QString();
+  const QFont font = dialogs::CodeEditorFont(face, settings.codeEditorFontSize);
   *shell_->logFont = font;
   *shell_->editorFont = font;
   w.ApplyFont(face, settings.codeEditorFontSize);

@@ -29,6 +29,7 @@
 #include "app/assembly.h"
 #include "editor/codeeditor.h"
 #include "editor/editbox.h"
+#include "editor/editormargin.h"
 #include "projectview/projectview.h"
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
@@ -218,6 +219,15 @@ void Journey::HideMenus() {
     popup->close();
     Settle();
   }
+  // A window system gives the activation back to the window under a closed
+  // menu; the offscreen one leaves it with the menu, and the keys typed next
+  // would reach no widget.
+  if (!ide_ || QApplication::activeModalWidget()) return;
+  QWidget& frame = app().mainFrame();
+  if (frame.isVisible() && !frame.isActiveWindow()) {
+    frame.activateWindow();
+    WaitFor([&frame] { return frame.isActiveWindow(); }, 5);
+  }
 }
 
 bool Journey::Enabled(const QString& path) {
@@ -327,6 +337,36 @@ CodeEditor* Journey::Open(const QString& file) {
   Choose("File/Open...");
   WaitFor([&] { return Editor(file) != nullptr; }, 10);
   return Editor(file);
+}
+
+QString Journey::TextOf(CodeEditor* editor) const { return editor ? editor->editBox->text() : QString(); }
+
+QString Journey::SelectedText(CodeEditor* editor) const { return editor ? editor->editBox->selectedText() : QString(); }
+
+namespace {
+// The 0-based line's row, on screen, in the edit box's text area.
+int RowCentre(CodeEditor* editor, int line) {
+  EditBox* box = editor->editBox;
+  box->ensureLineVisible(line - 1);
+  return (line - 1 - box->firstVisibleLine()) * box->lineHeight() + box->lineHeight() / 2;
+}
+}  // namespace
+
+void Journey::ClickText(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  EditBox* box = editor->editBox;
+  const int y = RowCentre(editor, line);
+  const long pos = box->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+  const int x = static_cast<int>(box->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos));
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(std::max(1, x), y));
+  Settle();
+}
+
+void Journey::ClickMargin(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  const int y = RowCentre(editor, line);
+  QTest::mouseClick(editor->margin, Qt::LeftButton, {}, QPoint(4, y));
+  Settle();
 }
 
 // ------------------------------------------------------------------- tree
