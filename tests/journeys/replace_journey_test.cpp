@@ -59,8 +59,7 @@ TEST_F(ReplaceJourney, AnOpenFileIsReplacedInItsEditorAsOneUndoStepAndOthersOnDi
                                         << MessagesSeen().join("; ").toStdString();
 
   // One undo takes the whole replacement back and keeps the user's edits.
-  ide().setActiveSubWindow(WindowOf(editor));
-  Settle();
+  ClickText(editor, 1);  // back into the editor from the find log
   Choose("Edit/Undo");
   EXPECT_EQ(*editor->DocumentText(), edited);
 
