@@ -77,10 +77,8 @@ ProjectView::ProjectView(ProjectViewHost& host, QWidget* parent)
   connect(fileList_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* row) { NotifyCollapse(row, true); });
   connect(fileList_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* row) {
     ProjectNode* node = NodeOf(row);
-    if (node && pendingRows_.count(node)) {
-      FillRows(*node);
-      ScheduleFill();
-    }
+    if (node && pendingRows_.count(node)) FillRows(*node);
+    ScheduleFill();
     NotifyCollapse(row, false);
   });
   fillTimer_ = new QTimer(this);
