@@ -101,7 +101,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) pr
 mb() { awk -v k="$1" 'BEGIN {if (k == "-") print "-"; else printf "%.0f", k / 1024}'; }
 
 printf '\nmedians over %s rounds (vardo-ide | Code::Blocks | ratio)\n' "$rounds"
-printf '%-6s %-22s %10s %10s %7s\n' case figure vardo-ide peer ratio
+printf '%-6s %-26s %8s %10s %7s\n' case figure vardo-ide peer ratio
 for case in start 10k 50k; do
   for figure in "first window mapped, ms:1" "quiet (tree filled), ms:2" "resident memory, MB:3"; do
     name=${figure%:*}; col=${figure##*:}
