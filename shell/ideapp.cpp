@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QMenu>
 #include <QTranslator>
@@ -113,8 +114,37 @@ public:
       for (const auto& p : ws->projects) projects.push_back(p.get());
     return projects;
   }
+  // Replace in Files reaches open code editors through their documents' text face.
+  std::vector<std::string> OpenDocumentFiles() override {
+    std::vector<std::string> files;
+    for (QMdiSubWindow* w : app_.ide().subWindowList())
+      if (Document* d = TextDocument(w)) files.push_back(d->FileName());
+    return files;
+  }
+  std::optional<std::string> OpenDocumentText(const std::string& path) override {
+    Document* d = DocumentFor(path);
+    return d ? d->DocumentText() : std::nullopt;
+  }
+  bool ReplaceInOpenDocument(const std::string& path, const std::vector<TextRange>& ranges,
+                             std::string_view text) override {
+    Document* d = DocumentFor(path);
+    if (!d) return false;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const TextRange& r : ranges) spans.emplace_back(r.start, r.length);
+    return d->ReplaceTextRanges(spans, text);
+  }
 
 private:
+  static Document* TextDocument(QMdiSubWindow* w) {
+    Document* d = IDEWorkSpace::DocumentOf(w);
+    return d && d->DocumentKind() == Document::Kind::codeEditor && !d->FileName().empty() ? d : nullptr;
+  }
+  Document* DocumentFor(const std::string& path) {
+    for (QMdiSubWindow* w : app_.ide().subWindowList())
+      if (Document* d = TextDocument(w); d && d->FileName() == path) return d;
+    return nullptr;
+  }
+
   IDEApp& app_;
 };
 
