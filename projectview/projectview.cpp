@@ -39,6 +39,9 @@ bool IsStandardTopFolder(const std::string& name) {
   return n == "notes" || n == "sources" || n == "src" || n == "tools";
 }
 
+// Every row of a kind holds the kind's one shared icon.
+const QIcon& IconFor(NodeIcons icon) { return NodeIcon(icon); }
+
 bool IsFolderNode(const ProjectNode& node) {
   return node.type == NodeTypes::folder || node.type == NodeTypes::folderOpen;
 }
@@ -147,7 +150,7 @@ void ProjectView::UpdateRowText(const ProjectNode& node) {
 
 void ProjectView::SetRowIcon(QTreeWidgetItem* row, NodeIcons icon) {
   if (ProjectNode* node = NodeOf(row)) node->icon = icon;
-  row->setIcon(0, NodeIcon(icon));
+  row->setIcon(0, IconFor(icon));
 }
 
 QTreeWidgetItem* ProjectView::MakeRow(ProjectNode& node) {
@@ -163,7 +166,7 @@ QTreeWidgetItem* ProjectView::MakeRow(ProjectNode& node) {
   } else if (IsFolderNode(node)) {
     node.icon = NodeIcons::openFolder;
   }
-  row->setIcon(0, NodeIcon(node.icon));
+  row->setIcon(0, IconFor(node.icon));
   UpdateRowText(node);
   return row;
 }
