@@ -128,7 +128,9 @@ void ProjectView::setWorkspace(std::unique_ptr<vide::Workspace> w) {
   workspace_ = std::move(w);
   if (workspace_) {
     fileDialogFolder_ = resourceFileDialogFolder_ = workspace_->workspaceDir();
-    for (auto& p : workspace_->projects) AddNode(p->topNode(), nullptr);
+    // Every project's row, then the first rows of all of them together.
+    for (auto& p : workspace_->projects) fileList_->addTopLevelItem(MakeRow(p->topNode()));
+    FillSome(kFirstRows);
     host_.SetStatusText(Tr("Generating Makefile & Dependencies..."));
     for (auto& p : workspace_->projects) p->ModifiedAllConfigs(true, false, false, false);
     host_.SetStatusText(Tr("Initializing Debugger"));
@@ -161,8 +163,7 @@ QTreeWidgetItem* ProjectView::MakeRow(ProjectNode& node) {
     // Its children's rows come later; the expand control shows already.
     row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     pendingRows_.insert(&node);
-    if (StartsExpanded(node)) fillQueue_.push_front(&node);
-    else fillQueue_.push_back(&node);
+    fillQueue_.push_back(&node);
   } else if (IsFolderNode(node)) {
     node.icon = NodeIcons::openFolder;
   }
@@ -177,6 +178,9 @@ void ProjectView::FillRows(ProjectNode& node) {
   QList<QTreeWidgetItem*> children;
   children.reserve(static_cast<qsizetype>(node.files.size()));
   for (auto& child : node.files) children.append(MakeRow(*child));
+  // Folders that start expanded are filled next, in their order.
+  for (auto it = node.files.rbegin(); it != node.files.rend(); ++it)
+    if (StartsExpanded(**it) && pendingRows_.count(it->get())) fillQueue_.push_front(it->get());
   // One insertion for all of them: the view lays the rows out once.
   row->insertChildren(row->childCount(), children);
   row->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -247,6 +251,7 @@ void ProjectView::AddNode(ProjectNode& node) {
   QTreeWidgetItem* row = MakeRow(node);
   if (parentRow) parentRow->insertChild(index, row);
   else fileList_->insertTopLevelItem(index, row);
+  if (pendingRows_.count(&node)) fillQueue_.push_front(&node);  // before what was waiting
   FillSome(kFirstRows);
 }
 

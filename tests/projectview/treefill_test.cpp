@@ -114,6 +114,28 @@ TEST_F(TreeFillTest, UpperRowsComeAtOnceAndTheRestOnLaterTurns) {
   EXPECT_EQ(QTreeWidgetItem::DontShowIndicatorWhenChildless, Row(Node("lib29"))->childIndicatorPolicy());
 }
 
+TEST_F(TreeFillTest, EveryProjectShowsItsUpperRowsAtOnce) {
+  // Two projects each larger than the first batch: the second's upper rows
+  // come with the first's, not after all of the first.
+  std::vector<std::unique_ptr<Project>> ps;
+  ps.push_back(MakeProject("first", LargeVpj()));
+  ps.push_back(MakeProject("second", LargeVpj()));
+  Show(std::move(ps));
+  ASSERT_TRUE(view->Filling());
+  for (std::size_t i = 0; i < 2; ++i) {
+    ProjectNode& top = P(i).topNode();
+    ASSERT_NE(nullptr, Row(top)) << i;
+    EXPECT_TRUE(Row(top)->isExpanded()) << i;
+    EXPECT_EQ(static_cast<int>(top.files.size()), Row(top)->childCount()) << i;
+    ProjectNode* src = nullptr;
+    for (auto& c : top.files)
+      if (c->name == "src") src = c.get();
+    ASSERT_NE(nullptr, src);
+    EXPECT_TRUE(Row(*src)->isExpanded()) << i;
+  }
+  EXPECT_EQ(view->fileList()->topLevelItem(1), Row(P(1).topNode()));
+}
+
 class HeldTreeFillTest : public TreeFillTest {
  protected:
   void SetUp() override {
