@@ -439,7 +439,7 @@ void ProjectView::MarkProjectModified(Project& p) {
 }
 
 void ProjectView::MakeCurrentRow(const ProjectNode& node) {
-  if (QTreeWidgetItem* row = RowOf(node)) {
+  if (QTreeWidgetItem* row = EnsureRow(node)) {
     fileList_->clearSelection();
     row->setSelected(true);
     fileList_->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
