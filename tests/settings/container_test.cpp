@@ -184,7 +184,9 @@ TEST(SettingsContainer, WritingDeletesOnlyWhatThisSessionRemoved) {
   std::set<std::string> only{"b"};
   ASSERT_TRUE(ctx.settingsContainer().WriteToDirectory(edited, &only));
   EXPECT_FALSE(Exists(cc + "/arm.vxon"));
-  EXPECT_TRUE(Exists(cc + "/broken.vxon")) << "a file that could not be read is kept";
+  bool kept = false;  // a file that could not be read is kept aside, never deleted
+  for (const std::string& n : List(cc)) kept = kept || (n.starts_with("broken.vxon.corrupt-") && ReadText(cc + "/" + n) == "{ name: ");
+  EXPECT_TRUE(kept);
   EXPECT_TRUE(Exists(cc + "/later.vxon")) << "not ours to delete";
   EXPECT_EQ(ReadText(cc + "/Default.vxon"), defaultBefore) << "only b is rewritten";
   EXPECT_EQ(ctx.settingsContainer().ReadCompilerConfig(cc + "/b.vxon")->numJobs, 7);
@@ -279,11 +281,18 @@ TEST(SettingsContainer, ASettingsFileHeldByAnotherInstanceIsNotOverwritten) {
     HeldLock other(d / "config/VardoIDE", LOCK_EX);
     ASSERT_TRUE(other.locked());
     EXPECT_EQ(ctx.settingsContainer().Load(), SettingsResult::error);
+    EXPECT_EQ(ctx.settingsContainer().Save(), SettingsResult::error) << "the lock stays busy";
   }
-  EXPECT_EQ(ctx.settingsContainer().Save(), SettingsResult::error);
+  // Unread, the file counts as holding the defaults: a save changes only
+  // what this instance changed, and takes in the rest.
+  EXPECT_EQ(ctx.settingsContainer().Save(), SettingsResult::success);
   EXPECT_EQ(ReadText(file), before);
+  EXPECT_EQ(ctx.ideSettings().docDir(), "/mine");
+  ctx.ideSettings().useFreeCaret = true;
+  EXPECT_EQ(ctx.settingsContainer().Save(), SettingsResult::success);
   EXPECT_EQ(ctx.settingsContainer().Load(), SettingsResult::success);
   EXPECT_EQ(ctx.ideSettings().docDir(), "/mine");
+  EXPECT_TRUE(ctx.ideSettings().useFreeCaret);
 }
 
 TEST(SettingsContainer, SettingsForAllUsersSeedTheUsersOwn) {
