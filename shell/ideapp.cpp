@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QTimer>
 #include <QMenu>
 #include <QTranslator>
 #include <QUrl>
@@ -32,6 +33,7 @@
 #include "shell/translate.h"
 #include "shell/vxcontext.h"
 #include "shell/workspacehost.h"
+#include "settings/dialogs/fontpicker.h"
 #include "settings/dialogs/globalsettingsdialog.h"
 #include "vx/compilerlibrary.h"
 
@@ -287,7 +289,8 @@ void IDEApp::ApplySettingsToWindows() {
                         c(scheme->selectionText));
     w.ApplyDebugViewsColorScheme(*scheme);
   }
-  const QString face = settings.codeEditorFont() ? QString::fromStdString(*settings.codeEditorFont()) : "Courier New";
+  // A stored face this system lacks gives way to its fixed-pitch face.
+  const QString face = dialogs::EditorFontFamily(settings.codeEditorFont().value_or(std::string()));
   QFont font(face);
   font.setStyleHint(QFont::Monospace);
   if (settings.codeEditorFontSize > 0) font.setPointSizeF(settings.codeEditorFontSize);
@@ -453,6 +456,18 @@ bool IDEApp::Init() {
   // 18. Several documents are tiled.
   if (argFilesCount_ > 1) w.tileSubWindows();
   w.UpdateMenus();
+
+  // 19. Settings files kept aside as broken or refused are told in a window
+  // once the main window is up, and so are those met later.
+  auto tell = [this](const std::string& text) {
+    QTimer::singleShot(0, &ide(), [this, text] {
+      ide().prompter()->Ask(vide::tr("Settings").toStdString(), text, PromptButtons::ok);
+    });
+  };
+  std::string problems;
+  for (const std::string& p : container.TakeProblems()) problems += (problems.empty() ? "" : "\n\n") + p;
+  if (!problems.empty()) tell(problems);
+  container.onProblem = tell;
   return true;
 }
 

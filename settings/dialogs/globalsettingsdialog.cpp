@@ -239,7 +239,7 @@ void GlobalSettingsDialog::OnOk() {
         }
         editorChanged = true;
       }
-      if (picker.fixedPitchOnly() != settings.showFixedPitchFontsOnly) {
+      if (picker.filterChanged() || picker.fixedPitchOnly() != settings.showFixedPitchFontsOnly) {
         settings.showFixedPitchFontsOnly = picker.fixedPitchOnly();
         settingsChanged = true;
       }
