@@ -75,7 +75,46 @@ SettingsLocations SettingsLocations::FromEnvironment() {
   for (const std::string& d : vardo::sys::SplitPathList(dirs && !dirs->empty() ? *dirs : "/etc/xdg"))
     if (vardo::sys::IsAbsolutePath(d)) l.globalDirs.push_back(d);
   l.executablePath = ReadLink("/proc/self/exe");
+  std::optional<std::string> runtime = vardo::sys::GetEnvironment("VARDO_RUNTIME_DIR");
+  l.runtimeFolder = runtime && vardo::sys::IsAbsolutePath(*runtime) ? *runtime : RuntimeFolderFor(l.executablePath);
   return l;
+}
+
+std::string SettingsLocations::RuntimeFolderFor(std::string_view executablePath) {
+  if (executablePath.empty()) return {};
+  const std::string bin = FolderOf(executablePath);
+  for (const std::string& candidate : {PathCatSlash(FolderOf(bin), "lib"), bin})
+    if (FileExists(PathCatSlash(candidate, runtimeLibraryFile)) & vardo::sys::isFile) return candidate;
+  return {};
+}
+
+void AddRuntimeFolders(CompilerConfigs& list, std::string_view runtimeFolder) {
+  CompilerConfigs::Item config = list.GetCompilerConfigByName(defaultCompilerName);
+  if (!config || !config->readOnly || config->nameText() != defaultCompilerName) return;
+  const std::string lib(runtimeFolder);
+  const bool haveLib = !lib.empty() && (FileExists(PathCatSlash(lib, runtimeLibraryFile)) & vardo::sys::isFile);
+  const std::string include = PathCatSlash(FolderOf(lib), "include");
+  const bool haveInclude = haveLib && (FileExists(PathCatSlash(include, runtimeHeaderFile)) & vardo::sys::isFile);
+  constexpr std::string_view rpath = "-rpath,";
+  // Another copy's folders (a moved or second installation) give way to ours.
+  auto otherLib = [&](std::string_view dir) {
+    return dir != lib && (FileExists(PathCatSlash(dir, runtimeLibraryFile)) & vardo::sys::isFile);
+  };
+  std::erase_if(config->libraryDirsRef(), otherLib);
+  std::erase_if(config->includeDirsRef(), [&](const std::string& dir) {
+    return dir != include && (FileExists(PathCatSlash(dir, runtimeHeaderFile)) & vardo::sys::isFile);
+  });
+  std::erase_if(config->linkerFlagsRef(), [&](const std::string& flag) {
+    return flag.starts_with(rpath) && otherLib(std::string_view(flag).substr(rpath.size()));
+  });
+  auto add = [](std::vector<std::string>& items, std::string item) {
+    if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(std::move(item));
+  };
+  if (haveLib) {
+    add(config->libraryDirsRef(), lib);
+    add(config->linkerFlagsRef(), std::string(rpath) + lib);
+  }
+  if (haveInclude) add(config->includeDirsRef(), include);
 }
 
 bool IsSafeConfigFileName(std::string_view name) {
@@ -287,6 +326,7 @@ bool IDESettingsContainer::ReadFromDirectory(CompilerConfigs& list) {
   if (auto it = byFile.find(defaultCompilerName); it != byFile.end()) take(it->first, it->second);
   for (const auto& [file, c] : byFile) take(file, c);
   list.FillMissingDefaults();
+  AddRuntimeFolders(list, locations_.runtimeFolder);
   if (onLoadCompilerConfigs) onLoadCompilerConfigs();
   return true;
 }

@@ -37,8 +37,22 @@ struct SettingsLocations {
   std::string configHome;               // the user's configuration folder
   std::vector<std::string> globalDirs;  // folders of settings for all users
   std::string executablePath;           // decides the portable layout
+  // The folder of the runtime the IDE carries (libvardo.so): $VARDO_RUNTIME_DIR,
+  // else the program's ../lib or its own folder, where the library is.
+  std::string runtimeFolder;
   static SettingsLocations FromEnvironment();
+  // Where an IDE at `executablePath` carries its runtime ("" when it does not).
+  static std::string RuntimeFolderFor(std::string_view executablePath);
 };
+
+// The runtime the IDE carries: its library and, in the include folder, its header.
+inline constexpr const char* runtimeLibraryFile = "libvardo.so";
+inline constexpr const char* runtimeHeaderFile = "vardo/vardo_abi.h";
+// The built-in "Default" configuration finds that runtime: its library
+// folder (also as the programs' run-time search path) and its include
+// folder are added, and those of another copy of the runtime dropped. Only
+// the read-only "Default" is touched; nothing of it is stored.
+void AddRuntimeFolders(CompilerConfigs& list, std::string_view runtimeFolder);
 
 // A compiler configuration's name is its file's base name: empty names, "/",
 // "\", "..", a leading "." and control characters are refused.
@@ -117,6 +131,7 @@ class IDESettingsContainer {
   const std::string& settingsFilePath() const { return settingsFilePath_; }
   const std::string& settingsLocation() const { return settingsLocation_; }
   const std::string& programFolder() const { return programFolder_; }
+  const std::string& runtimeFolder() const { return locations_.runtimeFolder; }
   bool portable() const { return portable_; }
   bool oldLayout() const { return oldLayout_; }
   bool isGlobalPath() const { return isGlobalPath_; }

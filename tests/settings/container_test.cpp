@@ -441,3 +441,49 @@ TEST(OldIDESettings, SaveAndLoadAgree) {
   EXPECT_EQ(b.docDir, "/help");
   EXPECT_EQ(b.projectDefaultTargetDir(), "bin");
 }
+
+TEST(SettingsContainer, TheDefaultConfigurationFindsTheRuntimeTheIDECarries) {
+  TempDir d;
+  // an installation: <prefix>/bin/vardo-ide, <prefix>/lib/libvardo.so, <prefix>/include/vardo/vardo_abi.h
+  const std::string prefix = d / "opt";
+  WriteText(prefix + "/bin/vardo-ide", "");
+  WriteText(prefix + "/lib/libvardo.so", "");
+  WriteText(prefix + "/include/vardo/vardo_abi.h", "");
+  // another copy of the runtime, whose folders an older start stored
+  WriteText(d / "old/lib/libvardo.so", "");
+  WriteText(d / "old/include/vardo/vardo_abi.h", "");
+  EXPECT_EQ(SettingsLocations::RuntimeFolderFor(prefix + "/bin/vardo-ide"), prefix + "/lib");
+  EXPECT_EQ(SettingsLocations::RuntimeFolderFor(d / "elsewhere/vardo-ide"), "");
+  WriteText(d / "flat/vardo-ide", "");
+  WriteText(d / "flat/libvardo.so", "");
+  EXPECT_EQ(SettingsLocations::RuntimeFolderFor(d / "flat/vardo-ide"), d / "flat") << "beside the program";
+
+  const std::string cc = d / "config/VardoIDE/compilerConfigs";
+  WriteText(d / "config/VardoIDE/config.vxon", "{ }\n");
+  auto stored = MakeDefaultCompiler("Default", true);
+  stored->setIncludeDirs({"/usr/local/include", d / "old/include"});
+  stored->setLibraryDirs({d / "old/lib"});
+  stored->setLinkerFlags({"-rpath," + (d / "old/lib"), "--as-needed"});
+  std::filesystem::create_directories(cc);
+  ASSERT_TRUE(vardo::com::WriteObjectFile(cc + "/Default.vxon", *stored, vardo::com::Notation::vxon));
+  WriteConfig(cc + "/mine.vxon", "mine");
+  const std::string before = ReadText(cc + "/Default.vxon");
+
+  SettingsLocations l = Home(d);
+  l.runtimeFolder = prefix + "/lib";
+  SettingsContext ctx(l);
+  StartUp(ctx);
+  const auto def = ctx.ideConfig().compilers().GetCompilerConfigByName("Default");
+  ASSERT_TRUE(def);
+  EXPECT_EQ(def->includeDirs(), (std::vector<std::string>{"/usr/local/include", prefix + "/include"}));
+  EXPECT_EQ(def->libraryDirs(), std::vector<std::string>{prefix + "/lib"});
+  EXPECT_EQ(def->linkerFlags(), (std::vector<std::string>{"--as-needed", "-rpath," + prefix + "/lib"}));
+  EXPECT_TRUE(ctx.ideConfig().compilers().GetCompilerConfigByName("mine")->libraryDirs().empty()) << "only Default";
+  EXPECT_EQ(ReadText(cc + "/Default.vxon"), before) << "nothing of it is stored";
+
+  // without a runtime beside the program, nothing is added
+  SettingsContext bare(Home(d));
+  StartUp(bare);
+  EXPECT_EQ(bare.ideConfig().compilers().GetCompilerConfigByName("Default")->libraryDirs(),
+            std::vector<std::string>{});
+}
