@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "buildsystem/driver/buildenv.h"
+#include "runtime/sys/file.h"
 #include "buildsystem/driver/projectbuild.h"
 #include "project/legacyproject.h"
 #include "project/projectfile.h"
@@ -340,11 +342,15 @@ bool IDEApp::LoadCrossPlatformMk() {
 
 void IDEApp::ApplyLanguage(const std::string& code) {
   // The stored language applies to this process at once: no restart.
-  if (translator_) {
-    QCoreApplication::removeTranslator(translator_.get());
-    translator_.reset();
-  }
+  for (auto* t : {&translator_, &toolkitTranslator_})
+    if (*t) {
+      QCoreApplication::removeTranslator(t->get());
+      t->reset();
+    }
   if (code.empty() || code == "en") return;
+  // The toolkit's buttons, file dialogs and context menus; the IDE's own texts have no catalogue yet.
+  if ((toolkitTranslator_ = dialogs::LoadToolkitTranslation(code)))
+    QCoreApplication::installTranslator(toolkitTranslator_.get());
   auto t = std::make_unique<QTranslator>();
   if (t->load(QString(":/translations/vardo-ide_%1.qm").arg(QString::fromStdString(code)))) {
     QCoreApplication::installTranslator(t.get());
@@ -387,7 +393,9 @@ bool IDEApp::Init() {
       ide().SetStatusText(vide::tr("The settings could not be saved."));
   });
 
-  // 8. No duck model ships with the IDE: the Rubber Duck item stays disabled.
+  // 8. The rubber duck's model, where the installation has it.
+  if (auto duck = GetInstalledFileOrFolder("samples", "3D/Pelomir/models/duck/duck.3DS", vardo::sys::isFile))
+    w.SetRubberDuckModel(QString::fromStdString(*duck));
   // 9. The compiler library runs inside the IDE.
   compilerContext_->SetInIDE(true);
 
@@ -421,7 +429,8 @@ bool IDEApp::Init() {
   const auto& languages = dialogs::Languages();
   w.languageItems.clear();
   for (size_t i = 0; i < languages.size(); ++i) {
-    QAction* item = w.languageMenu->addAction(QString::fromStdString(languages[i].name));
+    QAction* item =
+        w.languageMenu->addAction(dialogs::LanguageFlag(languages[i]), QString::fromStdString(languages[i].name));
     item->setCheckable(true);
     item->setData(static_cast<int>(i));
     w.languageGroup()->addAction(item);
