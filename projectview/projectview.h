@@ -337,7 +337,10 @@ class ProjectView : public QWidget,
   struct Running {
     explicit Running(ProjectView& v) : view(v) { ++view.running_; }
     ~Running() {
-      if (--view.running_ == 0) view.ResumePendingReloads();
+      if (--view.running_ != 0) return;
+      // The command counted as building until now: the menus learn that it ended.
+      view.host_.UpdateBuildMenus();
+      view.ResumePendingReloads();
     }
     ProjectView& view;
   };
