@@ -649,9 +649,10 @@ bool ProjectView::PerformBuild(Project& p, BuildType type, const CompilerConfig*
     clean(CleanType::clean);
   } else {
     if (type == BuildType::relink || config->linkerModified) clean(CleanType::cleanTarget);
-    if (config->mainFileModified) {
-      const std::string objDir =
-          sys::PathCat(p.projectDir(), p.GetObjDirExpression(compiler, config, bitDepth, settings)->dir());
+    // A refused objects folder has no files to delete; the build says why.
+    auto objExpr = config->mainFileModified ? p.GetObjDirExpression(compiler, config, bitDepth, settings) : nullptr;
+    if (objExpr) {
+      const std::string objDir = sys::PathCat(p.projectDir(), objExpr->dir());
       const std::string objExt = compiler ? compiler->objectFileExt() : std::string("o");
       for (IntermediateFileType t : {IntermediateFileType::vx, IntermediateFileType::c, IntermediateFileType::o}) {
         const std::string file = sys::PathCat(objDir, MainModuleFileName(p.moduleName, t, objExt));
@@ -1175,7 +1176,9 @@ std::optional<std::string> ProjectView::ResolveNamedFile(const std::string& file
     if (!node) continue;
     std::shared_ptr<CompilerConfig> compiler;
     if (const CompilerConfigs* list = host_.compilers()) compiler = list->GetCompilerConfigByName(p->buildCompilerName);
-    const std::string objDir = p->GetObjDirExpression(compiler.get(), config, BitDepth(), host_.ideSettings())->dir();
+    auto objExpr = p->GetObjDirExpression(compiler.get(), config, BitDepth(), host_.ideSettings());
+    if (!objExpr) continue;
+    const std::string objDir = objExpr->dir();
     NameCollisionMap& map = NameCollisions(*p, config);
     return sys::PathCat(sys::PathCat(p->projectDir(), objDir),
                         ComposeIntermediateFileName(*node, map, type, dotMain,

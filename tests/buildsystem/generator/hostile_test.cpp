@@ -1,0 +1,198 @@
+// Projects from someone else, with the real make and gcc: names and options
+// that make or the shell would read as code build as the text they are, or
+// are refused with the reason before make runs. A planted command touches
+// a marker file; it must never appear.
+#include <functional>
+
+#include "tests/buildsystem/generator/realmake.h"
+
+namespace {
+
+using namespace vide;
+using namespace vide::testing;
+
+constexpr const char* kMarker = "planted-marker";
+const std::string kTouch = std::string("$(shell touch ") + kMarker + ")";
+
+std::string Json(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+// Whether a planted command ran: the marker anywhere below `root` (or in
+// the working folder of the test).
+bool MarkerMade(const fs::path& root) {
+  if (fs::exists(kMarker)) return true;
+  for (const auto& e : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied))
+    if (e.path().filename() == kMarker) return true;
+  return false;
+}
+
+// One hostile project: a main.c at the top that prints what part() returns,
+// and the source that defines part(), named and placed as the case says.
+struct Hostile {
+  std::string label;
+  std::string source = "part.c";
+  std::string folder;  // the source's folder, "" at the top
+  std::string module = "m";
+  std::string version;
+  std::string config = "Debug";
+  std::string options;        // members of the project's "options"
+  std::string projectFields;  // more members of the project
+  std::string refused;        // "" when it builds, else part of the refusal
+  std::function<void(const fs::path&)> prepare;  // extra files in the project folder
+};
+
+std::string VpjOf(const Hostile& h) {
+  std::string file = Json(h.source);
+  std::string files = "\"main.c\", " + (h.folder.empty() ? file : "{ \"folder\": " + Json(h.folder) + ", \"files\": [ " + file + " ] }");
+  std::string vpj = "{ \"version\": 0.2, \"moduleName\": " + Json(h.module);
+  if (!h.version.empty()) vpj += ", \"moduleVersion\": " + Json(h.version);
+  if (!h.projectFields.empty()) vpj += ", " + h.projectFields;
+  vpj += ", \"options\": { \"targetFileName\": \"app\"" + std::string(h.options.empty() ? "" : ", ") + h.options + " }";
+  vpj += ", \"configurations\": [ { \"name\": " + Json(h.config) + " } ]";
+  return vpj + ", \"files\": [ " + files + " ] }";
+}
+
+// Writes the project and generates its files as the IDE does; false (with
+// the log) when the generator refuses the makefile.
+bool Prepare(Fixture& f, const Hostile& h, CollectingLogSink& log) {
+  f.dir = f.tmp.path() / "proj";
+  WriteFile(f.dir / "p.vpj", VpjOf(h));
+  WriteFile(f.dir / "main.c", "#include <stdio.h>\nint part(void);\nint main(void) { printf(\"part %d\\n\", part()); return 0; }\n");
+  WriteFile(f.dir / h.folder / h.source, "int part(void) { return 7; }\n");
+  if (h.prepare) h.prepare(f.dir);
+  std::string error;
+  f.project = LoadProject((f.dir / "p.vpj").string(), h.config, &error);
+  EXPECT_TRUE(f.project) << error;
+  if (!f.project) return false;
+  f.config = f.project->FindConfig(h.config);
+  f.compiler = TestCompiler(defaultCompilerName);
+  EXPECT_TRUE(GenerateCrossPlatformMk(*f.project, nullptr, nullptr, &error)) << error;
+  EXPECT_TRUE(GenerateCompilerCf(*f.project, *f.compiler, false, nullptr, nullptr, &error)) << error;
+  return GenerateMakefile(*f.project, nullptr, false, nullptr, f.config, nullptr, &log, &error);
+}
+
+fs::path TargetFile(const Fixture& f) {
+  BuildSubject subject = MakeBuildSubject(*f.project, *f.compiler, f.config, 0, nullptr);
+  return f.dir / AppendTargetFileName(subject.targetDir, *f.compiler, subject);
+}
+
+struct NullPump : BuildPump {
+  bool StopRequested() const override { return false; }
+};
+
+std::vector<Hostile> HostileCases() {
+  auto wrapperNextTo = [](const fs::path& dir) {
+    // What gcc would read as its options if it took "@x.c" for a file of them.
+    WriteFile(dir / "x.c", std::string("-wrapper touch,") + kMarker + "\n");
+  };
+  std::vector<Hostile> cases = {
+      {.label = "make function in a file name", .source = kTouch + ".c"},
+      {.label = "eval in a file name", .source = "$(eval " + kTouch + ").c"},
+      {.label = "file function in a file name", .source = std::string("$(file >") + kMarker + ",x).c"},
+      {.label = "brace reference in a file name", .source = std::string("${shell touch ") + kMarker + "}.c"},
+      {.label = "shell command in a file name", .source = std::string("`touch ") + kMarker + "`$(touch " + kMarker + ").c"},
+      {.label = "make function in a folder", .folder = "d" + kTouch},
+      {.label = "response file name", .source = "@x.c", .refused = "the file name @x.c holds a leading '@'",
+       .prepare = wrapperNextTo},
+      {.label = "response file name of a header", .source = "part.c", .folder = "@inc", .prepare = wrapperNextTo},
+      {.label = "option-like name", .source = "-leading.c"},
+      {.label = "help option name", .source = "--help.c"},
+      {.label = "output option name", .source = "-o.c"},
+      {.label = "option-like folder", .folder = "-d"},
+      {.label = "assignment in a file name", .source = "a=1.c"},
+      {.label = "commas and parentheses", .source = "x,y(z.c"},
+      {.label = "quotes and blanks", .source = "it's a \"part\".c", .folder = "a 'b'"},
+      {.label = "semicolon in a file name", .source = "a;b.c", .refused = "the file name a;b.c holds ';'"},
+      {.label = "wildcard in a file name", .source = "a*.c", .refused = "holds '*', which make expands as a wildcard"},
+      {.label = "pipe in a folder", .folder = "a|b", .refused = "holds '|'"},
+      {.label = "home folder in a folder", .folder = "~root", .refused = "a leading '~'"},
+      {.label = "make function in the module name", .module = kTouch},
+      {.label = "semicolon in the module name", .module = "x;y", .refused = "the module name x;y holds ';'"},
+      {.label = "make function in the target name", .options = "\"targetFileName\": " + Json(kTouch)},
+      {.label = "semicolon in the target name", .options = "\"targetFileName\": \"x;y\"",
+       .refused = "the target file name x;y holds ';'"},
+      {.label = "make function in the objects folder", .options = "\"objectsDirectory\": " + Json("obj/" + kTouch)},
+      {.label = "make function in the target folder", .options = "\"targetDirectory\": " + Json("bin/" + kTouch)},
+      {.label = "keywords stay references in folders",
+       .options = "\"objectsDirectory\": \"obj/$(conf)-$(MODULE)\", \"targetDirectory\": \"bin/$(Config)\""},
+      {.label = "assignment in the objects folder", .options = "\"objectsDirectory\": \"obj=1\"",
+       .refused = "the objects folder obj=1 holds '='"},
+      {.label = "assignment and quotes in the target folder", .options = "\"targetDirectory\": \"bin=1/'q\\\"\""},
+      {.label = "quotes in the objects folder", .options = "\"objectsDirectory\": \"obj/'q\\\"\""},
+      {.label = "pipe in the objects folder", .options = "\"objectsDirectory\": \"obj|x\"", .refused = "holds '|'"},
+      {.label = "make function in the configuration name", .config = kTouch,
+       .options = "\"objectsDirectory\": \"obj/$(CONFIG)\""},
+      {.label = "semicolon in a configuration name the folders use", .config = "a;b",
+       .refused = "the configuration name a;b holds ';'"},
+      {.label = "make function in the version", .version = "1" + kTouch,
+       .options = "\"targetType\": \"sharedLibrary\""},
+      {.label = "make function in a define",
+       .options = "\"preprocessorDefinitions\": [ " + Json("X=" + kTouch) + ", \"Y=`touch " + kMarker + "`\" ]"},
+      {.label = "make function in compiler and linker options",
+       .options = "\"compilerOptions\": [ " + Json("'-DZ=" + kTouch + "'") + " ], \"linkerOptions\": [ " +
+                  Json("-Wl,-rpath," + kTouch) + ", " + Json("-rpath=$(touch " + std::string(kMarker) + ")") + " ]"},
+      {.label = "make function in include and library folders",
+       .options = "\"includeDirs\": [ " + Json("inc/" + kTouch) + " ], \"libraryDirs\": [ " + Json("lib/" + kTouch) + " ]"},
+      {.label = "make function in the configurations folder", .projectFields = "\"compilerConfigsDir\": " + Json("cf" + kTouch)},
+      {.label = "line break in a define", .options = "\"preprocessorDefinitions\": [ \"A\\nall:\\n\\ttouch planted-marker\" ]",
+       .refused = "a preprocessor definition of the project holds a line break"},
+  };
+  return cases;
+}
+
+TEST(HostileProject, NamesAndOptionsAreTextOrRefusedWithTheReason) {
+  for (const Hostile& h : HostileCases()) {
+    SCOPED_TRACE(h.label);
+    Fixture f;
+    CollectingLogSink log;
+    const bool generated = Prepare(f, h, log);
+    if (!h.refused.empty()) {
+      EXPECT_FALSE(generated) << VpjOf(h);
+      EXPECT_NE(log.Joined().find(h.refused), std::string::npos) << log.Joined();
+      EXPECT_EQ(log.Joined().find("writable"), std::string::npos) << log.Joined();
+      // The build is refused as well: make never runs on such a project.
+      NullPump pump;
+      CollectingLogSink buildLog;
+      WorkspaceBuildContext ctx(buildLog, pump);
+      ctx.projects = {f.project.get()};
+      EXPECT_FALSE(ProjectBuild(*f.project, BuildType::build, nullptr, *f.compiler, f.config, 0, BuildOutputMode::normal,
+                                SingleFileCompileMode::normal, ctx));
+      EXPECT_NE(buildLog.Joined().find(h.refused), std::string::npos) << buildLog.Joined();
+      EXPECT_NE(buildLog.Joined().find("make is not run"), std::string::npos) << buildLog.Joined();
+      EXPECT_FALSE(fs::exists(f.dir / "obj")) << "make ran";
+      EXPECT_FALSE(MarkerMade(f.tmp.path()));
+      continue;
+    }
+    ASSERT_TRUE(generated) << log.Joined() << VpjOf(h);
+    // make -n reads the whole makefile and expands every recipe of the build.
+    std::vector<std::string> dry = ComposeMakeCommand(Invocation(f)).argv;
+    dry.push_back("-n");
+    RunResult listed = vide::testing::Run(dry, f.dir);
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_FALSE(MarkerMade(f.tmp.path())) << "make -n ran it";
+    RunResult build = Make(f);
+    EXPECT_EQ(build.exitCode, 0) << build.output << ReadFile(f.dir / GetMakefileName(*f.project, f.config));
+    EXPECT_FALSE(MarkerMade(f.tmp.path())) << build.output;
+    if (build.exitCode == 0) {
+      const fs::path target = TargetFile(f);
+      ASSERT_TRUE(fs::exists(target)) << target << build.output;
+      if (h.options.find("sharedLibrary") == std::string::npos)
+        EXPECT_EQ(vide::testing::Run({target.string()}, f.dir).output, "part 7\n");
+    }
+    for (CleanType type : {CleanType::cleanTarget, CleanType::clean, CleanType::realClean}) {
+      RunResult r = Clean(f, type);
+      EXPECT_EQ(r.exitCode, 0) << r.output;
+    }
+    EXPECT_FALSE(MarkerMade(f.tmp.path()));
+    EXPECT_TRUE(fs::exists(f.dir / h.folder / h.source));
+    EXPECT_TRUE(fs::exists(f.dir / "main.c"));
+  }
+}
+
+}  // namespace
