@@ -48,8 +48,11 @@ struct Hostile {
 };
 
 std::string VpjOf(const Hostile& h) {
-  std::string file = Json(h.source);
-  std::string files = "\"main.c\", " + (h.folder.empty() ? file : "{ \"folder\": " + Json(h.folder) + ", \"files\": [ " + file + " ] }");
+  // One folder object per component of the source's folder.
+  std::string nested = Json(h.source);
+  for (fs::path folder = h.folder; !folder.empty(); folder = folder.parent_path())
+    nested = "{ \"folder\": " + Json(folder.filename().string()) + ", \"files\": [ " + nested + " ] }";
+  std::string files = "\"main.c\", " + nested;
   std::string vpj = "{ \"version\": 0.2, \"moduleName\": " + Json(h.module);
   if (!h.version.empty()) vpj += ", \"moduleVersion\": " + Json(h.version);
   if (!h.projectFields.empty()) vpj += ", " + h.projectFields;
@@ -192,6 +195,178 @@ TEST(HostileProject, NamesAndOptionsAreTextOrRefusedWithTheReason) {
     EXPECT_FALSE(MarkerMade(f.tmp.path()));
     EXPECT_TRUE(fs::exists(f.dir / h.folder / h.source));
     EXPECT_TRUE(fs::exists(f.dir / "main.c"));
+  }
+}
+
+// Library entries reach the link line quoted: the link fails on a library
+// that does not exist, and nothing else runs.
+TEST(HostileProject, LibraryNamesAreQuoted) {
+  Fixture f;
+  CollectingLogSink log;
+  Hostile h{.label = "libraries",
+            .options = "\"libraries\": [ " + Json(kTouch) + ", " + Json(std::string("`touch ") + kMarker + "`") + ", " +
+                       Json(std::string("m;touch ") + kMarker) + ", " + Json("$(touch " + std::string(kMarker) + ").a") +
+                       " ]"};
+  ASSERT_TRUE(Prepare(f, h, log)) << log.Joined();
+  RunResult build = Make(f);
+  EXPECT_NE(build.exitCode, 0);
+  EXPECT_NE(build.output.find("-l$(shell touch planted-marker)"), std::string::npos) << build.output;
+  EXPECT_FALSE(MarkerMade(f.tmp.path())) << build.output;
+}
+
+// Two sources compiled to one object would overwrite each other: the
+// makefile is not written and the build names both files.
+TEST(HostileProject, TwoSourcesWithOneObjectNameAreRefused) {
+  Fixture f;
+  f.dir = f.tmp.path() / "proj";
+  WriteFile(f.dir / "p.vpj", R"({ "version": 0.2, "moduleName": "m", "options": { "targetFileName": "app" },
+      "files": [ "main.c", { "folder": "lib", "files": [ "a.c" ] }, { "folder": "other", "files": [ "a.c" ] } ] })");
+  WriteFile(f.dir / "main.c", "int main(void) { return 0; }\n");
+  WriteFile(f.dir / "lib/a.c", "int la(void) { return 1; }\n");
+  WriteFile(f.dir / "other/a.c", "int oa(void) { return 2; }\n");
+  std::string error;
+  f.project = LoadProject((f.dir / "p.vpj").string(), {}, &error);
+  ASSERT_TRUE(f.project) << error;
+  f.compiler = TestCompiler(defaultCompilerName);
+  CollectingLogSink log;
+  EXPECT_FALSE(GenerateMakefile(*f.project, nullptr, false, nullptr, nullptr, nullptr, &log, &error));
+  EXPECT_NE(log.Joined().find("lib/a.c and other/a.c would both be compiled to the object file a"), std::string::npos)
+      << log.Joined();
+  EXPECT_FALSE(fs::exists(f.dir / GetMakefileName(*f.project, nullptr)));
+
+  NullPump pump;
+  CollectingLogSink buildLog;
+  WorkspaceBuildContext ctx(buildLog, pump);
+  EXPECT_FALSE(ProjectBuild(*f.project, BuildType::build, nullptr, *f.compiler, nullptr, 0, BuildOutputMode::normal,
+                            SingleFileCompileMode::normal, ctx));
+  EXPECT_NE(buildLog.Joined().find("lib/a.c and other/a.c"), std::string::npos) << buildLog.Joined();
+  EXPECT_NE(buildLog.Joined().find("make is not run"), std::string::npos) << buildLog.Joined();
+}
+
+// A folder expression the IDE refuses to evaluate (too long) would be the
+// project folder; the build, the clean and the run are refused instead.
+TEST(HostileProject, OverlongFolderExpressionIsRefused) {
+  Fixture f;
+  CollectingLogSink log;
+  Hostile h{.label = "long folder", .options = "\"objectsDirectory\": " + Json("obj/" + std::string(400, 'x') + "$(MODULE)" +
+                                                                                    std::string(400, 'y'))};
+  h.module = std::string(100, 'm');
+  ASSERT_TRUE(Prepare(f, h, log)) << log.Joined();
+  EXPECT_EQ(f.project->GetObjDirExpression(f.compiler.get(), f.config, 0), nullptr);
+  NullPump pump;
+  CollectingLogSink buildLog;
+  WorkspaceBuildContext ctx(buildLog, pump);
+  EXPECT_FALSE(ProjectBuild(*f.project, BuildType::build, nullptr, *f.compiler, f.config, 0, BuildOutputMode::normal,
+                            SingleFileCompileMode::normal, ctx));
+  EXPECT_NE(buildLog.Joined().find("the objects folder obj/xxx"), std::string::npos) << buildLog.Joined();
+  EXPECT_NE(buildLog.Joined().find("is refused"), std::string::npos) << buildLog.Joined();
+  EXPECT_FALSE(ProjectClean(*f.project, *f.compiler, f.config, 0, CleanType::realClean, BuildOutputMode::normal, ctx));
+  EXPECT_FALSE(ProjectRun(*f.project, std::vector<std::string>{}, *f.compiler, f.config, 0, false, ctx));
+  for (const auto& e : fs::directory_iterator(f.dir))
+    EXPECT_NE(e.path().extension(), ".o") << "an object in the project folder: " << e.path();
+}
+
+// Compiling one file names its object on make's command line: an object
+// that looks like an option gets "./", one with '=' cannot be named there.
+TEST(HostileProject, SingleFilesWithAwkwardNames) {
+  for (const char* name : {"-leading.c", "a=1.c"}) {
+    SCOPED_TRACE(name);
+    Fixture f;
+    CollectingLogSink log;
+    Hostile h{.label = name, .source = name};
+    ASSERT_TRUE(Prepare(f, h, log)) << log.Joined();
+    ProjectNode* node = f.project->topNode().FindByFileName(name, false);
+    ASSERT_TRUE(node);
+    NullPump pump;
+    CollectingLogSink buildLog;
+    WorkspaceBuildContext ctx(buildLog, pump);
+    const bool ok = ProjectCompile(*f.project, {node}, *f.compiler, f.config, 0, BuildOutputMode::normal,
+                                   SingleFileCompileMode::normal, ctx);
+    const fs::path object = f.dir / ObjDir(f) / (fs::path(name).stem().string() + ".o");
+    if (std::string_view(name) == "a=1.c") {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(buildLog.Joined().find("cannot be compiled on its own"), std::string::npos) << buildLog.Joined();
+      EXPECT_FALSE(fs::exists(object));
+    } else {
+      EXPECT_TRUE(ok) << buildLog.Joined();
+      EXPECT_TRUE(fs::exists(object)) << buildLog.Joined();
+    }
+  }
+}
+
+// Real Clean deletes the objects folder: one that is a link goes as a link,
+// and one that holds files of the project is not deleted at all, whether
+// the IDE cleans or make is run by hand.
+TEST(RealClean, LinkedObjectsFolderGoesAsALink) {
+  Fixture f;
+  CollectingLogSink log;
+  Hostile h{.label = "linked objects folder",
+            .options = "\"objectsDirectory\": \"objlink\", \"targetDirectory\": \"objlink\"",
+            .prepare = [](const fs::path& dir) {
+              WriteFile(dir.parent_path() / "outside/keep.txt", "keep\n");
+              fs::create_directory_symlink("../outside", dir / "objlink");
+            }};
+  ASSERT_TRUE(Prepare(f, h, log)) << log.Joined();
+  ASSERT_EQ(Make(f).exitCode, 0);
+  const fs::path outside = f.tmp.path() / "outside";
+  ASSERT_TRUE(fs::exists(outside / "app"));
+  NullPump pump;
+  CollectingLogSink cleanLog;
+  WorkspaceBuildContext ctx(cleanLog, pump);
+  EXPECT_TRUE(ProjectClean(*f.project, *f.compiler, f.config, 0, CleanType::realClean, BuildOutputMode::normal, ctx))
+      << cleanLog.Joined();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.dir / "objlink")));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  EXPECT_TRUE(fs::exists(outside / "main.o"));
+
+  // distclean, which only make users run, takes obj/ as a link as well.
+  fs::create_directory_symlink("../outside", f.dir / "obj");
+  std::vector<std::string> argv = ComposeCleanCommand(Invocation(f), CleanType::realClean).argv;
+  for (std::string& a : argv)
+    if (a == "realclean") a = "distclean";
+  RunResult r = vide::testing::Run(argv, f.dir);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.dir / "obj")));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+TEST(RealClean, ObjectsFolderThatHoldsSourcesIsKept) {
+  struct Case {
+    const char* label;
+    const char* objects;
+    const char* sources;
+    std::function<void(const fs::path&)> prepare;
+    bool makeRefuses;  // make run by hand refuses too (a link inside the path only the IDE sees through)
+  };
+  const Case cases[] = {
+      {"the sources' folder", "src", "src", nullptr, true},
+      {"above the sources' folder", "code", "code/src", nullptr, true},
+      {"a link leads to the sources", "lnk/src", "src",
+       [](const fs::path& dir) { fs::create_directory_symlink(".", dir / "lnk"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f;
+    CollectingLogSink log;
+    Hostile h{.label = c.label, .folder = c.sources,
+              .options = std::string("\"objectsDirectory\": ") + Json(c.objects) + ", \"targetDirectory\": \"bin\"",
+              .prepare = c.prepare};
+    ASSERT_TRUE(Prepare(f, h, log)) << log.Joined();
+    RunResult build = Make(f);
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    const std::set<std::string> before = FilesBelow(f.dir);
+    NullPump pump;
+    CollectingLogSink cleanLog;
+    WorkspaceBuildContext ctx(cleanLog, pump);
+    EXPECT_FALSE(ProjectClean(*f.project, *f.compiler, f.config, 0, CleanType::realClean, BuildOutputMode::normal, ctx));
+    EXPECT_NE(cleanLog.Joined().find("refusing to delete the folder"), std::string::npos) << cleanLog.Joined();
+    EXPECT_EQ(FilesBelow(f.dir), before);
+    if (c.makeRefuses) {
+      RunResult r = Clean(f, CleanType::realClean);
+      EXPECT_NE(r.exitCode, 0) << r.output;
+      EXPECT_NE(r.output.find("it holds files of the project"), std::string::npos) << r.output;
+      EXPECT_TRUE(fs::exists(f.dir / h.folder / h.source));
+    }
   }
 }
 
