@@ -294,6 +294,30 @@ TEST(HostileProject, SingleFilesWithAwkwardNames) {
   }
 }
 
+// Vx sources go through lists whose blanks are hidden and through the Vx
+// tools, which get the module name as an argument of its own.
+TEST(HostileProject, VxSourcesAndModuleNamedLikeMakeFunctions) {
+  Fixture f;
+  const std::string vxName = "v " + kTouch + ".vx";
+  FromText(f, "{ \"version\": 0.2, \"moduleName\": " + Json("m " + kTouch) +
+                  ", \"options\": { \"targetFileName\": \"app\" }, \"files\": [ \"main.vx\", " +
+                  "{ \"folder\": " + Json("d " + kTouch) + ", \"files\": [ " + Json(vxName) + " ] } ] }",
+           {{"main.vx",
+             "#include <stdio.h>\nint mod(void);\n"
+             "int vx_main(int argc, char** argv) { (void)argc; (void)argv; printf(\"%d\\n\", mod()); return 0; }\n"},
+            {"d " + kTouch + "/" + vxName, "int mod(void) { return 42; }\n"}});
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output << ReadFile(f.dir / "p.Makefile");
+  EXPECT_FALSE(MarkerMade(f.tmp.path())) << build.output;
+  const fs::path obj = f.dir / ObjDir(f);
+  EXPECT_EQ(vide::testing::Run({(obj / "app").string()}, f.dir).output, "42\n");
+  EXPECT_TRUE(fs::exists(obj / ("m " + kTouch + ".main.o")));
+  RunResult r = Clean(f, CleanType::clean);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(obj / ("v " + kTouch + ".o")));
+  EXPECT_FALSE(MarkerMade(f.tmp.path()));
+}
+
 // Real Clean deletes the objects folder: one that is a link goes as a link,
 // and one that holds files of the project is not deleted at all, whether
 // the IDE cleans or make is run by hand.
