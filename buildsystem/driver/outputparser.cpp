@@ -519,9 +519,11 @@ bool BuildOutputParser::Finish(int exitCode, BuildType buildType, bool wholeBuil
 bool LineSplitter::Next(std::string_view& line) {
   if (!last_.empty()) last_.clear();
   std::string_view rest(buffer_.data() + start_, buffer_.size() - start_);
-  std::size_t nl = rest.find('\n');
-  if (nl == std::string_view::npos) {
+  // A long partial line is searched once, not again with every read.
+  const void* found = rest.size() > scanned_ ? std::memchr(rest.data() + scanned_, '\n', rest.size() - scanned_) : nullptr;
+  if (!found) {
     if (rest.size() < maxLine) {
+      scanned_ = rest.size();
       // Keep the buffer from growing without bound: drop what was handed out.
       if (start_ > 0) {
         buffer_.erase(0, start_);
@@ -529,11 +531,13 @@ bool LineSplitter::Next(std::string_view& line) {
       }
       return false;
     }
-    nl = maxLine;
     line = rest.substr(0, maxLine);
     start_ += maxLine;
+    scanned_ = 0;
     return true;
   }
+  const std::size_t nl = static_cast<const char*>(found) - rest.data();
+  scanned_ = 0;
   std::size_t len = std::min(nl, maxLine);
   line = rest.substr(0, len);
   start_ += len == nl ? nl + 1 : len;
@@ -546,6 +550,7 @@ bool LineSplitter::Flush(std::string_view& line) {
   last_.assign(buffer_, start_, std::string::npos);
   buffer_.clear();
   start_ = 0;
+  scanned_ = 0;
   if (!last_.empty() && last_.back() == '\r') last_.pop_back();
   line = last_;
   return true;
