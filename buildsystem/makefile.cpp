@@ -283,7 +283,9 @@ void MakefileWriter::Includes() {
 
 void MakefileWriter::PostIncludeVariables() {
   f_ += "# POST-INCLUDES VARIABLES\n\n";
-  f_ += "OBJ = " + objDirText_ + (objDirText_.empty() ? "" : "/") + "\n\n";
+  // Expanded once: every object's name in the lists and rules holds it, and
+  // the default folder is a chain of references and functions.
+  f_ += "OBJ := " + objDirText_ + (objDirText_.empty() ? "" : "/") + "\n\n";
   f_ += "RES = " + resourcesDirText_ + (resourcesDirText_.empty() ? "" : "/") + "\n\n";
   ProjectDirs();
   if (platformTargetTypes_) {
@@ -602,8 +604,11 @@ void MakefileWriter::Targets() {
     f_ += "endif\n\n";
   }
 
-  f_ += "$(SYMBOLS): | objdir\n$(OBJECTS): | objdir\n";
-  f_ += std::string("$(TARGET): $(SOURCES)") + (rcCount_ ? " $(RCSOURCES)" : "") +
+  // Each object's rule orders it after objdir itself, and the target needs
+  // its sources only through their objects: the lists of a large project
+  // are then expanded and entered once, not three times.
+  f_ += "$(SYMBOLS): | objdir\n";
+  f_ += std::string("$(TARGET):") + (rcCount_ ? " $(RCSOURCES)" : "") +
         " $(RESOURCES_VAK) $(SYMBOLS) $(OBJECTS) | objdir" + TargetDirWord() + "\n";
   f_ += "\t@$(call rm,$(OBJ)objects.lst)\n\t@$(call touch,$(OBJ)objects.lst)\n";
   OutputFileListActions(f_, "_OBJECTS", objectParts_, "$(OBJ)objects.lst");
@@ -670,7 +675,7 @@ void MakefileWriter::Rules() {
   PrintMakefileObjectRules(root, f_, project_, nameCollisions_, config_, flagSets_.cFlagSetOfNode,
                            flagSets_.vxFlagSetOfNode);
   if (vxCount_) {
-    f_ += "$(OBJ)$(MODULE).main$(O): $(OBJ)$(MODULE).main.c\n";
+    f_ += "$(OBJ)$(MODULE).main$(O): $(OBJ)$(MODULE).main.c | objdir\n";
     f_ += "\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) $(FVISIBILITY) -c $(call quote_path,$(OBJ)$(MODULE).main.c) -o $(call "
           "quote_path,$@)\n\n";
   }

@@ -363,9 +363,9 @@ void PrintMakefileObjectRules(const ProjectNode& node, std::string& f, const Pro
     OutputPlatformsCondition(f, &opened, node.GetBuildPlatforms(config));
   }
   if (isVx) {
-    f += "$(OBJ)" + module + "$(O): $(OBJ)" + module + ".c\n";
+    f += "$(OBJ)" + module + "$(O): $(OBJ)" + module + ".c | objdir\n";
   } else {
-    f += "$(OBJ)" + Escaped(ObjectStem(nameCollisions, node.name)) + "$(O): " + source + "\n";
+    f += "$(OBJ)" + Escaped(ObjectStem(nameCollisions, node.name)) + "$(O): " + source + " | objdir\n";
   }
   if (isRc) {
     f += "\t$(WINDRES) $(WINDRES_FLAGS) $(call quote_path,$<) $(call quote_path,$@)\n";

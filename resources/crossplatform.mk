@@ -14,7 +14,8 @@ HOST_PLATFORM := win32
 WINDOWS_HOST := defined
 HOST_ARCH := $(if $(PROCESSOR_ARCHITEW6432),$(PROCESSOR_ARCHITEW6432),$(PROCESSOR_ARCHITECTURE))
 else
-_UNAME := $(shell uname -s 2>/dev/null)
+# make names the system it was built for; uname runs only for a make that does not
+_UNAME := $(if $(MAKE_HOST),$(if $(findstring darwin,$(MAKE_HOST)),Darwin,$(if $(findstring freebsd,$(MAKE_HOST)),FreeBSD,$(MAKE_HOST))),$(shell uname -s 2>/dev/null))
 ifeq ($(_UNAME),Darwin)
 HOST_PLATFORM := apple
 OSX_HOST := defined
@@ -26,7 +27,8 @@ else
 HOST_PLATFORM := linux
 LINUX_HOST := defined
 endif
-HOST_ARCH := $(shell uname -p 2>/dev/null)
+# Asked for once, when first used: a build that needs no answer starts no program.
+HOST_ARCH = $(eval HOST_ARCH := $(shell uname -p 2>/dev/null))$(HOST_ARCH)
 endif
 
 # TARGET DETECTION
@@ -118,7 +120,8 @@ COMPILER_SUFFIX = $(if $(filter-out default,$(COMPILER)),.$(COMPILER),)$(ARCH_SU
 # STRING TOOLS
 
 empty :=
-esc := $(shell printf '\177')
+# the byte 0x7F (DEL), written as it is, so that no shell is started for it
+esc := 
 space := $(empty) $(empty)
 comma := ,
 equals := =
@@ -268,8 +271,10 @@ locationversion = $(call lv_first,$(call reverselist,$(call dirlistfromlocation,
 ifndef REPOSITORY_VER
 # A tag name is someone else's text: quotes and backslashes would end the C
 # string it becomes (the flag itself is one shell word).
-_GIT_VER := $(subst $(quote),,$(subst $(backslash),,$(shell git rev-parse --is-inside-work-tree >/dev/null 2>&1 && git describe --tags --always --dirty=" (dirty)" 2>/dev/null)))
-REPOSITORY_VER := $(if $(_GIT_VER),$(_GIT_VER),$(if $(call locationversion,$(CURDIR)),$(call locationversion,$(CURDIR)),unknown))
+# Found once, when a compile first needs it: an up-to-date build runs no git.
+_GIT_VER = $(subst $(quote),,$(subst $(backslash),,$(shell git rev-parse --is-inside-work-tree >/dev/null 2>&1 && git describe --tags --always --dirty=" (dirty)" 2>/dev/null)))
+_REPOSITORY_VER = $(if $(_GIT_VER),$(_GIT_VER),$(if $(call locationversion,$(CURDIR)),$(call locationversion,$(CURDIR)),unknown))
+REPOSITORY_VER = $(eval REPOSITORY_VER := $(_REPOSITORY_VER))$(REPOSITORY_VER)
 endif
 
 # TARGET OPTIONS (deferred: the target type may be set after this file)
