@@ -263,7 +263,7 @@ std::string CompilerCfText(const CompilerConfig& c, bool hasVxSources, LogSink* 
        "endif\n";
   f += "UPX := upx\n\nUPXFLAGS = -9\n\nVAKFLAGS = \n\n";
   f += "ifndef ARCH\n"
-       "TARGET_ARCH = $(eval TARGET_ARCH :=$(shell $(CC) -dumpmachine))$(TARGET_ARCH)\n"
+       "TARGET_ARCH = $(eval TARGET_ARCH :=$(call _as_text,$(shell $(CC) -dumpmachine)))$(TARGET_ARCH)\n"
        " ifdef WINDOWS_HOST\n"
        "  ifneq ($(filter x86_64%,$(TARGET_ARCH)),)\n"
        "     TARGET_ARCH := x86_64\n"

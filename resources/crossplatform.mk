@@ -28,7 +28,7 @@ HOST_PLATFORM := linux
 LINUX_HOST := defined
 endif
 # Asked for once, when first used: a build that needs no answer starts no program.
-HOST_ARCH = $(eval HOST_ARCH := $(shell uname -p 2>/dev/null))$(HOST_ARCH)
+HOST_ARCH = $(eval HOST_ARCH := $(call _as_text,$(shell uname -p 2>/dev/null)))$(HOST_ARCH)
 endif
 
 # TARGET DETECTION
@@ -137,6 +137,9 @@ define newline
 
 endef
 
+# a program's answer as the text of an assignment made with $(eval ...),
+# which would otherwise read its '$' as references and its '#' as a comment
+_as_text = $(subst $(hash),\$(hash),$(subst $$,$$$$,$(1)))
 # spaces -> backslash-space
 escspace = $(subst $(space),\$(space),$(1))
 # spaces and backslash-spaces -> esc (one word per name)
@@ -274,7 +277,7 @@ ifndef REPOSITORY_VER
 # Found once, when a compile first needs it: an up-to-date build runs no git.
 _GIT_VER = $(subst $(quote),,$(subst $(backslash),,$(shell git rev-parse --is-inside-work-tree >/dev/null 2>&1 && git describe --tags --always --dirty=" (dirty)" 2>/dev/null)))
 _REPOSITORY_VER = $(if $(_GIT_VER),$(_GIT_VER),$(if $(call locationversion,$(CURDIR)),$(call locationversion,$(CURDIR)),unknown))
-REPOSITORY_VER = $(eval REPOSITORY_VER := $(_REPOSITORY_VER))$(REPOSITORY_VER)
+REPOSITORY_VER = $(eval REPOSITORY_VER := $(call _as_text,$(_REPOSITORY_VER)))$(REPOSITORY_VER)
 endif
 
 # TARGET OPTIONS (deferred: the target type may be set after this file)

@@ -294,6 +294,34 @@ TEST(HostileProject, SingleFilesWithAwkwardNames) {
   }
 }
 
+// The version of a project in a repository is its tag name, someone else's
+// text as well: it reaches the compiler as one word and never runs.
+TEST(HostileProject, RepositoryTagNameIsText) {
+  Fixture f;
+  CollectingLogSink log;
+  const std::string tag = std::string("v1$(touch${IFS}") + kMarker + ")`touch${IFS}" + kMarker + "`;x'\"";
+  Hostile h{.label = "tag", .prepare = [&](const fs::path& dir) {
+              WriteFile(dir / "main.c",
+                        "#include <stdio.h>\nint part(void);\n"
+                        "int main(void) { printf(\"%s %d\\n\", REPOSITORY_VERSION, part()); return 0; }\n");
+              for (std::vector<std::string> git : {std::vector<std::string>{"git", "init", "-q"},
+                                                   {"git", "add", "-A"},
+                                                   {"git", "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-q", "-m", "x"},
+                                                   {"git", "tag", tag}})
+                ASSERT_EQ(vide::testing::Run(git, dir).exitCode, 0) << git[1];
+            }};
+  ASSERT_TRUE(Prepare(f, h, log)) << log.Joined();
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_FALSE(MarkerMade(f.tmp.path())) << build.output;
+  // Quotes and backslashes are dropped so that the C string stays one.
+  std::string shown = tag;
+  std::erase(shown, '"');
+  const std::string output = vide::testing::Run({TargetFile(f).string()}, f.dir).output;
+  EXPECT_EQ(output.substr(0, shown.size() + 1), shown + " ") << output;
+  EXPECT_EQ(output.substr(output.size() - 2), "7\n") << output;
+}
+
 // Vx sources go through lists whose blanks are hidden and through the Vx
 // tools, which get the module name as an argument of its own.
 TEST(HostileProject, VxSourcesAndModuleNamedLikeMakeFunctions) {

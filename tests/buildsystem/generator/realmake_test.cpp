@@ -263,3 +263,23 @@ TEST(GeneratedMakefile, CompilerNameWithASpaceBuilds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The answers crossplatform.mk and the .cf file ask programs for are there
+// when a build asks, though reading the makefile starts no program.
+TEST(GeneratedMakefile, ProgramAnswersComeWhenAsked) {
+  Fixture f;
+  FromFixture(f, "cexe", "Debug");
+  std::vector<std::string> values = AskMake(f, {"HOST_ARCH", "TARGET_ARCH", "REPOSITORY_VER"});
+  ASSERT_EQ(values.size(), 3u);
+  auto firstLine = [&](const std::vector<std::string>& argv) {
+    std::string out = vide::testing::Run(argv, f.dir).output;
+    return out.substr(0, out.find('\n'));
+  };
+  EXPECT_EQ(values[0], firstLine({"uname", "-p"}));
+  EXPECT_EQ(values[1], firstLine({"gcc", "-dumpmachine"}));
+  EXPECT_FALSE(values[2].empty());  // "unknown" outside a repository
+}
+
+}  // namespace
