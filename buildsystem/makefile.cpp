@@ -217,9 +217,13 @@ bool MakefileWriter::LinkerOptions(const OptStrings* options) {
 
 void MakefileWriter::Header() {
   f_ += ".PHONY: all objdir" + TargetDirWord() + " cleantarget clean realclean distclean\n\n";
-  // Every rule is written out here: make's built-in rules and suffixes would
-  // only add searches, which are most of a no-op build's time.
-  f_ += "MAKEFLAGS += --no-builtin-rules\n.SUFFIXES:\n\n";
+  // Every rule is written out here: make's built-in rules would only add
+  // searches for every source, which are most of a no-op build's time. The
+  // suffix rules go with the suffixes and the built-in pattern rules are
+  // cancelled one by one (a rule without a recipe cancels); -r in MAKEFLAGS
+  // would also reach the makes the project's own commands start.
+  f_ += ".SUFFIXES:\n(%): %\n%.out: %\n%.c: %.w %.ch\n%.tex: %.w %.ch\n"
+        "%:: %,v\n%:: RCS/%,v\n%:: RCS/%\n%:: s.%\n%:: SCCS/s.%\n\n";
   f_ += "# CORE VARIABLES\n\n";
   f_ += "MODULE := " + moduleText_ + "\n";
   f_ += "VERSION := " + EscapeValueForMake(project_.moduleVersion()) + "\n";

@@ -283,3 +283,26 @@ TEST(GeneratedMakefile, ProgramAnswersComeWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// make's built-in rules are off in the generated makefile: a yacc or CWEB
+// file beside a source never turns into a rebuild of it, while a make the
+// project's own commands start keeps its built-in rules.
+TEST(GeneratedMakefile, BuiltInRulesAreOffOnlyForTheGeneratedMakefile) {
+  Fixture f;
+  FromText(f, R"({ "version": 0.2, "moduleName": "m",
+      "options": { "targetFileName": "app", "prebuildCommands": [ "$(MAKE) -f sub.mk sub.o" ] },
+      "files": [ "main.c" ] })",
+           {{"main.c", "int main(void) { return 0; }\n"},
+            {"sub.mk", "# built-in rules only\n"},
+            {"sub.c", "int sub(void) { return 1; }\n"}});
+  for (const char* beside : {"main.y", "main.w", "main.ch", "main.c,v"}) WriteFile(f.dir / beside, "not C\n");
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_TRUE(fs::exists(f.dir / "sub.o")) << build.output;
+  for (const char* tool : {"yacc", "bison", "ctangle", "co "}) EXPECT_EQ(build.output.find(tool), std::string::npos) << tool;
+  EXPECT_EQ(ReadFile(f.dir / "main.c"), "int main(void) { return 0; }\n");
+}
+
+}  // namespace
