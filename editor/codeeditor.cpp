@@ -471,6 +471,26 @@ void CodeEditor::OnHScroll() {
 
 // ------------------------------------------------------------------ commands
 
+std::optional<std::string> CodeEditor::DocumentText() const {
+  const QByteArray bytes = editBox->Bytes();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool CodeEditor::ReplaceTextRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+                                   std::string_view text) {
+  const auto length = static_cast<std::size_t>(editBox->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  for (const auto& [start, size] : ranges)
+    if (start > length || size > length - start) return false;
+  if (ranges.empty()) return false;
+  const QByteArray replacement(text.data(), static_cast<qsizetype>(text.size()));
+  // From the end, so that the earlier ranges keep their offsets; one undo step.
+  editBox->beginUndoAction();
+  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
+    editBox->ReplaceRange(static_cast<int>(r->first), static_cast<int>(r->first + r->second), replacement);
+  editBox->endUndoAction();
+  return true;
+}
+
 void CodeEditor::ClearTrailingSpaces() {
   editBox->beginUndoAction();
   const int lineCount = editBox->lines();

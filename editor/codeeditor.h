@@ -127,6 +127,9 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void* GlobalContext() override { return parse_ ? parse_->globalContext : nullptr; }
   void* Defines() override { return parse_ ? parse_->defines : nullptr; }
   void* Imports() override { return parse_ ? parse_->imports : nullptr; }
+  std::optional<std::string> DocumentText() const override;
+  bool ReplaceTextRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+                         std::string_view text) override;
 
   // -------------------------------------------------------- CodeEditorIface
   std::string fileName() const override { return fileName_; }

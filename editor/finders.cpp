@@ -49,28 +49,6 @@ bool HasExpectation(const Expression* e) { return e && e->destType && !(e->destT
 }  // namespace
 
 // ---- shared helpers ----------------------------------------------------------------
-const MemberSymbol* FindClassMember(const ClassSymbol* c, std::string_view name, int kind) {
-  for (int guard = 0; c && guard < 256; c = c->base, ++guard)
-    for (const auto& m : c->members)
-      if (m->name == name && (kind < 0 || m->kind == kind)) return m.get();
-  return nullptr;
-}
-
-const MemberSymbol* NextMember(const ClassSymbol* c, const MemberSymbol* current) {
-  std::vector<const ClassSymbol*> chain;
-  for (const ClassSymbol* k = c; k && chain.size() < 256; k = k->base) chain.push_back(k);
-  bool passed = current == nullptr;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    for (const auto& m : (*it)->members) {
-      if (!passed) {
-        passed = m.get() == current;
-        continue;
-      }
-      if (m->kind != kMethodSymbol && m->access != kPrivateAccess) return m.get();
-    }
-  return nullptr;
-}
-
 TypePtr MemberTypeOf(const MemberSymbol* m) {
   if (!m) return nullptr;
   if (m->type) return m->type;
@@ -176,12 +154,10 @@ struct CtxWalker {
   const Identifier* Property_(const PropertyDef& p) {
     for (const Statement* body : {p.setStmt.get(), p.getStmt.get(), p.issetStmt.get()}) {
       if (!body || !S(body->loc)) continue;
-      const ClassSymbol* saveThis = GetThis();
-      VxContext* saveTop = GetTop();
+      const SavedScope scope;
       SetThis(ctx.ctxWalkedClass);
       if (auto r = Statement_(body)) return r;
-      SetThis(saveThis);
-      SetTop(saveTop);
+      scope.Restore();
     }
     return nullptr;
   }
@@ -189,13 +165,11 @@ struct CtxWalker {
   const Identifier* ClassFunction_(const ClassFunction& f) {
     if (f.body) {
       if (S(f.body->loc)) {
-        const ClassSymbol* saveThis = GetThis();
-        VxContext* saveTop = GetTop();
+        const SavedScope scope;
         const ClassSymbol* k = MethodThisClass(f);
         SetThis(k ? k : ctx.ctxWalkedClass);
         if (auto r = Statement_(f.body.get())) return r;
-        SetThis(saveThis);
-        SetTop(saveTop);
+        scope.Restore();
         return nullptr;
       }
       ctx.ctxThisClassSeen = true;
@@ -226,12 +200,10 @@ struct CtxWalker {
       if (!inclusive && !H(d.loc)) return nullptr;
       for (const auto& mi : d.defProperties) {
         if (!mi || !H(mi->realLoc)) continue;
-        const ClassSymbol* saveThis = GetThis();
-        VxContext* saveTop = GetTop();
+        const SavedScope scope;
         SetThis(ctx.ctxWalkedClass);
         if (auto r = MemberInit_(*mi)) return r;
-        SetThis(saveThis);
-        SetTop(saveTop);
+        scope.Restore();
       }
       return nullptr;
     }
@@ -253,12 +225,10 @@ struct CtxWalker {
         return nullptr;
       case kStatementClassDef:
         if (d.statement && holds(d.statement->loc)) {
-          const ClassSymbol* saveThis = GetThis();
-          VxContext* saveTop = GetTop();
+          const SavedScope scope;
           SetThis(ctx.ctxWalkedClass);
           if (auto r = Statement_(d.statement.get())) return r;
-          SetThis(saveThis);
-          SetTop(saveTop);
+          scope.Restore();
         }
         return nullptr;
       default:
@@ -271,53 +241,16 @@ struct CtxWalker {
     const ClassSymbol* cls = inst._class ? FindCls(inst._class->name) : nullptr;
     const bool known = cls != nullptr;
     if (known) SetThis(cls);
-    const bool started = !inst.insideLoc.empty() && Cmp(inst.insideLoc.start, line, charPos) <= 0;
-    const MemberSymbol* current = started && cls ? NextMember(cls, nullptr) : nullptr;
-    const MemberSymbol* method = nullptr;
-    bool inMethodGroup = false;
-    const Identifier* r = nullptr;
-    bool done = false;
-    for (const auto& g : inst.members) {
-      if (!g || done || Cmp(g->loc.start, line, charPos) > 0) break;
-      if (g->kind == kDataMembersInit) {
-        if (!started || !known) continue;
-        for (std::size_t i = 0; i < g->dataMembers.size(); ++i) {
-          const MemberInit& mi = *g->dataMembers[i];
-          bool namedNotFound = false;
-          if (!mi.identifiers.empty() && mi.identifiers[0]) {
-            const std::string& name = mi.identifiers[0]->string;
-            const MemberSymbol* m = FindClassMember(cls, name, kDataMemberSymbol);
-            if (!m) m = FindClassMember(cls, name, kPropertySymbol);
-            method = nullptr;
-            if (m) {
-              current = m;
-            } else {
-              method = FindClassMember(cls, name, kMethodSymbol);
-              current = nullptr;
-              namedNotFound = true;
-            }
-          }
-          if (H(mi.realLoc)) {
-            r = MemberInit_(mi);
-            done = true;
-            break;
-          }
-          if (Cmp(mi.realLoc.end, line, charPos) < 0) {
-            const bool lastHeld = i + 1 == g->dataMembers.size() && S(g->loc);
-            if (!namedNotFound && !lastHeld) {
-              current = NextMember(cls, current);
-              method = nullptr;
-            }
-          }
-        }
-      } else if (g->kind == kMethodMembersInit && g->function && S(g->loc)) {
-        inMethodGroup = true;
-        r = ClassFunction_(*g->function);
-        if (ctx.ctxOverrideFunction == g->function.get()) ctx.ctxOverrideItem = g.get();
-        done = true;
-      }
-    }
-    const bool inside = !inst.insideLoc.start.included && H(inst.insideLoc);
+    InstanceMembersAt at;
+    const Identifier* r = WalkInstanceMembers(
+        inst, cls, line, charPos, at, [this](const MemberInit& mi) { return MemberInit_(mi); },
+        [this](const MembersInit& g) {
+          const Identifier* found = ClassFunction_(*g.function);
+          if (ctx.ctxOverrideFunction == g.function.get()) ctx.ctxOverrideItem = &g;
+          return found;
+        });
+    const MemberSymbol *current = at.current, *method = at.method;
+    const bool inMethodGroup = at.inMethodGroup, inside = at.inside;
     if (r != contextFound && known && inside && !inMethodGroup) {
       TypePtr t = method ? method->type ? method->type : MemberTypeOf(method) : current ? MemberTypeOf(current) : nullptr;
       if (method || current) {
@@ -590,13 +523,9 @@ const Identifier* FindCtxTree(const AST* ast, int line, int charPos) {
       r = w.Declaration_(*ext->declaration);
     } else if (ext->kind == kFunctionExternal && ext->function && Strict(ext->loc, line, charPos) &&
                ext->function->body && Strict(ext->function->body->loc, line, charPos)) {
-      const ClassSymbol* saveThis = GetThis();
-      VxContext* saveTop = GetTop();
+      const SavedScope scope;
       r = w.Statement_(ext->function->body.get());
-      if (!r) {
-        SetThis(saveThis);
-        SetTop(saveTop);
-      }
+      if (!r) scope.Restore();
     } else if (ext->kind == kClassExternal && ext->_class && Strict(ext->_class->loc, line, charPos)) {
       const ClassDefinition& def = *ext->_class;
       ctx.ctxWalkedClass = def.symbol;

@@ -63,10 +63,6 @@ inline const vx::Identifier* FindParamsIdentifier(const vx::Identifier* id, int,
 void FindParams_Terminate();
 
 // ---- shared helpers --------------------------------------------------------
-// The member of a class or its bases by name and kind (any kind when `kind` < 0).
-const vx::MemberSymbol* FindClassMember(const vx::ClassSymbol* c, std::string_view name, int kind = -1);
-// The next public data member or property after `current` (the first for null).
-const vx::MemberSymbol* NextMember(const vx::ClassSymbol* c, const vx::MemberSymbol* current);
 // The member's type, processed from its type string once when the library left it unset.
 vx::TypePtr MemberTypeOf(const vx::MemberSymbol* m);
 // A method type's function type; other types as they are.

@@ -62,13 +62,11 @@ struct ExpWalker {
   }
   const Expression* Function(const ClassFunction& f) {
     if (!f.body || !S(f.body->loc)) return nullptr;
-    const ClassSymbol* save = GetThis();
-    VxContext* top = GetTop();
+    const SavedScope scope;
     const ClassSymbol* k = MethodThisClass(f);
     SetThis(k ? k : expWalkedClass);
     if (auto r = Stmt(f.body.get())) return r;
-    SetThis(save);
-    SetTop(top);
+    scope.Restore();
     return nullptr;
   }
   const Expression* Stmt(const Statement* s) {
@@ -199,11 +197,9 @@ const Expression* FindExpTree(const AST* ast, int line, int charPos) {
       w.expWalkedClass = nullptr;
     } else if (ext->kind == kFunctionExternal && ext->function && ext->function->body &&
                w.H(ext->function->body->loc)) {
-      const ClassSymbol* save = GetThis();
-      VxContext* top = GetTop();
+      const SavedScope scope;
       if (auto r = w.Stmt(ext->function->body.get())) return r;
-      SetThis(save);
-      SetTop(top);
+      scope.Restore();
     }
   }
   return nullptr;

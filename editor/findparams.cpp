@@ -68,64 +68,23 @@ struct ParamsWalker {
   }
   const Identifier* Function(const ClassFunction& f) {
     if (!f.body || !S(f.body->loc)) return nullptr;
-    const ClassSymbol* save = GetThis();
-    VxContext* top = GetTop();
+    const SavedScope scope;
     const ClassSymbol* k = MethodThisClass(f);
     SetThis(k ? k : tip.tipWalkedClass);
     if (auto r = Stmt(f.body.get())) return r;
-    SetThis(save);
-    SetTop(top);
+    scope.Restore();
     return nullptr;
   }
   const Identifier* Inst(const Instantiation& inst) {
     const ClassSymbol* saveThis = GetThis();
     const ClassSymbol* cls = inst._class ? FindCls(inst._class->name) : nullptr;
     if (cls) SetThis(cls);
-    const bool started = !inst.insideLoc.empty() && Cmp(inst.insideLoc.start, line, charPos) <= 0;
-    const MemberSymbol* current = started && cls ? NextMember(cls, nullptr) : nullptr;
-    const MemberSymbol* method = nullptr;
-    bool inMethodGroup = false, done = false;
-    const Identifier* r = nullptr;
-    for (const auto& g : inst.members) {
-      if (!g || done || Cmp(g->loc.start, line, charPos) > 0) break;
-      if (g->kind == kDataMembersInit) {
-        if (!started || !cls) continue;
-        for (std::size_t i = 0; i < g->dataMembers.size(); ++i) {
-          const vx::MemberInit& mi = *g->dataMembers[i];
-          bool namedNotFound = false;
-          if (!mi.identifiers.empty() && mi.identifiers[0]) {
-            const std::string& name = mi.identifiers[0]->string;
-            const MemberSymbol* m = FindClassMember(cls, name, kDataMemberSymbol);
-            if (!m) m = FindClassMember(cls, name, kPropertySymbol);
-            method = nullptr;
-            if (m) {
-              current = m;
-            } else {
-              method = FindClassMember(cls, name, kMethodSymbol);
-              current = nullptr;
-              namedNotFound = true;
-            }
-          }
-          if (H(mi.realLoc)) {
-            r = MemberInit(mi);
-            done = true;
-            break;
-          }
-          if (Cmp(mi.realLoc.end, line, charPos) < 0) {
-            const bool lastHeld = i + 1 == g->dataMembers.size() && S(g->loc);
-            if (!namedNotFound && !lastHeld) {
-              current = NextMember(cls, current);
-              method = nullptr;
-            }
-          }
-        }
-      } else if (g->kind == kMethodMembersInit && g->function && S(g->loc)) {
-        inMethodGroup = true;
-        r = Function(*g->function);
-        done = true;
-      }
-    }
-    const bool inside = !inst.insideLoc.start.included && H(inst.insideLoc);
+    InstanceMembersAt at;
+    const Identifier* r = WalkInstanceMembers(
+        inst, cls, line, charPos, at, [this](const vx::MemberInit& mi) { return MemberInit(mi); },
+        [this](const MembersInit& g) { return Function(*g.function); });
+    const MemberSymbol *current = at.current, *method = at.method;
+    const bool inMethodGroup = at.inMethodGroup, inside = at.inside;
     if (!tip.tipCallDone && cls && inside && !inMethodGroup && (current || method)) {
       const MemberSymbol* m = method ? method : current;
       TypePtr t = MemberTypeOf(m);
@@ -304,13 +263,9 @@ const Identifier* FindParamsTree(const AST* ast, int line, int charPos) {
       r = w.Decl(*ext->declaration);
     } else if (ext->kind == kFunctionExternal && ext->function && ext->loc.InsideStrict(line, charPos) &&
                ext->function->body && ext->function->body->loc.InsideStrict(line, charPos)) {
-      const ClassSymbol* save = GetThis();
-      VxContext* top = GetTop();
+      const SavedScope scope;
       r = w.Stmt(ext->function->body.get());
-      if (!r) {
-        SetThis(save);
-        SetTop(top);
-      }
+      if (!r) scope.Restore();
     } else if (ext->kind == kClassExternal && ext->_class && ext->_class->loc.InsideStrict(line, charPos)) {
       tip.tipWalkedClass = ext->_class->symbol;
       bool held = false;

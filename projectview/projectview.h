@@ -2,6 +2,11 @@
 // folders, files and resources, and the owner of every command run on that
 // tree - build, relink, rebuild, install, run, clean, single-file compile,
 // the debug commands and the navigation from build-log lines to sources.
+// One class, its members defined by concern: the tree in projectview.cpp,
+// its editing in treeedit.cpp, the workspace's face and closing in
+// workspacemodel.cpp, the build commands in buildcommands.cpp, the debug
+// commands in debugcommands.cpp, the way from a log line to its source in
+// outputnavigation.cpp.
 //
 // It owns the open Workspace. The model reaches it as ProjectViewIface, the
 // shell as ProjectViewService (and the tool bar as WorkspaceModel); what it
@@ -77,7 +82,7 @@ class ProjectView : public QWidget,
   vide::Workspace* workspace() const { return workspace_.get(); }
   void setWorkspace(std::unique_ptr<vide::Workspace> workspace);
 
-  // ---------------------------------------------------------------- rows
+  // -------------------------------------------------- rows (projectview.cpp)
   // Adds the rows of `node`'s subtree under `parentRow` (top level for null).
   void AddNode(ProjectNode& node, QTreeWidgetItem* parentRow);
   // Removes the rows of `node`'s subtree and the node from its parent.
@@ -101,7 +106,7 @@ class ProjectView : public QWidget,
   // Opens the files of the selected rows; true when a selected row is a file.
   bool OpenSelectedNodes(bool noParsing);
 
-  // ---------------------------------------------------- tree editing
+  // --------------------------------------------- tree editing (treeedit.cpp)
   // The popup menu of a row: built for the node and the modifiers held at
   // the click (they choose the build items' output mode) and shown at
   // `globalPos`. True.
@@ -143,7 +148,7 @@ class ProjectView : public QWidget,
   // The folders the file dialogs start in (the workspace's folder once one is shown).
   const std::string& fileDialogFolder() const { return fileDialogFolder_; }
 
-  // ------------------------------------------------------ close and save
+  // ------------------------------------- close and save (workspacemodel.cpp)
   // The window's own close: without the parent closing a visible view only hides.
   bool OnClose(bool parentClosing);
   bool ConfirmSaveProjects();
@@ -152,7 +157,7 @@ class ProjectView : public QWidget,
   // Empties the logs and views the project view fed (before destruction).
   void OnDestroy();
 
-  // ------------------------------------------------------- build driver
+  // ---------------------------------------- build driver (buildcommands.cpp)
   bool DisplayCompilerLine(const CompilerConfig* compiler);
   bool PrepareCompiler(Project& project, const CompilerConfig* compiler, bool silent);
   bool PrepareMakefile(Project& project, PrepareMakefileMethod method, const CompilerConfig* compiler,
@@ -190,7 +195,7 @@ class ProjectView : public QWidget,
   bool DebugCompile(MenuItem item, unsigned modifiers = modNone);
   bool DebugGenerateSymbols(MenuItem item, unsigned modifiers = modNone);
 
-  // ------------------------------------------------------ debug commands
+  // -------------------------------------- debug commands (debugcommands.cpp)
   bool DebugStart() override;
   bool DebugRestart();
   bool DebugResume();
@@ -200,7 +205,7 @@ class ProjectView : public QWidget,
   bool DebugStepOver(bool skipBreakpoints);
   bool DebugStepOut(bool skipBreakpoints);
 
-  // ------------------------------------------------- output navigation
+  // -------------------------------- output navigation (outputnavigation.cpp)
   void GoToError(const std::string& line, bool noParsing, const std::string& objectFileExt);
   // The node of the document whose file is `fileName`: in `project`, or in
   // every project when null. Excluded nodes only with `acceptExcluded`; in
@@ -262,7 +267,8 @@ class ProjectView : public QWidget,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class Pump;
+  // The build's turns of the event loop (buildcommands.cpp).
+  std::unique_ptr<BuildPump> MakePump() const;
   void UpdateRowText(const ProjectNode& node);
   void SetRowIcon(QTreeWidgetItem* row, NodeIcons icon);
   void DeleteRows(ProjectNode& node);
@@ -276,8 +282,28 @@ class ProjectView : public QWidget,
   Project* MainProject() const;
   std::unique_ptr<WorkspaceBuildContext> MakeBuildContext();
   void SetBuildState(BuildState state, bool debugMenus);
-  // Saves the modified documents of `project` that lie within a node of `nodes`.
-  bool SaveBeforeFileOperation(Project& project, const std::vector<ProjectNode*>& nodes, bool cObjectMode);
+  // Prepares the build (a fresh log, the compiler line), logs `format` with the project's and the
+  // configuration's names, and builds; with `freshLog` false the log goes on without the compiler line.
+  bool AnnounceAndBuild(Project& project, BuildType buildType, const CompilerConfig* compiler, ProjectConfig* config,
+                        int bitDepth, BuildOutputMode outputMode, const char* format, bool freshLog);
+  // The debugger holds `config` of `project` and the user keeps the session (asked as `title`),
+  // or it did not stop for `stopFor`: the command leaves the project alone.
+  bool KeepsDebugSession(Project& project, ProjectConfig* config, const CompilerConfig* compiler, BuildType stopFor,
+                         const std::string& title);
+  // What relink, rebuild and install act on: the project `item` chooses, its active configuration and
+  // the compiler in use; none without a project or when its debug session is kept.
+  struct BuildTarget {
+    Project& project;
+    ProjectConfig* config;
+    std::shared_ptr<CompilerConfig> compiler;
+  };
+  std::optional<BuildTarget> ChooseBuildTarget(MenuItem item, const std::string& title, BuildType stopFor);
+  // The start of a compile or clean of `nodes`: the modified documents of `project` that lie within
+  // one of them are saved, then the build is prepared. False when a document could not be saved.
+  bool PrepareFileOperation(Project& project, const std::vector<ProjectNode*>& nodes, bool cObjectMode);
+  // A debug compile of the current row: a project is built first, a file compiled; then, unless that
+  // was stopped, `compileMode` runs on the row.
+  bool CompileRowAfterBuild(MenuItem item, unsigned modifiers, SingleFileCompileMode compileMode);
   // The path a no-location line resolves to (a makefile, a resource, a node, an object's source).
   std::optional<std::string> ResolveNamedFile(const std::string& fileText, const std::string& objectFileExt);
   bool DebugBuildFirst();
@@ -306,7 +332,7 @@ class ProjectView : public QWidget,
   QTreeWidget* fileList_ = nullptr;
   std::unique_ptr<vide::Workspace> workspace_;
   std::unordered_map<const ProjectNode*, QTreeWidgetItem*> rows_;
-  std::unique_ptr<Pump> pump_;
+  std::unique_ptr<BuildPump> pump_;
   QPointer<QMenu> popupMenu_;
   pdialogs::ProjectSettings* projectSettingsDialog_ = nullptr;
   BuildOutputMode popupBuildOutputMode_ = BuildOutputMode::normal;

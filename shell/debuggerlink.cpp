@@ -24,19 +24,6 @@ namespace {
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-CodeEditorIface* EditorOf(IDEWorkSpace& ide, const std::string& absolutePath) {
-  const QString wanted = QString::fromStdString(absolutePath);
-  CodeEditorIface* caseless = nullptr;
-  for (QMdiSubWindow* w : ide.subWindowList()) {
-    auto* editor = dynamic_cast<CodeEditorIface*>(w->widget());
-    if (!editor) continue;
-    const QString name = QString::fromStdString(editor->fileName());
-    if (name == wanted) return editor;
-    if (!caseless && name.compare(wanted, Qt::CaseInsensitive) == 0) caseless = editor;
-  }
-  return caseless;
-}
-
 }  // namespace
 
 ShellDebugger::ShellDebugger(IDEWorkSpace& ide)
@@ -196,7 +183,7 @@ bool ShellDebugger::OpenFile(const std::string& absolutePath, bool visible) {
 }
 
 bool ShellDebugger::GoToLine(const std::string& absolutePath, int line) {
-  CodeEditorIface* editor = EditorOf(ide_, absolutePath);
+  CodeEditorIface* editor = ide_.CodeEditorOfFile(QString::fromStdString(absolutePath));
   if (!editor || line < 1) return false;
   return editor->GoToLineNum(line - 1);
 }

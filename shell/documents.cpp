@@ -72,6 +72,18 @@ QWidget* IDEWorkSpace::ActivateDocumentByFileName(const QString& fileName) {
   return caseless->widget();
 }
 
+CodeEditorIface* IDEWorkSpace::CodeEditorOfFile(const QString& absolutePath) const {
+  CodeEditorIface* caseless = nullptr;
+  for (QMdiSubWindow* w : subWindowList()) {
+    auto* editor = dynamic_cast<CodeEditorIface*>(w->widget());
+    if (!editor) continue;
+    const QString name = QString::fromStdString(editor->fileName());
+    if (name == absolutePath) return editor;
+    if (!caseless && name.compare(absolutePath, Qt::CaseInsensitive) == 0) caseless = editor;
+  }
+  return caseless;
+}
+
 QWidget* IDEWorkSpace::MakeEmptyDocument(const QString& path, bool maximize) {
   DocumentOptions options;
   options.emptyNamed = true;

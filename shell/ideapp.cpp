@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QMenu>
 #include <QTranslator>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "buildsystem/driver/buildenv.h"
+#include "runtime/sys/file.h"
 #include "buildsystem/driver/projectbuild.h"
 #include "project/legacyproject.h"
 #include "project/projectfile.h"
@@ -111,8 +114,37 @@ public:
       for (const auto& p : ws->projects) projects.push_back(p.get());
     return projects;
   }
+  // Replace in Files reaches open code editors through their documents' text face.
+  std::vector<std::string> OpenDocumentFiles() override {
+    std::vector<std::string> files;
+    for (QMdiSubWindow* w : app_.ide().subWindowList())
+      if (Document* d = TextDocument(w)) files.push_back(d->FileName());
+    return files;
+  }
+  std::optional<std::string> OpenDocumentText(const std::string& path) override {
+    Document* d = DocumentFor(path);
+    return d ? d->DocumentText() : std::nullopt;
+  }
+  bool ReplaceInOpenDocument(const std::string& path, const std::vector<TextRange>& ranges,
+                             std::string_view text) override {
+    Document* d = DocumentFor(path);
+    if (!d) return false;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const TextRange& r : ranges) spans.emplace_back(r.start, r.length);
+    return d->ReplaceTextRanges(spans, text);
+  }
 
 private:
+  static Document* TextDocument(QMdiSubWindow* w) {
+    Document* d = IDEWorkSpace::DocumentOf(w);
+    return d && d->DocumentKind() == Document::Kind::codeEditor && !d->FileName().empty() ? d : nullptr;
+  }
+  Document* DocumentFor(const std::string& path) {
+    for (QMdiSubWindow* w : app_.ide().subWindowList())
+      if (Document* d = TextDocument(w); d && d->FileName() == path) return d;
+    return nullptr;
+  }
+
   IDEApp& app_;
 };
 
@@ -337,11 +369,15 @@ bool IDEApp::LoadCrossPlatformMk() {
 
 void IDEApp::ApplyLanguage(const std::string& code) {
   // The stored language applies to this process at once: no restart.
-  if (translator_) {
-    QCoreApplication::removeTranslator(translator_.get());
-    translator_.reset();
-  }
+  for (auto* t : {&translator_, &toolkitTranslator_})
+    if (*t) {
+      QCoreApplication::removeTranslator(t->get());
+      t->reset();
+    }
   if (code.empty() || code == "en") return;
+  // The toolkit's buttons, file dialogs and context menus; the IDE's own texts have no catalogue yet.
+  if ((toolkitTranslator_ = dialogs::LoadToolkitTranslation(code)))
+    QCoreApplication::installTranslator(toolkitTranslator_.get());
   auto t = std::make_unique<QTranslator>();
   if (t->load(QString(":/translations/vardo-ide_%1.qm").arg(QString::fromStdString(code)))) {
     QCoreApplication::installTranslator(t.get());
@@ -384,7 +420,9 @@ bool IDEApp::Init() {
       ide().SetStatusText(vide::tr("The settings could not be saved."));
   });
 
-  // 8. No duck model ships with the IDE: the Rubber Duck item stays disabled.
+  // 8. The rubber duck's model, where the installation has it.
+  if (auto duck = GetInstalledFileOrFolder("samples", "3D/Pelomir/models/duck/duck.3DS", vardo::sys::isFile))
+    w.SetRubberDuckModel(QString::fromStdString(*duck));
   // 9. The compiler library runs inside the IDE.
   compilerContext_->SetInIDE(true);
 
@@ -418,7 +456,8 @@ bool IDEApp::Init() {
   const auto& languages = dialogs::Languages();
   w.languageItems.clear();
   for (size_t i = 0; i < languages.size(); ++i) {
-    QAction* item = w.languageMenu->addAction(QString::fromStdString(languages[i].name));
+    QAction* item =
+        w.languageMenu->addAction(dialogs::LanguageFlag(languages[i]), QString::fromStdString(languages[i].name));
     item->setCheckable(true);
     item->setData(static_cast<int>(i));
     w.languageGroup()->addAction(item);

@@ -1,28 +1,16 @@
+// The workspace window itself: the docked views and the settings they show,
+// the document windows, their layout and activation, the status bar, closing
+// and shut-down.
 #include "shell/ideworkspace.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QApplication>
-#include <QColorDialog>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFontDatabase>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenuBar>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPainter>
-#include <QProcess>
 #include <QStatusBar>
-#include <QUrl>
-
-#include <set>
 
 #include "shell/idemainframe.h"
 #include "shell/idetoolbar.h"
@@ -36,41 +24,9 @@
 
 namespace vide {
 
-// MenuPlacement ------------------------------------------------------------
-
-void MenuPlacement::Merge(const QList<QAction*>& actions) {
-  Clear();
-  if (!menu_) return;
-  for (QAction* a : actions) {
-    if (anchor_)
-      menu_->insertAction(anchor_, a);
-    else
-      menu_->addAction(a);
-    merged_.push_back(a);
-  }
-  if (!anchor_) menu_->menuAction()->setVisible(!merged_.isEmpty());
-}
-
-void MenuPlacement::Clear() {
-  if (!menu_) return;
-  for (QAction* a : merged_) menu_->removeAction(a);
-  merged_.clear();
-  if (!anchor_) menu_->menuAction()->setVisible(false);
-}
-
 // Construction ---------------------------------------------------------------
 
 namespace {
-// "Save All" with mnemonic L -> "Save A&ll": the first occurrence of the letter, ignoring case.
-QString WithMnemonic(const QString& text, char mnemonic) {
-  QString t = text;
-  t.replace("&", "&&");
-  if (!mnemonic) return t;
-  const int at = t.indexOf(QChar(mnemonic), 0, Qt::CaseInsensitive);
-  if (at >= 0) t.insert(at, '&');
-  return t;
-}
-
 QLabel* NewField(const QString& text, int width) {
   auto* f = new QLabel(text);
   f->setFixedWidth(width);
@@ -137,6 +93,7 @@ IDEWorkSpace::IDEWorkSpace(IDEMainFrame& frame) : QMdiArea(&frame), frame_(frame
   }
 
   CreateMenus();
+  ConnectCommands();
 
   connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
     QMdiSubWindow* previous = previousClient_;
@@ -168,329 +125,6 @@ IDEWorkSpace::~IDEWorkSpace() {
   // ideSettings has one owner, the settings container: nothing here releases it.
   CloseHelpViewer();
   if (outputView) outputView->SetHandlers(nullptr);
-}
-
-QAction* IDEWorkSpace::Item(QMenu* menu, const char* text, char mnemonic, const QKeySequence& accel,
-                            const char* icon, bool enabled) {
-  auto* a = new QAction(WithMnemonic(vide::tr(text), mnemonic), this);
-  if (!accel.isEmpty()) a->setShortcut(accel);
-  if (icon) a->setIcon(QIcon(QString(":/") + icon));
-  a->setEnabled(enabled);
-  if (menu) menu->addAction(a);
-  return a;
-}
-
-QMenu* IDEWorkSpace::SubMenu(QMenu* parent, const char* text, char mnemonic, bool translate) {
-  auto* m = new QMenu(WithMnemonic(translate ? vide::tr(text) : QString::fromUtf8(text), mnemonic), this);
-  if (parent)
-    parent->addMenu(m);
-  else
-    menus_.push_back(m);
-  return m;
-}
-
-void IDEWorkSpace::CreateMenus() {
-  using K = QKeySequence;
-  const bool off = false;
-
-  fileMenu = SubMenu(nullptr, "File", 'F');
-  fileNewItem = Item(fileMenu, "New", 'N', K("Ctrl+N"), "actions/docNew.svg");
-  fileOpenItem = Item(fileMenu, "Open...", 'O', K("Ctrl+O"), "actions/docOpen.svg");
-  fileCloseItem = Item(fileMenu, "Close", 'C', K("Ctrl+F4"));
-  fileMenu->addSeparator();
-  fileSaveItem = Item(fileMenu, "Save", 'S', K("Ctrl+S"), "actions/docSave.svg");
-  fileSaveAsItem = Item(fileMenu, "Save As...", 'A');
-  fileSaveAllItem = Item(fileMenu, "Save All", 'L', {}, "actions/docSaveAll.svg");
-  fileMenu->addSeparator();
-  findInFilesItem = Item(fileMenu, "Find In Files...", 'F', K("Ctrl+Shift+F"));
-  replaceInFilesItem = Item(fileMenu, "Replace In Files...", 'E', K("Ctrl+Shift+R"));
-  fileMenu->addSeparator();
-  globalSettingsItem = Item(fileMenu, "Global Settings...", 'G');
-  fileMenu->addSeparator();
-  recentFilesMenu = SubMenu(fileMenu, "Recent Files", 'R');
-  recentProjectsMenu = SubMenu(fileMenu, "Recent Projects", 'P');
-  fileMenu->addSeparator();
-  exitItem = Item(fileMenu, "Exit", 'X', K("Alt+F4"));
-
-  editMenu_ = SubMenu(nullptr, "Edit", 'E');
-  editMenuPlacement = MenuPlacement(editMenu_, nullptr);
-  editMenu_->menuAction()->setVisible(false);
-
-  projectMenu = SubMenu(nullptr, "Project", 'P');
-  projectNewItem = Item(projectMenu, "New...", 'N', K("Ctrl+Shift+N"), "actions/projNew.svg");
-  projectOpenItem = Item(projectMenu, "Open...", 'O', K("Ctrl+Shift+O"), "actions/projOpen.svg");
-  projectQuickItem = Item(projectMenu, "Quick...", 'Q', K("F7"), nullptr, off);
-  projectAddItem = Item(projectMenu, "Add project to workspace...", 'A', K("Ctrl+Shift+A"), "actions/projAdd.svg", off);
-  projectCloseItem = Item(projectMenu, "Close", 'C', {}, nullptr, off);
-  projectMenu->addSeparator();
-  projectSettingsItem = Item(projectMenu, "Settings...", 'S', K("Alt+F7"), nullptr, off);
-  projectMenu->addSeparator();
-  projectBrowseItem = Item(projectMenu, "Browse Project Folder", 'P', {}, nullptr, off);
-  projectMenu->addSeparator();
-  projectRunItem = Item(projectMenu, "Run", 'R', K("Ctrl+F5"), "actions/run.svg", off);
-  projectBuildItem = Item(projectMenu, "Build", 'B', K("F7"), "actions/build.svg", off);
-  projectLinkItem = Item(projectMenu, "Relink", 'L', {}, "actions/relink.svg", off);
-  projectRebuildItem = Item(projectMenu, "Rebuild", 'D', K("Shift+F7"), "actions/rebuild.svg", off);
-  projectCleanTargetItem = Item(projectMenu, "Clean Target", 'G', {}, "actions/clean.svg", off);
-  projectCleanItem = Item(projectMenu, "Clean", 'E', {}, "actions/clean.svg", off);
-  projectRealCleanItem = Item(projectMenu, "Real Clean", 0, {}, "actions/clean.svg", off);
-  projectRegenerateItem = Item(projectMenu, "Regenerate Makefile", 'M', {}, "actions/regMakefile.svg", off);
-  // In no menu: the project view's popup takes its icon and command from it.
-  projectInstallItem = Item(nullptr, "Install", 'I', {}, "status/software-update-available.svg", off);
-
-  debugMenu = SubMenu(nullptr, "Debug", 'D');
-  debugStartItem = Item(debugMenu, "Start", 'S', K("F5"), "actions/debug.svg", off);
-  debugRestartItem = Item(debugMenu, "Restart", 'R', K("Ctrl+Shift+F5"), "actions/restart.svg", off);
-  debugBreakItem = Item(debugMenu, "Break", 'B', K(Qt::CTRL | Qt::Key_Pause), "actions/pause.svg", off);
-  debugStopItem = Item(debugMenu, "Stop", 'P', K("Shift+F5"), "actions/stopDebug.svg", off);
-  debugMenu->addSeparator();
-  debugRubberDuckItem = Item(debugMenu, "Rubber Duck", 0, {}, nullptr, off);
-  debugRubberDuckItem->setCheckable(true);
-  debugMenu->addSeparator();
-  debugStepIntoItem = Item(debugMenu, "Step Into", 'I', K("F11"), "actions/stepInto.svg", off);
-  debugStepOverItem = Item(debugMenu, "Step Over", 'V', K("F10"), "actions/stepOver.svg", off);
-  debugSkipStepOverItem = Item(debugMenu, "Step Over Skipping Breakpoints", 'E', K("Shift+F10"),
-                               "actions/stepOverSkipBreak.svg", off);
-  debugStepOutItem = Item(debugMenu, "Step Out", 'O', K("Shift+F11"), "actions/stepOut.svg", off);
-  debugSkipStepOutItem = Item(debugMenu, "Step Out Skipping Breakpoints", 'N', K("Ctrl+Shift+F11"),
-                              "actions/skipBreaks.svg", off);
-  // The code editor's four Run To Cursor items go here while it is active.
-  const char* rtc[4][2] = {{"Run To Cursor", "C"},
-                           {"Run To Cursor Skipping Breakpoints", "U"},
-                           {"Run To Cursor At Same Level", "L"},
-                           {"Run To Cursor At Same Level Skipping Breakpoints", "G"}};
-  for (int i = 0; i < 4; ++i) {
-    QAction* anchor = Item(debugMenu, rtc[i][0], rtc[i][1][0]);
-    anchor->setVisible(false);
-    runToCursorPlacements[i] = MenuPlacement(debugMenu, anchor);
-  }
-
-  imageMenu_ = SubMenu(nullptr, "Image", 'I');
-  imageMenuPlacement = MenuPlacement(imageMenu_, nullptr);
-  imageMenu_->menuAction()->setVisible(false);
-
-  viewMenu = SubMenu(nullptr, "View", 'V');
-  viewProjectViewItem = Item(viewMenu, "Project View", 'J', K("Alt+0"), nullptr, off);
-  viewDesignerItem = Item(viewMenu, "View Designer", 'D', K("F8"));
-  viewCodeItem = Item(viewMenu, "View Code", 'C', K("F8"));
-  viewPropertiesItem = Item(viewMenu, "View Properties", 'P', K("F4"));
-  viewMethodsItem = Item(viewMenu, "View Methods", 'M', K("F4"));
-  viewToolBoxItem = Item(viewMenu, "View Toolbox", 'X', K("F12"));
-  viewOutputItem = Item(viewMenu, "Output", 'O', K("Alt+2"));
-  viewWatchesItem = Item(viewMenu, "Watches", 'W', K("Alt+3"));
-  viewThreadsItem = Item(viewMenu, "Threads", 'T', K("Alt+4"));
-  viewBreakpointsItem = Item(viewMenu, "Breakpoints", 'B', K("Alt+5"));
-  viewCallStackItem = Item(viewMenu, "Call Stack", 'S', K("Alt+7"));
-  viewAllDebugViewsItem = Item(viewMenu, "All Debug Views", 'A', K("Alt+9"));
-  viewMenu->addSeparator();
-  viewColorPickerItem = Item(viewMenu, "Color Picker...", 'C', K("Ctrl+Shift+C"));
-  viewMenu->addSeparator();
-  driversMenu = SubMenu(viewMenu, "Graphics Driver", 'V');
-  driverGroup_ = new QActionGroup(this);
-  driverGroup_->setExclusive(true);
-  driverItems[0] = Item(driversMenu, "GDI", 0);
-  driverItems[1] = Item(driversMenu, "OpenGL", 0);
-  for (int i = 0; i < 2; ++i) {
-    driverItems[i]->setText(i ? "OpenGL" : "GDI");
-    driverItems[i]->setCheckable(true);
-    driverItems[i]->setData(i);
-    driverGroup_->addAction(driverItems[i]);
-    connect(driverItems[i], &QAction::triggered, this, [this, i] { MenuSelectDriver(i); });
-  }
-  viewMenu->addSeparator();
-  languageMenu = SubMenu(viewMenu, "Language", 'L', false);  // caption not translated
-  languageGroup_ = new QActionGroup(this);
-  languageGroup_->setExclusive(true);
-
-  windowMenu = SubMenu(nullptr, "Window", 'W');
-  QAction* closeAll = Item(windowMenu, "Close All", 'L');
-  windowMenu->addSeparator();
-  QAction* next = Item(windowMenu, "Next", 'N', K("F6"));
-  QAction* previous = Item(windowMenu, "Previous", 'P', K("Shift+F6"));
-  windowMenu->addSeparator();
-  QAction* cascade = Item(windowMenu, "Cascade", 'C');
-  QAction* tileH = Item(windowMenu, "Tile Horizontally", 'H');
-  QAction* tileV = Item(windowMenu, "Tile Vertically", 'V');
-  QAction* arrange = Item(windowMenu, "Arrange Icons", 'A');
-  windowMenu->addSeparator();
-  QAction* windows = Item(windowMenu, "Windows...", 'W');
-
-  helpMenu = SubMenu(nullptr, "Help", 'H');
-  QAction* apiReference = Item(helpMenu, "API Reference", 'R', K("F1"));
-  helpMenu->addSeparator();
-  QAction* orthemis = Item(helpMenu, "Vardo Orthemis [work in progress]", 'T');
-  helpMenu->addSeparator();
-  QAction* docFolder = Item(helpMenu, "Documentation Folder", 'D');
-  QAction* samplesFolder = Item(helpMenu, "Samples Folder", 'S');
-  QAction* extrasFolder = Item(helpMenu, "Extras Folder", 'X');
-  helpMenu->addSeparator();
-  QAction* forums = Item(helpMenu, "Community Forums", 'F');
-  helpMenu->addSeparator();
-  QAction* about = Item(helpMenu, "About...", 'A');
-
-  for (QMenu* m : menus_) frame_.menuBar()->addMenu(m);
-  // The shortcuts work wherever the focus is in the main window.
-  for (QAction* a : findChildren<QAction*>()) a->setShortcutContext(Qt::ApplicationShortcut);
-  for (QMenu* m : menus_) frame_.addActions(m->actions());
-
-  // Commands --------------------------------------------------------------
-  using C = ProjectViewService::Command;
-  connect(fileCloseItem, &QAction::triggered, this, [this] { closeActiveSubWindow(); });
-  connect(fileSaveItem, &QAction::triggered, this, [this] {
-    auto* e = dynamic_cast<PlainCodeEditor*>(ActiveDocument());
-    if (!e) return;
-    if (e->FileName().empty())
-      fileSaveAsItem->trigger();
-    else if (!e->Save())
-      SetStatusText(tr("Unable to save %1").arg(QString::fromStdString(e->FileName())));
-    else
-      OnDocumentSaved(e->FileName());
-  });
-  connect(fileSaveAllItem, &QAction::triggered, this, &IDEWorkSpace::MenuFileSaveAll);
-  connect(fileNewItem, &QAction::triggered, this, [this] {
-    QWidget* editor = documentFactory_ ? documentFactory_(QString(), DocumentOptions{}) : nullptr;
-    if (!editor) {
-      editor = new PlainCodeEditor;
-      editor->setWindowTitle(tr("Untitled"));
-    }
-    AddDocument(editor);
-    UpdateDockedViewsLayout(false);
-  });
-  connect(fileSaveAsItem, &QAction::triggered, this, [this] {
-    auto* e = dynamic_cast<PlainCodeEditor*>(ActiveDocument());
-    if (!e) return;
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save As"), QString::fromStdString(e->FileName()));
-    if (path.isEmpty()) return;
-    if (!e->SaveAs(path))
-      SetStatusText(tr("Unable to save %1").arg(path));
-    else
-      OnDocumentSaved(e->FileName());
-  });
-  // Commands whose windows come with later parts of the IDE say so instead of doing nothing.
-  connect(projectCloseItem, &QAction::triggered, this, [this] {
-    if (!projectView_ || DontTerminateDebugSession(tr("Project Close"))) return;
-    CloseWorkspace();
-  });
-  connect(projectOpenItem, &QAction::triggered, this, &IDEWorkSpace::MenuProjectOpen);
-  connect(globalSettingsItem, &QAction::triggered, this, [this] {
-    if (globalSettingsCommand)
-      globalSettingsCommand();
-    else
-      SetStatusText(tr("%1 is not available yet.").arg(globalSettingsItem->text().remove('&')));
-  });
-  for (QAction* a : {findInFilesItem, replaceInFilesItem})
-    connect(a, &QAction::triggered, this, [this, a] {
-      if (findInFilesCommand)
-        findInFilesCommand(a == replaceInFilesItem);
-      else
-        SetStatusText(tr("%1 is not available yet.").arg(a->text().remove('&')));
-    });
-  connect(projectNewItem, &QAction::triggered, this, [this] {
-    if (DontTerminateDebugSession(tr("New Project"))) return;
-    if (newProjectCommand)
-      newProjectCommand(QString(), QString());
-    else
-      SetStatusText(tr("%1 is not available yet.").arg(projectNewItem->text().remove('&')));
-  });
-  connect(projectQuickItem, &QAction::triggered, this, [this] {
-    SetStatusText(tr("%1 is not available yet.").arg(projectQuickItem->text().remove('&')));
-  });
-  connect(fileOpenItem, &QAction::triggered, this, &IDEWorkSpace::MenuFileOpen);
-  connect(projectAddItem, &QAction::triggered, this, &IDEWorkSpace::MenuProjectAdd);
-  connect(exitItem, &QAction::triggered, &frame_, &QWidget::close);
-  connect(projectBuildItem, &QAction::triggered, this, [this] {
-    if (!projectView_) return;
-    if (projectView_->BuildInProgress() != BuildState::none)
-      projectView_->SetStopBuild(true);
-    else
-      RunProjectCommand(C::build);
-  });
-  const std::pair<QAction*, C> forwarded[] = {
-      {projectSettingsItem, C::settings}, {projectBrowseItem, C::browseFolder}, {projectRunItem, C::run},
-      {projectLinkItem, C::relink},       {projectRebuildItem, C::rebuild},     {projectRegenerateItem, C::regenerateMakefile},
-      {projectInstallItem, C::install},   {debugRestartItem, C::debugRestart},  {debugStopItem, C::debugStop},
-      {debugStepIntoItem, C::debugStepInto}, {debugStepOverItem, C::debugStepOver},
-      {debugSkipStepOverItem, C::debugStepOverSkip}, {debugStepOutItem, C::debugStepOut},
-      {debugSkipStepOutItem, C::debugStepOutSkip}};
-  for (auto [item, command] : forwarded)
-    connect(item, &QAction::triggered, this, [this, command = command] { RunProjectCommand(command); });
-  for (auto [item, command] : {std::pair{projectCleanTargetItem, C::cleanTarget}, std::pair{projectCleanItem, C::clean},
-                               std::pair{projectRealCleanItem, C::realClean}})
-    connect(item, &QAction::triggered, this, [this, command = command] {
-      if (debugger_) debugger_->Stop();
-      RunProjectCommand(command);
-    });
-  connect(debugBreakItem, &QAction::triggered, this, [this] {
-    if (projectView_ && projectView_->BuildInProgress() == BuildState::none) RunProjectCommand(C::debugBreak);
-  });
-  connect(debugStartItem, &QAction::triggered, this, [this] {
-    if (debugger_ && debugger_->IsActive())
-      RunProjectCommand(C::debugResume);
-    else
-      MenuDebugStart();
-  });
-
-  connect(viewProjectViewItem, &QAction::triggered, this, [this] {
-    if (projectViewDock_) {
-      projectViewDock_->show();
-      projectViewDock_->raise();
-      DockVisibilityChanged();
-    }
-  });
-  connect(viewCodeItem, &QAction::triggered, this, [this] {
-    if (QMdiSubWindow* w = activeSubWindow()) {
-      w->show();
-      w->widget()->setFocus();
-    }
-  });
-  connect(viewPropertiesItem, &QAction::triggered, this, [this] {
-    sheet->setSheetSelected(SheetType::properties);
-    sheet->Show();
-  });
-  connect(viewMethodsItem, &QAction::triggered, this, [this] {
-    sheet->setSheetSelected(SheetType::methods);
-    sheet->Show();
-  });
-  connect(viewToolBoxItem, &QAction::triggered, this, [this] { toolBox->Show(); });
-  connect(viewOutputItem, &QAction::triggered, this, [this] { outputView->Show(); });
-  connect(viewWatchesItem, &QAction::triggered, this, [this] { watchesView->Show(); });
-  connect(viewThreadsItem, &QAction::triggered, this, [this] { threadsView->Show(); });
-  connect(viewBreakpointsItem, &QAction::triggered, this, [this] { breakpointsView->Show(); });
-  connect(viewCallStackItem, &QAction::triggered, this, [this] { callStackView->Show(); });
-  connect(viewAllDebugViewsItem, &QAction::triggered, this, [this] {
-    outputView->Show();
-    watchesView->Show();
-    threadsView->Show();
-    callStackView->Show();
-    breakpointsView->Show();
-  });
-  connect(viewColorPickerItem, &QAction::triggered, this, [this] { QColorDialog::getColor(Qt::white, this); });
-
-  connect(closeAll, &QAction::triggered, this, &QMdiArea::closeAllSubWindows);
-  connect(next, &QAction::triggered, this, &QMdiArea::activateNextSubWindow);
-  connect(previous, &QAction::triggered, this, &QMdiArea::activatePreviousSubWindow);
-  connect(cascade, &QAction::triggered, this, &QMdiArea::cascadeSubWindows);
-  connect(tileH, &QAction::triggered, this, [this] { TileDocuments(true); });
-  connect(tileV, &QAction::triggered, this, [this] { TileDocuments(false); });
-  connect(arrange, &QAction::triggered, this, &IDEWorkSpace::ArrangeIcons);
-  connect(windows, &QAction::triggered, this, &IDEWorkSpace::MenuWindows);
-
-  connect(apiReference, &QAction::triggered, this, &IDEWorkSpace::MenuHelpApiReference);
-  for (QAction* a : {orthemis, docFolder, samplesFolder, extrasFolder})
-    connect(a, &QAction::triggered, this, [this, a] {
-      SetStatusText(tr("%1 is not installed.").arg(a->text().remove('&')));
-    });
-  connect(forums, &QAction::triggered, this, [] {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/forums")));
-  });
-  connect(about, &QAction::triggered, this, [this] {
-    if (aboutCommand) {
-      aboutCommand();
-      return;
-    }
-    QMessageBox::about(this, tr("About Vardo IDE"),
-                       tr("Vardo IDE %1\nAn IDE for the Vx language.").arg(QCoreApplication::applicationVersion()));
-  });
 }
 
 // Services -------------------------------------------------------------------
@@ -547,20 +181,6 @@ void IDEWorkSpace::SetProjectView(std::unique_ptr<ProjectViewService> view) {
 }
 
 Prompter* IDEWorkSpace::prompter() const { return prompter_ ? prompter_ : messageBoxes_.get(); }
-
-bool IDEWorkSpace::hasOpenedCodeEditors() const {
-  for (QMdiSubWindow* w : subWindowList()) {
-    Document* d = DocumentOf(w);
-    if (d && d->DocumentKind() == Document::Kind::codeEditor && w->isVisible() && !d->FileName().empty())
-      return true;
-  }
-  return false;
-}
-
-bool IDEWorkSpace::areDebugMenusUnavailable() const {
-  return !project() || !projectView_->IsTargetExecutable() ||
-         projectView_->BuildInProgress() == BuildState::buildingMainProject;
-}
 
 // Documents ------------------------------------------------------------------
 
@@ -681,42 +301,19 @@ void IDEWorkSpace::OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previo
     if (compilerContext_) compilerContext_->SetActiveDesigner(doc->DesignerHandle());
     sheet->setCodeEditor(doc);
     toolBox->setCodeEditor(doc);
-    viewDesignerItem->setVisible(true);
-    if (isActiveChild) {
-      viewCodeItem->setVisible(false);
-      viewDesignerItem->setShortcut(QKeySequence("F8"));
-    } else {
-      viewCodeItem->setVisible(true);
-      viewCodeItem->setShortcut(QKeySequence("F8"));
-      viewDesignerItem->setShortcut({});
-    }
   } else if (doc && doc->DocumentKind() == Document::Kind::designer) {
     Document* editor = doc->CodeEditorDocument();
     pointCompilerAt(editor);
     if (compilerContext_) compilerContext_->SetActiveDesigner(doc->DesignerHandle());
     sheet->setCodeEditor(editor);
     toolBox->setCodeEditor(editor);
-    viewCodeItem->setVisible(true);
-    if (isActiveChild) {
-      viewDesignerItem->setVisible(false);
-      viewCodeItem->setShortcut(QKeySequence("F8"));
-    } else {
-      viewDesignerItem->setVisible(true);
-      viewDesignerItem->setShortcut(QKeySequence("F8"));
-      viewCodeItem->setShortcut({});
-    }
   } else {
     sheet->setCodeEditor(nullptr);
     toolBox->setCodeEditor(nullptr);
     if (compilerContext_) compilerContext_->SetActiveDesigner(nullptr);
-    viewDesignerItem->setVisible(false);
-    viewCodeItem->setVisible(false);
   }
+  UpdateDesignerCodeItems(doc, isActiveChild);
   UpdateSheetMenuItems(sheet->sheetSelected() == SheetType::properties);
-
-  // Dynamic items go with the document that made them.
-  if (projectCompileItem) delete projectCompileItem.data();
-  projectCompileItem = nullptr;
 
   ClearStatusFields();
   if (doc && doc->DocumentKind() == Document::Kind::codeEditor) {
@@ -740,36 +337,8 @@ void IDEWorkSpace::OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previo
     }
   }
 
-  // Edit menu: the active document's own.
-  editMenuPlacement.Merge(doc && doc->EditMenu() ? doc->EditMenu()->actions() : QList<QAction*>{});
-
-  if (doc && doc->DocumentKind() == Document::Kind::codeEditor && project()) {
-    std::optional<std::string> name = projectView_->CompileNodeName(doc->FileName());
-    if (name) {
-      auto* item = new QAction(WithMnemonic(tr("Compile %1").arg(QString::fromStdString(*name)), 'C'), this);
-      item->setShortcut(QKeySequence("Ctrl+F7"));
-      item->setShortcutContext(Qt::ApplicationShortcut);
-      item->setEnabled(projectView_->BuildInProgress() == BuildState::none);
-      connect(item, &QAction::triggered, this, &IDEWorkSpace::MenuCompileActiveDocument);
-      projectMenu->addAction(item);
-      frame_.addAction(item);
-      projectCompileItem = item;
-    }
-  }
-}
-
-void IDEWorkSpace::UpdateSheetMenuItems(bool sheetShowsProperties) {
-  const bool sheetActive = sheet->isVisible() && InsideOf(QApplication::focusWidget(), sheet);
-  if (sheetActive) {
-    viewMethodsItem->setVisible(sheetShowsProperties);
-    viewPropertiesItem->setVisible(!sheetShowsProperties);
-    (sheetShowsProperties ? viewMethodsItem : viewPropertiesItem)->setShortcut(QKeySequence("F4"));
-  } else {
-    viewMethodsItem->setVisible(true);
-    viewPropertiesItem->setVisible(true);
-    viewMethodsItem->setShortcut(sheetShowsProperties ? QKeySequence("F4") : QKeySequence());
-    viewPropertiesItem->setShortcut(sheetShowsProperties ? QKeySequence() : QKeySequence("F4"));
-  }
+  MergeEditMenu(doc);
+  UpdateCompileItem(doc);
 }
 
 void IDEWorkSpace::ReturnFocusToDocument() {
@@ -792,18 +361,6 @@ bool IDEWorkSpace::InsideOf(QWidget* widget, QWidget* container) const {
   for (QWidget* w = widget; w; w = w->parentWidget())
     if (w == container) return true;
   return false;
-}
-
-void IDEWorkSpace::FocusChanged(QWidget*, QWidget* now) {
-  if (closing_ || !now) return;
-  // The Edit menu belongs to whoever has the focus: the output panel or the active document.
-  if (InsideOf(now, outputView)) {
-    editMenuPlacement.Merge(outputView->editMenu()->actions());
-  } else if (InsideOf(now, this)) {
-    Document* doc = ActiveDocument();
-    editMenuPlacement.Merge(doc && doc->EditMenu() ? doc->EditMenu()->actions() : QList<QAction*>{});
-  }
-  if (InsideOf(now, sheet)) UpdateSheetMenuItems(sheet->sheetSelected() == SheetType::properties);
 }
 
 // Closing --------------------------------------------------------------------
@@ -856,26 +413,6 @@ void IDEWorkSpace::OnDestroy() {
   }
   delete projectViewDock_;
   projectViewDock_ = nullptr;
-}
-
-void IDEWorkSpace::CloseHelpViewer() {
-  if (!helpViewer_) return;
-  QProcess* p = helpViewer_;
-  helpViewer_ = nullptr;
-  p->disconnect(this);
-  if (p->state() != QProcess::NotRunning) {
-    p->write("Quit\n");
-    p->closeWriteChannel();
-    // A viewer that does not quit in time is ended: shut-down never hangs on it.
-    if (!p->waitForFinished(helpViewerQuitTimeoutMs_)) {
-      p->terminate();
-      if (!p->waitForFinished(1000)) {
-        p->kill();
-        p->waitForFinished(1000);
-      }
-    }
-  }
-  delete p;
 }
 
 // Status bar ---------------------------------------------------------------------
@@ -942,196 +479,6 @@ void IDEWorkSpace::OnOutputEscape() {
   ReturnFocusToDocument();
 }
 
-// Menu state -------------------------------------------------------------------
-
-void IDEWorkSpace::UpdateMenus() {
-  const bool none = !project();
-  for (QAction* a : {projectAddItem, projectSettingsItem, projectBrowseItem, viewProjectViewItem}) a->setEnabled(!none);
-  if (toolBar_)
-    for (QComboBox* b : {toolBar_->activeConfig(), toolBar_->activeCompilers(), toolBar_->activeBitDepth()})
-      if (b) b->setEnabled(!none);
-  UpdateQuickProjectItem();
-  UpdateBuildMenus();
-  UpdateDebugMenus();
-}
-
-void IDEWorkSpace::UpdateQuickProjectItem() { projectQuickItem->setEnabled(!project() && hasOpenedCodeEditors()); }
-
-void IDEWorkSpace::UpdateBuildMenus() {
-  const bool open = project();
-  const bool building = open && projectView_->BuildInProgress() != BuildState::none;
-  const bool unavailable = !open || building;
-  projectNewItem->setEnabled(!building);
-  projectOpenItem->setEnabled(!building);
-  projectRunItem->setEnabled(!building && open && projectView_->IsTargetExecutable());
-  projectCloseItem->setEnabled(!unavailable);
-  projectBuildItem->setEnabled(true);
-  if (unavailable) {
-    projectBuildItem->setText(WithMnemonic(tr("Stop Build"), 'B'));
-    projectBuildItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Pause));
-  } else {
-    projectBuildItem->setText(WithMnemonic(tr("Build"), 'B'));
-    projectBuildItem->setShortcut(QKeySequence("F7"));
-  }
-  for (QAction* a : {projectLinkItem, projectRebuildItem, projectCleanItem, projectRegenerateItem,
-                     projectCleanTargetItem, projectRealCleanItem, projectInstallItem})
-    a->setEnabled(!unavailable);
-  if (projectCompileItem) projectCompileItem->setEnabled(!unavailable);
-}
-
-void IDEWorkSpace::UpdateDebugMenus() {
-  const bool u = areDebugMenusUnavailable();
-  const bool running = isDebuggerRunning(), stopped = isDebuggerStopped();
-  const bool active = debugger_ && debugger_->IsActive();
-  debugStartItem->setEnabled(!(u || running));
-  const QString word = active ? tr("Resume") : tr("Start");
-  debugStartItem->setText(WithMnemonic(word, active ? 'R' : 'S'));
-  debugStartItem->setToolTip(word);
-  debugBreakItem->setEnabled(running && !u);
-  debugStopItem->setEnabled(active && !u);
-  debugRestartItem->setEnabled(active && !u);
-  for (QAction* a : {debugStepIntoItem, debugStepOverItem, debugSkipStepOverItem}) a->setEnabled(!(u || running));
-  debugStepOutItem->setEnabled(stopped && !u);
-  debugSkipStepOutItem->setEnabled(stopped && !u);
-  if (onDebugMenusUpdated) onDebugMenusUpdated();
-}
-
-bool IDEWorkSpace::DontTerminateDebugSession(const QString& title) {
-  if (!debugger_ || !debugger_->IsActive()) return false;
-  const std::string text = tr("Do you want to terminate the debugging session in progress?").toStdString();
-  return prompter()->Ask(title.toStdString(), text, PromptButtons::yesNo) != PromptAnswer::yes;
-}
-
-void IDEWorkSpace::RunProjectCommand(ProjectViewService::Command command) {
-  if (!projectView_) return;
-  const bool selection = projectView_->Widget() && InsideOf(QApplication::focusWidget(), projectView_->Widget());
-  projectView_->Run(command, selection);
-}
-
-void IDEWorkSpace::MenuDebugStart() {
-  if (!projectView_) return;
-  debugStartItem->setEnabled(false);
-  if (!projectView_->DebugStart()) debugStartItem->setEnabled(true);
-}
-
-void IDEWorkSpace::MenuCompileActiveDocument() {
-  Document* doc = ActiveDocument();
-  if (projectView_ && doc) projectView_->CompileDocument(doc->FileName());
-}
-
-void IDEWorkSpace::MenuFileSaveAll() {
-  for (QMdiSubWindow* w : subWindowList())
-    if (auto* e = dynamic_cast<PlainCodeEditor*>(w->widget()))
-      if (e->IsModified() && !e->Save()) SetStatusText(tr("Unable to save %1").arg(w->windowTitle()));
-}
-
-// Tool bar boxes -------------------------------------------------------------------
-
-void IDEWorkSpace::UpdateToolBarActiveConfigs(bool selectionOnly) {
-  if (!toolBar_) return;
-  QComboBox* box = toolBar_->activeConfig();
-  WorkspaceModel* ws = workspace();
-  auto sortRows = [box] { box->model()->sort(0, Qt::AscendingOrder); };
-  if (!selectionOnly) {
-    box->clear();
-    box->addItem(tr("(Mixed)"), 1);
-    if (ws) {
-      std::set<std::string> names;
-      for (const ProjectConfigs& p : ws->Projects())
-        for (const std::string& n : p.configNames)
-          if (!n.empty()) names.insert(n);
-      for (const std::string& n : names) box->addItem(QString::fromStdString(n), 0);
-    } else {
-      sortRows();
-      box->setCurrentIndex(box->findData(1));
-      return;
-    }
-  } else if (!ws) {
-    box->setCurrentIndex(box->findData(1));
-    return;
-  }
-  bool agree = false;
-  std::string common;
-  if (project()) {
-    const std::vector<ProjectConfigs> projects = ws->Projects();
-    for (const ProjectConfigs& p : projects)
-      if (p.hasActiveConfig && !p.activeConfigName.empty()) {
-        common = p.activeConfigName;
-        agree = true;
-        break;
-      }
-    if (agree)
-      for (const ProjectConfigs& p : projects)
-        if (p.hasActiveConfig && p.activeConfigName != common) agree = false;
-  }
-  if (!selectionOnly) sortRows();
-  if (agree) {
-    // No row of that exact text: nothing is selected.
-    box->setCurrentIndex(box->findText(QString::fromStdString(common), Qt::MatchExactly | Qt::MatchCaseSensitive));
-    return;
-  }
-  box->setCurrentIndex(box->findData(1));
-}
-
-void IDEWorkSpace::UpdateToolBarCompilers() {
-  if (!toolBar_) return;
-  QComboBox* box = toolBar_->activeCompilers();
-  WorkspaceModel* ws = workspace();
-  const std::optional<std::string> active = ws ? ws->ActiveCompiler() : std::nullopt;
-  box->clear();
-  int selected = -1;
-  if (compilerList_)
-    for (const std::string& name : compilerList_->Names()) {
-      box->addItem(QString::fromStdString(name));
-      if (active && name == *active && selected < 0) selected = box->count() - 1;
-    }
-  if (selected < 0 && box->count() > 0) selected = 0;
-  box->setCurrentIndex(selected);
-  QComboBox* bits = toolBar_->activeBitDepth();
-  bits->setCurrentIndex(bits->findData(ws ? ws->BitDepth() : 0));
-}
-
-void IDEWorkSpace::SelectCompilerOrBitDepth(std::optional<std::string> compiler, std::optional<int> bits) {
-  WorkspaceModel* ws = workspace();
-  if (!ws || !projectView_) return;
-  const std::optional<std::string> active = ws->ActiveCompiler();
-  if (compiler && active && *compiler == *active) return;
-  const bool building = projectView_->BuildInProgress() != BuildState::none;
-  const std::optional<std::string> name = compiler ? compiler : active;
-  // The configuration looked up by name: null when the list has none of that name.
-  std::optional<std::string> config;
-  if (name && compilerList_)
-    for (const std::string& n : compilerList_->Names())
-      if (n == *name) config = n;
-  if (compiler)
-    ws->SetActiveCompiler(*compiler);
-  else
-    ws->SetBitDepth(*bits);
-  projectView_->ShowBuildLog(!building);
-  if (!building) projectView_->DisplayCompiler(config ? &*config : nullptr);
-  const size_t count = ws->Projects().size();
-  for (size_t i = 0; i < count; ++i) projectView_->PrepareCompiler(i, config ? &*config : nullptr, building);
-  ws->Save();
-}
-
-void IDEWorkSpace::UpdateCompilerConfigs(bool silent) {
-  UpdateToolBarCompilers();
-  WorkspaceModel* ws = workspace();
-  if (!ws || !projectView_) return;
-  const bool building = projectView_->BuildInProgress() != BuildState::none;
-  std::optional<std::string> config;
-  if (const auto active = ws->ActiveCompiler(); active && compilerList_)
-    for (const std::string& n : compilerList_->Names())
-      if (n == *active) config = n;
-  if (!silent && !building) {
-    projectView_->ShowBuildLog(true);
-    projectView_->DisplayCompiler(config ? &*config : nullptr);
-  }
-  const size_t count = ws->Projects().size();
-  for (size_t i = 0; i < count; ++i)
-    projectView_->PrepareCompiler(i, config ? &*config : nullptr, silent || building);
-}
-
 // Settings applied to the windows --------------------------------------------------
 
 void IDEWorkSpace::ApplyFont(const QString& faceName, double size) {
@@ -1161,101 +508,6 @@ void IDEWorkSpace::ApplyOutputColors(const QColor& background, const QColor& tex
     pal.setColor(QPalette::HighlightedText, selectionText);
     box->setPalette(pal);
   }
-}
-
-void IDEWorkSpace::SetDisplayDriver(const QString& driver) {
-  displayDriver_ = driver;
-  driverItems[driver == "OpenGL" ? 1 : 0]->setChecked(true);
-}
-
-void IDEWorkSpace::MenuSelectDriver(int id) {
-  SetDisplayDriver(id == 1 ? "OpenGL" : "GDI");
-  // No duck model ships with the IDE: the item stays disabled.
-  debugRubberDuckItem->setEnabled(false);
-  emit DriverChanged(id == 1 ? QStringLiteral("OpenGL") : QStringLiteral("Default"));
-}
-
-void IDEWorkSpace::MenuHelpApiReference() {
-  if (helpViewer_) {
-    SetStatusText(tr("The API reference is open."));
-    return;
-  }
-  QString program = helpViewerProgram_;
-  if (program.isEmpty()) {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("kestrova");
-    program = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("kestrova");
-  }
-  auto* p = new QProcess(this);
-  p->setProgram(program);
-  connect(p, &QProcess::readyReadStandardOutput, this, [this, p] {
-    // One line per turn; "Exited" (any case) means the viewer is gone.
-    while (helpViewer_ == p && p->canReadLine()) {
-      const QByteArray line = p->readLine(1024).trimmed();
-      if (line.compare("Exited", Qt::CaseInsensitive) == 0) {
-        helpViewer_ = nullptr;
-        p->closeWriteChannel();
-        if (!p->waitForFinished(1000)) {
-          p->kill();
-          p->waitForFinished(1000);
-        }
-        p->deleteLater();
-      }
-    }
-  });
-  connect(p, &QProcess::finished, this, [this, p] {
-    if (helpViewer_ == p) helpViewer_ = nullptr;
-    p->deleteLater();
-  });
-  p->start();
-  if (!p->waitForStarted(3000)) {
-    SetStatusText(tr("The help viewer %1 could not be started.").arg(program));
-    delete p;
-    return;
-  }
-  helpViewer_ = p;
-}
-
-// Window menu --------------------------------------------------------------------
-
-void IDEWorkSpace::TileDocuments(bool horizontally) {
-  QList<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* w : subWindowList())
-    if (!w->isMinimized() && w->isVisible()) windows.push_back(w);
-  if (windows.isEmpty()) return;
-  const QRect area = viewport()->rect();
-  const int n = static_cast<int>(windows.size());
-  for (int i = 0; i < n; ++i) {
-    windows[i]->showNormal();
-    if (horizontally) {
-      const int h = area.height() / n;
-      windows[i]->setGeometry(0, i * h, area.width(), h);
-    } else {
-      const int w = area.width() / n;
-      windows[i]->setGeometry(i * w, 0, w, area.height());
-    }
-  }
-}
-
-void IDEWorkSpace::ArrangeIcons() {
-  int x = 0;
-  const int y = viewport()->height();
-  for (QMdiSubWindow* w : subWindowList())
-    if (w->isMinimized()) {
-      w->move(x, y - w->height());
-      x += w->width();
-    }
-}
-
-void IDEWorkSpace::MenuWindows() {
-  QStringList names;
-  const QList<QMdiSubWindow*> windows = subWindowList();
-  for (QMdiSubWindow* w : windows) names << w->windowTitle();
-  if (names.isEmpty()) return;
-  bool ok = false;
-  const QString chosen = QInputDialog::getItem(this, tr("Windows"), tr("Select window:"), names, 0, false, &ok);
-  if (!ok) return;
-  const int i = static_cast<int>(names.indexOf(chosen));
-  if (i >= 0) setActiveSubWindow(windows[i]);
 }
 
 }  // namespace vide

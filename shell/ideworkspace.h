@@ -1,7 +1,11 @@
 // The workspace window `ide`: the controller of the shell. It hosts the
 // document windows (MDI), owns the docked views, the menus with every
 // command, the status bar fields and the margin icons, and forwards build
-// commands to the project view and debug commands to the debugger.
+// commands to the project view and debug commands to the debugger. One class
+// over several files: the window itself (ideworkspace.cpp), the menu table
+// (menus.cpp), the menu state (menustate.cpp), the commands (commands.cpp),
+// the help viewer (helpviewer.cpp), document management (documents.cpp) and
+// code locations (codelocations.cpp).
 #pragma once
 
 #include <QMdiArea>
@@ -17,6 +21,7 @@
 
 #include "shell/idetoolbar.h"
 #include "runtime/gui/marginicons.h"
+#include "shell/menus.h"
 #include "shell/outputview.h"
 #include "shell/services.h"
 
@@ -31,6 +36,7 @@ class QProcess;
 
 namespace vide {
 
+class CodeEditorIface;
 class CompilerConfigs;
 class IDEColorScheme;
 class IDEConfigHolder;
@@ -50,24 +56,6 @@ class ShellDebugger;
 class ThreadsView;
 class WatchesView;
 class PlaceholderToolBox;
-
-// Where a document's own menu items are merged into a menu: before an
-// invisible anchor action, or (for a top-level placement) as the whole
-// content of a menu that shows only while it has content.
-class MenuPlacement {
-public:
-  MenuPlacement() = default;
-  MenuPlacement(QMenu* menu, QAction* anchor) : menu_(menu), anchor_(anchor) {}
-  void Merge(const QList<QAction*>& actions);
-  void Clear();
-  QMenu* menu() const { return menu_; }
-  const QList<QAction*>& merged() const { return merged_; }
-
-private:
-  QMenu* menu_ = nullptr;
-  QAction* anchor_ = nullptr;  // null: the placement is the whole menu
-  QList<QAction*> merged_;
-};
 
 // The distances that keep the documents clear of the docked views.
 struct DocumentsAnchor {
@@ -197,6 +185,9 @@ public:
   void UpdateProjectFileDialogLocation(const QString& folder);
   const QString& documentDialogFolder() const { return documentDialogFolder_; }
   QWidget* ActivateDocumentByFileName(const QString& fileName);
+  // The open code editor of a file: the exact name, else one that differs
+  // only in letter case; null for none.
+  CodeEditorIface* CodeEditorOfFile(const QString& absolutePath) const;
   // Another program changed a viewer's file: asks, and on Yes reopens it in
   // the same place, size and state. Returns the reopened document or null.
   QWidget* OnFileModified(QWidget* document);
@@ -238,36 +229,52 @@ public:
   QLabel* ovrField() const { return ovrField_; }
   QLabel* capsField() const { return capsField_; }
   QLabel* numField() const { return numField_; }
+  void SetStatusText(const QString& text);
 
-  // Menu state and commands -------------------------------------------
+  // Menu state (shell/menustate.cpp) -----------------------------------
   void UpdateMenus();
   void UpdateQuickProjectItem();
   void UpdateBuildMenus();
   void UpdateDebugMenus();
   // Runs after the debug menus took their state: the documents' own debug items follow.
   std::function<void()> onDebugMenusUpdated;
-  bool DontTerminateDebugSession(const QString& title);
   void UpdateToolBarActiveConfigs(bool selectionOnly);
   void UpdateToolBarCompilers();
+  QString displayDriver() const { return displayDriver_; }
+  void SetDisplayDriver(const QString& driver);
+  // The rubber duck overlay: the model found at start-up ("" without one) and the window that
+  // Debug > Rubber Duck shows, made by the application's factory over the main window (null
+  // while it is not shown). The item is enabled with a model, a factory and the OpenGL driver.
+  using RubberDuckFactory = std::function<QWidget*(QWidget* mainWindow, const QString& modelFile)>;
+  void SetRubberDuckFactory(RubberDuckFactory factory);
+  void SetRubberDuckModel(const QString& modelFile);
+  const QString& rubberDuckModel() const { return rubberDuckModel_; }
+  QWidget* rubberDuck() const { return rubberDuck_; }
+  void MenuRubberDuck(bool show);
+  void UpdateRubberDuckItem();
+  // The Language menu: entries are filled by IDEApp::Init.
+  QActionGroup* languageGroup() const { return languageGroup_; }
+
+  // Commands (shell/commands.cpp) --------------------------------------
+  bool DontTerminateDebugSession(const QString& title);
   // The compiler box (compiler set) or the bit-depth box (bits set) was chosen.
   void SelectCompilerOrBitDepth(std::optional<std::string> compiler, std::optional<int> bits);
   void UpdateCompilerConfigs(bool silent);
-  void ApplyFont(const QString& faceName, double size);
-  void ApplyDebugViewsColorScheme(const IDEColorScheme& scheme);
-  void ApplyOutputColors(const QColor& background, const QColor& text, const QColor& selection,
-                         const QColor& selectionText);
   void MenuSelectDriver(int id);
+
+  // Help viewer (shell/helpviewer.cpp) -----------------------------------
   void MenuHelpApiReference();
-  // The Language menu: entries are filled by IDEApp::Init.
-  QActionGroup* languageGroup() const { return languageGroup_; }
-  void SetStatusText(const QString& text);
-  QString displayDriver() const { return displayDriver_; }
-  void SetDisplayDriver(const QString& driver);
   QProcess* helpViewer() const { return helpViewer_; }
   // The help viewer program (tests point it elsewhere); how long the
   // shut-down waits for it to quit.
   void SetHelpViewerProgram(const QString& program) { helpViewerProgram_ = program; }
   void SetHelpViewerQuitTimeout(int ms) { helpViewerQuitTimeoutMs_ = ms; }
+
+  // Settings applied to the windows -------------------------------------
+  void ApplyFont(const QString& faceName, double size);
+  void ApplyDebugViewsColorScheme(const IDEColorScheme& scheme);
+  void ApplyOutputColors(const QColor& background, const QColor& text, const QColor& selection,
+                         const QColor& selectionText);
 
   // OutputViewHandlers
   void OnGotoError(const std::string& line, bool noParsing) override;
@@ -326,6 +333,10 @@ public:
   QAction *viewCallStackItem, *viewAllDebugViewsItem, *viewColorPickerItem;
   QMenu *driversMenu, *languageMenu;
   QMenu *windowMenu, *helpMenu;
+  QAction *windowCloseAllItem, *windowNextItem, *windowPreviousItem, *windowCascadeItem;
+  QAction *windowTileHorizontallyItem, *windowTileVerticallyItem, *windowArrangeIconsItem, *windowWindowsItem;
+  QAction *helpApiReferenceItem, *helpOrthemisItem, *helpDocFolderItem, *helpSamplesFolderItem;
+  QAction *helpExtrasFolderItem, *helpForumsItem, *helpAboutItem;
   int noParsing = 0;
   int debugStart = 0;
   // File > Global Settings...: installed by the application.
@@ -363,10 +374,13 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // The menu table (shell/menus.cpp).
   void CreateMenus();
   QAction* Item(QMenu* menu, const char* text, char mnemonic, const QKeySequence& accel = {},
                 const char* icon = nullptr, bool enabled = true);
   QMenu* SubMenu(QMenu* parent, const char* text, char mnemonic, bool translate = true);
+  // Joins every fixed menu item to its command (shell/commands.cpp).
+  void ConnectCommands();
   void RunProjectCommand(ProjectViewService::Command command);
   void MenuDebugStart();
   void MenuCompileActiveDocument();
@@ -374,10 +388,15 @@ private:
   void TileDocuments(bool horizontally);
   void ArrangeIcons();
   void MenuWindows();
+  // The items that follow the active document and the focus (shell/menustate.cpp).
+  void UpdateDesignerCodeItems(Document* doc, bool isActiveChild);
+  void MergeEditMenu(Document* doc);
+  void UpdateCompileItem(Document* doc);
   void FocusChanged(QWidget* old, QWidget* now);
   void ClearStatusFields();
   void DockVisibilityChanged();
   bool InsideOf(QWidget* widget, QWidget* container) const;
+  // Tells the help viewer to quit, and ends it when it does not in time.
   void CloseHelpViewer();
   std::unique_ptr<FileSearchWorkspace> MakeFileSearch() const;
   QWidget* MakeEmptyDocument(const QString& path, bool maximize);
@@ -405,6 +424,9 @@ private:
   DocumentFactory documentFactory_;
   DocumentsAnchor documentsAnchor_;
   QString displayDriver_ = "GDI";
+  RubberDuckFactory rubberDuckFactory_;
+  QString rubberDuckModel_;
+  QPointer<QWidget> rubberDuck_;
   QString helpViewerProgram_;
   DocumentServices services_;
   FindScope findScope_;

@@ -91,16 +91,7 @@ CodeEditorIface* ShellWorkspaceHost::OpenFile(std::string_view path, bool noPars
 }
 
 CodeEditorIface* ShellWorkspaceHost::FindEditor(std::string_view absolutePath) {
-  const QString wanted = QString::fromUtf8(absolutePath.data(), static_cast<qsizetype>(absolutePath.size()));
-  CodeEditorIface* caseless = nullptr;
-  for (QMdiSubWindow* w : ide_.subWindowList()) {
-    auto* editor = dynamic_cast<CodeEditorIface*>(w->widget());
-    if (!editor) continue;
-    const QString name = QString::fromStdString(editor->fileName());
-    if (name == wanted) return editor;
-    if (!caseless && name.compare(wanted, Qt::CaseInsensitive) == 0) caseless = editor;
-  }
-  return caseless;
+  return ide_.CodeEditorOfFile(QString::fromUtf8(absolutePath.data(), static_cast<qsizetype>(absolutePath.size())));
 }
 
 void ShellWorkspaceHost::OpenedFileInfoDropped(OpenedFileInfo& info) {

@@ -391,9 +391,19 @@ IntMember IntOption(std::string_view name) {
 
 // ------------------------------------------------------------ text boxes
 
-StringOptionBox::StringOptionBox(SettingsLevel& level, std::string_view member, QWidget* parent)
-    : OptionBox(level, new QLineEdit(parent)), member_(TextOption(member)) {
+TextOptionBox::TextOptionBox(SettingsLevel& level, std::string_view member, QWidget* editor)
+    : OptionBox(level, editor), member_(TextOption(member)) {
   optionMember = std::string(member);
+}
+void TextOptionBox::UnsetOption(ProjectOptions& o) { member_.set(o, std::nullopt); }
+bool TextOptionBox::OptionSet(const ProjectOptions& o) const { return member_.get(o).has_value(); }
+bool TextOptionBox::OptionCheck(const ProjectOptions& o) const {
+  const OptText& v = member_.get(o);
+  return v && !v->empty();
+}
+
+StringOptionBox::StringOptionBox(SettingsLevel& level, std::string_view member, QWidget* parent)
+    : TextOptionBox(level, member, new QLineEdit(parent)) {
   connect(edit(), &QLineEdit::textEdited, this, [this] { Retrieve(); });
 }
 QLineEdit* StringOptionBox::edit() const { return static_cast<QLineEdit*>(editor()); }
@@ -403,17 +413,9 @@ void StringOptionBox::LoadOption(const ProjectOptions* o) {
   edit()->deselect();
 }
 void StringOptionBox::RetrieveOption(ProjectOptions& o, bool) { member_.set(o, S(edit()->text())); }
-void StringOptionBox::UnsetOption(ProjectOptions& o) { member_.set(o, std::nullopt); }
-bool StringOptionBox::OptionSet(const ProjectOptions& o) const { return member_.get(o).has_value(); }
-bool StringOptionBox::OptionCheck(const ProjectOptions& o) const {
-  const OptText& v = member_.get(o);
-  return v && !v->empty();
-}
 
 PathOptionBox::PathOptionBox(SettingsLevel& level, std::string_view member, QWidget* parent)
-    : OptionBox(level, new dialogs::PathBox(dialogs::PathBox::Browse::directory, parent)),
-      member_(TextOption(member)) {
-  optionMember = std::string(member);
+    : TextOptionBox(level, member, new dialogs::PathBox(dialogs::PathBox::Browse::directory, parent)) {
   WatchEditorPart(pathBox()->lineEdit());
   connect(pathBox(), &dialogs::PathBox::modified, this, [this] { OnPathModified(); });
 }
@@ -432,12 +434,6 @@ void PathOptionBox::LoadOption(const ProjectOptions* o) {
 }
 void PathOptionBox::RetrieveOption(ProjectOptions& o, bool) {
   member_.set(o, sys::MakeSlashPath(S(pathBox()->path())));
-}
-void PathOptionBox::UnsetOption(ProjectOptions& o) { member_.set(o, std::nullopt); }
-bool PathOptionBox::OptionSet(const ProjectOptions& o) const { return member_.get(o).has_value(); }
-bool PathOptionBox::OptionCheck(const ProjectOptions& o) const {
-  const OptText& v = member_.get(o);
-  return v && !v->empty();
 }
 
 // ------------------------------------------------------------ list boxes
@@ -599,11 +595,19 @@ void DirsArrayOptionBox::OnEditorModified() {
   Retrieve();
 }
 
+// ------------------------------------------------------- integer members
+
+IntOptionBox::IntOptionBox(SettingsLevel& level, std::string_view member, QWidget* editor)
+    : OptionBox(level, editor), member_(IntOption(member)) {
+  optionMember = std::string(member);
+}
+void IntOptionBox::UnsetOption(ProjectOptions& o) { member_.set(o, 0); }
+bool IntOptionBox::OptionSet(const ProjectOptions& o) const { return member_.get(o) != 0; }
+
 // ------------------------------------------------------------ check boxes
 
 BoolOptionBox::BoolOptionBox(SettingsLevel& level, std::string_view member, QWidget* parent)
-    : OptionBox(level, new QCheckBox(parent)), member_(IntOption(member)) {
-  optionMember = std::string(member);
+    : IntOptionBox(level, member, new QCheckBox(parent)) {
   connect(checkBox(), &QCheckBox::clicked, this, [this] { Retrieve(); });
 }
 QCheckBox* BoolOptionBox::checkBox() const { return static_cast<QCheckBox*>(editor()); }
@@ -616,15 +620,12 @@ void BoolOptionBox::RetrieveOption(ProjectOptions& o, bool isCfgOrPlt) {
     v = (level().currentNode->parent || isCfgOrPlt) ? SetBool::false_ : SetBool::unset;
   member_.set(o, static_cast<int>(v));
 }
-void BoolOptionBox::UnsetOption(ProjectOptions& o) { member_.set(o, 0); }
-bool BoolOptionBox::OptionSet(const ProjectOptions& o) const { return member_.get(o) != 0; }
 bool BoolOptionBox::OptionCheck(const ProjectOptions& o) const {
   return member_.get(o) == static_cast<int>(SetBool::true_);
 }
 
 CheckBoxForEnumOptionBox::CheckBoxForEnumOptionBox(SettingsLevel& level, std::string_view member, QWidget* parent)
-    : OptionBox(level, new QCheckBox(parent)), member_(IntOption(member)) {
-  optionMember = std::string(member);
+    : IntOptionBox(level, member, new QCheckBox(parent)) {
   connect(checkBox(), &QCheckBox::clicked, this, [this] {
     Retrieve();
     if (!siblings) return;
@@ -644,15 +645,12 @@ void CheckBoxForEnumOptionBox::LoadOption(const ProjectOptions* o) {
 void CheckBoxForEnumOptionBox::RetrieveOption(ProjectOptions& o, bool) {
   if (checkBox()->isChecked()) member_.set(o, enumValue);
 }
-void CheckBoxForEnumOptionBox::UnsetOption(ProjectOptions& o) { member_.set(o, 0); }
-bool CheckBoxForEnumOptionBox::OptionSet(const ProjectOptions& o) const { return member_.get(o) != 0; }
 
 // ------------------------------------------------------------ drop boxes
 
 DropOptionBox::DropOptionBox(SettingsLevel& level, std::string_view member,
                              std::vector<std::pair<int, const char*>> rows, QWidget* parent)
-    : OptionBox(level, new QComboBox(parent)), member_(IntOption(member)) {
-  optionMember = std::string(member);
+    : IntOptionBox(level, member, new QComboBox(parent)) {
   for (const auto& [tag, text] : rows) dropBox()->addItem(T(text), tag);
   connect(dropBox(), &QComboBox::activated, this, [this] { Retrieve(); });
 }
@@ -665,8 +663,6 @@ void DropOptionBox::LoadOption(const ProjectOptions* o) {
 void DropOptionBox::RetrieveOption(ProjectOptions& o, bool) {
   member_.set(o, dropBox()->currentIndex() < 0 ? 0 : dropBox()->currentData().toInt());
 }
-void DropOptionBox::UnsetOption(ProjectOptions& o) { member_.set(o, 0); }
-bool DropOptionBox::OptionSet(const ProjectOptions& o) const { return member_.get(o) != 0; }
 
 TargetTypeDB::TargetTypeDB(SettingsLevel& level, QWidget* parent)
     : DropOptionBox(level, "targetType",

@@ -152,7 +152,21 @@ IntMember IntOption(std::string_view name);  // SetBool and enumeration members
 
 // ------------------------------------------------------------- the family
 
-class StringOptionBox : public OptionBox {
+// A box over a text member: set when it has a value, in effect when that
+// value is not empty.
+class TextOptionBox : public OptionBox {
+  Q_OBJECT
+ public:
+  TextOptionBox(SettingsLevel& level, std::string_view member, QWidget* editor);
+
+ protected:
+  void UnsetOption(ProjectOptions& options) override;
+  bool OptionSet(const ProjectOptions& options) const override;
+  bool OptionCheck(const ProjectOptions& options) const override;
+  TextMember member_;
+};
+
+class StringOptionBox : public TextOptionBox {
   Q_OBJECT
  public:
   StringOptionBox(SettingsLevel& level, std::string_view member, QWidget* parent);
@@ -161,13 +175,9 @@ class StringOptionBox : public OptionBox {
  protected:
   void LoadOption(const ProjectOptions* options) override;
   void RetrieveOption(ProjectOptions& options, bool isCfgOrPlt) override;
-  void UnsetOption(ProjectOptions& options) override;
-  bool OptionSet(const ProjectOptions& options) const override;
-  bool OptionCheck(const ProjectOptions& options) const override;
-  TextMember member_;
 };
 
-class PathOptionBox : public OptionBox {
+class PathOptionBox : public TextOptionBox {
   Q_OBJECT
  public:
   PathOptionBox(SettingsLevel& level, std::string_view member, QWidget* parent);
@@ -178,10 +188,6 @@ class PathOptionBox : public OptionBox {
  protected:
   void LoadOption(const ProjectOptions* options) override;
   void RetrieveOption(ProjectOptions& options, bool isCfgOrPlt) override;
-  void UnsetOption(ProjectOptions& options) override;
-  bool OptionSet(const ProjectOptions& options) const override;
-  bool OptionCheck(const ProjectOptions& options) const override;
-  TextMember member_;
 };
 
 class MultiStringOptionBox : public OptionBox {
@@ -249,7 +255,19 @@ class DirsArrayOptionBox : public MultiStringOptionBox {
   void OnEditorModified();
 };
 
-class BoolOptionBox : public OptionBox {
+// A box over a SetBool or enumeration member, whose zero is "not set".
+class IntOptionBox : public OptionBox {
+  Q_OBJECT
+ public:
+  IntOptionBox(SettingsLevel& level, std::string_view member, QWidget* editor);
+
+ protected:
+  void UnsetOption(ProjectOptions& options) override;
+  bool OptionSet(const ProjectOptions& options) const override;
+  IntMember member_;
+};
+
+class BoolOptionBox : public IntOptionBox {
   Q_OBJECT
  public:
   BoolOptionBox(SettingsLevel& level, std::string_view member, QWidget* parent);
@@ -258,15 +276,12 @@ class BoolOptionBox : public OptionBox {
  protected:
   void LoadOption(const ProjectOptions* options) override;
   void RetrieveOption(ProjectOptions& options, bool isCfgOrPlt) override;
-  void UnsetOption(ProjectOptions& options) override;
-  bool OptionSet(const ProjectOptions& options) const override;
   bool OptionCheck(const ProjectOptions& options) const override;
-  IntMember member_;
 };
 
 // A check box that stands for one value of an enumeration member; the boxes
 // of the same member on one tab act together.
-class CheckBoxForEnumOptionBox : public OptionBox {
+class CheckBoxForEnumOptionBox : public IntOptionBox {
   Q_OBJECT
  public:
   CheckBoxForEnumOptionBox(SettingsLevel& level, std::string_view member, QWidget* parent);
@@ -277,9 +292,6 @@ class CheckBoxForEnumOptionBox : public OptionBox {
  protected:
   void LoadOption(const ProjectOptions* options) override;
   void RetrieveOption(ProjectOptions& options, bool isCfgOrPlt) override;
-  void UnsetOption(ProjectOptions& options) override;
-  bool OptionSet(const ProjectOptions& options) const override;
-  IntMember member_;
 };
 
 class BuildBitDepthOptionBox : public CheckBoxForEnumOptionBox {
@@ -289,7 +301,7 @@ class BuildBitDepthOptionBox : public CheckBoxForEnumOptionBox {
       : CheckBoxForEnumOptionBox(level, "buildBitDepth", parent) {}
 };
 
-class DropOptionBox : public OptionBox {
+class DropOptionBox : public IntOptionBox {
   Q_OBJECT
  public:
   // Rows: (enumeration value, untranslated text).
@@ -300,9 +312,6 @@ class DropOptionBox : public OptionBox {
  protected:
   void LoadOption(const ProjectOptions* options) override;
   void RetrieveOption(ProjectOptions& options, bool isCfgOrPlt) override;
-  void UnsetOption(ProjectOptions& options) override;
-  bool OptionSet(const ProjectOptions& options) const override;
-  IntMember member_;
 };
 
 class TargetTypeDB : public DropOptionBox {

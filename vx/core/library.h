@@ -185,10 +185,6 @@ std::string EscapeString(std::string_view value);
 Context* FindContextAt(AST* ast, int line, int charPos, ClassSymbol** thisClass);
 // Every symbol visible from `context` outwards, inner ones first, each name once.
 std::vector<const Symbol*> VisibleSymbols(const Context* context);
-// The member a positional value after `current` goes to: the next public
-// data member or property in declaration order, the bases' members before
-// the class's own; the first one for a null `current`; null after the last.
-const MemberSymbol* FindNextMember(const ClassSymbol* c, const MemberSymbol* current);
 // Members of a class and its bases, the class's own first, each name once.
 std::vector<const MemberSymbol*> ClassMembers(const ClassSymbol* c, bool methodsOnly);
 

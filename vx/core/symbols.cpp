@@ -25,6 +25,21 @@ bool ClassSymbol::DerivesFrom(const ClassSymbol* other) const {
   return false;
 }
 
+const MemberSymbol* FindNextMember(const ClassSymbol* c, const MemberSymbol* current) {
+  std::vector<const ClassSymbol*> chain;
+  for (const ClassSymbol* k = c; k && chain.size() < 256; k = k->base) chain.push_back(k);
+  bool passed = current == nullptr;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (const auto& m : (*it)->members) {
+      if (!passed) {
+        passed = m.get() == current;
+        continue;
+      }
+      if (m->kind != kMethodSymbol && m->access != kPrivateAccess) return m.get();
+    }
+  return nullptr;
+}
+
 Symbol* Context::AddSymbol(std::unique_ptr<Symbol> s) {
   Symbol* raw = s.get();
   symbols.push_back(std::move(s));

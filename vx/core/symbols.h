@@ -40,6 +40,12 @@ struct MemberSymbol {
   int offset = -1;  // data members, after layout
   Location loc;
   ClassSymbol* owner = nullptr;
+  // Members of bit classes: the width and position written ("bool bold:1",
+  // "uint size:8:16"; 0 and -1 when not written), and after layout the
+  // member's bits within the class's value.
+  int bitSize = 0;
+  int bitPos = -1;
+  std::uint64_t mask = 0;
 };
 
 struct ClassSymbol {
@@ -66,6 +72,11 @@ struct ClassSymbol {
   // Whether this class is `other` or derives from it.
   bool DerivesFrom(const ClassSymbol* other) const;
 };
+
+// The member a positional value after `current` goes to: the next public
+// data member or property in declaration order, the bases' members before
+// the class's own; the first one for a null `current`; null after the last.
+const MemberSymbol* FindNextMember(const ClassSymbol* c, const MemberSymbol* current);
 
 struct Symbol {
   std::string string;  // the name
