@@ -851,6 +851,11 @@ class MakefileChecker {
     NameCollisionMap map;
     CollectNameCollisionInfo(project_.topNode(), map, config_);
     const bool vx = project_.topNode().ContainsFilesWithExtension(kVxSourceExtension, config_);
+    // Only sources that share a base name can share an object.
+    const std::string mainStem = std::string(FileBaseName(project_.moduleName)) + ".main";
+    if (std::none_of(map.begin(), map.end(), [](const auto& e) { return e.second.count > 1; }) &&
+        !(vx && map.count(mainStem)))
+      return;
     if (!ReportObjectNameClashes(CollectObjectSources(project_.topNode(), config_), map,
                                  vx ? std::string_view(project_.moduleName) : std::string_view(), log_))
       ok_ = false;

@@ -246,6 +246,7 @@ std::vector<DirExpressionPiece> SplitDirExpression(std::string_view text) {
 }
 
 std::string EscapeDirExpressionForMake(std::string_view expression, bool hideSpace) {
+  if (expression.find("$(") == std::string_view::npos) return EscapeForMake(expression, hideSpace, false);
   std::string out;
   out.reserve(expression.size() + 8);
   for (const DirExpressionPiece& piece : SplitDirExpression(expression)) {
@@ -314,6 +315,7 @@ std::optional<std::string> WhyIncludeCannotExpress(std::string_view folder) {
 }
 
 std::optional<std::string> WhyMakeCannotExpressDirExpression(std::string_view expression) {
+  if (expression.find("$(") == std::string_view::npos) return WhyMakeCannotExpress(expression, true);
   bool atStart = true;
   for (const DirExpressionPiece& piece : SplitDirExpression(expression)) {
     if (piece.kind == DirExpressionPiece::literal)

@@ -153,7 +153,8 @@ bool CheckFileNamesForMake(const ProjectNode& node, const ProjectConfig* config,
   bool ok = true;
   for (const auto& child : node.files) {
     if (child->type == NodeTypes::file) {
-      if (child->IsExcludedOnAllPlatforms(config)) continue;
+      // Names make cannot carry are rare: the exclusion is looked at only for them.
+      if (!WhyNotExpressible(*child) || child->IsExcludedOnAllPlatforms(config)) continue;
       if (auto why = WhyNotExpressible(*child))
         ok = RefuseMakeName(log, "file name", child->GetFullFilePath(false, false), *why,
                             "rename the file to build it");
