@@ -69,6 +69,7 @@ class MakefileWriter {
   void CommonOptions();
   void Targets();
   void Commands(const OptStrings& (ProjectOptions::*get)() const);
+  bool HasCommands(const OptStrings& (ProjectOptions::*get)() const) const;
   void Install();
   void Rules();
   void CleanTargets();
@@ -608,10 +609,15 @@ void MakefileWriter::Targets() {
     f_ += "endif\n\n";
   }
 
-  // Each object's rule orders it after objdir itself, and the target needs
-  // its sources only through their objects: the lists of a large project
-  // are then expanded and entered once, not three times.
+  // The objects wait for objdir while it has something to do first: make
+  // their folder, or run the pre-build commands. A no-op build of a large
+  // project then checks no ten thousand edges to it; and the target needs
+  // its sources only through their objects.
   f_ += "$(SYMBOLS): | objdir\n";
+  if (HasCommands(&ProjectOptions::prebuildCommands))
+    f_ += "$(OBJECTS): | objdir\n";
+  else
+    f_ += "ifeq ($(wildcard $(OBJ)),)\n$(OBJECTS): | objdir\nendif\n";
   f_ += std::string("$(TARGET):") + (rcCount_ ? " $(RCSOURCES)" : "") +
         " $(RESOURCES_VAK) $(SYMBOLS) $(OBJECTS) | objdir" + TargetDirWord() + "\n";
   f_ += "\t@$(call rm,$(OBJ)objects.lst)\n\t@$(call touch,$(OBJ)objects.lst)\n";
@@ -654,16 +660,17 @@ void MakefileWriter::Targets() {
   Install();
 }
 
-void MakefileWriter::Install() {
-  bool any = NonEmpty(Array(po_, &ProjectOptions::installCommands)) ||
-             NonEmpty(Array(co_, &ProjectOptions::installCommands));
+bool MakefileWriter::HasCommands(const OptStrings& (ProjectOptions::*get)() const) const {
+  if (NonEmpty(Array(po_, get)) || NonEmpty(Array(co_, get))) return true;
   for (Platform p : kPlatforms) {
     PlatformEntries e = Entries(p);
-    if (NonEmpty(Array(e.project, &ProjectOptions::installCommands)) ||
-        NonEmpty(Array(e.config, &ProjectOptions::installCommands)))
-      any = true;
+    if (NonEmpty(Array(e.project, get)) || NonEmpty(Array(e.config, get))) return true;
   }
-  if (!any) return;
+  return false;
+}
+
+void MakefileWriter::Install() {
+  if (!HasCommands(&ProjectOptions::installCommands)) return;
   f_ += "install:\n";
   Commands(&ProjectOptions::installCommands);
   f_ += "\n";
@@ -679,7 +686,7 @@ void MakefileWriter::Rules() {
   PrintMakefileObjectRules(root, f_, project_, nameCollisions_, config_, flagSets_.cFlagSetOfNode,
                            flagSets_.vxFlagSetOfNode);
   if (vxCount_) {
-    f_ += "$(OBJ)$(MODULE).main$(O): $(OBJ)$(MODULE).main.c | objdir\n";
+    f_ += "$(OBJ)$(MODULE).main$(O): $(OBJ)$(MODULE).main.c\n";
     f_ += "\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) $(FVISIBILITY) -c $(call quote_path,$(OBJ)$(MODULE).main.c) -o $(call "
           "quote_path,$@)\n\n";
   }

@@ -364,9 +364,9 @@ void PrintMakefileObjectRules(const ProjectNode& node, std::string& f, const Pro
     OutputPlatformsCondition(f, &opened, node.GetBuildPlatforms(config));
   }
   if (isVx) {
-    f += "$(OBJ)" + module + "$(O): $(OBJ)" + module + ".c | objdir\n";
+    f += "$(OBJ)" + module + "$(O): $(OBJ)" + module + ".c\n";
   } else {
-    f += "$(OBJ)" + Escaped(ObjectStem(nameCollisions, node.name)) + "$(O): " + source + " | objdir\n";
+    f += "$(OBJ)" + Escaped(ObjectStem(nameCollisions, node.name)) + "$(O): " + source + "\n";
   }
   if (isRc) {
     f += "\t$(WINDRES) $(WINDRES_FLAGS) $(call quote_path,$<) $(call quote_path,$@)\n";

@@ -306,3 +306,28 @@ TEST(GeneratedMakefile, BuiltInRulesAreOffOnlyForTheGeneratedMakefile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The objects wait for the pre-build commands also when their folder is
+// there already: a header they write is found by every parallel compile.
+TEST(GeneratedMakefile, PrebuildCommandsRunBeforeEveryCompile) {
+  Fixture f;
+  FromText(f, R"({ "version": 0.2, "moduleName": "m",
+      "options": { "targetFileName": "app", "prebuildCommands": [ "sleep 1; echo '#define GEN 5' > gen.h" ] },
+      "files": [ "main.c", "a.c", "b.c" ] })",
+           {{"main.c", "#include \"gen.h\"\nint a(void); int b(void);\nint main(void) { return a() + b() - 2 * GEN; }\n"},
+            {"a.c", "#include \"gen.h\"\nint a(void) { return GEN; }\n"},
+            {"b.c", "#include \"gen.h\"\nint b(void) { return GEN; }\n"}});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    RunResult build = Make(f);
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    EXPECT_EQ(vide::testing::Run({(f.dir / ObjDir(f) / "app").string()}, f.dir).exitCode, 0);
+    ASSERT_EQ(Clean(f, CleanType::clean).exitCode, 0);
+    ASSERT_TRUE(fs::exists(f.dir / ObjDir(f)));
+    fs::remove(f.dir / "gen.h");
+  }
+}
+
+}  // namespace
