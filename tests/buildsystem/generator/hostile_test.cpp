@@ -103,7 +103,7 @@ std::vector<Hostile> HostileCases() {
       {.label = "make function in a folder", .folder = "d" + kTouch},
       {.label = "response file name", .source = "@x.c", .refused = "the file name @x.c holds a leading '@'",
        .prepare = wrapperNextTo},
-      {.label = "response file name of a header", .source = "part.c", .folder = "@inc", .prepare = wrapperNextTo},
+      {.label = "folder named like a response file", .source = "part.c", .folder = "@inc", .prepare = wrapperNextTo},
       {.label = "option-like name", .source = "-leading.c"},
       {.label = "help option name", .source = "--help.c"},
       {.label = "output option name", .source = "-o.c"},
