@@ -752,6 +752,11 @@ class MakefileChecker {
     Folder("target folder", sys::MakeSlashPath(project_.GetRawTargetDirectory(config_, settings_)), false);
     if (const ProjectNode* res = project_.resourcesNode())
       if (auto why = WhyMakeCannotExpressDirExpression(res->path())) Refuse("resources folder", res->path(), *why);
+    // CONFIG is written whether or not a folder uses it.
+    const std::string configName = GetConfigName(config_);
+    if (std::any_of(configName.begin(), configName.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }))
+      Refuse("configuration name", FirstLine(configName), "a control character, which a makefile cannot carry");
     Name("module name", project_.moduleName);
     Name("version", project_.moduleVersion());
     Name("target file name", project_.GetTargetFileName(config_), false);

@@ -17,6 +17,10 @@ const std::string kTouch = std::string("$(shell touch ") + kMarker + ")";
 std::string Json(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
@@ -143,6 +147,9 @@ std::vector<Hostile> HostileCases() {
       {.label = "make function in include and library folders",
        .options = "\"includeDirs\": [ " + Json("inc/" + kTouch) + " ], \"libraryDirs\": [ " + Json("lib/" + kTouch) + " ]"},
       {.label = "make function in the configurations folder", .projectFields = "\"compilerConfigsDir\": " + Json("cf" + kTouch)},
+      {.label = "line break in a configuration name no folder uses", .config = "a\nall:",
+       .options = "\"objectsDirectory\": \"obj\", \"targetDirectory\": \"bin\"",
+       .refused = "the configuration name a holds a control character"},
       {.label = "line break in a define", .options = "\"preprocessorDefinitions\": [ \"A\\nall:\\n\\ttouch planted-marker\" ]",
        .refused = "a preprocessor definition of the project holds a line break"},
   };
