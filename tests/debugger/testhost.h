@@ -51,9 +51,10 @@ class TempDir {
   std::string path_;
 };
 
-// gcc -g -O0 [-pthread] -o <out> <source>; false on failure.
-inline bool Compile(const std::string& source, const std::string& out, bool threads = false) {
-  std::vector<std::string> argv = {"gcc", "-g", "-O0", "-o", out, source};
+// gcc -g -O0 [-pthread] -o <out> <sources...>; false on failure.
+inline bool CompileAll(const std::vector<std::string>& sources, const std::string& out, bool threads = false) {
+  std::vector<std::string> argv = {"gcc", "-g", "-O0", "-o", out};
+  argv.insert(argv.end(), sources.begin(), sources.end());
   if (threads) argv.push_back("-pthread");
   auto p = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeReadError, argv, {}, nullptr);
   if (!p) return false;
@@ -62,6 +63,10 @@ inline bool Compile(const std::string& source, const std::string& out, bool thre
   }
   auto status = p->Wait(60000);
   return status && status->exited && status->code == 0;
+}
+
+inline bool Compile(const std::string& source, const std::string& out, bool threads = false) {
+  return CompileAll({source}, out, threads);
 }
 
 class TestHost : public DebuggerHost {
@@ -73,10 +78,8 @@ class TestHost : public DebuggerHost {
   void ClearThreads() override { threads.clear(); }
   void AppendThreadLine(std::string_view line) override { threads += line; }
   void CallStackLog(std::string_view line) override { callStack += line; }
-  void ProgramOutput(std::string_view line) override {
-    programOutput += line;
-    programOutput += '\n';
-  }
+  void ProgramOutput(std::string_view text) override { programOutput += text; }
+  void WakeAfter(double seconds) override { wakes.push_back(seconds); }
   bool OpenFile(const std::string& path, bool visible) override {
     opened.push_back(path);
     (void)visible;
@@ -112,6 +115,7 @@ class TestHost : public DebuggerHost {
 
   std::string log, threads, callStack, programOutput, caret, held;
   std::vector<std::string> opened, titles, questions;
+  std::vector<double> wakes;
   std::deque<std::optional<std::string>> folders;
   std::deque<bool> answers;
   bool openFiles = true;

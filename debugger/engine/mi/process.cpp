@@ -97,6 +97,12 @@ int Process_GetChildExeProcessId(int parentProcessId, std::string_view exeFile) 
   return exact ? exact : fallback;
 }
 
+bool Process_IsChildOf(int processId, int parentProcessId) {
+  int ppid = 0;
+  std::string comm;
+  return processId > 0 && parentProcessId > 0 && ReadStat(processId, ppid, comm) && ppid == parentProcessId;
+}
+
 void Process_ShowWindows(int) {}
 
 }  // namespace vide::mi

@@ -17,6 +17,8 @@ bool Process_Break(int processId);
 // `exeFile` (a path's last component is taken); 0 when there is none.
 // Exact names win; a case-insensitive match is the fallback.
 int Process_GetChildExeProcessId(int parentProcessId, std::string_view exeFile);
+// True when `processId` is a living child of `parentProcessId`.
+bool Process_IsChildOf(int processId, int parentProcessId);
 // Windows are raised by the desktop on this host: nothing to do.
 void Process_ShowWindows(int processId);
 
