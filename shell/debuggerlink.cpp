@@ -122,6 +122,15 @@ void ShellDebugger::Refresh() {
 void ShellDebugger::UpdateDebugMenus() {
   ide_.UpdateDebugMenus();
   UpdateProgramInput();
+  // The state often changes inside the command that started the session,
+  // while the project view still counts that command as a build: the
+  // menus follow the state once more when the command has returned.
+  if (menusQueued_) return;
+  menusQueued_ = true;
+  QTimer::singleShot(0, &context_, [this] {
+    menusQueued_ = false;
+    ide_.UpdateDebugMenus();
+  });
 }
 
 void ShellDebugger::UpdateDockedViewsLayout(bool hideDebugViews) { ide_.UpdateDockedViewsLayout(hideDebugViews); }

@@ -140,6 +140,7 @@ private:
   QObject context_;
   // The last text in the Debug tab was the program's, without a line end.
   bool programLineOpen_ = false;
+  bool menusQueued_ = false;
   std::vector<Run> runs_;
   int nextRunId_ = 1;
   std::string heldFile_;

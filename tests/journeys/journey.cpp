@@ -279,7 +279,12 @@ void Journey::Key(const QKeySequence& keys) {
 }
 
 void Journey::Type(const QString& text) {
-  QTest::keyClicks(focusWidget(), text);
+  // Each key goes where the focus is then: a key may open an editor that
+  // takes the rest, as a cell's editor does.
+  for (const QChar c : text) {
+    QTest::keyClicks(focusWidget(), QString(c));
+    QApplication::sendPostedEvents();
+  }
   Settle();
 }
 
@@ -325,6 +330,24 @@ CodeEditor* Journey::Open(const QString& file) {
   Choose("File/Open...");
   WaitFor([&] { return Editor(file) != nullptr; }, 10);
   return Editor(file);
+}
+
+void Journey::ClickLine(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  // The user brings the editor's window to the front first.
+  if (QMdiSubWindow* window = WindowOf(editor)) {
+    ide().setActiveSubWindow(window);
+    WaitFor([&] { return ide().activeSubWindow() == window; }, 5);
+  }
+  EditBox* box = editor->editBox;
+  box->ensureLineVisible(line - 1);
+  Settle();
+  const long position = box->positionFromLineIndex(line - 1, 0);
+  const int x = static_cast<int>(box->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position));
+  const int y = static_cast<int>(box->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position));
+  const int height = static_cast<int>(box->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, static_cast<unsigned long>(line - 1)));
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(x + 1, y + height / 2));
+  Settle();
 }
 
 // ------------------------------------------------------------------- tree
@@ -403,6 +426,26 @@ bool Journey::WaitBuildEnd(int seconds) {
   const bool ended = WaitFor([this] { return !Building(); }, seconds);
   Settle();
   return ended;
+}
+
+bool Journey::WaitDebugLog(const QString& fragment, int seconds) {
+  return WaitFor([&] { return DebugLogText().contains(fragment); }, seconds);
+}
+
+QLineEdit* Journey::ProgramInputLine() const { return ide().outputView->programInputLine(); }
+
+void Journey::TypeToProgram(const QString& line) {
+  OutputView* output = ide().outputView;
+  QAbstractButton* tab = output->TabButton(OutputViewTab::debug);
+  QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+  Settle();
+  QLineEdit* input = ProgramInputLine();
+  ASSERT_TRUE(input->isVisible());
+  ASSERT_TRUE(input->isEnabled()) << "no program takes input";
+  QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+  Settle();
+  Type(line);
+  Key(Qt::Key_Return);
 }
 
 // ---------------------------------------------------------------- dialogs
