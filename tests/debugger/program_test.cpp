@@ -57,7 +57,7 @@ TEST_F(ProgramTest, APromptWithoutANewlineShowsAndTheTypedNumberReachesTheProgra
   EXPECT_TRUE(d->hasProgramTerminal());
   // The prompt shows although no line ends it, and the session runs on.
   ASSERT_TRUE(WaitOutput("Enter a number: ")) << host.programOutput << host.log;
-  EXPECT_EQ(d->state, DebuggerState::running);
+  EXPECT_TRUE(d->WaitFor([&] { return d->state == DebuggerState::running; }, kWait));
   EXPECT_EQ(d->WriteProgramInput("21\n"), 3u);
   ASSERT_TRUE(WaitShown()) << host.log << host.programOutput;
   EXPECT_EQ(Line(), 9);

@@ -159,7 +159,7 @@ TEST_F(DebuggerJourney, AProgramAsksForANumberTheUserTypesItAndItAnswers) {
   Key(Qt::Key_F5);
   // The prompt shows though no line ends it; the program waits for input.
   ASSERT_TRUE(WaitDebugLog("Enter a number: ")) << DebugLogText().toStdString() << BuildLogText().toStdString();
-  EXPECT_EQ(debugger().state, DebuggerState::running);
+  EXPECT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 60));
   EXPECT_TRUE(ProgramInputLine()->isEnabled());
   TypeToProgram("21");
   ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
