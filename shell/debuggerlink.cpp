@@ -108,6 +108,7 @@ void ShellDebugger::Log(std::string_view text) {
 void ShellDebugger::ShowDebugLog() {
   ide_.outputView->ShowClearSelectTab(OutputViewTab::debug);
   programLineOpen_ = false;
+  programWrote_ = false;
 }
 void ShellDebugger::Refresh() {
   if (!ide_.callStackView) return;  // the views went at shut-down
@@ -133,7 +134,14 @@ void ShellDebugger::UpdateDebugMenus() {
   });
 }
 
-void ShellDebugger::UpdateDockedViewsLayout(bool hideDebugViews) { ide_.UpdateDockedViewsLayout(hideDebugViews); }
+void ShellDebugger::UpdateDockedViewsLayout(bool hideDebugViews) {
+  ide_.UpdateDockedViewsLayout(hideDebugViews);
+  // The program's own output is in the Debug tab: at its end that stays in view.
+  if (hideDebugViews && programWrote_ && ide_.outputView) {
+    ide_.outputView->Show();
+    ide_.outputView->SelectTab(OutputViewTab::debug);
+  }
+}
 void ShellDebugger::ClearCallStack() {
   if (ide_.callStackView) ide_.callStackView->Clear();
 }
@@ -171,6 +179,7 @@ void ShellDebugger::ProgramOutput(std::string_view text) {
   // As the program wrote it: a prompt stays on its line for the answer.
   ide_.outputView->debugBox()->Log(text);
   programLineOpen_ = text.back() != '\n';
+  programWrote_ = true;
 }
 
 void ShellDebugger::WakeAfter(double seconds) {
@@ -225,6 +234,7 @@ bool ShellDebugger::RunOnTerminal(const std::vector<std::string>& argv, const va
   if (debugger_->state == DebuggerState::none || debugger_->state == DebuggerState::terminated) {
     ide_.outputView->ShowClearSelectTab(OutputViewTab::debug);
     programLineOpen_ = false;
+    programWrote_ = false;
   } else {
     ide_.outputView->Show();
     ide_.outputView->SelectTab(OutputViewTab::debug);

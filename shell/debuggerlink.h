@@ -141,6 +141,8 @@ private:
   // The last text in the Debug tab was the program's, without a line end.
   bool programLineOpen_ = false;
   bool menusQueued_ = false;
+  // A program wrote into the Debug tab since it was last cleared.
+  bool programWrote_ = false;
   std::vector<Run> runs_;
   int nextRunId_ = 1;
   std::string heldFile_;

@@ -46,10 +46,12 @@ TEST(DebugDockLayout, CallStackTakesFourFifthsAndTheWatchesShowTheirValueColumn)
     frame.addDockWidget(Qt::BottomDockWidgetArea, watches);
     frame.addDockWidget(Qt::TopDockWidgetArea, threads);
     frame.resize(width, 760);
+    for (QDockWidget* d : std::initializer_list<QDockWidget*>{callStack, threads, watches}) d->hide();
     frame.show();
-    for (QDockWidget* d : std::initializer_list<QDockWidget*>{output, callStack, threads, watches}) d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     test::Settle();
+    // As a debug session shows them: the sizes are asked for as they appear.
+    for (QDockWidget* d : std::initializer_list<QDockWidget*>{threads, callStack, watches}) d->show();
     SizeDebugDocks(frame, *callStack, *threads, *watches);
     test::Settle();
     const double share = double(callStack->width()) / (callStack->width() + threads->width());
@@ -58,6 +60,10 @@ TEST(DebugDockLayout, CallStackTakesFourFifthsAndTheWatchesShowTheirValueColumn)
     QTableWidget* list = watches->listBox();
     const int valueStart = list->horizontalHeader()->sectionViewportPosition(WatchesView::value);
     EXPECT_LT(valueStart + 100, list->viewport()->width()) << valueStart << " / " << list->viewport()->width();
+    // Where the window has the room, the whole Value column shows.
+    if (watches->PreferredWidth() <= frame.width() * 3 / 5)
+      EXPECT_GE(list->viewport()->width() + 4, valueStart + WatchesView::columnWidths[WatchesView::value])
+          << list->viewport()->width();
     EXPECT_GT(output->width(), frame.width() / 3);
 
     // Sized once: what the user does with them later stays.

@@ -171,6 +171,10 @@ TEST_F(DebuggerJourney, AProgramAsksForANumberTheUserTypesItAndItAnswers) {
   const QString log = DebugLogText();
   EXPECT_LT(log.indexOf("Twice 21 is 42\n"), log.indexOf("has exited normally.")) << log.toStdString();
   EXPECT_EQ(log.count("has exited"), 1) << log.toStdString();
+  // The debug views go at the program's end; its output stays in view.
+  EXPECT_FALSE(ide().callStackView->isVisible());
+  EXPECT_TRUE(ide().outputView->isVisible());
+  EXPECT_EQ(ide().outputView->ActiveTab(), OutputViewTab::debug);
   ASSERT_TRUE(Exit());
 }
 
