@@ -9,6 +9,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
 #include "shell/ideworkspace.h"
+#include "debugger/engine/eval/classservices.h"
 #include "debugger/engine/eval/watch.h"
 #include "debugger/engine/evaltarget_adapter.h"
 #include "editor/codeparser.h"
@@ -151,7 +152,7 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
     if (!env.editor && !d.codeEditorFile.empty() && d.state == DebuggerState::stopped)
       return d.GdbResolveWatch(watch, type);
     DebuggerEvalTarget target(d);
-    return eval::ResolveWatch(watch, &target, env, nullptr, type);
+    return eval::ResolveWatch(watch, &target, env, eval::RuntimeClasses(), type);
   };
   // The debugger holds the active frame's editor (opened hidden when it was
   // not open) and lets it go: a hidden one goes with it.

@@ -116,7 +116,8 @@ class IDESettings {
 
   OptText defaultCompiler_;
   OptText language_;
-  OptText codeEditorFont_ = std::string("Courier New");
+  // fontconfig's alias of the system's fixed-pitch font
+  OptText codeEditorFont_ = std::string("monospace");
   std::optional<ColorSchemeList> colorSchemes_;
   OptText activeColorScheme_;
 #undef VIDE_S1_PROPERTY

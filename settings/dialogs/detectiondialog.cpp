@@ -208,8 +208,6 @@ CompilersDetectionDialog::CompilersDetectionDialog(QWidget* parent, Environment 
     : QDialog(parent), env_(std::move(env)) {
   setWindowTitle(T("Compilers Detection"));
   SetDialogBackground(*this);
-  setMinimumSize(320, 180);
-  setMaximumSize(640, 360);
   setSizeGripEnabled(true);
 
   auto* layout = new QVBoxLayout(this);
@@ -217,7 +215,7 @@ CompilersDetectionDialog::CompilersDetectionDialog(QWidget* parent, Environment 
   compilersLabel = new QLabel(T("Compilers"), this);
   layout->addWidget(compilersLabel);
   compilersList = new QListWidget(this);
-  compilersList->setMinimumWidth(180);
+  compilersList->setMinimumWidth(fontMetrics().averageCharWidth() * 32);
   compilersList->setFrameShadow(QFrame::Sunken);
   compilersList->setSelectionMode(QAbstractItemView::SingleSelection);
   compilersLabel->setBuddy(compilersList);
@@ -225,11 +223,9 @@ CompilersDetectionDialog::CompilersDetectionDialog(QWidget* parent, Environment 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
   okButton = new QPushButton(T("OK"), this);
-  okButton->setFixedWidth(60);
   okButton->setDefault(true);
   okButton->setEnabled(false);
   cancelButton = new QPushButton(T("Cancel"), this);
-  cancelButton->setFixedWidth(60);
   buttons->addWidget(okButton);
   buttons->addWidget(cancelButton);
   layout->addLayout(buttons);

@@ -110,7 +110,17 @@ protected:
   int CaretLine(CodeEditor* editor) const;
   // Opens a file through File > Open (the file dialog answered with it).
   CodeEditor* Open(const QString& file);
-  // Clicks the start of the editor's 1-based `line` (the caret goes there).
+  // The editor's whole text.
+  QString TextOf(CodeEditor* editor) const;
+  // The editor's selected text.
+  QString SelectedText(CodeEditor* editor) const;
+  // Clicks into the text at the start of 1-based `line` (the text gets the
+  // focus and the caret).
+  void ClickText(CodeEditor* editor, int line);
+  // Clicks the margin's mark column on the row of 1-based `line`.
+  void ClickMargin(CodeEditor* editor, int line);
+  // Brings the editor's window to the front, then clicks the start of
+  // 1-based `line` (the caret goes there).
   void ClickLine(CodeEditor* editor, int line);
 
   // --------------------------------------------------------------- tree
