@@ -262,12 +262,13 @@ void ValgrindRunner::Stop() {
   stop_ = true;
   // The reader lets go of the pipe within its read time-out.
   if (targetThread_.joinable()) targetThread_.join();
-  if (pipe_ && pipe_->Running()) pipe_->Terminate();
+  // A moment's grace: the owner waits here.
+  if (pipe_ && pipe_->Running()) pipe_->Terminate(std::chrono::milliseconds(500));
   if (onTerminal_ && pid_ > 0 && !terminalStatus_) {
     // Valgrind leads its own session on the terminal: the whole group goes.
     kill(-pid_, SIGTERM);
     kill(pid_, SIGTERM);
-    for (int i = 0; i < 100 && !(terminalStatus_ = ReapNow(pid_)); ++i)
+    for (int i = 0; i < 25 && !(terminalStatus_ = ReapNow(pid_)); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!terminalStatus_) {
       kill(-pid_, SIGKILL);
