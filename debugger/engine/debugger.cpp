@@ -535,11 +535,25 @@ void Debugger::OpenTerminal() {
 }
 
 bool Debugger::TakeProgramOutput() {
+  // A program that floods its terminal is shown a piece per turn, so that
+  // the GUI goes on between the pieces.
+  constexpr std::size_t kPiece = 64 * 1024;
   std::string text;
+  bool more = false;
   {
     std::lock_guard lock(outputMutex_);
-    text.swap(programOutput_);
+    if (programOutput_.size() <= kPiece) {
+      text.swap(programOutput_);
+    } else {
+      std::size_t cut = kPiece;
+      while (cut > 0 && (static_cast<unsigned char>(programOutput_[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 sequences
+      if (cut == 0) cut = kPiece;  // no UTF-8 at all
+      text = programOutput_.substr(0, cut);
+      programOutput_.erase(0, cut);
+      more = true;
+    }
   }
+  if (more) host_->WakeAfter(0);
   if (text.empty()) return false;
   host_->ProgramOutput(text);
   return true;
@@ -547,13 +561,15 @@ bool Debugger::TakeProgramOutput() {
 
 void Debugger::FlushTerminal() {
   if (terminal_) terminal_->Drain();
-  TakeProgramOutput();
+  while (TakeProgramOutput()) {
+  }
 }
 
 void Debugger::CloseTerminal() {
   if (!terminal_) return;
   terminal_->StopReader();
-  TakeProgramOutput();
+  while (TakeProgramOutput()) {
+  }
   terminal_.reset();
 }
 

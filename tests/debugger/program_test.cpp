@@ -3,6 +3,8 @@
 // the frames of other files, and GDB's refusals of execution commands.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "debugger/engine/debugger.h"
 #include "tests/debugger/testhost.h"
 
@@ -69,6 +71,22 @@ TEST_F(ProgramTest, APromptWithoutANewlineShowsAndTheTypedNumberReachesTheProgra
   EXPECT_EQ(host.programOutput, "Enter a number: 21\nTwice 21 is 42\n");
   EXPECT_NE(host.log.find("has exited normally.\n"), std::string::npos) << host.log;
   EXPECT_EQ(host.log.find("Twice"), std::string::npos) << "program output in GDB's stream: " << host.log;
+}
+
+TEST_F(ProgramTest, AFloodOfOutputComesInPiecesAndAllBeforeTheExitLine) {
+  Build({"flood.c"});
+  Start();
+  ASSERT_TRUE(WaitExit()) << host.log;
+  std::string expected;
+  char line[128];
+  for (int i = 0; i < 5000; ++i) {
+    std::snprintf(line, sizeof line, "%05d the quick brown fox jumps over the lazy dog, twice %d\n", i, 2 * i);
+    expected += line;
+  }
+  EXPECT_EQ(host.programOutput.size(), expected.size());
+  EXPECT_TRUE(host.programOutput == expected);
+  EXPECT_EQ(host.outputAtExitLine, expected.size());
+  EXPECT_GT(host.outputPieces, 1u);
 }
 
 TEST_F(ProgramTest, OutputThatLooksLikeGdbRecordsIsTheProgramsOnly) {

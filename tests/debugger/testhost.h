@@ -71,14 +71,20 @@ inline bool Compile(const std::string& source, const std::string& out, bool thre
 
 class TestHost : public DebuggerHost {
  public:
-  void Log(std::string_view text) override { log += text; }
+  void Log(std::string_view text) override {
+    log += text;
+    if (text.find("has exited") != std::string_view::npos) outputAtExitLine = programOutput.size();
+  }
   void ShowDebugLog() override { ++debugLogShown; }
   void UpdateDockedViewsLayout(bool hide) override { hide ? ++layoutHides : ++layoutShows; }
   void ClearCallStack() override { callStack.clear(); }
   void ClearThreads() override { threads.clear(); }
   void AppendThreadLine(std::string_view line) override { threads += line; }
   void CallStackLog(std::string_view line) override { callStack += line; }
-  void ProgramOutput(std::string_view text) override { programOutput += text; }
+  void ProgramOutput(std::string_view text) override {
+    programOutput += text;
+    ++outputPieces;
+  }
   void WakeAfter(double seconds) override { wakes.push_back(seconds); }
   bool OpenFile(const std::string& path, bool visible) override {
     opened.push_back(path);
@@ -116,6 +122,8 @@ class TestHost : public DebuggerHost {
   std::string log, threads, callStack, programOutput, caret, held;
   std::vector<std::string> opened, titles, questions;
   std::vector<double> wakes;
+  std::size_t outputPieces = 0;
+  std::size_t outputAtExitLine = 0;  // the program's output shown when its end was logged
   std::deque<std::optional<std::string>> folders;
   std::deque<bool> answers;
   bool openFiles = true;
