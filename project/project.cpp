@@ -190,9 +190,18 @@ void Project::ModifiedAllConfigs(bool makefile, bool compiling, bool linking, bo
 }
 
 std::optional<std::string> Project::GetAbsoluteFromRelativePath(std::string_view relativePath,
-                                                                std::string_view /*objectFileExt*/) {
-  // The reverse look-up from an intermediate file comes with the build system.
+                                                                std::string_view objectFileExt,
+                                                                ObjectFileLocator* locator) {
   const ProjectNode* node = rootNode_->FindByRelativePath(relativePath, false);
+  if (!node && locator) {
+    const std::string extension = sys::GetExtension(relativePath);
+    const bool objectFile = !objectFileExt.empty() && extension == objectFileExt;
+    if (objectFile || IntermediateFileTypeFromExtension(extension) != IntermediateFileType::none) {
+      const ProjectHost* host = GetProjectHost();
+      node = locator->FindNodeByIntermediateFile(*this, relativePath, objectFileExt, host ? host->BitDepth() : 0,
+                                                 nullptr);
+    }
+  }
   if (!node) return std::nullopt;
   return sys::MakeSlashPath(sys::PathCat(node->root()->path(), relativePath));
 }

@@ -79,7 +79,8 @@ std::unique_ptr<WorkspaceBuildContext> ProjectView::MakeBuildContext() {
 
 void ProjectView::SetBuildState(BuildState state, bool debugMenus) {
   buildInProgress_ = state;
-  host_.UpdateBuildMenus();
+  // A command still running counts as building: its end refreshes the menus.
+  if (state != BuildState::none || running_ == 0) host_.UpdateBuildMenus();
   if (debugMenus) host_.UpdateDebugMenus();
   if (state == BuildState::none && running_ == 0) ResumePendingReloads();
 }

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QMenu>
 #include <QTranslator>
 #include <QUrl>
@@ -36,6 +37,7 @@
 #include "shell/translate.h"
 #include "shell/vxcontext.h"
 #include "shell/workspacehost.h"
+#include "settings/dialogs/fontpicker.h"
 #include "settings/dialogs/globalsettingsdialog.h"
 #include "vx/compilerlibrary.h"
 
@@ -487,6 +489,18 @@ bool IDEApp::Init() {
   // 18. Several documents are tiled.
   if (argFilesCount_ > 1) w.tileSubWindows();
   w.UpdateMenus();
+
+  // 19. Settings files kept aside as broken or refused are told in a window
+  // once the main window is up, and so are those met later.
+  auto tell = [this](const std::string& text) {
+    QTimer::singleShot(0, &ide(), [this, text] {
+      ide().prompter()->Ask(vide::tr("Settings").toStdString(), text, PromptButtons::ok);
+    });
+  };
+  std::string problems;
+  for (const std::string& p : container.TakeProblems()) problems += (problems.empty() ? "" : "\n\n") + p;
+  if (!problems.empty()) tell(problems);
+  container.onProblem = tell;
   return true;
 }
 

@@ -248,6 +248,7 @@ ProjectNode* FindNodeByIntermediateFilePath(Project& project, std::string_view p
   std::string ext = sys::GetExtension(path);
   if (ext.empty()) return nullptr;
   IntermediateFileType type = IntermediateFileTypeFromExtension(ext);
+  if (type == IntermediateFileType::none && ext == objectFileExt) type = IntermediateFileType::o;
   if (type == IntermediateFileType::none) return nullptr;
   std::string fileName = sys::GetLastDirectory(path);
   if (fileName.empty()) return nullptr;
@@ -258,7 +259,10 @@ ProjectNode* FindNodeByIntermediateFilePath(Project& project, std::string_view p
 ProjectNode* BuildObjectFileLocator::FindNodeByIntermediateFile(Project& project, std::string_view filePath,
                                                                 std::string_view objectFileExt, int bitDepth,
                                                                 std::string* fullPath) {
-  IntermediateFileType type = IntermediateFileTypeFromExtension(sys::GetExtension(filePath));
+  const std::string ext = sys::GetExtension(filePath);
+  IntermediateFileType type = IntermediateFileTypeFromExtension(ext);
+  // an object file of a compiler whose objects are not ".o"
+  if (type == IntermediateFileType::none && !ext.empty() && ext == objectFileExt) type = IntermediateFileType::o;
   if (type == IntermediateFileType::none) return nullptr;
   std::string fileName = sys::GetLastDirectory(filePath);
   if (fileName.empty()) return nullptr;

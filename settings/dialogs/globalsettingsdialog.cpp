@@ -240,7 +240,7 @@ void GlobalSettingsDialog::OnOk() {
         }
         editorChanged = true;
       }
-      if (picker.fixedPitchOnly() != settings.showFixedPitchFontsOnly) {
+      if (picker.filterChanged() || picker.fixedPitchOnly() != settings.showFixedPitchFontsOnly) {
         settings.showFixedPitchFontsOnly = picker.fixedPitchOnly();
         settingsChanged = true;
       }
