@@ -315,8 +315,9 @@ std::unique_ptr<DirExpression> Project::GetObjDirExpression(const CompilerConfig
                                                             const IDESettings* settings) const {
   auto expression = std::make_unique<DirExpression>();
   expression->type = DirExpressionType::intermediateObjectsDir;
-  expression->Evaluate(GetRawObjectsDirectory(config, settings),
-                       InputsFor(*this, compiler, config, bitDepth, settings));
+  if (!expression->Evaluate(GetRawObjectsDirectory(config, settings),
+                            InputsFor(*this, compiler, config, bitDepth, settings)))
+    return nullptr;
   return expression;
 }
 
@@ -325,8 +326,9 @@ std::unique_ptr<DirExpression> Project::GetTargetDirExpression(const CompilerCon
                                                                const IDESettings* settings) const {
   auto expression = std::make_unique<DirExpression>();
   expression->type = DirExpressionType::targetDir;
-  expression->Evaluate(GetRawTargetDirectory(config, settings),
-                       InputsFor(*this, compiler, config, bitDepth, settings));
+  if (!expression->Evaluate(GetRawTargetDirectory(config, settings),
+                            InputsFor(*this, compiler, config, bitDepth, settings)))
+    return nullptr;
   return expression;
 }
 

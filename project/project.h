@@ -155,7 +155,9 @@ class Project {
   // (the host's when null is passed and a host is set).
   std::string GetRawObjectsDirectory(const ProjectConfig* config, const IDESettings* settings = nullptr) const;
   std::string GetRawTargetDirectory(const ProjectConfig* config, const IDESettings* settings = nullptr) const;
-  // New evaluated expressions of the raw folders (the caller owns them).
+  // New evaluated expressions of the raw folders (the caller owns them);
+  // null when the evaluation is refused as too long, never an empty folder
+  // that would put the output into the project folder.
   std::unique_ptr<DirExpression> GetObjDirExpression(const CompilerConfig* compiler, const ProjectConfig* config,
                                                      int bitDepth, const IDESettings* settings = nullptr) const;
   std::unique_ptr<DirExpression> GetTargetDirExpression(const CompilerConfig* compiler,

@@ -160,8 +160,15 @@ std::vector<DetectedToolchain> DetectToolchains(const Environment& env) {
       const std::string triple = prefix.substr(0, prefix.size() - 1);
       if (triple.empty() || !IsSafeConfigFileName(triple) || !seenPrefixes.insert(prefix).second) continue;
       const std::string program = vardo::sys::FindProgramInPath(name, path);
+      // A prefix is a tool chain only with more of it beside its gcc: Debian's
+      // c89-gcc and c99-gcc are wrappers, and a configuration of "c89-"
+      // could not link or archive anything.
+      const std::string beside = fs::path(program).parent_path().string();
+      if (program.empty() || (vardo::sys::FindProgramInPath(prefix + "g++", beside).empty() &&
+                              vardo::sys::FindProgramInPath(prefix + "ar", beside).empty()))
+        continue;
       // The host's own triple names the plain gcc again.
-      if (program.empty() || !seenPrograms.insert(Canonical(program)).second) continue;
+      if (!seenPrograms.insert(Canonical(program)).second) continue;
       out.push_back({DetectedToolchain::Kind::crossGcc, CompilerType::gcc, triple,
                      S(T("GNU C Cross Compiler for %1 (%2)").arg(Q(triple), Q(program))), program, prefix});
     }
