@@ -148,6 +148,9 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
         env.editor = &parse;
       }
     if (const mi::Frame* frame = d.activeFramePtr()) env.frameLine = frame->line;
+    // A frame with an editor but no Vx parse (C code): GDB's own evaluation.
+    if (!env.editor && !d.codeEditorFile.empty() && d.state == DebuggerState::stopped)
+      return d.GdbResolveWatch(watch, type);
     DebuggerEvalTarget target(d);
     return eval::ResolveWatch(watch, &target, env, eval::RuntimeClasses(), type);
   };

@@ -18,6 +18,7 @@
 #include "shell/logbox.h"
 #include "shell/messageboxprompter.h"
 #include "shell/placeholders.h"
+#include "debugger/views/docklayout.h"
 #include "debugger/views/factories.h"
 #include "settings/dialogs/codefont.h"
 #include "shell/debuggerlink.h"
@@ -260,6 +261,7 @@ DocumentsAnchor IDEWorkSpace::UpdateDockedViewsLayout(bool hideDebugViews) {
       frame_.resizeDocks({docks[i].dock}, {docks[i].size}, docks[i].o);
     }
   }
+  SizeDebugDocks(frame_, *callStackView, *threadsView, *watchesView);
   viewport()->update();
   return a;
 }

@@ -291,7 +291,12 @@ void Journey::Key(const QKeySequence& keys) {
 }
 
 void Journey::Type(const QString& text) {
-  QTest::keyClicks(focusWidget(), text);
+  // Each key goes where the focus is then: a key may open an editor that
+  // takes the rest, as a cell's editor does.
+  for (const QChar c : text) {
+    QTest::keyClicks(focusWidget(), QString(c));
+    QApplication::sendPostedEvents();
+  }
   Settle();
 }
 
@@ -369,6 +374,16 @@ void Journey::ClickMargin(CodeEditor* editor, int line) {
   Settle();
 }
 
+void Journey::ClickLine(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  if (QMdiSubWindow* window = WindowOf(editor)) {
+    ide().setActiveSubWindow(window);
+    WaitFor([&] { return ide().activeSubWindow() == window; }, 5);
+  }
+  ClickText(editor, line);
+}
+
+
 // ------------------------------------------------------------------- tree
 
 QTreeWidgetItem* Journey::Row(const QString& label) const {
@@ -445,6 +460,26 @@ bool Journey::WaitBuildEnd(int seconds) {
   const bool ended = WaitFor([this] { return !Building(); }, seconds);
   Settle();
   return ended;
+}
+
+bool Journey::WaitDebugLog(const QString& fragment, int seconds) {
+  return WaitFor([&] { return DebugLogText().contains(fragment); }, seconds);
+}
+
+QLineEdit* Journey::ProgramInputLine() const { return ide().outputView->programInputLine(); }
+
+void Journey::TypeToProgram(const QString& line) {
+  OutputView* output = ide().outputView;
+  QAbstractButton* tab = output->TabButton(OutputViewTab::debug);
+  QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+  Settle();
+  QLineEdit* input = ProgramInputLine();
+  ASSERT_TRUE(input->isVisible());
+  ASSERT_TRUE(input->isEnabled()) << "no program takes input";
+  QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+  Settle();
+  Type(line);
+  Key(Qt::Key_Return);
 }
 
 // ---------------------------------------------------------------- dialogs

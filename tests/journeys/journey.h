@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 class QDialog;
+class QLineEdit;
 class QMdiSubWindow;
 class QTimer;
 class QTreeWidgetItem;
@@ -94,7 +95,7 @@ protected:
   // A key sequence as the user types it into the focused widget (the
   // window's shortcuts see it as they would).
   void Key(const QKeySequence& keys);
-  // Types text into the focused widget.
+  // Types text into the focused widget (the one focused at each key).
   void Type(const QString& text);
   QWidget* focusWidget() const;
 
@@ -118,6 +119,9 @@ protected:
   void ClickText(CodeEditor* editor, int line);
   // Clicks the margin's mark column on the row of 1-based `line`.
   void ClickMargin(CodeEditor* editor, int line);
+  // Brings the editor's window to the front, then clicks the start of
+  // 1-based `line` (the caret goes there).
+  void ClickLine(CodeEditor* editor, int line);
 
   // --------------------------------------------------------------- tree
   // The tree row whose text is `label` (the first in tree order); null
@@ -137,6 +141,12 @@ protected:
   bool Building() const;
   // Waits until a build, clean or run started from a command has ended.
   bool WaitBuildEnd(int seconds = 120);
+  // Waits until the Debug tab holds `fragment`.
+  bool WaitDebugLog(const QString& fragment, int seconds = 120);
+  // The Debug tab's input line, where the user types to the program.
+  QLineEdit* ProgramInputLine() const;
+  // Clicks the Debug tab, then the input line, types `line` and presses Enter.
+  void TypeToProgram(const QString& line);
 
   // ------------------------------------------------------------- dialogs
   // The next modal window is answered by `answer` (called with it open);
