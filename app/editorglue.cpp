@@ -174,6 +174,18 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
       if (auto* e = dynamic_cast<CodeEditor*>(w->widget())) e->UpdateDebugMenus();
   };
 
+  // The main File and Debug menus stand for the active editor's own items.
+  app.ide().AddDocumentItemsLookup([](QWidget* document) -> std::optional<IDEWorkSpace::DocumentItems> {
+    auto* editor = qobject_cast<CodeEditor*>(document);
+    if (!editor) return std::nullopt;
+    IDEWorkSpace::DocumentItems items;
+    items.save = editor->fileSaveItem;
+    items.saveAs = editor->fileSaveAsItem;
+    items.runToCursor = editor->runToCursorItems;
+    items.toggleBreakpoint = editor->toggleBreakpointItem;
+    return items;
+  });
+
   app.ide().SetDocumentFactory([&host, parser](const QString& path, const IDEWorkSpace::DocumentOptions& o) -> QWidget* {
     CodeEditor* editor = CodeEditor::NewCodeEditor(nullptr, Qt::WindowNoState, o.emptyNamed, &host, parser);
     editor->noParsing = o.noParsing;

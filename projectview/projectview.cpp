@@ -85,6 +85,7 @@ ProjectView::ProjectView(ProjectViewHost& host, QWidget* parent)
     fileList_->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
     NotifyRightClick(row, fileList_->viewport()->mapToGlobal(at), QApplication::keyboardModifiers());
   });
+  connect(this, &ProjectView::BuildStateChanged, this, &ProjectView::UpdatePopupMenu);
   connect(fileList_, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem*, int) { NotifyDoubleClick(QApplication::keyboardModifiers()); });
 }
@@ -206,6 +207,12 @@ void ProjectView::RemoveNode(ProjectNode& node) {
 QTreeWidgetItem* ProjectView::RowOf(const ProjectNode& node) const {
   auto it = rows_.find(&node);
   return it == rows_.end() ? nullptr : it->second;
+}
+
+ProjectNode* ProjectView::NodeWithId(std::uint64_t id) const {
+  for (const auto& [node, row] : rows_)
+    if (node->id() == id) return const_cast<ProjectNode*>(node);
+  return nullptr;
 }
 
 ProjectNode* ProjectView::NodeOf(const QTreeWidgetItem* row) const {

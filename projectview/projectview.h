@@ -88,6 +88,8 @@ class ProjectView : public QWidget,
   // Removes the rows of `node`'s subtree and the node from its parent.
   void RemoveNode(ProjectNode& node);
   QTreeWidgetItem* RowOf(const ProjectNode& node) const;
+  // The shown node of that id (ProjectNode::id), null when it has no row.
+  ProjectNode* NodeWithId(std::uint64_t id) const;
   ProjectNode* NodeOf(const QTreeWidgetItem* row) const;
   // The node of the current row; null with `useSelection` false or no row.
   ProjectNode* GetSelectedNode(bool useSelection) const;
@@ -115,6 +117,8 @@ class ProjectView : public QWidget,
   std::unique_ptr<QMenu> MakePopupMenu(ProjectNode& node, Qt::KeyboardModifiers modifiers);
   // The open popup menu, null when none; the output mode of the last one.
   QMenu* popupMenu() const { return popupMenu_; }
+  // The open popup's build items follow the build state.
+  void UpdatePopupMenu();
   BuildOutputMode popupBuildOutputMode() const { return popupBuildOutputMode_; }
 
   // A file handed to the desktop (archives, media, documents) or opened in a document.
@@ -231,6 +235,13 @@ class ProjectView : public QWidget,
   // Takes the tree's colours from the active colour scheme (after a settings change too).
   void ApplyColors();
 
+ signals:
+  // What BuildInProgress() reports changed; the menus, the tool bar and the
+  // tree's popup follow it.
+  void BuildStateChanged(vide::BuildState state);
+
+ public:
+
   // ------------------------------------------------ ProjectViewService
   QWidget* Widget() override { return this; }
   bool HasProject() const override { return project != nullptr; }
@@ -244,6 +255,8 @@ class ProjectView : public QWidget,
   // projects the user is asked.
   bool CloseConfirmation(bool parentClosing) override;
   void Run(Command command, bool selection) override;
+  bool SaveModifiedProjects() override { return OnSaveFile(); }
+  bool HasModifiedProjects() const override { return modifiedDocument_; }
   std::optional<std::string> CompileNodeName(const std::string& fileName) override;
   void CompileDocument(const std::string& fileName) override;
   void GoToError(const std::string& line, bool noParsing) override;
@@ -309,11 +322,15 @@ class ProjectView : public QWidget,
   bool DebugBuildFirst();
   // A command is running (its cleaning and preparation included, not only
   // the build itself): the event loop turns inside it must not start another.
-  bool Busy() const { return IsBuilding(buildInProgress_) || running_ > 0; }
+  bool Busy() const { return ReportedBuildState() != BuildState::none; }
   struct Running {
-    explicit Running(ProjectView& v) : view(v) { ++view.running_; }
+    explicit Running(ProjectView& v) : view(v) {
+      ++view.running_;
+      view.NoteBuildState();
+    }
     ~Running() {
       if (--view.running_ == 0) view.ResumePendingReloads();
+      view.NoteBuildState();
     }
     ProjectView& view;
   };
@@ -327,6 +344,11 @@ class ProjectView : public QWidget,
   }
   // Project files changed on disk during the command are reloaded now.
   void ResumePendingReloads();
+  // The one place the build state's changes go out: whenever what
+  // ReportedBuildState() says differs from what was last announced, the
+  // shell's menus and tool bar recompute and BuildStateChanged is emitted.
+  void NoteBuildState();
+  BuildState announcedState_ = BuildState::none;
 
   ProjectViewHost& host_;
   QTreeWidget* fileList_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -207,6 +208,31 @@ std::optional<std::string> ProjectViewHost::ChooseFolderToImport(const std::stri
 
 // ------------------------------------------------------------ popup menu
 
+namespace {
+// Marks on the popup's items that follow the build state while it is open.
+constexpr const char* kFollowsBuildState = "vardoFollowsBuildState";
+constexpr const char* kBuildItem = "vardoBuildText";
+
+// The build item reads "Stop Build" (and stops the running build) while one runs.
+void ShowStopBuild(QAction& build, bool building) {
+  const QString text = building ? QString::fromStdString(Tr("Stop Build")) : build.property(kBuildItem).toString();
+  QString label = text;
+  if (const int at = label.indexOf('B'); at >= 0) label.insert(at, '&');
+  build.setText(label);
+  build.setShortcut(building ? QKeySequence(Qt::CTRL | Qt::Key_Pause) : QKeySequence("F7"));
+  build.setEnabled(true);
+}
+}  // namespace
+
+void ProjectView::UpdatePopupMenu() {
+  if (!popupMenu_) return;
+  const bool building = Busy();
+  for (QAction* a : popupMenu_->actions()) {
+    if (a->property(kBuildItem).isValid()) ShowStopBuild(*a, building);
+    if (a->property(kFollowsBuildState).toBool()) a->setEnabled(!building);
+  }
+}
+
 bool ProjectView::NotifyRightClick(QTreeWidgetItem* row, QPoint globalPos, Qt::KeyboardModifiers modifiers) {
   ProjectNode* node = NodeOf(row);
   if (!node) return true;
@@ -249,8 +275,14 @@ void ProjectView::AddPopupItems(QMenu& menu, ProjectNode& node, Qt::KeyboardModi
     if (accelerator) a->setShortcut(QKeySequence(QString::fromLatin1(accelerator)));
     // The shell's Project menu icons, when the program carries them.
     if (icon && QFile::exists(QString(":/") + icon)) a->setIcon(QIcon(QString(":/") + icon));
-    if (disabledWhileBuilding && building) a->setEnabled(false);
-    connect(a, &QAction::triggered, this, command);
+    if (disabledWhileBuilding) {
+      a->setProperty(kFollowsBuildState, true);
+      if (building) a->setEnabled(false);
+    }
+    // The command runs once the popup has closed and Qt has finished with its
+    // click: a build, a dialog or a question inside the popup's own signal
+    // would turn the event loop while the popup is deleted under it.
+    connect(a, &QAction::triggered, this, [this, command] { QTimer::singleShot(0, this, command); });
     return a;
   };
   auto rule = [&] { menu.addSeparator(); };
@@ -261,11 +293,13 @@ void ProjectView::AddPopupItems(QMenu& menu, ProjectNode& node, Qt::KeyboardModi
   auto browse = [&] { add(Tr("Browse Folder"), 'W', nullptr, [this] { BrowseFolder(MenuItem(BuildOutputMode::normal)); }); };
   auto newItems = [&](ProjectNode* target) {
     add(Tr("New File..."), 'L', "Ctrl+L", [this] { NewFile(MenuItem(BuildOutputMode::normal)); });
-    add(Tr("New Folder..."), 'N', "Ctrl+F", [this, target] {
-      if (RowOf(*target)) NewFolder(*target, nullptr, true);
+    // The node is found again when the command runs: it may be gone by then.
+    const std::uint64_t id = target->id();
+    add(Tr("New Folder..."), 'N', "Ctrl+F", [this, id] {
+      if (ProjectNode* node = NodeWithId(id)) NewFolder(*node, nullptr, true);
     });
-    add(Tr("Import Folder..."), 'I', nullptr, [this, target] {
-      if (RowOf(*target)) ImportFolder(*target);
+    add(Tr("Import Folder..."), 'I', nullptr, [this, id] {
+      if (ProjectNode* node = NodeWithId(id)) ImportFolder(*node);
     });
   };
   auto addNewForm = [&] {
@@ -286,12 +320,8 @@ void ProjectView::AddPopupItems(QMenu& menu, ProjectNode& node, Qt::KeyboardModi
       Project* p = node.project();
       QAction* build = add(BuildModeText(texts.buildTexts, mode), 'B', "F7", [this, item] { ProjectBuild(item); },
                            "actions/build.svg");
-      if (building) {
-        // The build item stops the running build.
-        build->setText(QString::fromStdString(Tr("Stop Build")));
-        build->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Pause));  // Ctrl+Break
-        build->setEnabled(true);
-      }
+      build->setProperty(kBuildItem, QString::fromStdString(BuildModeText(texts.buildTexts, mode)));
+      if (building) ShowStopBuild(*build, true);
       add(BuildModeText(texts.relinkTexts, mode), 'L', nullptr, [this, item] { ProjectLink(item); },
           "actions/relink.svg", true);
       add(BuildModeText(texts.rebuildTexts, mode), 'R', "Shift+F7", [this, item] { ProjectRebuild(item); },

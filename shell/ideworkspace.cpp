@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
 
@@ -338,6 +339,11 @@ void IDEWorkSpace::OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previo
   }
 
   MergeEditMenu(doc);
+  // The document's own Debug and Image items take their places.
+  QWidget* widget = doc ? client->widget() : nullptr;
+  MergeDocumentDebugItems(widget);
+  const DocumentItems items = DocumentItemsOf(widget);
+  imageMenuPlacement.Merge(items.imageMenu ? items.imageMenu->actions() : QList<QAction*>{});
   UpdateCompileItem(doc);
 }
 

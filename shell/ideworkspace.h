@@ -130,6 +130,19 @@ public:
   void SetDocumentFactory(DocumentFactory factory) { documentFactory_ = std::move(factory); }
   // Destroys every document window now (at shut-down, before their host goes).
   void DestroyDocuments();
+  // A document's own File, Debug and Image items, which the main menus stand
+  // for while it is active. Each neighbour says where its documents keep them.
+  struct DocumentItems {
+    QAction* save = nullptr;
+    QAction* saveAs = nullptr;
+    std::array<QAction*, 4> runToCursor{};
+    QAction* toggleBreakpoint = nullptr;
+    QMenu* imageMenu = nullptr;
+  };
+  using DocumentItemsLookup = std::function<std::optional<DocumentItems>(QWidget* document)>;
+  void AddDocumentItemsLookup(DocumentItemsLookup lookup) { documentItemsLookups_.push_back(std::move(lookup)); }
+  DocumentItems DocumentItemsOf(QWidget* document) const;
+  QWidget* ActiveDocumentWidget() const;
 
   // Document management -------------------------------------------------
   // What opening documents and projects needs of the rest of the IDE; the
@@ -316,6 +329,7 @@ public:
   QAction *debugStartItem, *debugRestartItem, *debugBreakItem, *debugStopItem, *debugRubberDuckItem;
   QAction *debugStepIntoItem, *debugStepOverItem, *debugSkipStepOverItem, *debugStepOutItem, *debugSkipStepOutItem;
   std::array<MenuPlacement, 4> runToCursorPlacements;
+  MenuPlacement toggleBreakpointPlacement;
   MenuPlacement imageMenuPlacement;
   QMenu* viewMenu = nullptr;
   QAction *viewProjectViewItem, *viewDesignerItem, *viewCodeItem, *viewPropertiesItem, *viewMethodsItem;
@@ -338,6 +352,8 @@ public:
   // Project > New... and a missing project on the command line (its name and
   // folder filled in): the new project dialog, installed by the application.
   std::function<void(const QString& name, const QString& location)> newProjectCommand;
+  // Project > Quick...: the quick project dialog, installed by the application.
+  std::function<void()> quickProjectCommand;
   // The file dialogs; tests replace them. Empty result: cancelled.
   struct ChosenFiles {
     QStringList files;
@@ -371,10 +387,26 @@ private:
   QMenu* SubMenu(QMenu* parent, const char* text, char mnemonic, bool translate = true);
   // Joins every fixed menu item to its command (shell/commands.cpp).
   void ConnectCommands();
+  // Runs `command` once the signal that asked for it has returned.
+  void QueueCommand(std::function<void()> command);
+  void ConnectQueued(QAction* item, std::function<void()> command);
+  // The keyboard focus is in the project view's tree: commands act on its selection.
+  bool TreeIsActive() const;
   void RunProjectCommand(ProjectViewService::Command command);
+  void RunProjectCommand(ProjectViewService::Command command, bool selection);
   void MenuDebugStart();
   void MenuCompileActiveDocument();
+  void MenuFileNew();
+  void MenuFileSave();
+  void MenuFileSaveAs();
   void MenuFileSaveAll();
+  void MenuProjectQuick();
+  // Saves one document through its own Save item (placeholders: their Save); false when it stayed modified.
+  bool SaveDocument(QWidget* document, bool saveAs);
+  // The Debug menu's places for the active document's Run To Cursor and
+  // Toggle Breakpoint items: stand-ins that run the document's own item once
+  // the menu's signal is over, and follow its text and state.
+  void MergeDocumentDebugItems(QWidget* document);
   void TileDocuments(bool horizontally);
   void ArrangeIcons();
   void MenuWindows();
@@ -412,6 +444,8 @@ private:
   QMenu* imageMenu_ = nullptr;
   QPointer<QMdiSubWindow> previousClient_;
   DocumentFactory documentFactory_;
+  std::vector<DocumentItemsLookup> documentItemsLookups_;
+  std::vector<QAction*> debugStandIns_;
   DocumentsAnchor documentsAnchor_;
   QString displayDriver_ = "GDI";
   QString helpViewerProgram_;

@@ -68,6 +68,10 @@ public:
   virtual bool PrepareCompiler(size_t projectIndex, const std::string* compiler, bool silent) = 0;
   virtual bool CloseConfirmation(bool parentClosing) = 0;
   virtual void SetModifiedDocument(bool modified) = 0;
+  // The view's own Save (Ctrl+S in the tree): every modified project is
+  // written; false when one could not be (it stays modified).
+  virtual bool SaveModifiedProjects() { return true; }
+  virtual bool HasModifiedProjects() const { return false; }
 
   enum class Command {
     build, relink, rebuild, cleanTarget, clean, realClean, regenerateMakefile, install, run,

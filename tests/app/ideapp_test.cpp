@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "shell/ideapp.h"
 
 #include <QAction>
@@ -171,6 +172,7 @@ TEST(IDEApp, GlobalSettingsOpensTheDialog) {
     }
   });
   application.ide().globalSettingsItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_TRUE(shown);
 }
 
@@ -335,9 +337,11 @@ TEST(Examples, AProjectIsAddedToTheOpenWorkspaceOnce) {
   // The find dialog offers both projects; the Find In Files command shows it.
   ASSERT_NE(application.findInFilesDialog(), nullptr);
   w.findInFilesItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_TRUE(application.findInFilesDialog()->isVisible());
   EXPECT_FALSE(application.findInFilesDialog()->replaceMode());
   w.replaceInFilesItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_TRUE(application.findInFilesDialog()->replaceMode());
   application.findInFilesDialog()->hide();
   QComboBox* findIn = application.findInFilesDialog()->findInBox();

@@ -1,6 +1,7 @@
 // Editing the tree: popup menus, new folders and files, importing a folder
 // (never through a linked folder), adding files, new forms, removing nodes
 // (never deleting on disk) and saving a project.
+#include <QCoreApplication>
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -137,6 +138,7 @@ TEST_F(EditTest, PopupItemsRunTheirCommands) {
   Select({&Child(P(0).topNode(), "src")});
   auto menu = view->MakePopupMenu(Child(P(0).topNode(), "src"), Qt::NoModifier);
   Item(*menu, "New Folder...")->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   ProjectNode& src = Child(P(0).topNode(), "src");
   ASSERT_TRUE(Find(src, "New Folder"));
   ASSERT_EQ(1u, host.properties.size());
@@ -145,11 +147,14 @@ TEST_F(EditTest, PopupItemsRunTheirCommands) {
   Select({&Child(P(0).topNode(), "main.c")});
   menu = view->MakePopupMenu(Child(P(0).topNode(), "main.c"), Qt::NoModifier);
   Item(*menu, "Settings...")->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_EQ((std::vector<std::string>{"one|main.c"}), host.settingsShown);
   Item(*menu, "Properties..")->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_EQ(NodePropertiesMode::normal, host.properties.back().second);
   EXPECT_EQ(&Child(P(0).topNode(), "main.c"), host.properties.back().first);
   Item(*menu, "Remove")->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_FALSE(Find(P(0).topNode(), "main.c"));
 }
 

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -158,6 +159,7 @@ TEST_F(WorkspaceTest, ACodeEditorInAProjectGetsACompileItem) {
   EXPECT_EQ(ide.projectCompileItem->text(), "&Compile hello.c");
   EXPECT_EQ(ide.projectCompileItem->shortcut(), QKeySequence("Ctrl+F7"));
   ide.projectCompileItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_EQ(view->log.back(), "CompileDocument(/src/hello.c)");
 
   AddDoc(Document::Kind::codeEditor, "/elsewhere/notes.c", 2);
@@ -350,15 +352,18 @@ TEST_F(WorkspaceTest, ProjectCloseAsksTheProjectViewAndTheDebugger) {
   ASSERT_TRUE(ide.projectCloseItem->isEnabled());
   view->agreeToClose = false;
   ide.projectCloseItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   ASSERT_TRUE(ide.project());
   view->agreeToClose = true;
   debugger.state = DebuggerState::running;
   prompter.answers = {PromptAnswer::no};
   ide.projectCloseItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   ASSERT_TRUE(ide.project());
   EXPECT_EQ(prompter.asked.back(), "Project Close: Do you want to terminate the debugging session in progress?");
   debugger.state = DebuggerState::none;
   ide.projectCloseItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_FALSE(ide.project());
   EXPECT_FALSE(ide.projectCloseItem->isEnabled());
   EXPECT_EQ(ide.projectBuildItem->text(), "Stop &Build");
