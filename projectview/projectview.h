@@ -210,7 +210,8 @@ class ProjectView : public QWidget,
   bool DebugStepOut(bool skipBreakpoints);
 
   // -------------------------------- output navigation (outputnavigation.cpp)
-  void GoToError(const std::string& line, bool noParsing, const std::string& objectFileExt);
+  // True when an editor shows the line's file (at its line when it names one).
+  bool GoToError(const std::string& line, bool noParsing, const std::string& objectFileExt);
   // The node of the document whose file is `fileName`: in `project`, or in
   // every project when null. Excluded nodes only with `acceptExcluded`; in
   // C-object mode a generated C file leads to its Vx source by file name.
@@ -259,8 +260,8 @@ class ProjectView : public QWidget,
   bool HasModifiedProjects() const override { return modifiedDocument_; }
   std::optional<std::string> CompileNodeName(const std::string& fileName) override;
   void CompileDocument(const std::string& fileName) override;
-  void GoToError(const std::string& line, bool noParsing) override;
-  void GoToCodeLocation(const std::string& line) override;
+  bool GoToError(const std::string& line, bool noParsing) override;
+  bool GoToCodeLocation(const std::string& line) override;
 
   // ----------------------------------------------------- WorkspaceModel
   std::vector<ProjectConfigs> Projects() const override;

@@ -211,12 +211,15 @@ public:
                                                      bool textSwitch);
 
   // Code locations ---------------------------------------------------------
-  void CodeLocationParseAndGoTo(const std::string& line, const Project* project, const std::string& dir,
+  // True when a document shows the place.
+  bool CodeLocationParseAndGoTo(const std::string& line, const Project* project, const std::string& dir,
                                 const std::string& objectFileExt);
   // Fills `path` with the found file; 0 when none, else the file's attributes.
   unsigned FindFilePath(const std::string& fileName, const std::string& dir, const Project* project,
                         ProjectNode** outNode, std::string& path, const std::string& objectFileExt);
-  void GoToCodeLocation(const std::string& path, unsigned attributes, int line, int column);
+  bool GoToCodeLocation(const std::string& path, unsigned attributes, int line, int column);
+  // The keyboard goes to the active document once the current event is over.
+  void FocusActiveDocumentLater();
   QWidget* OpenFileAtLocation(const std::string& path, int line, int column);
   // The object-file extension of the workspace's active compiler; "o" without one.
   std::string ActiveObjectFileExt() const;

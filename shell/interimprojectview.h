@@ -59,8 +59,8 @@ public:
   bool DebugStart() override;
   std::optional<std::string> CompileNodeName(const std::string& fileName) override;
   void CompileDocument(const std::string& fileName) override;
-  void GoToError(const std::string&, bool) override {}
-  void GoToCodeLocation(const std::string&) override {}
+  bool GoToError(const std::string&, bool) override { return false; }
+  bool GoToCodeLocation(const std::string&) override { return false; }
 
   // WorkspaceModel
   std::vector<ProjectConfigs> Projects() const override;

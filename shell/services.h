@@ -87,9 +87,9 @@ public:
   // file is in no project.
   virtual std::optional<std::string> CompileNodeName(const std::string& fileName) = 0;
   virtual void CompileDocument(const std::string& fileName) = 0;
-  // A clicked build-log line, and a clicked debug or find line.
-  virtual void GoToError(const std::string& line, bool noParsing) = 0;
-  virtual void GoToCodeLocation(const std::string& line) = 0;
+  // A clicked build-log line, and a clicked debug or find line; true when a document shows its place.
+  virtual bool GoToError(const std::string& line, bool noParsing) = 0;
+  virtual bool GoToCodeLocation(const std::string& line) = 0;
 };
 
 // What the shell asks of a document window (code editor, designer, viewer).

@@ -279,7 +279,12 @@ void Journey::Key(const QKeySequence& keys) {
 }
 
 void Journey::Type(const QString& text) {
-  QTest::keyClicks(focusWidget(), text);
+  // A line break is the Return key.
+  const QStringList lines = text.split('\n');
+  for (int i = 0; i < lines.size(); ++i) {
+    if (i > 0) QTest::keyClick(focusWidget(), Qt::Key_Return);
+    if (!lines[i].isEmpty()) QTest::keyClicks(focusWidget(), lines[i]);
+  }
   Settle();
 }
 
@@ -327,6 +332,42 @@ CodeEditor* Journey::Open(const QString& file) {
   return Editor(file);
 }
 
+void Journey::ClickInto(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  // A menu that just closed may have taken the window's activation with it.
+  QWidget& frame = app().mainFrame();
+  if (!frame.isActiveWindow()) {
+    frame.activateWindow();
+    WaitFor([&frame] { return frame.isActiveWindow(); }, 5);
+  }
+  if (QMdiSubWindow* w = WindowOf(editor)) ide().setActiveSubWindow(w);
+  EditBox* box = editor->editBox;
+  if (line > 0) {
+    const long pos = box->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+    box->ensureLineVisible(line - 1);
+    const int x = static_cast<int>(box->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0ul, pos));
+    const int y = static_cast<int>(box->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0ul, pos));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(x + 1, y + box->lineHeight() / 2));
+  } else {
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->viewport()->rect().center());
+  }
+  box->setFocus(Qt::MouseFocusReason);
+  Settle();
+  if (line > 0) {
+    // A click in the blank past a short line lands at its end: the start is wanted.
+    box->setCursorPosition(line - 1, 0);
+    Settle();
+  }
+}
+
+QString Journey::TextOf(CodeEditor* editor) const { return QString::fromUtf8(editor->editBox->Bytes()); }
+
+CodeEditor* Journey::FocusedEditor() const {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (auto* editor = qobject_cast<CodeEditor*>(w)) return editor;
+  return nullptr;
+}
+
 // ------------------------------------------------------------------- tree
 
 QTreeWidgetItem* Journey::Row(const QString& label) const {
@@ -360,6 +401,31 @@ QMenu* Journey::RightClickRow(QTreeWidgetItem* row) {
   QCoreApplication::postEvent(tree->viewport(), event);
   WaitFor([] { return OpenPopup() != nullptr; }, 5);
   return OpenPopup();
+}
+
+void Journey::DoubleClickRow(QTreeWidgetItem* row) {
+  if (!row) {
+    ADD_FAILURE() << "no row to double-click";
+    return;
+  }
+  QTreeWidget* tree = row->treeWidget();
+  tree->scrollToItem(row);
+  const QPoint at = tree->visualItemRect(row).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+  Settle();
+}
+
+void Journey::ClickRow(QTreeWidgetItem* row) {
+  if (!row) {
+    ADD_FAILURE() << "no row to click";
+    return;
+  }
+  QTreeWidget* tree = row->treeWidget();
+  tree->scrollToItem(row);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+  tree->setFocus(Qt::MouseFocusReason);
+  Settle();
 }
 
 // ------------------------------------------------------------------- logs

@@ -109,6 +109,12 @@ protected:
   int CaretLine(CodeEditor* editor) const;
   // Opens a file through File > Open (the file dialog answered with it).
   CodeEditor* Open(const QString& file);
+  // Clicks into the editor's text at the start of 1-based `line` (0: where
+  // the caret is): the editor has the keyboard focus afterwards.
+  void ClickInto(CodeEditor* editor, int line = 0);
+  QString TextOf(CodeEditor* editor) const;
+  // The editor that has the keyboard focus; null when the focus is elsewhere.
+  CodeEditor* FocusedEditor() const;
 
   // --------------------------------------------------------------- tree
   // The tree row whose text is `label` (the first in tree order); null
@@ -117,6 +123,10 @@ protected:
   QStringList RowLabels() const;
   // Right-clicks a row: the tree's popup menu opens (returned, null if none).
   QMenu* RightClickRow(QTreeWidgetItem* row);
+  // Double-clicks a row (a file row opens its file).
+  void DoubleClickRow(QTreeWidgetItem* row);
+  // Clicks a row: it becomes the current row and the tree has the focus.
+  void ClickRow(QTreeWidgetItem* row);
 
   // ---------------------------------------------------------------- logs
   LogBox* BuildLog() const;

@@ -68,10 +68,14 @@ public:
     return std::nullopt;
   }
   void CompileDocument(const std::string& f) override { log.push_back("CompileDocument(" + f + ")"); }
-  void GoToError(const std::string& line, bool noParsing) override {
+  bool GoToError(const std::string& line, bool noParsing) override {
     log.push_back("GoToError(" + line + (noParsing ? ",noParsing)" : ")"));
+    return false;
   }
-  void GoToCodeLocation(const std::string& line) override { log.push_back("GoToCodeLocation(" + line + ")"); }
+  bool GoToCodeLocation(const std::string& line) override {
+    log.push_back("GoToCodeLocation(" + line + ")");
+    return false;
+  }
 };
 
 // A document of a chosen kind; its compiler-library handles are tagged pointers.
