@@ -71,10 +71,12 @@ Journey::Journey() {
 }
 
 Journey::~Journey() {
+  for (QTimer* t : whenReady_) delete t;
   // Questions asked while the IDE goes are closed, not failures.
   answers_.clear();
   ide_.reset();
   delete watcher_;
+  if (savedPath_) setenv("PATH", savedPath_->c_str(), 1);
 }
 
 void Journey::TearDown() {
@@ -112,6 +114,15 @@ std::string Journey::ReadFile(const QString& relative) const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+QString Journey::SourcePath(const QString& relative) { return QString(VARDO_SOURCE_ROOT) + "/" + relative; }
+
+void Journey::PrependToPath(const QString& folder) {
+  const char* path = getenv("PATH");
+  if (!savedPath_) savedPath_ = path ? path : "";
+  const std::string now = path ? path : "";
+  setenv("PATH", (folder.toStdString() + (now.empty() ? "" : ":" + now)).c_str(), 1);
 }
 
 QString Journey::Path(const QString& relative) const {
@@ -551,6 +562,25 @@ bool Journey::WaitFor(const std::function<bool()>& done, int seconds) {
     QTest::qWait(5);
   }
   return true;
+}
+
+void Journey::WhenReady(std::function<bool()> ready, std::function<void()> action, int seconds) {
+  auto* timer = new QTimer();
+  whenReady_.push_back(timer);
+  timer->setInterval(20);
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  QObject::connect(timer, &QTimer::timeout, [this, timer, ready, action, seconds, started] {
+    if (ready()) {
+      timer->stop();
+      action();
+    } else if (started->elapsed() > seconds * 1000) {
+      timer->stop();
+      ADD_FAILURE() << "what the journey waited for did not happen";
+      if (ProjectView* view = projectView()) view->SetStopBuild(true);
+    }
+  });
+  timer->start();
 }
 
 void Journey::Settle() {

@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ protected:
   void WriteFile(const QString& relative, const std::string& contents);
   std::string ReadFile(const QString& relative) const;
   QString Path(const QString& relative) const;
+  // A path of the repository (relative to its root).
+  static QString SourcePath(const QString& relative);
+  // Puts a folder first on the search path for this journey (put back at its end).
+  void PrependToPath(const QString& folder);
   // Starts the IDE with these arguments after the program name (paths
   // relative to the work folder are made absolute); false when Init failed.
   bool Start(const QStringList& arguments = {});
@@ -159,6 +164,11 @@ protected:
   static bool WaitFor(const std::function<bool()>& done, int seconds = 60);
   // Lets queued events and zero-delay timers run.
   static void Settle();
+  // Runs `action` once `ready` holds, from inside whatever event loop turns
+  // then: a build runs inside the command (key, menu click) that started
+  // it, so what the user does while it runs is done from here. Without
+  // `ready` after `seconds` the test fails and a running build is stopped.
+  void WhenReady(std::function<bool()> ready, std::function<void()> action, int seconds = 60);
 
   QTemporaryDir settingsDir_;
   QTemporaryDir workDir_;
@@ -175,6 +185,8 @@ private:
   std::vector<SeenDialog> seen_;
   QStringList unanswered_;
   bool inAnswer_ = false;
+  std::optional<std::string> savedPath_;
+  std::vector<QTimer*> whenReady_;
 };
 
 }  // namespace vide
