@@ -75,6 +75,22 @@ void ShellEditorHost::RecordFileClosed(const std::string& fileName) {
   if (Workspace* ws = app_.workspaceHost().workspace()) ws->UpdateOpenedFileInfo(fileName, OpenedFileState::closed, false);
 }
 
+// The tree shows which of its files have unsaved changes in an editor.
+void ShellEditorHost::SetProjectNodesModified(const std::string& fileName, bool modified) {
+  if (ProjectViewService* view = ide().projectView()) view->SetDocumentNodesModified(fileName, modified);
+}
+
+void ShellEditorHost::ClearDocumentNodeModified(const std::string& fileName) {
+  // The editor goes while the IDE closes: the tree may be gone already.
+  if (ide().isClosing()) return;
+  SetProjectNodesModified(fileName, false);
+}
+
+bool ShellEditorHost::IsDocumentInProject(const CodeEditor& editor) const {
+  const ProjectViewService* view = ide().projectView();
+  return view && view->IsDocumentInProject(editor.FileName());
+}
+
 void ShellEditorHost::OnDocumentSaved(CodeEditor& editor) { ide().OnDocumentSaved(editor.FileName()); }
 
 void ShellEditorHost::UpdateQuickProjectItem() { ide().UpdateQuickProjectItem(); }

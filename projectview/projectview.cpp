@@ -132,6 +132,27 @@ void ProjectView::UpdateRowText(const ProjectNode& node) {
   row->setText(0, QString::fromStdString(label));
 }
 
+void ProjectView::RefreshRow(const ProjectNode& node) {
+  QTreeWidgetItem* row = RowOf(node);
+  if (!row) return;
+  UpdateRowText(node);
+  row->setIcon(0, IconFor(node.icon));
+}
+
+void ProjectView::SetDocumentNodesModified(const std::string& fileName, bool modified) {
+  if (!workspace_ || fileName.empty()) return;
+  for (auto& p : workspace_->projects)
+    if (ProjectNode* node = p->topNode().FindByFullPath(fileName, true); node && node->type == NodeTypes::file) {
+      if (node->modified == modified) continue;
+      node->modified = modified;
+      UpdateRowText(*node);
+    }
+}
+
+bool ProjectView::IsDocumentInProject(const std::string& fileName) const {
+  return !fileName.empty() && FindNodeForDocument(fileName, nullptr, true, false) != nullptr;
+}
+
 void ProjectView::SetRowIcon(QTreeWidgetItem* row, NodeIcons icon) {
   if (ProjectNode* node = NodeOf(row)) node->icon = icon;
   row->setIcon(0, IconFor(icon));
@@ -343,7 +364,7 @@ bool ProjectView::NotifyKeyDown(int key, Qt::KeyboardModifiers mods) {
       return false;
     }
     if (enter && alt) {
-      host_.ShowNodeProperties(*this, *node, NodePropertiesMode::normal);
+      ShowNodePropertiesFor(*node);
       return false;
     }
     if (enter && !ctrl && !shift && container) {

@@ -124,6 +124,13 @@ class ProjectView : public QWidget,
   // A file handed to the desktop (archives, media, documents) or opened in a document.
   bool OpenNode(ProjectNode& node, bool noParsing);
   bool ShowNodeProperties(MenuItem item, unsigned modifiers = modNone);
+  // The properties window for `node`; its row follows what the window changed.
+  void ShowNodePropertiesFor(ProjectNode& node);
+  // A row's text and icon from its node again.
+  void RefreshRow(const ProjectNode& node);
+  // The project nodes of an open document's file get (or lose) their modified mark.
+  void SetDocumentNodesModified(const std::string& fileName, bool modified) override;
+  bool IsDocumentInProject(const std::string& fileName) const override;
   bool ShowProjectSettings(MenuItem item, unsigned modifiers = modNone);
   // An untitled file under the current row's node, named in its properties window.
   bool NewFile(MenuItem item, unsigned modifiers = modNone);
@@ -284,6 +291,8 @@ class ProjectView : public QWidget,
   // The build's turns of the event loop (buildcommands.cpp).
   std::unique_ptr<BuildPump> MakePump() const;
   void UpdateRowText(const ProjectNode& node);
+  // The folder of a new file node, made on disk (inside the project only) once the file is named.
+  void MakeFolderOnDisk(const ProjectNode& file);
   void SetRowIcon(QTreeWidgetItem* row, NodeIcons icon);
   void DeleteRows(ProjectNode& node);
   // The view holds a modified document and `project`'s top node is marked modified.

@@ -431,12 +431,21 @@ bool ProjectView::OpenNode(ProjectNode& node, bool noParsing) {
     host_.ShellOpen(path);
     return true;
   }
-  return host_.OpenFile(path, noParsing) != nullptr;
+  return host_.OpenNodeFile(path, noParsing) != nullptr;
 }
 
 bool ProjectView::ShowNodeProperties(MenuItem, unsigned) {
-  if (ProjectNode* node = GetSelectedNode(true)) host_.ShowNodeProperties(*this, *node, NodePropertiesMode::normal);
+  if (ProjectNode* node = GetSelectedNode(true)) ShowNodePropertiesFor(*node);
   return true;
+}
+
+void ProjectView::ShowNodePropertiesFor(ProjectNode& node) {
+  const std::uint64_t id = node.id();
+  Project* p = node.project();
+  host_.ShowNodeProperties(*this, node, NodePropertiesMode::normal);
+  // The window may have renamed the node: its row (and the project's mark) show it.
+  if (ProjectNode* still = NodeWithId(id)) RefreshRow(*still);
+  if (p && NodeWithId(p->topNode().id())) RefreshRow(p->topNode());
 }
 
 bool ProjectView::ShowProjectSettings(MenuItem item, unsigned) {
@@ -504,6 +513,8 @@ ProjectNode* ProjectView::NewFolder(ProjectNode& parent, const std::string* name
     node = ChildWithId(parent, id);
     // Without a window to confirm it the folder is kept as added.
     if (node && !shown) MarkProjectModified(*p);
+    if (node) RefreshRow(*node);
+    RefreshRow(p->topNode());
   }
   Redraw();
   return node;
@@ -532,8 +543,16 @@ bool ProjectView::NewFile(MenuItem, unsigned) {
   if (node->type == NodeTypes::file && node->parent) node = node->parent;
   Project* p = node->project();
   if (!p || !IsContainer(*node)) return true;
-  const std::string nearest = node->GetNearestExistingDirectory();
-  const std::string folder = nearest.empty() ? std::string() : sys::CopyUnixPath(sys::MakePathRelative(nearest, p->projectDir()));
+  // A file made under a folder belongs in that folder, on disk as in the
+  // project file (made when the user names the file); in the resources the
+  // nearest folder that exists is taken.
+  std::string folder;
+  if (IsFolder(*node)) {
+    folder = node->path();
+  } else if (node->type != NodeTypes::project) {
+    const std::string nearest = node->GetNearestExistingDirectory();
+    folder = nearest.empty() ? std::string() : sys::CopyUnixPath(sys::MakePathRelative(nearest, p->projectDir()));
+  }
   const bool resource = node->isInResources();
   const std::string name = Tr("Untitled") + " " + std::to_string(untitledNumber_);
   ProjectNode* added = AddFile(*node, name, resource, true);
@@ -544,12 +563,28 @@ bool ProjectView::NewFile(MenuItem, unsigned) {
   MakeCurrentRow(*added);
   const std::uint64_t id = added->id();
   const bool shown = host_.ShowNodeProperties(*this, *added, NodePropertiesMode::newFile);
-  if (!shown && ChildWithId(*node, id)) {
-    MarkProjectModified(*p);
-    p->ModifiedAllConfigs(true, false, true, true);
+  if (ProjectNode* kept = ChildWithId(*node, id)) {
+    if (!shown) {
+      MarkProjectModified(*p);
+      p->ModifiedAllConfigs(true, false, true, true);
+    }
+    RefreshRow(*kept);
+    MakeFolderOnDisk(*kept);
   }
+  RefreshRow(p->topNode());
   Redraw();
   return true;
+}
+
+void ProjectView::MakeFolderOnDisk(const ProjectNode& file) {
+  const Project* p = file.project();
+  if (!p || file.path().empty()) return;
+  const std::string folder = sys::StripLastDirectory(file.GetFullFilePath(true, true));
+  // Only inside the project's own folder; nothing outside it is made.
+  const std::string relative = sys::MakePathRelative(folder, p->projectDir());
+  if (relative.empty() || sys::IsAbsolutePath(relative) || relative == ".." || relative.rfind("../", 0) == 0) return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
 }
 
 void ProjectView::ImportFolder(ProjectNode& node) {
@@ -568,8 +603,13 @@ void ProjectView::AddFiles(bool resources) {
   if (target && target->type == NodeTypes::file) target = target->parent;
   if (!target || !IsContainer(*target)) return;
   const std::string title = resources ? Tr("Add Resources to Project") : Tr("Add Files to Project");
-  const std::optional<std::vector<std::string>> chosen =
-      host_.ChooseFilesToAdd(title, resources, resources ? resourceFileDialogFolder_ : fileDialogFolder_);
+  // The dialog starts in the target folder's own directory when it has one,
+  // so that a new file named there lands in it.
+  std::string start = resources ? resourceFileDialogFolder_ : fileDialogFolder_;
+  if (IsFolder(*target) || target->type == NodeTypes::project)
+    if (const std::string own = NodeFolderPath(*target); !own.empty() && (sys::FileExists(own) & sys::isDirectory))
+      start = own;
+  const std::optional<std::vector<std::string>> chosen = host_.ChooseFilesToAdd(title, resources, start);
   if (!chosen) return;
   std::vector<std::string> refused;
   for (const std::string& path : *chosen) {

@@ -72,6 +72,10 @@ public:
   // written; false when one could not be (it stays modified).
   virtual bool SaveModifiedProjects() { return true; }
   virtual bool HasModifiedProjects() const { return false; }
+  // The nodes of an open document's file show (or lose) its modified mark.
+  virtual void SetDocumentNodesModified(const std::string& /*fileName*/, bool /*modified*/) {}
+  // A node of some project holds the file.
+  virtual bool IsDocumentInProject(const std::string& /*fileName*/) const { return false; }
 
   enum class Command {
     build, relink, rebuild, cleanTarget, clean, realClean, regenerateMakefile, install, run,

@@ -45,6 +45,9 @@ class ProjectDialogsHost {
   virtual void OpenNode(ProjectNode& /*node*/, bool /*noParsing*/) {}
   // A new, unmodified code editor for a file that does not exist yet.
   virtual void NewCodeEditor(const std::string& /*path*/) {}
+  // A node's file renamed in its properties window is renamed on disk (over
+  // `to` when that exists: the window has asked); false with the reason.
+  virtual bool RenameFile(const std::string& from, const std::string& to, std::string* error);
 
   // ------------------------------------------------- new and quick project
   virtual WorkspaceEnv workspaceEnv() { return {}; }

@@ -282,6 +282,7 @@ QWidget* Journey::focusWidget() const {
 }
 
 void Journey::Key(const QKeySequence& keys) {
+  ActivateMainWindow();
   for (int i = 0; i < keys.count(); ++i) {
     const QKeyCombination c = keys[i];
     QTest::keyClick(focusWidget(), c.key(), c.keyboardModifiers());
@@ -343,14 +344,20 @@ CodeEditor* Journey::Open(const QString& file) {
   return Editor(file);
 }
 
+void Journey::ActivateMainWindow() {
+  // A menu or a question that just closed may have taken the activation with
+  // it (there is no window manager to hand it back): the user's next click
+  // or key goes to the main window.
+  if (!running() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+  QWidget& frame = app().mainFrame();
+  if (frame.isActiveWindow() || !frame.isVisible()) return;
+  frame.activateWindow();
+  WaitFor([&frame] { return frame.isActiveWindow(); }, 5);
+}
+
 void Journey::ClickInto(CodeEditor* editor, int line) {
   ASSERT_NE(editor, nullptr);
-  // A menu that just closed may have taken the window's activation with it.
-  QWidget& frame = app().mainFrame();
-  if (!frame.isActiveWindow()) {
-    frame.activateWindow();
-    WaitFor([&frame] { return frame.isActiveWindow(); }, 5);
-  }
+  ActivateMainWindow();
   if (QMdiSubWindow* w = WindowOf(editor)) ide().setActiveSubWindow(w);
   EditBox* box = editor->editBox;
   if (line > 0) {
@@ -432,6 +439,7 @@ void Journey::ClickRow(QTreeWidgetItem* row) {
     ADD_FAILURE() << "no row to click";
     return;
   }
+  ActivateMainWindow();
   QTreeWidget* tree = row->treeWidget();
   tree->scrollToItem(row);
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
@@ -524,7 +532,8 @@ void Journey::ExpectNoUnansweredDialogs() {
 }
 
 void Journey::WatchModals() {
-  if (inAnswer_) return;
+  // A question asked while another window is being answered (a properties
+  // window asking before it renames) is answered too: each window once.
   auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
   if (!dialog || !dialog->isVisible() || dialog->property("journeyAnswered").toBool()) return;
   dialog->setProperty("journeyAnswered", true);
@@ -541,6 +550,12 @@ void Journey::WatchModals() {
   if (!answers_.empty()) {
     auto answer = std::move(answers_.front());
     answers_.pop_front();
+    // A timer does not fire again while its own slot runs: a window asked
+    // from inside this answer is watched by a timer of its own.
+    QTimer nested;
+    nested.setInterval(20);
+    QObject::connect(&nested, &QTimer::timeout, [this] { WatchModals(); });
+    nested.start();
     inAnswer_ = true;
     answered = answer(dialog);
     inAnswer_ = false;

@@ -102,6 +102,8 @@ protected:
   // Types text into the focused widget.
   void Type(const QString& text);
   QWidget* focusWidget() const;
+  // Gives the main window back its activation when nothing modal is up.
+  void ActivateMainWindow();
 
   // ---------------------------------------------------------- documents
   // The editor of a file of the work folder (or an absolute path); null when
