@@ -190,6 +190,11 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
       if (auto* e = dynamic_cast<CodeEditor*>(w->widget())) e->UpdateDebugMenus();
   };
 
+  // A settings change reaches every open editor: fonts, colours, line numbers, caret options.
+  app.ide().AddSettingsFollower([](QWidget* document) {
+    if (auto* editor = qobject_cast<CodeEditor*>(document)) editor->OnPostCreate();
+  });
+
   // The main File and Debug menus stand for the active editor's own items.
   app.ide().AddDocumentItemsLookup([](QWidget* document) -> std::optional<IDEWorkSpace::DocumentItems> {
     auto* editor = qobject_cast<CodeEditor*>(document);

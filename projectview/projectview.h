@@ -241,7 +241,7 @@ class ProjectView : public QWidget,
   void SetModifiedDocument(bool modified) override { modifiedDocument_ = modified; }
   void Redraw() override;
   // Takes the tree's colours from the active colour scheme (after a settings change too).
-  void ApplyColors();
+  void ApplyColors() override;
 
  signals:
   // What BuildInProgress() reports changed; the menus, the tool bar and the

@@ -294,6 +294,7 @@ void IDEApp::ApplySettingsToWindows() {
   *shell_->logFont = font;
   *shell_->editorFont = font;
   w.ApplyFont(face, settings.codeEditorFontSize);
+  w.ApplySettingsToDocuments();
 }
 
 IDEApp::~IDEApp() {

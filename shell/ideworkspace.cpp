@@ -498,6 +498,12 @@ void IDEWorkSpace::ApplyFont(const QString& faceName, double size) {
   threadsView->SetTextFont(font);
 }
 
+void IDEWorkSpace::ApplySettingsToDocuments() {
+  for (QMdiSubWindow* w : subWindowList())
+    for (const SettingsFollower& follow : settingsFollowers_) follow(w->widget());
+  if (projectView_) projectView_->ApplyColors();
+}
+
 void IDEWorkSpace::ApplyDebugViewsColorScheme(const IDEColorScheme& scheme) {
   for (DebugDockView* d : std::initializer_list<DebugDockView*>{callStackView, watchesView, threadsView,
                                                                 breakpointsView})

@@ -278,6 +278,12 @@ public:
 
   // Settings applied to the windows -------------------------------------
   void ApplyFont(const QString& faceName, double size);
+  // After a settings change: every open document takes the fonts, colours and
+  // editor options again (each neighbour says how its documents do), and the
+  // project view its colours.
+  using SettingsFollower = std::function<void(QWidget* document)>;
+  void AddSettingsFollower(SettingsFollower follower) { settingsFollowers_.push_back(std::move(follower)); }
+  void ApplySettingsToDocuments();
   void ApplyDebugViewsColorScheme(const IDEColorScheme& scheme);
   void ApplyOutputColors(const QColor& background, const QColor& text, const QColor& selection,
                          const QColor& selectionText);
@@ -448,6 +454,7 @@ private:
   QPointer<QMdiSubWindow> previousClient_;
   DocumentFactory documentFactory_;
   std::vector<DocumentItemsLookup> documentItemsLookups_;
+  std::vector<SettingsFollower> settingsFollowers_;
   std::vector<QAction*> debugStandIns_;
   DocumentsAnchor documentsAnchor_;
   QString displayDriver_ = "GDI";

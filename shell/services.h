@@ -76,6 +76,8 @@ public:
   virtual void SetDocumentNodesModified(const std::string& /*fileName*/, bool /*modified*/) {}
   // A node of some project holds the file.
   virtual bool IsDocumentInProject(const std::string& /*fileName*/) const { return false; }
+  // The active colour scheme changed: the tree takes its colours again.
+  virtual void ApplyColors() {}
 
   enum class Command {
     build, relink, rebuild, cleanTarget, clean, realClean, regenerateMakefile, install, run,

@@ -514,7 +514,11 @@ void Journey::ChooseFile(const QString& path) {
     if (!files) return false;
     files->setDirectory(QFileInfo(chosen).path());
     files->selectFile(QFileInfo(chosen).fileName());
-    static_cast<QDialog*>(files)->accept();
+    // Typed as the user would, should the listing not show the file yet.
+    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(chosen).fileName());
+    // As OK does, without the dialog's own look at the folder's listing: a
+    // file the journey just wrote may not be in it yet.
+    static_cast<QDialog*>(files)->done(QDialog::Accepted);
     return true;
   });
 }
