@@ -93,6 +93,10 @@ void ShellProjectViewHost::DocumentRenamed(const std::string& from, const std::s
 #endif
 }
 
+void ShellProjectViewHost::SourceDirsChanged(const std::vector<std::string>* dirs) {
+  app_.workspaceHost().SetSourceDirs(dirs);
+}
+
 void ShellProjectViewHost::DestroyTemporaryProjectDir() {
   QString& folder = ide().tmpPrjDir;
   if (folder.isEmpty()) return;

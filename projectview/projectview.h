@@ -97,7 +97,7 @@ class ProjectView : public QWidget,
   std::vector<ProjectNode*> SelectedNodes() const;
   void SelectAdjacentProject(bool next);
   // Expands the rows above `node` so that its row can be seen.
-  void ExpandRowsToRoot(const ProjectNode& node);
+  void ExpandRowsToRoot(const ProjectNode& node) override;
   // A folder row collapsed or expanded: the folder icon follows.
   bool NotifyCollapse(QTreeWidgetItem* row, bool collapsed);
   // Keys on the tree; false when the key was consumed.

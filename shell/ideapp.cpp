@@ -487,8 +487,11 @@ bool IDEApp::OpenProjectFile(const QString& pathIn, bool noParsing) {
     workspace = LoadWorkspaceFor(path, &why);
     if (workspace) break;
     w.outputView->buildBox()->Logf("%s: %s\n", path.toUtf8().constData(), why.c_str());
-    if (w.prompter()->Ask(vide::tr("Error opening project").toStdString(),
-                          vide::tr("Open a different project?").toStdString(), PromptButtons::yesNo) != PromptAnswer::yes)
+    // The question says why: the build log may well be hidden.
+    const QString question = vide::tr("%1 could not be opened:\n%2\n\nOpen a different project?")
+                                 .arg(path, QString::fromStdString(why));
+    if (w.prompter()->Ask(vide::tr("Error opening project").toStdString(), question.toStdString(),
+                          PromptButtons::yesNo) != PromptAnswer::yes)
       return false;
     const IDEWorkSpace::ChosenFiles chosen =
         w.fileDialog ? w.fileDialog(vide::tr("Open Project"), QFileInfo(path).absolutePath(), true, false)

@@ -19,6 +19,8 @@ class QWidget;
 
 namespace vide {
 
+class ProjectNode;
+
 // The debugger's states the shell reads: the engine's own.
 using mi::DebuggerState;
 
@@ -78,6 +80,8 @@ public:
   virtual bool IsDocumentInProject(const std::string& /*fileName*/) const { return false; }
   // The active colour scheme changed: the tree takes its colours again.
   virtual void ApplyColors() {}
+  // The rows above the node are expanded and its row scrolled into view.
+  virtual void ExpandRowsToRoot(const ProjectNode& /*node*/) {}
 
   enum class Command {
     build, relink, rebuild, cleanTarget, clean, realClean, regenerateMakefile, install, run,

@@ -72,6 +72,10 @@ void ShellWorkspaceHost::UpdateFileDialogsLocation(std::string_view folder, bool
   ide_.UpdateFileDialogsLocation(QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size())), remember);
 }
 
+void ShellWorkspaceHost::ExpandRowsToRoot(ProjectNode& node) {
+  if (ProjectViewService* v = ide_.projectView()) v->ExpandRowsToRoot(node);
+}
+
 void ShellWorkspaceHost::ShowMessage(const std::string& caption, const std::string& text) {
   if (Prompter* p = ide_.prompter()) {
     p->Ask(caption, text, PromptButtons::ok);

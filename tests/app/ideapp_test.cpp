@@ -289,10 +289,46 @@ TEST(Examples, AFileThatIsNoWorkspaceIsReported) {
   ASSERT_TRUE(application.Init());
   EXPECT_FALSE(application.ide().project());
   ASSERT_EQ(prompter.asked.size(), 1u);
-  EXPECT_EQ(prompter.asked[0], "Error opening project: Open a different project?");
+  // The question names the file and why it was refused; the log has it too.
+  EXPECT_EQ(prompter.asked[0].rfind("Error opening project: " VARDO_SOURCE_ROOT "/examples/hello.c.vws could not be opened:\n", 0), 0u)
+      << prompter.asked[0];
+  EXPECT_NE(prompter.asked[0].find("\n\nOpen a different project?"), std::string::npos) << prompter.asked[0];
   EXPECT_TRUE(application.ide().outputView->buildBox()->toPlainText().contains("hello.c.vws"));
 }
 
+
+TEST(Examples, DamagedWorkspacesAreToldFromOnesThatRead) {
+  ExampleCopy example;
+  const QByteArray good = [&] {
+    QFile f(example.Path("hello.vws"));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  struct Case {
+    const char* what;
+    QByteArray text;  // empty name: no file at all
+    bool damaged;
+  } cases[] = {
+      {"the example", good, false},
+      {"cut short", good.left(60), true},
+      {"not a workspace record", "{ format: \"Something Else\", version: \"9\" }", true},
+      {"binary noise", QByteArray("\x01\x02{{{\xff", 7), true},
+      {"the older text form", "VARDO Workspace File\nVersion 1\n", false},
+      {"empty (read as the older form)", "", false},
+  };
+  for (const Case& c : cases) {
+    const QString path = example.Path("case.vws");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.text);
+    f.close();
+    EXPECT_EQ(DamagedWorkspaceReason(path.toStdString()).has_value(), c.damaged) << c.what;
+  }
+  // What cannot be read at all is refused as it is, never called damaged (and so never moved).
+  EXPECT_FALSE(DamagedWorkspaceReason(example.Path("missing.vws").toStdString()));
+  QDir(example.dir.path()).mkdir("folder.vws");
+  EXPECT_FALSE(DamagedWorkspaceReason(example.Path("folder.vws").toStdString()));
+}
 
 TEST(Examples, TheCommandLineHandsProgramArgumentsAndDebugFolderToTheWorkspace) {
   FreshSettings fresh;
