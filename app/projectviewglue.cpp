@@ -1,14 +1,11 @@
 #include "app/projectviewglue.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 
 #include "project/openedfile.h"
 #include "project/workspace.h"
-#include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
 #include "projectview/projectview.h"
 #include "shell/idemainframe.h"
@@ -97,20 +94,7 @@ void ShellProjectViewHost::SourceDirsChanged(const std::vector<std::string>* dir
   app_.workspaceHost().SetSourceDirs(dirs);
 }
 
-void ShellProjectViewHost::DestroyTemporaryProjectDir() {
-  QString& folder = ide().tmpPrjDir;
-  if (folder.isEmpty()) return;
-  const QString dir = folder;
-  folder.clear();
-  // Only the quick project's own folder: made by us under the temporary
-  // folder, named vardoide..., and never a link.
-  const QFileInfo info(dir);
-  const QString temp = QDir(QDir::tempPath()).canonicalPath();
-  if (info.isSymLink() || !info.isDir() || !info.fileName().startsWith("vardoide") ||
-      QDir(info.absolutePath()).canonicalPath() != temp)
-    return;
-  vardo::sys::DeleteFolderRecursive(dir.toStdString());
-}
+void ShellProjectViewHost::DestroyTemporaryProjectDir() { ide().DestroyTemporaryProjectDir(); }
 
 const IDEColorScheme* ShellProjectViewHost::colorScheme() const { return app_.settingsContext().colorScheme().get(); }
 

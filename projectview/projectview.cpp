@@ -92,12 +92,14 @@ ProjectView::ProjectView(ProjectViewHost& host, QWidget* parent)
 
 ProjectView::~ProjectView() {
   DebugStop();
-  host_.DestroyTemporaryProjectDir();
   if (workspace_) {
     rows_.clear();
     fileList_->clear();
     workspace_.reset();
   }
+  // Only once the workspace has gone (and saved itself into it) does the
+  // quick project's folder go.
+  host_.DestroyTemporaryProjectDir();
 }
 
 // ------------------------------------------------------------------- rows

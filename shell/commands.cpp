@@ -15,7 +15,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "buildsystem/driver/buildenv.h"
 #include "debugger/views/factories.h"
+#include "runtime/sys/file.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/placeholders.h"
@@ -158,10 +160,16 @@ void IDEWorkSpace::ConnectCommands() {
   ConnectQueued(windowWindowsItem, [this] { MenuWindows(); });
 
   connect(helpApiReferenceItem, &QAction::triggered, this, &IDEWorkSpace::MenuHelpApiReference);
-  for (QAction* a : {helpOrthemisItem, helpDocFolderItem, helpSamplesFolderItem, helpExtrasFolderItem})
-    connect(a, &QAction::triggered, this, [this, a] {
-      SetStatusText(tr("%1 is not installed.").arg(a->text().remove('&')));
-    });
+  // The installed documents and folders: beside the installation, in
+  // $VARDO_SDK_SRC or in the data folders (GetInstalledFileOrFolder).
+  connect(helpOrthemisItem, &QAction::triggered, this, [this] {
+    OpenInstalled("doc", "Vardo Orthemis [work in progress].pdf", helpOrthemisItem->text().remove('&'));
+  });
+  const std::pair<QAction*, const char*> folders[] = {
+      {helpDocFolderItem, "doc"}, {helpSamplesFolderItem, "samples"}, {helpExtrasFolderItem, "extras"}};
+  for (auto [item, folder] : folders)
+    connect(item, &QAction::triggered, this,
+            [this, item = item, folder = folder] { OpenInstalled(folder, nullptr, item->text().remove('&')); });
   connect(helpForumsItem, &QAction::triggered, this, [] {
     QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/forums")));
   });
@@ -278,6 +286,30 @@ void IDEWorkSpace::MenuFileSaveAll() {
       SetStatusText(tr("Unable to save %1").arg(w->windowTitle().remove("[*]")));
   }
   if (projectView_ && projectView_->HasModifiedProjects()) projectView_->SaveModifiedProjects();
+}
+
+void IDEWorkSpace::SetTemporaryProjectDir(const QString& folder) {
+  tmpPrjDir = folder;
+  if (!folder.isEmpty()) RegisterCreatedFolder(folder.toStdString());
+}
+
+void IDEWorkSpace::DestroyTemporaryProjectDir() {
+  const std::string folder = tmpPrjDir.toStdString();
+  tmpPrjDir.clear();
+  // DestroyDir refuses a folder the IDE did not make, and never follows a link.
+  if (!folder.empty() && (vardo::sys::FileExists(folder) & vardo::sys::isDirectory)) DestroyDir(folder);
+}
+
+void IDEWorkSpace::OpenInstalled(const char* subDir, const char* name, const QString& what) {
+  const std::optional<std::string> found =
+      GetInstalledFileOrFolder(subDir, name ? name : "", name ? vardo::sys::isFile : vardo::sys::isDirectory);
+  if (!found) {
+    const std::vector<std::string> places = InstalledCandidates(subDir, name ? name : "");
+    SetStatusText(tr("%1 is not installed (looked for %2 and in the data folders).")
+                      .arg(what, places.empty() ? QString() : QString::fromStdString(places.front())));
+    return;
+  }
+  if (services_.shellOpen) services_.shellOpen(QString::fromStdString(*found));
 }
 
 void IDEWorkSpace::MenuProjectQuick() {

@@ -320,6 +320,10 @@ public:
   PlaceholderToolBox* toolBox = nullptr;
   PlaceholderSheet* sheet = nullptr;
   QString tmpPrjDir;
+  // The quick project's folder: recorded as made by the IDE, so that it, and
+  // only it, is deleted when its project view goes.
+  void SetTemporaryProjectDir(const QString& folder);
+  void DestroyTemporaryProjectDir();
 
   QMenu* fileMenu = nullptr;
   QAction *fileNewItem, *fileOpenItem, *fileCloseItem, *fileSaveItem, *fileSaveAsItem, *fileSaveAllItem;
@@ -410,6 +414,9 @@ private:
   void MenuFileSaveAs();
   void MenuFileSaveAll();
   void MenuProjectQuick();
+  // Opens an installed file (`name` in `subDir`) or folder (`subDir`) with the
+  // desktop's program; the status bar says so when it is not installed.
+  void OpenInstalled(const char* subDir, const char* name, const QString& what);
   // Saves one document through its own Save item (placeholders: their Save); false when it stayed modified.
   bool SaveDocument(QWidget* document, bool saveAs);
   // The Debug menu's places for the active document's Run To Cursor and
