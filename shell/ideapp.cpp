@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QMenu>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 #include <QDesktopServices>
@@ -424,7 +425,9 @@ bool IDEApp::Init() {
     item->setData(static_cast<int>(i));
     w.languageGroup()->addAction(item);
     w.languageItems.push_back(item);
-    QObject::connect(item, &QAction::triggered, &w, [this, i] { MenuLanguage(i); });
+    // A restart asks about unsaved documents: not inside the item's own signal.
+    QObject::connect(item, &QAction::triggered, &w,
+                     [this, i] { QTimer::singleShot(0, &ide(), [this, i] { MenuLanguage(i); }); });
   }
   w.languageItems[static_cast<size_t>(dialogs::FindLanguage(settings.language() ? *settings.language() : std::string()))]
       ->setChecked(true);

@@ -405,8 +405,10 @@ TEST(Language, OnlyAChoiceInTheMenuRestartsWithTheOpenProject) {
   EXPECT_TRUE(started.empty());  // never at start-up
   IDEWorkSpace& w = application.ide();
   w.languageItems[0]->trigger();  // the language in use: nothing happens
+  QCoreApplication::processEvents();  // the restart runs once the item's signal is over
   EXPECT_TRUE(started.empty());
   w.languageItems[2]->trigger();  // the new process cannot start: everything stays
+  QCoreApplication::processEvents();  // the restart runs once the item's signal is over
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(*application.ideSettings().language(), "en");
   EXPECT_TRUE(w.languageItems[0]->isChecked());

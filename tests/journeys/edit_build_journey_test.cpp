@@ -96,6 +96,21 @@ TEST_F(EditBuildJourney, EditsSavesBuildsRunsCleansAndRebuildsTheExample) {
   ASSERT_TRUE(Exit());
 }
 
+TEST_F(EditBuildJourney, ADebugRunLeavesTheBuildCommandsOffered) {
+  CopyTree("examples");
+  WriteFile("hello.c", kProgram);
+  ASSERT_TRUE(Start({"hello.vws"}));
+  ASSERT_NE(projectView(), nullptr);
+  Key(Qt::Key_F5);
+  // The program runs under the debugger to its end (no breakpoints).
+  EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(Path("ran.txt")); }, 60)) << BuildLogText().toStdString();
+  ASSERT_TRUE(WaitBuildEnd());
+  ASSERT_TRUE(WaitFor([&] { return Enabled("Debug/Start") && Text("Debug/Start") == "Start"; }, 60))
+      << DebugLogText().toStdString();
+  ExpectBuildCommandsOffered("a debug run");
+  ASSERT_TRUE(Exit());
+}
+
 TEST_F(EditBuildJourney, ACompileErrorLeadsToItsLineAndIsMended) {
   CopyTree("examples");
   WriteFile("hello.c", "#include <stdio.h>\n\nint main(void)\n{\n  printf(\"hi\\n\")\n  return 0;\n}\n");
