@@ -9,6 +9,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
 #include "shell/ideworkspace.h"
+#include "debugger/engine/eval/classservices.h"
 #include "debugger/engine/eval/watch.h"
 #include "debugger/engine/evaltarget_adapter.h"
 #include "editor/codeparser.h"
@@ -164,7 +165,7 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
       }
     if (const mi::Frame* frame = d.activeFramePtr()) env.frameLine = frame->line;
     DebuggerEvalTarget target(d);
-    return eval::ResolveWatch(watch, &target, env, nullptr, type);
+    return eval::ResolveWatch(watch, &target, env, eval::RuntimeClasses(), type);
   };
   // The debugger holds the active frame's editor (opened hidden when it was
   // not open) and lets it go: a hidden one goes with it.

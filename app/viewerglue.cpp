@@ -4,6 +4,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/viewers/pictureedit.h"
+#include "shell/viewers/rubberduck.h"
 #include "shell/viewers/viewers.h"
 
 #include <QAction>
@@ -33,6 +34,13 @@ void InstallViewers(IDEApp& app) {
           for (QAction* sub : menu->actions())
             if (sub->menu() && sub->menu()->actions().contains(picture->colorTableItem())) items.imageMenu = menu;
     return items;
+  });
+  w.SetRubberDuckFactory([](QWidget* mainWindow, const QString& modelFile) -> QWidget* {
+    auto* duck = new RubberDuck(mainWindow);
+    duck->setModelFile(modelFile);
+    duck->LoadGraphics();  // a duck that cannot be read or drawn says why in its window
+    duck->PlaceInCorner();
+    return duck;
   });
 }
 

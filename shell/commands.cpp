@@ -102,6 +102,7 @@ void IDEWorkSpace::ConnectCommands() {
         RunProjectCommand(command, selection);
       });
     });
+  connect(debugRubberDuckItem, &QAction::triggered, this, &IDEWorkSpace::MenuRubberDuck);
   ConnectQueued(debugBreakItem, [this] {
     if (projectView_ && projectView_->BuildInProgress() == BuildState::none) RunProjectCommand(C::debugBreak);
   });
@@ -405,9 +406,22 @@ void IDEWorkSpace::UpdateCompilerConfigs(bool silent) {
 
 void IDEWorkSpace::MenuSelectDriver(int id) {
   SetDisplayDriver(id == 1 ? "OpenGL" : "GDI");
-  // No duck model ships with the IDE: the item stays disabled.
-  debugRubberDuckItem->setEnabled(false);
   emit DriverChanged(id == 1 ? QStringLiteral("OpenGL") : QStringLiteral("Default"));
+}
+
+// Rubber duck ---------------------------------------------------------------------
+
+void IDEWorkSpace::MenuRubberDuck(bool show) {
+  if (show && !rubberDuck_ && debugRubberDuckItem->isEnabled() && rubberDuckFactory_)
+    rubberDuck_ = rubberDuckFactory_(&frame_, rubberDuckModel_);
+  if (show && rubberDuck_) {
+    rubberDuck_->show();
+  } else if (rubberDuck_) {
+    rubberDuck_->hide();
+    rubberDuck_->deleteLater();
+    rubberDuck_ = nullptr;
+  }
+  debugRubberDuckItem->setChecked(rubberDuck_ != nullptr);
 }
 
 // Window menu --------------------------------------------------------------------

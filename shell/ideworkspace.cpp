@@ -20,6 +20,7 @@
 #include "shell/messageboxprompter.h"
 #include "shell/placeholders.h"
 #include "debugger/views/factories.h"
+#include "settings/dialogs/codefont.h"
 #include "shell/debuggerlink.h"
 #include "shell/translate.h"
 
@@ -488,9 +489,7 @@ void IDEWorkSpace::OnOutputEscape() {
 // Settings applied to the windows --------------------------------------------------
 
 void IDEWorkSpace::ApplyFont(const QString& faceName, double size) {
-  QFont font(faceName);
-  font.setStyleHint(QFont::Monospace);
-  if (size > 0) font.setPointSizeF(size);
+  const QFont font = dialogs::CodeEditorFont(faceName, size);
   for (QMdiSubWindow* w : subWindowList())
     if (auto* e = dynamic_cast<PlainCodeEditor*>(w->widget())) e->setFont(font);
   for (LogBox* box : {outputView->buildBox(), outputView->debugBox(), outputView->findBox()}) box->setFont(font);

@@ -6,8 +6,11 @@
 // placeholders.h, and tests install fakes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "debugger/engine/mi/debuggersession.h"  // DebuggerState
@@ -18,8 +21,6 @@ class QMenu;
 class QWidget;
 
 namespace vide {
-
-class ProjectNode;
 
 // The debugger's states the shell reads: the engine's own.
 using mi::DebuggerState;
@@ -80,8 +81,6 @@ public:
   virtual bool IsDocumentInProject(const std::string& /*fileName*/) const { return false; }
   // The active colour scheme changed: the tree takes its colours again.
   virtual void ApplyColors() {}
-  // The rows above the node are expanded and its row scrolled into view.
-  virtual void ExpandRowsToRoot(const ProjectNode& /*node*/) {}
 
   enum class Command {
     build, relink, rebuild, cleanTarget, clean, realClean, regenerateMakefile, install, run,
@@ -126,6 +125,14 @@ public:
   virtual void* Defines() { return nullptr; }
   virtual void* Imports() { return nullptr; }
   virtual void* DesignerHandle() { return nullptr; }
+  // Text documents: the text as UTF-8 (nullopt for other kinds), and byte
+  // ranges of it, as (start, length), ascending and apart, replaced with
+  // `text` as one undoable edit (Replace in Files). False changes nothing.
+  virtual std::optional<std::string> DocumentText() const { return std::nullopt; }
+  virtual bool ReplaceTextRanges(const std::vector<std::pair<std::size_t, std::size_t>>& /*ranges*/,
+                                 std::string_view /*text*/) {
+    return false;
+  }
 };
 
 // The compiler library's current-state calls made when the active document changes.

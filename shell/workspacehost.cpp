@@ -65,15 +65,15 @@ void ShellWorkspaceHost::RedrawProjectView() {
   if (view()) view()->Redraw();
 }
 
+void ShellWorkspaceHost::ExpandRowsToRoot(ProjectNode& node) {
+  if (view()) view()->ExpandRowsToRoot(node);
+}
+
 void ShellWorkspaceHost::UpdateDebugMenus() { ide_.UpdateDebugMenus(); }
 
 void ShellWorkspaceHost::UpdateFileDialogsLocation(std::string_view folder, bool remember) {
   fileDialogsFolder_ = folder;
   ide_.UpdateFileDialogsLocation(QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size())), remember);
-}
-
-void ShellWorkspaceHost::ExpandRowsToRoot(ProjectNode& node) {
-  if (ProjectViewService* v = ide_.projectView()) v->ExpandRowsToRoot(node);
 }
 
 void ShellWorkspaceHost::ShowMessage(const std::string& caption, const std::string& text) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -27,6 +29,7 @@
 #include "app/assembly.h"
 #include "editor/codeeditor.h"
 #include "editor/editbox.h"
+#include "editor/editormargin.h"
 #include "projectview/projectview.h"
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
@@ -227,6 +230,15 @@ void Journey::HideMenus() {
     popup->close();
     Settle();
   }
+  // A window system gives the activation back to the window under a closed
+  // menu; the offscreen one leaves it with the menu, and the keys typed next
+  // would reach no widget.
+  if (!ide_ || QApplication::activeModalWidget()) return;
+  QWidget& frame = app().mainFrame();
+  if (frame.isVisible() && !frame.isActiveWindow()) {
+    frame.activateWindow();
+    WaitFor([&frame] { return frame.isActiveWindow(); }, 5);
+  }
 }
 
 bool Journey::Enabled(const QString& path) {
@@ -378,12 +390,40 @@ void Journey::ClickInto(CodeEditor* editor, int line) {
   }
 }
 
-QString Journey::TextOf(CodeEditor* editor) const { return QString::fromUtf8(editor->editBox->Bytes()); }
-
 CodeEditor* Journey::FocusedEditor() const {
   for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
     if (auto* editor = qobject_cast<CodeEditor*>(w)) return editor;
   return nullptr;
+}
+
+QString Journey::TextOf(CodeEditor* editor) const { return editor ? editor->editBox->text() : QString(); }
+
+QString Journey::SelectedText(CodeEditor* editor) const { return editor ? editor->editBox->selectedText() : QString(); }
+
+namespace {
+// The 0-based line's row, on screen, in the edit box's text area.
+int RowCentre(CodeEditor* editor, int line) {
+  EditBox* box = editor->editBox;
+  box->ensureLineVisible(line - 1);
+  return (line - 1 - box->firstVisibleLine()) * box->lineHeight() + box->lineHeight() / 2;
+}
+}  // namespace
+
+void Journey::ClickText(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  EditBox* box = editor->editBox;
+  const int y = RowCentre(editor, line);
+  const long pos = box->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+  const int x = static_cast<int>(box->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos));
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(std::max(1, x), y));
+  Settle();
+}
+
+void Journey::ClickMargin(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  const int y = RowCentre(editor, line);
+  QTest::mouseClick(editor->margin, Qt::LeftButton, {}, QPoint(4, y));
+  Settle();
 }
 
 // ------------------------------------------------------------------- tree
@@ -508,16 +548,35 @@ void Journey::Answer(const QString& button) {
 }
 
 void Journey::ChooseFile(const QString& path) {
-  const QString chosen = Path(path);
+  const QString chosen = QFileInfo(Path(path)).absoluteFilePath();
   OnNextDialog([chosen](QDialog* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
     if (!files) return false;
+    // The dialog returns what its list selects, and the list fills from
+    // another thread: the file is chosen once the listing has it.
     files->setDirectory(QFileInfo(chosen).path());
-    files->selectFile(QFileInfo(chosen).fileName());
-    // Typed as the user would, should the listing not show the file yet.
-    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(chosen).fileName());
-    // As OK does, without the dialog's own look at the folder's listing: a
-    // file the journey just wrote may not be in it yet.
+    if (!QFileInfo::exists(chosen)) {
+      // A name to save as: typed into the name box.
+      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+      if (!name) return false;
+      name->setText(QFileInfo(chosen).fileName());
+      static_cast<QDialog*>(files)->done(QDialog::Accepted);
+      return true;
+    }
+    auto* model = files->findChild<QFileSystemModel*>();
+    bool listed = WaitFor([&] { return model && model->index(chosen).isValid(); }, 10);
+    if (listed) {
+      files->selectFile(chosen);
+      // With the name box focused, the dialog leaves its text alone: type it.
+      if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(chosen).fileName());
+      listed = WaitFor(
+          [&] {
+            const QStringList selected = files->selectedFiles();
+            return !selected.isEmpty() && QFileInfo(selected.front()).absoluteFilePath() == chosen;
+          },
+          10);
+    }
+    if (!listed) return false;
     static_cast<QDialog*>(files)->done(QDialog::Accepted);
     return true;
   });
@@ -539,8 +598,19 @@ void Journey::WatchModals() {
   // A question asked while another window is being answered (a properties
   // window asking before it renames) is answered too: each window once.
   auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-  if (!dialog || !dialog->isVisible() || dialog->property("journeyAnswered").toBool()) return;
+  if (!dialog || !dialog->isVisible()) return;
+  if (dialog->property("journeyAnswered").toBool()) {
+    // An answer that did not close its window: close it rather than hang.
+    const qint64 since = dialog->property("journeyAnsweredAt").toLongLong();
+    if (QDateTime::currentMSecsSinceEpoch() - since > 3000) {
+      unanswered_ << QString("%1 \"%2\" stayed open after its answer")
+                         .arg(dialog->metaObject()->className(), dialog->windowTitle());
+      dialog->reject();
+    }
+    return;
+  }
   dialog->setProperty("journeyAnswered", true);
+  dialog->setProperty("journeyAnsweredAt", QDateTime::currentMSecsSinceEpoch());
   SeenDialog seen;
   seen.title = dialog->windowTitle();
   if (auto* box = qobject_cast<QMessageBox*>(dialog)) {

@@ -119,9 +119,17 @@ protected:
   // Clicks into the editor's text at the start of 1-based `line` (0: where
   // the caret is): the editor has the keyboard focus afterwards.
   void ClickInto(CodeEditor* editor, int line = 0);
-  QString TextOf(CodeEditor* editor) const;
   // The editor that has the keyboard focus; null when the focus is elsewhere.
   CodeEditor* FocusedEditor() const;
+  // The editor's whole text.
+  QString TextOf(CodeEditor* editor) const;
+  // The editor's selected text.
+  QString SelectedText(CodeEditor* editor) const;
+  // Clicks into the text at the start of 1-based `line` (the text gets the
+  // focus and the caret).
+  void ClickText(CodeEditor* editor, int line);
+  // Clicks the margin's mark column on the row of 1-based `line`.
+  void ClickMargin(CodeEditor* editor, int line);
 
   // --------------------------------------------------------------- tree
   // The tree row whose text is `label` (the first in tree order); null
