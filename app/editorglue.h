@@ -30,6 +30,9 @@ public:
   bool ParentClosing() const override;
   bool noParsing() const override;
   void RecordFileClosed(const std::string& fileName) override;
+  void SetProjectNodesModified(const std::string& fileName, bool modified) override;
+  void ClearDocumentNodeModified(const std::string& fileName) override;
+  bool IsDocumentInProject(const CodeEditor& editor) const override;
   void UpdateQuickProjectItem() override;
   void OnDocumentSaved(CodeEditor& editor) override;
   bool areDebugMenusUnavailable() const override;

@@ -1,6 +1,8 @@
 #include "app/newprojectglue.h"
 
 #include <QDir>
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <QFileInfo>
 
 #include "projectview/dialogs/newproject.h"
@@ -39,7 +41,7 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
     app_.ide().UpdateProjectFileDialogLocation(QString::fromStdString(folder));
   }
   void ShowToolBox() override { app_.ide().toolBox->Show(); }
-  void PrepareCreatedProject(Project&, bool) override {
+  void PrepareCreatedProject(Project&, bool build) override {
     if (ProjectViewService* view = app_.ide().projectView()) {
       view->ShowBuildLog(true);
       const std::optional<std::string> active =
@@ -47,7 +49,24 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
       view->DisplayCompiler(active ? &*active : nullptr);
     }
     app_.ide().UpdateCompilerConfigs(true);
+    // The quick project builds at once: after its dialog has closed, as the Build command.
+    if (build)
+      QTimer::singleShot(0, &app_.ide(), [ide = &app_.ide()] {
+        if (ide->project()) ide->projectBuildItem->trigger();
+      });
   }
+  // The quick project's files: the open code editors' (plain documents included), in window order.
+  std::vector<std::string> CodeEditorFiles() override {
+    std::vector<std::string> files;
+    for (QMdiSubWindow* w : app_.ide().subWindowList())
+      if (Document* d = IDEWorkSpace::DocumentOf(w); d && d->DocumentKind() == Document::Kind::codeEditor)
+        files.push_back(d->FileName());
+    return files;
+  }
+  void SetTemporaryProjectDir(const std::optional<std::string>& dir) override {
+    app_.ide().SetTemporaryProjectDir(dir ? QString::fromStdString(*dir) : QString());
+  }
+  void DestroyTemporaryProjectDir() override { app_.ide().DestroyTemporaryProjectDir(); }
 
  private:
   IDEApp& app_;
@@ -57,6 +76,10 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
 void InstallNewProjectDialog(IDEApp& app) {
   static std::unique_ptr<ShellNewProjectHost> host;
   host = std::make_unique<ShellNewProjectHost>(app);
+  app.ide().quickProjectCommand = [&app] {
+    pdialogs::QuickProjectDialog dialog(*host, &app.mainFrame());
+    dialog.exec();
+  };
   app.ide().newProjectCommand = [&app](const QString& name, const QString& location) {
     IDEWorkSpace& w = app.ide();
     pdialogs::NewProjectDialog dialog(*host, &app.mainFrame());

@@ -4,7 +4,9 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 
+#include "project/openedfile.h"
 #include "project/workspace.h"
+#include "runtime/sys/path.h"
 #include "projectview/projectview.h"
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
@@ -66,6 +68,35 @@ CodeEditorIface* ShellProjectViewHost::OpenFile(const std::string& path, bool no
                                      OpenMethod::normal, noParsing);
   return dynamic_cast<CodeEditorIface*>(document);
 }
+
+CodeEditorIface* ShellProjectViewHost::OpenNodeFile(const std::string& path, bool noParsing) {
+  QWidget* document = ide().OpenFile(QString::fromStdString(path), false, true, QString(),
+                                     OpenCreateIfFails::something, OpenMethod::normal, noParsing);
+  return dynamic_cast<CodeEditorIface*>(document);
+}
+
+void ShellProjectViewHost::DocumentRenamed(const std::string& from, const std::string& to) {
+#if VARDO_HAVE_CODE_EDITOR
+  auto* editor = dynamic_cast<CodeEditor*>(ide().CodeEditorOfFile(QString::fromStdString(from)));
+  if (!editor) return;
+  editor->setFileName(to);
+  // Its record in the workspace follows, so that it reopens under the new name.
+  if (OpenedFileInfo* info = editor->openedFileInfo(); info && info->workspace) {
+    info->path = vardo::sys::CopyUnixPath(vardo::sys::MakePathRelative(to, info->workspace->workspaceDir()));
+    info->workspace->modified = true;
+  }
+#else
+  (void)from, (void)to;
+#endif
+}
+
+void ShellProjectViewHost::SourceDirsChanged(const std::vector<std::string>* dirs) {
+  app_.workspaceHost().SetSourceDirs(dirs);
+}
+
+void ShellProjectViewHost::DestroyTemporaryProjectDir() { ide().DestroyTemporaryProjectDir(); }
+
+const IDEColorScheme* ShellProjectViewHost::colorScheme() const { return app_.settingsContext().colorScheme().get(); }
 
 void ShellProjectViewHost::EscapeFromTree() {
   if (QMdiSubWindow* w = ide().activeSubWindow() ? ide().activeSubWindow() : ide().currentSubWindow()) {

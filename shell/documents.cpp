@@ -276,12 +276,16 @@ void IDEWorkSpace::FillRecentMenu(QMenu* menu, const std::vector<std::string>& e
     QAction* item = menu->addAction(text.left(801));
     item->setData(static_cast<int>(i));
     const int index = static_cast<int>(i);
+    // The keys held are read now; the opening waits until the item's signal
+    // is over: it rebuilds this very menu, and may ask or build.
     connect(item, &QAction::triggered, this, [this, index, projects] {
       const Qt::KeyboardModifiers m = QApplication::keyboardModifiers();
-      if (projects)
-        OnRecentProjectSelect(index, m);
-      else
-        OnRecentFileSelect(index, m);
+      QueueCommand([this, index, projects, m] {
+        if (projects)
+          OnRecentProjectSelect(index, m);
+        else
+          OnRecentFileSelect(index, m);
+      });
     });
   }
 }

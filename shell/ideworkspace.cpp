@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
 
@@ -341,6 +342,11 @@ void IDEWorkSpace::OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previo
   }
 
   MergeEditMenu(doc);
+  // The document's own Debug and Image items take their places.
+  QWidget* widget = doc ? client->widget() : nullptr;
+  MergeDocumentDebugItems(widget);
+  const DocumentItems items = DocumentItemsOf(widget);
+  imageMenuPlacement.Merge(items.imageMenu ? items.imageMenu->actions() : QList<QAction*>{});
   UpdateCompileItem(doc);
 }
 
@@ -491,6 +497,12 @@ void IDEWorkSpace::ApplyFont(const QString& faceName, double size) {
   for (LogBox* box : {outputView->buildBox(), outputView->debugBox(), outputView->findBox()}) box->setFont(font);
   callStackView->SetTextFont(font);
   threadsView->SetTextFont(font);
+}
+
+void IDEWorkSpace::ApplySettingsToDocuments() {
+  for (QMdiSubWindow* w : subWindowList())
+    for (const SettingsFollower& follow : settingsFollowers_) follow(w->widget());
+  if (projectView_) projectView_->ApplyColors();
 }
 
 void IDEWorkSpace::ApplyDebugViewsColorScheme(const IDEColorScheme& scheme) {

@@ -143,6 +143,9 @@ void IDEWorkSpace::CreateMenus() {
     anchor->setVisible(false);
     runToCursorPlacements[i] = MenuPlacement(debugMenu, anchor);
   }
+  QAction* toggleAnchor = Item(debugMenu, "Toggle Breakpoint", 'T');
+  toggleAnchor->setVisible(false);
+  toggleBreakpointPlacement = MenuPlacement(debugMenu, toggleAnchor);
 
   imageMenu_ = SubMenu(nullptr, "Image", 'I');
   imageMenuPlacement = MenuPlacement(imageMenu_, nullptr);
