@@ -9,19 +9,26 @@
 #include <vector>
 
 #include "editor/location.h"
+#include "runtime/gui/designerbase.h"
 
 namespace vide {
 
 // One designed class object or one of its instances, as the last parse
-// found it.
-struct ObjectInfo {
-  std::string name;
-  Location classDefinition;   // class objects: the class's definition
-  Location instantiation;     // instances: the instantiation
-  bool modified = false;
-  bool deleted = false;
-  std::vector<std::unique_ptr<ObjectInfo>> instances;  // class objects only
-  ObjectInfo* classObject = nullptr;                   // instances: their class object
+// found it: the runtime's design record, with its live instance.
+using ObjectInfo = vardo::gui::ObjectInfo;
+
+// What the form-code parse takes from the project and the workspace the
+// file belongs to.
+struct ParseSettings {
+  bool workspace = false;  // a workspace is open
+  int bitDepth = 0;        // the workspace's bit depth; 0: the host's
+  // The chosen project's intermediate-objects folder (absolute), where the
+  // tool chain leaves the symbol files; empty: the tool chain's default.
+  std::string objectsDir;
+  std::string defaultNameSpace;
+  std::vector<std::string> includeDirs, sysIncludeDirs;
+  // The main project's active configuration defines BUILDING_VARDO_COM.
+  bool buildingVardoCom = false;
 };
 
 // What a parse of one unit leaves behind. The handles belong to the
@@ -47,6 +54,13 @@ class CodeParser {
   // editor is handed back first so the library can free it.
   virtual std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
                                              std::string_view text) = 0;
+  // The same with the project's settings (a parser that has no use for them
+  // parses as above).
+  virtual std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
+                                             std::string_view text, const ParseSettings& settings) {
+    (void)settings;
+    return Parse(std::move(previous), fileName, text);
+  }
   // Points the compiler library's scope back at `result` (its global
   // context, private module, defines and imports) before a search reads it;
   // another editor's parse may have moved it.

@@ -508,16 +508,14 @@ bool CodeEditor::OnCharsAdded(int beforeLine, int beforeX, int afterLine, int af
   if (parse_) {
     CodePosition where{beforeLine + 1, beforeX + 1, 0, false};
     const int count = 0;
+    auto adjust = [&](Location& l) {
+      if (l.empty()) return;
+      l.start.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
+      l.end.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
+    };
     for (auto& object : parse_->classes) {
-      for (auto& instance : object->instances)
-        if (!instance->instantiation.empty()) {
-          instance->instantiation.start.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
-          instance->instantiation.end.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
-        }
-      if (!object->classDefinition.empty()) {
-        object->classDefinition.start.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
-        object->classDefinition.end.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
-      }
+      for (auto& instance : object->instances) adjust(instance->range);
+      adjust(object->range);
     }
   }
   if (paste) {
@@ -627,8 +625,8 @@ bool CodeEditor::OnCharsDeleted(int beforeLine, int beforeX, int afterLine, int 
       l.end.AdjustDelete(s, e);
     };
     for (auto& object : parse_->classes) {
-      for (auto& instance : object->instances) adjust(instance->instantiation);
-      adjust(object->classDefinition);
+      for (auto& instance : object->instances) adjust(instance->range);
+      adjust(object->range);
     }
   }
   if (!memberListVisible) return true;

@@ -21,10 +21,14 @@
 
 class QWidget;
 
+namespace vardo::gui {
+struct ObjectInfo;
+}
+
 namespace vide {
 
 class CodeEditor;
-struct ObjectInfo;
+using ObjectInfo = vardo::gui::ObjectInfo;
 
 // The margin marks are the shell's ten margin bitmaps, in their order.
 using CodeMark = MarginIcon;

@@ -21,6 +21,8 @@ class VxCodeParser : public CodeParser {
   bool available() const override;
   std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
                                      std::string_view text) override;
+  std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
+                                     std::string_view text, const ParseSettings& settings) override;
   void Activate(const ParseResult& result) override;
   void Release(std::unique_ptr<ParseResult> result) override;
 
@@ -31,6 +33,8 @@ class VxCodeParser : public CodeParser {
   // no class is designable and the object tree stays empty.
   using DesignableTest = std::function<bool(std::string_view className)>;
   void SetDesignableTest(DesignableTest test) { designable_ = std::move(test); }
+  // The runtime's answer: its designable window classes.
+  static bool RuntimeClassIsDesignable(std::string_view className);
 
   // Files of the runtime's core module: parsed with the core-module flag.
   static bool IsCoreModuleFile(std::string_view fileName);
@@ -38,6 +42,7 @@ class VxCodeParser : public CodeParser {
  private:
   void ResetParse(ParseResult& result);
   void BuildObjectTree(ParseResult& result);
+  void ImportRuntimeModule(ParseResult& result, const char* name);
   DesignableTest designable_;
   const CompilerLibrary& lib_;
   bool running_ = false;  // the library keeps one parser state: no nested parse

@@ -10,6 +10,7 @@
 
 #include "runtime/gui/controls.h"
 #include "runtime/gui/designinfo.h"
+#include "vx/core/location.h"
 
 class QWidget;
 
@@ -36,6 +37,12 @@ struct ObjectInfo {
   std::vector<std::unique_ptr<ObjectInfo>> instances;  // class objects only, code order
   // String properties read without the "$" marker: name → false.
   std::map<std::string, bool> untranslatedStrings;
+  // Where the object's code stands (its class definition or instantiation),
+  // kept in step with typing until the next parse; empty: no code.
+  vx::Location range;
+  // The property values as the parse read them (name → value), so that a
+  // write-back rewrites only what the designer changed.
+  std::map<std::string, com::Json> readValues;
 
   bool isClass() const { return classObject == this; }
 };

@@ -482,12 +482,13 @@ TEST_F(CodeEditorTest, ActivationKeepsOrMovesTheCaretForTheSelection) {
   parser.make = [](ParseResult& r) {
     auto form = std::make_unique<ObjectInfo>();
     form->name = "Form1";
-    form->classDefinition.start = {2, 1, 0, false};
-    form->classDefinition.end = {9, 1, 0, false};
+    form->classObject = form.get();
+    form->range.start = {2, 1, 0, false};
+    form->range.end = {9, 1, 0, false};
     auto button = std::make_unique<ObjectInfo>();
     button->name = "button1";
-    button->instantiation.start = {4, 4, 0, false};
-    button->instantiation.end = {6, 5, 0, false};
+    button->range.start = {4, 4, 0, false};
+    button->range.end = {6, 5, 0, false};
     button->classObject = form.get();
     form->instances.push_back(std::move(button));
     r.classes.push_back(std::move(form));

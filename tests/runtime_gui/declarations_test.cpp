@@ -9,6 +9,11 @@
 namespace vardo::gui {
 namespace {
 
+std::string ShortName(const std::string& name) {
+  const std::size_t c = name.rfind("::");
+  return c == std::string::npos ? name : name.substr(c + 2);
+}
+
 // The Vx type a registered property of this kind is declared with.
 bool DeclaredTypeFits(const com::PropertyInfo& p, const vx::Type& t) {
   switch (p.kind) {
@@ -19,10 +24,10 @@ bool DeclaredTypeFits(const com::PropertyInfo& p, const vx::Type& t) {
       return vx::IsIntegerKind(t.kind) ||
              (t.kind == vx::kClassType && t.classSymbol && t.classSymbol->kind == vx::kBitClass);
     case com::PropertyKind::enumeration:
-      return p.enumInfo && t.kind == vx::kClassType && t.className == p.enumInfo->name;
+      return p.enumInfo && t.kind == vx::kClassType && ShortName(t.className) == p.enumInfo->name;
     case com::PropertyKind::object: {
       const com::ClassInfo* c = p.elementClass ? p.elementClass() : nullptr;
-      return c && t.kind == vx::kClassType && t.className == c->name && t.classSymbol &&
+      return c && t.kind == vx::kClassType && ShortName(t.className) == c->name && t.classSymbol &&
              t.classSymbol->kind == vx::kStructClass;
     }
     default: return false;
@@ -48,6 +53,7 @@ TEST_F(RuntimeModule, DeclaresEveryDesignableClassWithItsPropertiesAndEvents) {
     const vx::ClassSymbol* cls = module_.FindClass(c->name());
     ASSERT_NE(cls, nullptr);
     EXPECT_TRUE(cls->imported);
+    EXPECT_EQ(cls->fullName, "vardo::gui::" + c->name());
     EXPECT_EQ(cls->base, c->base ? module_.FindClass(c->base->name()) : nullptr);
     for (const DesignProperty& dp : c->properties) {
       const com::PropertyInfo& p = *dp.property;
