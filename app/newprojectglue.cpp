@@ -10,6 +10,7 @@
 #include "shell/ideapp.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "shell/workspacehost.h"
 

@@ -11,6 +11,7 @@
 #include "shell/ideworkspace.h"
 #include "shell/logbox.h"
 #include "shell/debuggerlink.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "shell/workspacehost.h"
 #if VARDO_HAVE_CODE_EDITOR

@@ -61,6 +61,9 @@ typedef struct VxClassFunction VxClassFunction;
 typedef struct VxInstantiation VxInstantiation;
 typedef struct VxSpecifier VxSpecifier;
 typedef struct VxExcludedSymbols VxExcludedSymbols;
+/* A type record of a tree or a class (vx::Type) as the records hold it, not
+ * counted: valid while its tree or module is. */
+typedef struct VxTypeRecord VxTypeRecord;
 
 /* 1-based line and character (a character is a byte of the line), byte
  * offset, included-file flag; a location ends just after its last character. */
@@ -202,7 +205,7 @@ typedef struct VxOperand {
   X(FindMemberAndOffset, int, (VxClass * c, const char* name, int* offset))                  \
   X(ProcessType, VxType*, (const VxTypeName* typeName))                                      \
   X(ProcessMethodType, VxType*, (VxClass * cls, const char* method))                         \
-  X(MatchMethodTypes, int, (VxType * function, VxType* method, VxClass* thisClass))          \
+  X(MatchMethodTypes, int, (const VxTypeRecord* function, const char* methodType, VxClass* thisClass)) \
   X(GetDeclId, const VxIdentifier*, (const VxDeclarator* declarator))                        \
   X(GetFuncDecl, const VxDeclarator*, (const VxDeclarator* declarator))                      \
   X(DummyMethod, const void*, (void))                                                        \
@@ -232,9 +235,9 @@ typedef struct VxOperand {
  * kind (0 data member, 1 property, 2 method).
  * ProcessMethodType: the method's type (a counted reference; null when the
  * class has no such method), made from its type string once and kept.
- * MatchMethodTypes: whether a function fits a method's type (return and
- * parameter types; parameter names do not count), a method type without a
- * this-class taking `thisClass` for the test. ImportModule adds the classes
+ * MatchMethodTypes: whether a function's type fits a method's type string
+ * (return and parameter types; parameter names do not count), a method type
+ * without a this-class taking `thisClass` for the test. ImportModule adds the classes
  * declared by a module's declaration text (the runtime's own, read only) to
  * `module`, marked imported; 0 when the text does not parse. DummyMethod is
  * the address a virtual-table entry holds when a class declares a method

@@ -12,6 +12,7 @@
 #include "runtime/gui/designinfo.h"
 #include "vx/core/location.h"
 
+class QPoint;
 class QWidget;
 
 namespace vx {
@@ -68,6 +69,14 @@ class DesignerBase {
   virtual QWidget* designArea() = 0;
   // The class the toolbox is adding, if any (set by the toolbox).
   const DesignClassInfo* addingClass = nullptr;
+  // A toolbox button is being dragged; its release is a drop.
+  bool dragging = false;
+  // The dragged class is dropped at a point of the screen: true when the
+  // current class designer placed an object there.
+  virtual bool DropObjectAt(const QPoint& globalPos) {
+    (void)globalPos;
+    return false;
+  }
 };
 
 // Shows and edits objects of the classes it was registered for. The
@@ -103,6 +112,12 @@ class ClassDesignerBase {
   virtual void SelectObject(ObjectInfo* object, Window* instance) { (void)object, (void)instance; }
   virtual void ListToolBoxClasses(DesignerBase* designer) { (void)designer; }
   virtual void AddObject() {}
+  // Places the object being added at a point of the screen; false when the
+  // point is not on the design.
+  virtual bool DropAt(const QPoint& globalPos) {
+    (void)globalPos;
+    return false;
+  }
   DesignerBase* designer() const { return designer_; }
 
  private:

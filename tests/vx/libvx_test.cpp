@@ -261,17 +261,22 @@ TEST_F(LibraryUnit, DesignerEntryPointsWorkOnImportedClasses) {
   ASSERT_NE(method, nullptr);
   EXPECT_EQ(lib_.PrintType(method, false, false), "bool (Base b, int x)");
   EXPECT_EQ(c.ProcessMethodType(base, "nothing"), nullptr);
-  struct Case {
-    const char* handler;
-    int fits;
-  } cases[] = {{"bool (Base other, int y)", 1}, {"bool (Base b, char y)", 0}, {"void (Base b, int x)", 0},
-               {"bool (Base b)", 0}};
-  for (const Case& k : cases) {
-    VxType* f = c.ProcessTypeString(k.handler, 0);
-    EXPECT_EQ(c.MatchMethodTypes(f, method, nullptr), k.fits) << k.handler;
-    c.FreeType(f);
-  }
   c.FreeType(method);
+  // The handler's type as a parsed function holds it.
+  ASSERT_TRUE(Parse("class Handlers { bool A(Base other, int y) { return true; } bool B(Base b, char y) { return true; }"
+                    " void C(Base b, int x) { } bool D(Base b) { return true; } }\n"));
+  const auto* tree = reinterpret_cast<const vx::AST*>(ast_);
+  const vx::ClassDefinition* handlers = nullptr;
+  for (const auto& ext : tree->externals)
+    if (ext->kind == vx::kClassExternal && ext->_class->name == "Handlers") handlers = ext->_class.get();
+  ASSERT_NE(handlers, nullptr);
+  std::vector<int> fits;
+  for (const auto& d : handlers->definitions)
+    if (d->kind == vx::kFunctionClassDef)
+      fits.push_back(c.MatchMethodTypes(reinterpret_cast<const VxTypeRecord*>(d->function->type.get()),
+                                        "bool (Base b, int x)", nullptr));
+  EXPECT_EQ(fits, (std::vector<int>{1, 0, 0, 0}));
+  EXPECT_EQ(c.MatchMethodTypes(nullptr, "bool (Base b, int x)", nullptr), 0);
 
   VxClassFunction* placeholder = c.MkClassFunction("Handler", nullptr);
   const auto* record = reinterpret_cast<const vx::ClassFunction*>(placeholder);

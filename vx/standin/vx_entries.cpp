@@ -328,8 +328,10 @@ VX_API VxType* ProcessMethodType(VxClass* cls, const char* method) {
   vx::ProcessMethodType(m);
   return Ref(m->type);
 }
-VX_API int MatchMethodTypes(VxType* function, VxType* method, VxClass* thisClass) {
-  return vx::MatchMethodTypes(T(function), T(method), K(thisClass)) ? 1 : 0;
+VX_API int MatchMethodTypes(const VxTypeRecord* function, const char* methodType, VxClass* thisClass) {
+  if (!function || !methodType) return 0;
+  vx::TypePtr method = vx::ProcessTypeString(methodType, false);
+  return vx::MatchMethodTypes(reinterpret_cast<const vx::Type*>(function), method.get(), K(thisClass)) ? 1 : 0;
 }
 VX_API const VxIdentifier* GetDeclId(const VxDeclarator* declarator) { return I(vx::GetDeclId(D(declarator))); }
 VX_API const VxDeclarator* GetFuncDecl(const VxDeclarator* declarator) { return D(vx::GetFuncDecl(D(declarator))); }
