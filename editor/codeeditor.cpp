@@ -20,6 +20,8 @@
 #include "editor/editfiledialog.h"
 #include "editor/editormargin.h"
 #include "editor/editorrules.h"
+#include "editor/designer/designer.h"
+#include "editor/formeditor.h"
 #include "editor/vxlexer.h"
 #include "runtime/sys/atomicfile.h"
 #include "runtime/sys/filemonitor.h"
@@ -69,6 +71,7 @@ CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent
 
   editBox = new EditBox(this);
   margin = new EditorMargin(*this);
+  form_ = std::make_unique<FormEditor>(*this);
   setFocusProxy(editBox);
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -331,40 +334,38 @@ bool CodeEditor::Overwrite() const { return editBox->overwriteMode(); }
 
 void CodeEditor::EnsureUpToDate() {
   if (!codeModified || !parsing() || !IsParsedFile(fileName_)) return;
-  ScopedCounter guard(updatingCode);
-  const QByteArray text = editBox->Bytes();
-  selected = nullptr;
-  classObject = nullptr;
-  tipFunctionType.reset();
-  tipMemberType.reset();
-  parse_ = parser_->Parse(std::move(parse_), fileName_, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-  codeModified = false;
+  ParseCode(nullptr);
 }
 
 void CodeEditor::EnsureUpToDateAtCaret() {
   if (!codeModified || !parsing() || !IsParsedFile(fileName_)) return;
-  ScopedCounter guard(updatingCode);
   const QByteArray bytes = editBox->Bytes();
   const int caret = editBox->CurrentPos();
   const std::string text = CompletionText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                                           static_cast<std::size_t>(std::max(0, caret)));
-  selected = nullptr;
-  classObject = nullptr;
+  ParseCode(&text);
+}
+
+void CodeEditor::ParseCode(const std::string* text) {
+  ScopedCounter guard(updatingCode);
+  form_->BeforeParse();
   tipFunctionType.reset();
   tipMemberType.reset();
-  parse_ = parser_->Parse(std::move(parse_), fileName_, text);
+  const QByteArray bytes = text ? QByteArray() : editBox->Bytes();
+  const std::string_view source =
+      text ? std::string_view(*text) : std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  parse_ = parser_->Parse(std::move(parse_), fileName_, source, host_->FormParseSettings(fileName_));
   codeModified = false;
+  form_->AfterParse();
 }
 
-void CodeEditor::UpdateFormCode() {
-  // The designer's changes reach the text through its write-back; without a
-  // designer there is nothing pending.
-  if (!designer_ || !formModified) return;
-  formModified = false;
-}
+void CodeEditor::UpdateFormCode() { form_->UpdateFormCode(); }
 
-void CodeEditor::ViewDesigner() {
-  if (designer_) designer_->ShowAndActivate();
+void CodeEditor::ViewDesigner() { form_->ViewDesigner(); }
+
+void* CodeEditor::DesignerHandle() {
+  Designer* d = form_ ? form_->designer() : nullptr;
+  return d ? static_cast<vardo::gui::DesignerBase*>(d) : nullptr;
 }
 
 void CodeEditor::UpdateDebugMenus() {
@@ -710,9 +711,8 @@ void CodeEditor::OnDestroy() {
   destroyed_ = true;
   if (monitor_) monitor_->UnwatchAll();
   monitor_.reset();
-  if (designer_) {
-    designer_ = nullptr;
-  }
+  if (form_) form_->Destroy();
+  designer_ = nullptr;
   selected = nullptr;
   classObject = nullptr;
   tipFunctionType.reset();

@@ -40,6 +40,7 @@ namespace vide {
 
 class EditBox;
 class EditorMargin;
+class FormEditor;
 
 // What changed on disk (the monitor reports modifications).
 enum class FileChange : int { created = 1, deleted = 2, modified = 4 };
@@ -81,7 +82,7 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   // The same for the completion list and the tip: the unfinished statement
   // at the caret is completed for the parse (CompletionText).
   void EnsureUpToDateAtCaret();
-  void ViewDesigner();
+  void ViewDesigner() override;
   void UpdateDebugMenus();
   void UpdateMarginSize();
   // Re-reads fonts, colours and caret options (after a settings change).
@@ -127,6 +128,7 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void* GlobalContext() override { return parse_ ? parse_->globalContext : nullptr; }
   void* Defines() override { return parse_ ? parse_->defines : nullptr; }
   void* Imports() override { return parse_ ? parse_->imports : nullptr; }
+  void* DesignerHandle() override;
 
   // -------------------------------------------------------- CodeEditorIface
   std::string fileName() const override { return fileName_; }
@@ -216,6 +218,9 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   std::array<QAction*, 4> runToCursorItems{};
   QAction* toggleBreakpointItem = nullptr;
 
+  // The form designer's side of the editor (formeditor.h).
+  FormEditor& form() const { return *form_; }
+
   // The margin's width (the edit box's left edge).
   int marginWidth() const { return marginWidth_; }
   const EditorOptions& options() const { return options_; }
@@ -231,6 +236,9 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   bool event(QEvent* event) override;
 
  private:
+  friend class FormEditor;
+  // Parses the text (or `text` when given) and rebuilds the design from it.
+  void ParseCode(const std::string* text);
   void CreateMenus();
   void CreateCompletionWindows();
   void OnTextModified(int position, int type, const char* text, int length, int linesAdded);
@@ -286,6 +294,7 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   std::string lastSaveError_;
   bool askingReload_ = false;
   QWidget* connectedFrame_ = nullptr;
+  std::unique_ptr<FormEditor> form_;
 };
 
 }  // namespace vide

@@ -97,6 +97,10 @@ void* Designer::Imports() {
   return e ? e->Imports() : nullptr;
 }
 
+void Designer::PlaceNextObject() {
+  if (classDesigner_) classDesigner_->AddObject();
+}
+
 bool Designer::DropObjectAt(const QPoint& globalPos) {
   return classDesigner_ && classDesigner_->DropAt(globalPos);
 }
@@ -289,6 +293,10 @@ void Designer_SelectObject(Designer* designer, vardo::gui::ObjectInfo* object, W
     designer->classDesigner_->Create(designer);
   }
   designer->classDesigner_->SelectObject(object, instance);
+}
+
+void Designer_Refresh(Designer* designer) {
+  if (designer && designer->classDesigner()) designer->classDesigner()->Refresh();
 }
 
 void Designer_AddObject(Designer* designer) {

@@ -54,6 +54,7 @@ class Designer : public QMainWindow, public DesignerWindow, public vardo::gui::D
   void UpdateProperties() override;
   QWidget* designArea() override { return centralWidget(); }
   bool DropObjectAt(const QPoint& globalPos) override;
+  void PlaceNextObject() override;
 
   // Document: the shell's document window of the form; saving, closing and
   // the compiler library's state are its code editor's.
@@ -120,5 +121,7 @@ void Designer_Reset(Designer* designer);
 void Designer_ListToolBoxClasses(Designer* designer);
 void Designer_SelectObject(Designer* designer, vardo::gui::ObjectInfo* object, vardo::gui::Window* instance);
 void Designer_AddObject(Designer* designer);
+// Redraws the current class designer's design.
+void Designer_Refresh(Designer* designer);
 
 }  // namespace vide

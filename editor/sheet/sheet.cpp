@@ -257,9 +257,7 @@ std::optional<com::Json> ParseCellText(const com::PropertyInfo& property, const 
 
 // ------------------------------------------------------------------ Sheet
 
-Sheet::Sheet(QWidget* parent) : QDockWidget(parent) {
-  setObjectName("sheet");
-  setWindowTitle(tr("Sheet"));
+Sheet::Sheet(QWidget* parent) : SheetDock("sheet", tr("Sheet"), parent) {
   setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   auto* body = new QWidget(this);
   QPalette pal = body->palette();
@@ -393,7 +391,12 @@ void Sheet::ClearObjects() {
   ListProperties(true);
 }
 
-void Sheet::setCodeEditor(SheetEditor* editor) {
+void Sheet::setCodeEditor(Document* document) {
+  SheetDock::setCodeEditor(document);
+  setEditor(document && editorOf ? editorOf(document) : nullptr);
+}
+
+void Sheet::setEditor(SheetEditor* editor) {
   if (editor != codeEditor_) {
     codeEditor_ = editor;
     filling_ = true;
@@ -1095,7 +1098,7 @@ void Sheet::closeEvent(QCloseEvent* event) {
 void Sheet::keyPressEvent(QKeyEvent* event) { OnKeyDown(event->key(), event->modifiers()); }
 
 void Sheet::showEvent(QShowEvent* event) {
-  QDockWidget::showEvent(event);
+  SheetDock::showEvent(event);
   emit shown();
 }
 
@@ -1110,7 +1113,7 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event) {
                                   k == Qt::Key_Delete || k == Qt::Key_D))
       return MethodListKey(k);
   }
-  return QDockWidget::eventFilter(watched, event);
+  return SheetDock::eventFilter(watched, event);
 }
 
 }  // namespace vide

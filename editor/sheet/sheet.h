@@ -22,6 +22,7 @@
 #include "runtime/com/objectmodel.h"
 #include "runtime/gui/designerbase.h"
 #include "runtime/gui/designinfo.h"
+#include "shell/formdocks.h"
 
 class QComboBox;
 class QMenu;
@@ -33,8 +34,6 @@ class QTreeWidget;
 namespace vide {
 
 class IDEColorScheme;
-
-enum class SheetType { methods = 0, properties = 1 };
 
 // One value cell of the property list.
 struct PropertyInfo {
@@ -59,16 +58,20 @@ struct Category {
   bool collapsed = false;
 };
 
-class Sheet : public QDockWidget {
+class Sheet : public SheetDock {
   Q_OBJECT
  public:
   explicit Sheet(QWidget* parent = nullptr);
   ~Sheet() override;
 
-  SheetEditor* codeEditor() const { return codeEditor_; }
-  void setCodeEditor(SheetEditor* editor);
-  SheetType sheetSelected() const;
-  void setSheetSelected(SheetType type);
+  // The code editor whose objects the sheet shows, as the sheet works on it.
+  SheetEditor* editor() const { return codeEditor_; }
+  void setEditor(SheetEditor* editor);
+  // The shell's document: its editor is found through `editorOf`.
+  void setCodeEditor(Document* document) override;
+  std::function<SheetEditor*(Document*)> editorOf;
+  SheetType sheetSelected() const override;
+  void setSheetSelected(SheetType type) override;
 
   // Object drop box.
   void AddObject(vardo::gui::ObjectInfo* object, const std::string& name, CodeObjectType type, bool select);
@@ -113,9 +116,8 @@ class Sheet : public QDockWidget {
   bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
   // True lets the window close.
   bool OnClose(bool parentClosing);
-  void SetParentClosing(bool closing) { parentClosing_ = closing; }
   // Visible and raised; the docked views re-lay out.
-  void Show();
+  void Show() override;
 
   QComboBox* dropBox = nullptr;
   QPushButton* propertiesButton = nullptr;
@@ -169,7 +171,6 @@ class Sheet : public QDockWidget {
   SheetEditor* codeEditor_ = nullptr;
   vardo::gui::Window* object_ = nullptr;
   std::vector<std::unique_ptr<ObjectRow>> objectRows_;  // drop box order
-  bool parentClosing_ = false;
   bool filling_ = false;
   bool categorized_ = true;
 };

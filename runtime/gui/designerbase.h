@@ -71,6 +71,8 @@ class DesignerBase {
   const DesignClassInfo* addingClass = nullptr;
   // A toolbox button is being dragged; its release is a drop.
   bool dragging = false;
+  // `addingClass` changed: the current class designer places it at the next click.
+  virtual void PlaceNextObject() {}
   // The dragged class is dropped at a point of the screen: true when the
   // current class designer placed an object there.
   virtual bool DropObjectAt(const QPoint& globalPos) {
@@ -112,6 +114,8 @@ class ClassDesignerBase {
   virtual void SelectObject(ObjectInfo* object, Window* instance) { (void)object, (void)instance; }
   virtual void ListToolBoxClasses(DesignerBase* designer) { (void)designer; }
   virtual void AddObject() {}
+  // Redraws the design from the objects' properties.
+  virtual void Refresh() {}
   // Places the object being added at a point of the screen; false when the
   // point is not on the design.
   virtual bool DropAt(const QPoint& globalPos) {

@@ -53,7 +53,7 @@ class WindowDesigner : public QObject, public ClassDesignerBase {
   // object when none).
   void ClickAt(QPoint point);
   // Rebuilds the previews from the objects' properties.
-  void Refresh();
+  void Refresh() override;
 
   // The selection handles, in form coordinates: top-left, top, top-right,
   // right, bottom-right, bottom, bottom-left, left. Empty without a selected control.

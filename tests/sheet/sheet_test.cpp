@@ -123,7 +123,7 @@ class SheetTest : public ::testing::Test {
     cls.instances.push_back(std::move(o));
     return cls.instances.back().get();
   }
-  void Link() { sheet.setCodeEditor(&editor); }
+  void Link() { sheet.setEditor(&editor); }
 
   QTreeWidgetItem* Row(const std::string& name) {
     for (QTreeWidgetItemIterator it(sheet.propertyList); *it; ++it)
@@ -576,7 +576,7 @@ TEST_F(MethodPageTest, DeleteAsksAsManyTimesAsNeeded) {
       texts.push_back(text);
       return next < c.answers.size() ? static_cast<bool>(c.answers[next++]) : false;
     };
-    sheet.setCodeEditor(nullptr);
+    sheet.setEditor(nullptr);
     Link();
     sheet.methodList->setCurrentItem(MethodRow("OnCreate"));
     sheet.MethodListKey(Qt::Key_Delete);
