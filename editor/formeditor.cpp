@@ -108,6 +108,8 @@ FormEditor::FormEditor(CodeEditor& editor) : editor_(editor) {}
 
 FormEditor::~FormEditor() { Destroy(); }
 
+Designer* FormEditor::designer() const { return designer_.data(); }
+
 // ------------------------------------------------------------- designer
 
 Designer& FormEditor::EnsureDesigner() {

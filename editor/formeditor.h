@@ -33,7 +33,7 @@ class FormEditor : public DesignerEditor, public SheetEditor, public ToolBoxEdit
 
   // The editor's designer window, made on first use.
   Designer& EnsureDesigner();
-  Designer* designer() const { return designer_; }
+  Designer* designer() const;
   void ViewDesigner();
   // The editor goes: the designer goes with it.
   void Destroy();

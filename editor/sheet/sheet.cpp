@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -179,6 +180,8 @@ struct Sheet::ObjectRow {
 // ------------------------------------------------------------ PropertyInfo
 
 int PropertyInfo::OnCompare(const PropertyInfo& other) const {
+  // The object's name stands above everything.
+  if (objectName != other.objectName) return objectName ? -1 : 1;
   auto categoryOf = [](const PropertyInfo& p) -> const std::string& {
     const std::string& c = p.prop ? p.category : p.categoryName;
     return c.empty() ? MiscName() : c;
@@ -564,6 +567,10 @@ const PropertyInfo* Sheet::InfoOf(const QTreeWidgetItem* row) {
 
 QString Sheet::CellText(const QTreeWidgetItem* row) const {
   const PropertyInfo* info = InfoOf(row);
+  if (info && info->objectName) {
+    const gui::ObjectInfo* node = chosenObject();
+    return node && node->hasName ? QString::fromStdString(node->name) : QString();
+  }
   if (!info || !info->prop || info->disabled || !object_ || !info->prop->hasGetter()) return {};
   if (info->subProperty) {
     auto v = gui::GetSubPropertyValue(*object_, *info->prop, info->subProperty->name);
@@ -618,6 +625,20 @@ void Sheet::ListProperties(bool clear) {
   };
 
   QTreeWidgetItem* current = nullptr;
+  // The object's own name: renaming it renames the object in the code.
+  if (clear) {
+    auto* r = new PropertyRow(propertyList);
+    r->info.objectName = true;
+    r->info.font = codeEditor_->boldFont();
+    r->setText(0, QStringLiteral("name"));
+    r->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+    if (selectedProperty == "name") current = r;
+    FillCell(r);
+  } else {
+    for (int i = 0; i < propertyList->topLevelItemCount(); ++i)
+      if (const PropertyInfo* info = InfoOf(propertyList->topLevelItem(i)); info && info->objectName)
+        FillCell(propertyList->topLevelItem(i));
+  }
   for (const gui::DesignProperty& dp : cls.properties) {
     const com::PropertyInfo* p = dp.property;
     if (!p || p->readerOnly || !p->hasGetter() || !p->hasSetter()) continue;
@@ -718,6 +739,7 @@ void Sheet::ListProperties(bool clear) {
 
 QWidget* Sheet::OnEdit(QTreeWidgetItem* row, QWidget* parent) {
   const PropertyInfo* info = InfoOf(row);
+  if (info && info->objectName) return chosenObject() ? new QLineEdit(CellText(row), parent) : nullptr;
   if (!info || !info->prop || info->disabled || !object_ || !info->prop->hasGetter()) return nullptr;
   const com::PropertyInfo& shown = info->subProperty ? *info->subProperty : *info->prop;
   if (info->subProperty && !info->subProperty->hasGetter()) return nullptr;
@@ -761,6 +783,7 @@ QWidget* Sheet::OnEdit(QTreeWidgetItem* row, QWidget* parent) {
 
 bool Sheet::OnSaveEdit(QTreeWidgetItem* row, QWidget* editor) {
   const PropertyInfo* info = InfoOf(row);
+  if (info && info->objectName) return RenameChosen(editor);
   if (!info || !info->prop || info->disabled || !object_ || !editor) return false;
   const com::PropertyInfo& prop = *info->prop;
   std::string text;
@@ -799,6 +822,31 @@ void Sheet::StoredValue(const com::PropertyInfo& property) {
   Code_FixProperty(property, object);
   ListProperties(false);  // recomputes which values differ from the defaults
   if (codeEditor_) codeEditor_->MarkFormModified();
+}
+
+bool Sheet::RenameChosen(QWidget* editor) {
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  gui::ObjectInfo* node = chosenObject();
+  if (!line || !node || !codeEditor_) return false;
+  const std::string name = line->text().trimmed().toStdString();
+  if (node->hasName && node->name == name) return false;
+  if (!codeEditor_->RenameObject(node, &name)) {
+    // Said once the editor's commit is done: a message box runs its own loop.
+    const std::string text = tr("\"%1\" is not a valid name: a name starts with a letter or \"_\" and holds only "
+                                "letters, digits and \"_\".")
+                                 .arg(QString::fromStdString(name))
+                                 .toStdString();
+    QTimer::singleShot(0, this, [this, text] { Inform(tr("Rename").toStdString(), text); });
+    return false;
+  }
+  codeEditor_->SetSelectedObject(node);
+  codeEditor_->MarkFormModified();
+  return true;
+}
+
+void Sheet::Inform(const std::string& caption, const std::string& text) {
+  if (inform) inform(caption, text);
+  else QMessageBox::warning(parentWidget(), QString::fromStdString(caption), QString::fromStdString(text));
 }
 
 // ------------------------------------------------------------- method list

@@ -45,8 +45,11 @@ struct PropertyInfo {
   int subPropertyId = -1;                                // its place among the value class's properties
   std::string category;                                  // the property's category ("Misc" when none)
   vardo::gui::ValueForm form = vardo::gui::ValueForm::plain;
+  // The row of the object's own name (no property of the instance: the
+  // editor renames the object).
+  bool objectName = false;
 
-  bool isCategory() const { return prop == nullptr; }
+  bool isCategory() const { return prop == nullptr && !objectName; }
   // Negative: this row first.
   int OnCompare(const PropertyInfo& other) const;
 };
@@ -137,6 +140,8 @@ class Sheet : public SheetDock {
   const IDEColorScheme* colorScheme = nullptr;
   // Asks OK/Cancel before a method is deleted (caption, text); empty: a message box.
   std::function<bool(const std::string&, const std::string&)> confirm;
+  // Tells of a refused name (caption, text); empty: a message box.
+  std::function<void(const std::string&, const std::string&)> inform;
 
  signals:
   void codeEditorChanged();
@@ -167,6 +172,8 @@ class Sheet : public SheetDock {
   void MakeRowButtons(QTreeWidgetItem* row, int index);
   void ClearMethodList();
   bool Confirm(const std::string& caption, const std::string& text);
+  bool RenameChosen(QWidget* editor);
+  void Inform(const std::string& caption, const std::string& text);
 
   SheetEditor* codeEditor_ = nullptr;
   vardo::gui::Window* object_ = nullptr;

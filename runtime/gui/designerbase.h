@@ -116,6 +116,12 @@ class ClassDesignerBase {
   virtual void AddObject() {}
   // Redraws the design from the objects' properties.
   virtual void Refresh() {}
+  // The code of a new class `className` derived from `baseClass`, designed
+  // for a client area of (width, height): what a new form file starts with.
+  virtual std::string CreateNew(const std::string& className, const std::string& baseClass, int width, int height) {
+    (void)className, (void)baseClass, (void)width, (void)height;
+    return {};
+  }
   // Places the object being added at a point of the screen; false when the
   // point is not on the design.
   virtual bool DropAt(const QPoint& globalPos) {

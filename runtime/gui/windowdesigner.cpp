@@ -235,6 +235,14 @@ void WindowDesigner::ClickAt(QPoint point) {
   d->SelectObjectFromDesigner(hit);
 }
 
+std::string WindowDesigner::CreateNew(const std::string& className, const std::string& baseClass, int width,
+                                      int height) {
+  // A form of a third of the client area, never smaller than a small dialog.
+  const int w = std::max(320, width / 3 * 2), h = std::max(200, height / 3 * 2);
+  return "import \"vardo\"\n\nclass " + className + " : " + baseClass + "\n{\n   caption = $\"" + className +
+         "\";\n   size = { " + std::to_string(w) + ", " + std::to_string(h) + " };\n}\n";
+}
+
 bool WindowDesigner::DropAt(const QPoint& globalPos) {
   DesignerBase* d = designer();
   if (!form_ || !d || !d->addingClass) return false;

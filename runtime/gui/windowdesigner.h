@@ -42,6 +42,7 @@ class WindowDesigner : public QObject, public ClassDesignerBase {
   void ListToolBoxClasses(DesignerBase* designer) override;
   void AddObject() override;
   bool DropAt(const QPoint& globalPos) override;
+  std::string CreateNew(const std::string& className, const std::string& baseClass, int width, int height) override;
 
   // The form shown (null before the first selection), the preview of an object.
   QWidget* form() const { return form_; }
