@@ -73,6 +73,8 @@ void ShellEditorHost::UnlinkSheetAndToolBox(CodeEditor& editor) {
 void ShellEditorHost::ShowDesigner(CodeEditor& editor, QWidget* designer) {
   (void)editor;
   if (!designer) return;
+  // A design is made with the toolbox at hand.
+  if (FormDock* box = ide().toolBox) box->Show();
   QMdiSubWindow* frame = FrameOf(ide(), designer);
   if (!frame) {
     ide().AddDocument(designer);

@@ -424,6 +424,8 @@ void FormEditor::StartAddingObject() {
   Designer_AddObject(&d);
 }
 
+const gui::ObjectInfo* FormEditor::SelectedClass() const { return editor_.classObject; }
+
 bool FormEditor::DroppedOnCode(const QPoint& globalPos) {
   EditBox* box = editor_.editBox;
   const QPoint p = box->viewport()->mapFromGlobal(globalPos);

@@ -98,6 +98,7 @@ class FormEditor : public DesignerEditor, public SheetEditor, public ToolBoxEdit
   void ListToolBoxClasses() override;
   void StartAddingObject() override;
   bool DroppedOnCode(const QPoint& globalPos) override;
+  const vardo::gui::ObjectInfo* SelectedClass() const override;
 
   // How the selected object implements a method: 0 not at all, 1 by a
   // body, 2 by a handler assignment (whose location `assignment` gets).

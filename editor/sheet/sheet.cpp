@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 #include "editor/designer/codemodel.h"
 #include "settings/colorscheme.h"
@@ -287,8 +289,15 @@ Sheet::Sheet(QWidget* parent) : SheetDock("sheet", tr("Sheet"), parent) {
   alphabeticalButton = new QToolButton(body);
   alphabeticalButton->setIcon(QIcon(":vardo/elements/orderAscending.png"));
   alphabeticalButton->setToolTip(tr("Alphabetical"));
+  // Without the pictures the buttons say what they do.
+  for (auto [button, picture, text] : {std::tuple{categorizedButton, ":vardo/elements/orderCategorized.png", tr("Cat")},
+                                       std::tuple{alphabeticalButton, ":vardo/elements/orderAscending.png", tr("A-Z")}})
+    if (!QFile::exists(picture)) {
+      button->setText(text);
+      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
   for (QToolButton* b : {categorizedButton, alphabeticalButton}) {
-    b->setFixedSize(24, 24);
+    b->setMinimumSize(24, 24);
     b->setCheckable(true);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);

@@ -73,7 +73,7 @@ void ToolBox::setCodeEditor(Document* document) {
   ToolBoxEditor* e = document && editorOf ? editorOf(document) : nullptr;
   if (e != editor_) {
     editor_ = e;
-    SetSelectedClass(nullptr);
+    SetSelectedClass(e ? e->SelectedClass() : nullptr);
   }
 }
 

@@ -36,6 +36,8 @@ class ToolBoxEditor {
   // The dragged class was released over the code at a point of the screen:
   // true when the editor took it.
   virtual bool DroppedOnCode(const QPoint& globalPos) = 0;
+  // The class object of the editor's selection (null: none).
+  virtual const vardo::gui::ObjectInfo* SelectedClass() const = 0;
 };
 
 class ToolBox : public FormDock {

@@ -127,6 +127,7 @@ void WindowDesigner::Build(ObjectInfo* classObject) {
   }
   handles_ = new HandleOverlay(*this, form_);
   handles_->setGeometry(form_->rect());
+  handles_->show();
   handles_->raise();
   form_->show();
 }
@@ -224,7 +225,14 @@ void WindowDesigner::ClickAt(QPoint point) {
     ObjectInfo* object = nullptr;
     d->CodeAddObject(instance, &object);
     DroppedObject(instance.get(), object, false, shownClass_->instance.get());
-    Build(shownClass_);
+    // Only the new preview is made: the form may be the widget whose event placed it.
+    if (object && object->instance && form_) {
+      QWidget* w = CreatePreview(*object->instance, form_);
+      w->setAttribute(Qt::WA_TransparentForMouseEvents);
+      w->setFocusPolicy(Qt::NoFocus);
+      w->show();
+      previews_[object] = w;
+    }
     selected_ = object;
     Highlight();
     return;

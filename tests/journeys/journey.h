@@ -97,6 +97,14 @@ protected:
   // Types text into the focused widget.
   void Type(const QString& text);
   QWidget* focusWidget() const;
+  // The left mouse button on a widget at a point in its coordinates:
+  // clicked, double-clicked, or held from one point to another as a drag
+  // (moves in small steps, the button down throughout).
+  void Click(QWidget* widget, QPoint at);
+  void DoubleClick(QWidget* widget, QPoint at);
+  void Drag(QWidget* widget, QPoint from, QPoint to);
+  // Saves what the widget shows as a PNG; false when it could not be written.
+  static bool Screenshot(QWidget* widget, const QString& path);
 
   // ---------------------------------------------------------- documents
   // The editor of a file of the work folder (or an absolute path); null when

@@ -138,6 +138,11 @@ TEST(WindowDesigner, DragMovesHandlesResizeKeysNudgeAndDelete) {
 
   wd.MousePress({20, 45});
   EXPECT_EQ(wd.selected(), ok);
+  // The handles show around the selection.
+  QWidget* handles = wd.form()->findChild<QWidget*>("selectionHandles");
+  ASSERT_NE(handles, nullptr);
+  EXPECT_TRUE(handles->isVisibleTo(wd.form()));
+  EXPECT_TRUE(wd.HandleRects()[WindowDesigner::bottomRight].contains(QPoint(90, 61)));
   wd.MouseMove({21, 45});  // inside the threshold: not yet a drag
   EXPECT_EQ(button.position(), (Point{10, 40}));
   wd.MouseMove({50, 65});
