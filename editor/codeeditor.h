@@ -148,6 +148,11 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void HideMemberList();
   // Inserts the list's current row in place of the word and hides the list.
   void AcceptMemberListRow();
+  // Writes the override of `method` (of the class `thisClass`) in place of
+  // the class member being typed at `start`..the caret's line end, in a
+  // class body or (extraIndent) an instance, with the caret in its body.
+  void WriteOverrideStub(int start, const vx::MemberSymbol& method, const vx::ClassSymbol* thisClass,
+                         bool inInstance, bool extraIndent, bool memberBefore);
   // Shows, moves or hides the tip for the call around the caret.
   void ShowParameterTip(bool opening, bool reposition, bool keepFound);
   void HideParameterTip();
@@ -184,6 +189,7 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   vx::TypePtr tipFunctionType;  // what the tip shows
   vx::TypePtr tipMemberType;
   std::string tipMemberName;
+  std::string tipFunctionName;  // the callee's name when its type carries none
   const void* tipCallExpression = nullptr;
   QPoint tipCaretPoint;
   QListWidget* memberListBox = nullptr;
