@@ -295,7 +295,8 @@ void CodeEditor::setFileName(const std::string& path) {
   SetLexerFor(fileName_);
   if (parsing() && IsParsedFile(fileName_)) {
     codeModified = true;
-    EnsureUpToDate();
+    // A file being loaded is parsed once its text is in.
+    if (!loading) EnsureUpToDate();
   }
   maxLineNumberLength = 0;
   UpdateMarginSize();
@@ -337,13 +338,32 @@ void CodeEditor::EnsureUpToDate() {
   ParseCode(nullptr);
 }
 
+// Only the parts of the text changed since the last full parse are read
+// again, over its classes and symbols, with the unfinished statement at the
+// caret completed (CompletionText) so that the parse keeps it.
 void CodeEditor::EnsureUpToDateAtCaret() {
   if (!codeModified || !parsing() || !IsParsedFile(fileName_)) return;
+  // A base that most of the text has moved away from is read again whole.
+  if (!parse_ || !parse_->ast || !chunks_.valid() || chunks_.dirtyBytes() > std::max(8192, chunks_.size() / 2))
+    ParseCode(nullptr);
+  if (!parse_ || !parse_->ast) return;
   const QByteArray bytes = editBox->Bytes();
   const int caret = editBox->CurrentPos();
-  const std::string text = CompletionText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                          static_cast<std::size_t>(std::max(0, caret)));
-  ParseCode(&text);
+  const std::string_view current(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  chunks_.Touch(caret);
+  std::string masked = chunks_.Masked(current);
+  if (masked.empty()) {
+    // The pieces lost track of the text: read it all again.
+    ParseCode(nullptr);
+    chunks_.Touch(caret);
+    masked = chunks_.Masked(current);
+    if (masked.empty()) return;
+  }
+  const std::string text = CompletionText(masked, static_cast<std::size_t>(std::max(0, caret)));
+  ScopedCounter guard(updatingCode);
+  tipFunctionType.reset();
+  tipMemberType.reset();
+  if (void* tree = parser_->ParseOverlay(*parse_, fileName_, text)) completionTree_ = tree;
 }
 
 void CodeEditor::ParseCode(const std::string* text) {
@@ -354,9 +374,29 @@ void CodeEditor::ParseCode(const std::string* text) {
   const QByteArray bytes = text ? QByteArray() : editBox->Bytes();
   const std::string_view source =
       text ? std::string_view(*text) : std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  completionTree_ = nullptr;
   parse_ = parser_->Parse(std::move(parse_), fileName_, source, host_->FormParseSettings(fileName_));
   codeModified = false;
+  ResetChunks(text ? -1 : static_cast<int>(source.size()));
   form_->AfterParse();
+}
+
+// The pieces of the text as the full parse of `size` bytes saw it (-1: not the editor's text).
+void CodeEditor::ResetChunks(int size) {
+  const auto* ast = parse_ ? static_cast<const vx::AST*>(parse_->ast) : nullptr;
+  if (!ast || size < 0) {
+    chunks_.Invalidate();
+    return;
+  }
+  std::vector<int> starts;
+  std::vector<bool> keep;
+  for (const auto& ext : ast->externals) {
+    if (!ext || ext->loc.empty()) continue;
+    starts.push_back(ext->loc.start.pos);
+    // A name space line decides how every piece after it reads.
+    keep.push_back(ext->kind == vx::kNameSpaceExternal);
+  }
+  chunks_.Reset(starts, keep, size);
 }
 
 void CodeEditor::UpdateFormCode() { form_->UpdateFormCode(); }
@@ -717,6 +757,7 @@ void CodeEditor::OnDestroy() {
   classObject = nullptr;
   tipFunctionType.reset();
   tipMemberType.reset();
+  completionTree_ = nullptr;
   if (parser_ && parse_) parser_->Release(std::move(parse_));
   parse_.reset();
   if (host_->SheetLinkedTo(*this)) host_->UnlinkSheetAndToolBox(*this);
@@ -773,8 +814,8 @@ void CodeEditor::RepaintMarginStrip() { margin->update(0, 0, markColumnWidth, ma
 bool CodeEditor::LoadFile(const std::string& filePath) {
   const std::optional<QByteArray> data = ReadWholeFile(filePath);
   if (!data) return false;
-  setFileName(filePath);
   loading = true;
+  setFileName(filePath);
   updatingCode = 1;
   editBox->SetBytes(*data);
   editBox->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
@@ -786,6 +827,10 @@ bool CodeEditor::LoadFile(const std::string& filePath) {
   diskContentKnown_ = true;
   setModifiedDocument(false);
   Create();
+  if (parsing() && IsParsedFile(fileName_)) {
+    codeModified = true;
+    EnsureUpToDate();
+  }
   return true;
 }
 

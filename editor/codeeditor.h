@@ -21,6 +21,7 @@
 #include "editor/codeparser.h"
 #include "editor/editorhost.h"
 #include "editor/memberlist.h"
+#include "editor/parsechunks.h"
 #include "vx/core/type.h"
 #include "project/editor_iface.h"
 #include "shell/services.h"
@@ -245,6 +246,7 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   friend class FormEditor;
   // Parses the text (or `text` when given) and rebuilds the design from it.
   void ParseCode(const std::string* text);
+  void ResetChunks(int size);
   void CreateMenus();
   void CreateCompletionWindows();
   void OnTextModified(int position, int type, const char* text, int length, int linesAdded);
@@ -301,6 +303,12 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   bool askingReload_ = false;
   QWidget* connectedFrame_ = nullptr;
   std::unique_ptr<FormEditor> form_;
+  // The completion's re-reads: the pieces of the text since the last full
+  // parse, and the tree of the last re-read (owned by parse_), which the
+  // finders search while it is there.
+  ParseChunks chunks_;
+  void* completionTree_ = nullptr;
+  const void* CompletionTree() const { return completionTree_ ? completionTree_ : parse_ ? parse_->ast : nullptr; }
 };
 
 }  // namespace vide

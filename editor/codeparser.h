@@ -43,6 +43,9 @@ struct ParseResult {
   void* ast = nullptr;
   void* globalData = nullptr;
   void* excludedSymbols = nullptr;
+  // Trees of later re-reads of parts of the text over this parse's classes
+  // and symbols (ParseOverlay); they go with it.
+  std::vector<void*> overlays;
 };
 
 class CodeParser {
@@ -60,6 +63,13 @@ class CodeParser {
                                              std::string_view text, const ParseSettings& settings) {
     (void)settings;
     return Parse(std::move(previous), fileName, text);
+  }
+  // Re-reads `text` (the current text with the unchanged parts blanked)
+  // over `base`'s classes and symbols and returns its tree, which `base`
+  // keeps; the object tree is not rebuilt. Null when the parser cannot.
+  virtual void* ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text) {
+    (void)base, (void)fileName, (void)text;
+    return nullptr;
   }
   // Points the compiler library's scope back at `result` (its global
   // context, private module, defines and imports) before a search reads it;

@@ -166,7 +166,7 @@ bool CodeEditor::ShowMemberList(bool fromTrigger, int accessMode) {
   EnsureUpToDateAtCaret();
   if (!parse_ || !parse_->privateModule || !parse_->ast) return true;
   Activate();
-  const auto* ast = static_cast<const vx::AST*>(parse_->ast);
+  const auto* ast = static_cast<const vx::AST*>(CompletionTree());
   const auto* module = static_cast<const vx::Module*>(parse_->privateModule);
   auto restoreScope = [this] {
     compilerLibrary().SetCurrentContext(static_cast<VxContext*>(parse_->globalContext));
@@ -224,7 +224,7 @@ bool CodeEditor::ShowMemberList(bool fromTrigger, int accessMode) {
       int start = found.ctxOverrideFunction->loc.start.pos;
       bool before = false;
       if (found.ctxOverrideItem) {
-        const auto* ast2 = static_cast<const vx::AST*>(parse_->ast);
+        const auto* ast2 = static_cast<const vx::AST*>(CompletionTree());
         for (const auto& ext : ast2->externals) {
           if (!ext || ext->kind != vx::kClassExternal || !ext->_class) continue;
           const auto& defs = ext->_class->definitions;
@@ -516,7 +516,7 @@ void CodeEditor::ShowParameterTip(bool opening, bool reposition, bool keepFound)
   int line = 0, x = 0;
   FinderPosition(true, &line, &x);
   const int column = std::min<int>(x + 1, static_cast<int>(editBox->LineBytes(line).size()) + 1);
-  if (!keepFound) FindParamsTree(static_cast<const vx::AST*>(parse_->ast), line + 1, column);
+  if (!keepFound) FindParamsTree(static_cast<const vx::AST*>(CompletionTree()), line + 1, column);
   const FindParamsState& found = FindParamsResults();
   bool show = false;
   if (opening) {
@@ -575,6 +575,9 @@ void CodeEditor::OnTextModified(int position, int type, const char* text, int le
   const bool insert = type & QsciScintillaBase::SC_MOD_INSERTTEXT;
   const bool remove = type & QsciScintillaBase::SC_MOD_DELETETEXT;
   if (!insert && !remove) return;
+  // The pieces the completion re-reads follow every change of the text.
+  if (insert) chunks_.Inserted(position, length);
+  else chunks_.Deleted(position, length);
   const int beforeLine = editBox->LineOf(position);
   const int beforeX = position - editBox->LineStart(beforeLine);
   int afterLine = beforeLine + (linesAdded > 0 ? linesAdded : -linesAdded);

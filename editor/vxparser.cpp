@@ -174,6 +174,10 @@ void RecordReadValues(gui::ObjectInfo& object) {
     if (p.property->hasGetter()) object.readValues[p.property->name] = gui::GetPropertyValue(*object.instance, *p.property);
 }
 
+// The library keeps one parser state per thread: a parse started from
+// inside another (a designer callback) returns at once.
+thread_local bool parseRunning = false;
+
 }  // namespace
 
 VxCodeParser::VxCodeParser(const CompilerLibrary& library) : lib_(library) {}
@@ -207,11 +211,15 @@ void VxCodeParser::ResetParse(ParseResult& r) {
   // The objects go first: they point into the tree.
   r.classes.clear();
   VXCALL(SetCurrentNameSpace, nullptr);
+  if (r.ast || !r.overlays.empty()) {
+    // The finders' temporaries belong to the trees freed here.
+    FindCtx_Terminate();
+    FindParams_Terminate();
+  }
+  for (void* overlay : r.overlays) VXCALL(FreeASTTree, static_cast<VxAST*>(overlay));
+  r.overlays.clear();
   if (r.ast) VXCALL(FreeASTTree, static_cast<VxAST*>(r.ast));
   r.ast = nullptr;
-  // The finders' temporaries belong to the tree just freed.
-  FindCtx_Terminate();
-  FindParams_Terminate();
   const bool active = lib_.core().GetGlobalContext && r.globalContext &&
                       lib_.core().GetGlobalContext() == static_cast<VxContext*>(r.globalContext);
   if (active) {
@@ -333,11 +341,8 @@ std::unique_ptr<ParseResult> VxCodeParser::Parse(std::unique_ptr<ParseResult> pr
 
 std::unique_ptr<ParseResult> VxCodeParser::Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
                                                  std::string_view text, const ParseSettings& settings) {
-  // The library keeps one parser state per thread: a parse started from
-  // inside this one (a designer callback) returns at once.
-  thread_local bool running = false;
-  if (running || !available()) return previous;
-  running = true;
+  if (parseRunning || !available()) return previous;
+  parseRunning = true;
   std::unique_ptr<ParseResult> r = previous ? std::move(previous) : std::make_unique<ParseResult>();
   ResetParse(*r);
 
@@ -431,8 +436,40 @@ std::unique_ptr<ParseResult> VxCodeParser::Parse(std::unique_ptr<ParseResult> pr
   VXCALL(SetSymbolsDir, nullptr);
   lib_.SetCurrentContext(ctx);
   VXCALL(SetThisClass, nullptr);
-  running = false;
+  parseRunning = false;
   return r;
+}
+
+void* VxCodeParser::ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text) {
+  if (parseRunning || !available() || !base.ast || !base.privateModule) return nullptr;
+  parseRunning = true;
+  Activate(base);
+  // The unit's defines and imports stay as the full parse made them.
+  lib_.SetDefines(nullptr);
+  lib_.SetImports(nullptr);
+  const std::string file(fileName);
+  VXCALL(SetSomeSourceFileStack, file.c_str(), 0);
+  VXCALL(SetFileInput, text.data(), text.size());
+  VXCALL(resetScanner);
+  VXCALL(ParseVx);
+  VXCALL(SetFileInput, nullptr, 0);
+  VxAST* ast = VXCALL(GetAST);
+  if (ast) {
+    base.overlays.push_back(ast);
+    VXCALL(PrePreProcessClassDefinitions);
+    VXCALL(ComputeModuleClasses, static_cast<VxModule*>(base.privateModule));
+    VXCALL(PreProcessClassDefinitions);
+    VXCALL(ProcessClassDefinitions);
+    VXCALL(ComputeDataTypes);
+    VXCALL(ProcessInstantiations);
+    VXCALL(SetAST, nullptr);
+  }
+  lib_.SetDefines(static_cast<VxList*>(base.defines));
+  lib_.SetImports(static_cast<VxList*>(base.imports));
+  lib_.SetCurrentContext(static_cast<VxContext*>(base.globalContext));
+  VXCALL(SetThisClass, nullptr);
+  parseRunning = false;
+  return ast;
 }
 
 }  // namespace vide

@@ -23,6 +23,7 @@ class VxCodeParser : public CodeParser {
                                      std::string_view text) override;
   std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
                                      std::string_view text, const ParseSettings& settings) override;
+  void* ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text) override;
   void Activate(const ParseResult& result) override;
   void Release(std::unique_ptr<ParseResult> result) override;
 
@@ -45,7 +46,6 @@ class VxCodeParser : public CodeParser {
   void ImportRuntimeModule(ParseResult& result, const char* name);
   DesignableTest designable_;
   const CompilerLibrary& lib_;
-  bool running_ = false;  // the library keeps one parser state: no nested parse
 };
 
 }  // namespace vide

@@ -181,11 +181,10 @@ TEST_F(CodeEditorTest, ParsingFollowsTheParserAndTheSwitches) {
   EXPECT_TRUE(e->parsing());
   const int afterLoad = parser.parses;
   EXPECT_GE(afterLoad, 1);
-  e->EnsureUpToDate();  // the loaded text is newer than the name's parse
-  EXPECT_EQ(parser.lastText, "class A { }\n");
+  EXPECT_EQ(parser.lastText, "class A { }\n");  // parsed once its text was in
   EXPECT_FALSE(e->codeModified);
   e->EnsureUpToDate();
-  EXPECT_EQ(parser.parses, afterLoad + 1);
+  EXPECT_EQ(parser.parses, afterLoad);
 
   Open(Write("b.vxh", "class B { }\n"))->EnsureUpToDate();
   EXPECT_NE(parser.lastFile.substr(parser.lastFile.size() - 3), "vxh");
