@@ -12,18 +12,22 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
 
+#include "editor/backgroundparse.h"
 #include "editor/editbox.h"
 #include "editor/editfiledialog.h"
+#include "editor/finders.h"
 #include "editor/editormargin.h"
 #include "editor/editorrules.h"
 #include "editor/designer/designer.h"
 #include "editor/formeditor.h"
 #include "editor/vxlexer.h"
 #include "runtime/sys/atomicfile.h"
+#include "vx/compilerlibrary.h"
 #include "runtime/sys/filemonitor.h"
 
 namespace vide {
@@ -72,6 +76,10 @@ CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent
   editBox = new EditBox(this);
   margin = new EditorMargin(*this);
   form_ = std::make_unique<FormEditor>(*this);
+  idleParse_ = new QTimer(this);
+  idleParse_->setSingleShot(true);
+  idleParse_->setInterval(idleParseDelay);
+  connect(idleParse_, &QTimer::timeout, this, [this] { StartBackgroundParse(); });
   setFocusProxy(editBox);
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -400,6 +408,78 @@ void CodeEditor::ResetChunks(int size) {
 }
 
 void CodeEditor::UpdateFormCode() { form_->UpdateFormCode(); }
+
+// ------------------------------------------------------ background parse
+
+bool CodeEditor::backgroundParseRunning() const { return background_ && background_->running(); }
+
+void CodeEditor::StartBackgroundParse() {
+  if (destroyed_ || !codeModified || !parser_ || !parser_->parsesOffThread() || !parsing() || !IsParsedFile(fileName_))
+    return;
+  if (!background_) {
+    background_ = std::make_unique<BackgroundParse>(*parser_);
+    // Called on the worker thread: the result is taken on this one.
+    background_->onDone = [this] { QMetaObject::invokeMethod(this, [this] { ApplyBackgroundParse(); }, Qt::QueuedConnection); };
+  }
+  if (background_->running()) {
+    idleParse_->start();
+    return;
+  }
+  BackgroundParse::Job job;
+  job.fileName = fileName_;
+  const QByteArray bytes = editBox->Bytes();
+  job.text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  job.parse = true;
+  job.settings = host_->FormParseSettings(fileName_);
+  job.version = textVersion_;
+  job.discard = std::move(toFree_);
+  background_->Start(std::move(job));
+}
+
+// The freeing of a result no longer needed goes to the worker.
+void CodeEditor::FreeLater(std::unique_ptr<ParseResult> result) {
+  if (!result) return;
+  if (toFree_) parser_->Release(std::move(toFree_));
+  if (background_ && !background_->running()) {
+    BackgroundParse::Job job;
+    job.discard = std::move(result);
+    background_->Start(std::move(job));
+  } else {
+    toFree_ = std::move(result);
+  }
+}
+
+void CodeEditor::ApplyBackgroundParse() {
+  if (destroyed_ || !background_) return;
+  int version = 0;
+  std::unique_ptr<ParseResult> result = background_->Take(&version);
+  if (!result) {
+    if (toFree_ && !background_->running()) FreeLater(std::move(toFree_));
+    return;
+  }
+  // The text moved on while it was read, or was parsed meanwhile: the next pause reads it again.
+  if (version != textVersion_ || !codeModified || updatingCode) {
+    FreeLater(std::move(result));
+    if (codeModified) idleParse_->start();
+    return;
+  }
+  ScopedCounter guard(updatingCode);
+  form_->BeforeParse();
+  tipFunctionType.reset();
+  tipMemberType.reset();
+  FindCtx_Terminate();
+  FindParams_Terminate();
+  std::unique_ptr<ParseResult> old = std::move(parse_);
+  parse_ = std::move(result);
+  completionTree_ = nullptr;
+  // The library's scope on this thread may stand in the result that goes.
+  auto global = compilerLibrary().core().GetGlobalContext;
+  if (old && global && global() == static_cast<VxContext*>(old->globalContext)) parser_->Activate(*parse_);
+  codeModified = false;
+  ResetChunks(static_cast<int>(editBox->Bytes().size()));
+  form_->AfterParse();
+  FreeLater(std::move(old));
+}
 
 void CodeEditor::ViewDesigner() { form_->ViewDesigner(); }
 
@@ -758,6 +838,14 @@ void CodeEditor::OnDestroy() {
   tipFunctionType.reset();
   tipMemberType.reset();
   completionTree_ = nullptr;
+  if (idleParse_) idleParse_->stop();
+  if (background_) {
+    // The parse running for this editor ends before the editor does.
+    background_->Wait();
+    if (auto r = background_->Take(nullptr); r && parser_) parser_->Release(std::move(r));
+    background_.reset();
+  }
+  if (toFree_ && parser_) parser_->Release(std::move(toFree_));
   if (parser_ && parse_) parser_->Release(std::move(parse_));
   parse_.reset();
   if (host_->SheetLinkedTo(*this)) host_->UnlinkSheetAndToolBox(*this);

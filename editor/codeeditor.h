@@ -39,6 +39,7 @@ class FileMonitor;
 
 namespace vide {
 
+class BackgroundParse;
 class EditBox;
 class EditorMargin;
 class FormEditor;
@@ -309,6 +310,19 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   ParseChunks chunks_;
   void* completionTree_ = nullptr;
   const void* CompletionTree() const { return completionTree_ ? completionTree_ : parse_ ? parse_->ast : nullptr; }
+  // The full parse once typing pauses, made off the GUI thread.
+  void StartBackgroundParse();
+  void ApplyBackgroundParse();
+  void FreeLater(std::unique_ptr<ParseResult> result);
+  std::unique_ptr<BackgroundParse> background_;
+  std::unique_ptr<ParseResult> toFree_;
+  class QTimer* idleParse_ = nullptr;
+  int textVersion_ = 0;  // counts the changes of the text
+
+ public:
+  // How long typing pauses before the text is parsed whole again (ms).
+  static constexpr int idleParseDelay = 700;
+  bool backgroundParseRunning() const;
 };
 
 }  // namespace vide

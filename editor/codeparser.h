@@ -77,6 +77,11 @@ class CodeParser {
   virtual void Activate(const ParseResult& result) { (void)result; }
   // Hands the result to the library to be freed.
   virtual void Release(std::unique_ptr<ParseResult> result) { (void)result; }
+  // The same on another thread than the GUI's: nothing of the GUI thread's
+  // state is touched (its finders let go of the result before).
+  virtual void ReleaseOffThread(std::unique_ptr<ParseResult> result) { (void)result; }
+  // Whether Parse may run on another thread than the GUI's.
+  virtual bool parsesOffThread() const { return false; }
 };
 
 }  // namespace vide

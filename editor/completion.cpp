@@ -575,9 +575,12 @@ void CodeEditor::OnTextModified(int position, int type, const char* text, int le
   const bool insert = type & QsciScintillaBase::SC_MOD_INSERTTEXT;
   const bool remove = type & QsciScintillaBase::SC_MOD_DELETETEXT;
   if (!insert && !remove) return;
-  // The pieces the completion re-reads follow every change of the text.
+  // The pieces the completion re-reads follow every change of the text,
+  // and the text is read whole again once typing pauses.
   if (insert) chunks_.Inserted(position, length);
   else chunks_.Deleted(position, length);
+  ++textVersion_;
+  if (!loading && idleParse_ && parser_ && parser_->parsesOffThread()) idleParse_->start();
   const int beforeLine = editBox->LineOf(position);
   const int beforeX = position - editBox->LineStart(beforeLine);
   int afterLine = beforeLine + (linesAdded > 0 ? linesAdded : -linesAdded);

@@ -207,11 +207,11 @@ bool VxCodeParser::RuntimeClassIsDesignable(std::string_view className) {
   return c && !gui::vClass_GetDesigner(c).empty();
 }
 
-void VxCodeParser::ResetParse(ParseResult& r) {
+void VxCodeParser::ResetParse(ParseResult& r, bool finders) {
   // The objects go first: they point into the tree.
   r.classes.clear();
   VXCALL(SetCurrentNameSpace, nullptr);
-  if (r.ast || !r.overlays.empty()) {
+  if (finders && (r.ast || !r.overlays.empty())) {
     // The finders' temporaries belong to the trees freed here.
     FindCtx_Terminate();
     FindParams_Terminate();
@@ -322,6 +322,10 @@ void VxCodeParser::Release(std::unique_ptr<ParseResult> result) {
   if (result) ResetParse(*result);
 }
 
+void VxCodeParser::ReleaseOffThread(std::unique_ptr<ParseResult> result) {
+  if (result) ResetParse(*result, false);
+}
+
 void VxCodeParser::Activate(const ParseResult& r) {
   VXCALL(SetGlobalData, static_cast<VxGlobalData*>(r.globalData));
   lib_.SetGlobalContext(static_cast<VxContext*>(r.globalContext));
@@ -344,7 +348,7 @@ std::unique_ptr<ParseResult> VxCodeParser::Parse(std::unique_ptr<ParseResult> pr
   if (parseRunning || !available()) return previous;
   parseRunning = true;
   std::unique_ptr<ParseResult> r = previous ? std::move(previous) : std::make_unique<ParseResult>();
-  ResetParse(*r);
+  ResetParse(*r, r->ast || !r->overlays.empty());
 
   VXCALL(SetEchoOn, 1);
   r->globalData = VXCALL(MkGlobalData);

@@ -26,6 +26,8 @@ class VxCodeParser : public CodeParser {
   void* ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text) override;
   void Activate(const ParseResult& result) override;
   void Release(std::unique_ptr<ParseResult> result) override;
+  void ReleaseOffThread(std::unique_ptr<ParseResult> result) override;
+  bool parsesOffThread() const override { return true; }
 
   const CompilerLibrary& library() const { return lib_; }
 
@@ -41,7 +43,8 @@ class VxCodeParser : public CodeParser {
   static bool IsCoreModuleFile(std::string_view fileName);
 
  private:
-  void ResetParse(ParseResult& result);
+  // `finders`: the GUI thread's position finders let go of the trees freed.
+  void ResetParse(ParseResult& result, bool finders = true);
   void BuildObjectTree(ParseResult& result);
   void ImportRuntimeModule(ParseResult& result, const char* name);
   DesignableTest designable_;

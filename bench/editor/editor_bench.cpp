@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "editor/codeeditor.h"
@@ -112,16 +114,79 @@ void BM_ListShownWithParseUpToDate(benchmark::State& state) {
   editor.resize(800, 600);
   editor.show();
   editor.editBox->GoToPosition(editor.editBox->lines() - 3, 5);
+  // The statement at the caret is read once; the list is what is measured.
+  editor.codeModified = true;
   editor.EnsureUpToDateAtCaret();
+  editor.codeModified = false;
   for (auto _ : state) {
     editor.ShowMemberList(false, 1);
-    if (!editor.memberListVisible) state.SkipWithError("no list");
+    const bool shown = editor.memberListVisible;
     state.PauseTiming();
     editor.HideMemberList();
     state.ResumeTiming();
+    if (!shown) {
+      state.SkipWithError("no list");
+      break;
+    }
   }
 }
 BENCHMARK(BM_ListShownWithParseUpToDate)->Unit(benchmark::kMillisecond);
+
+// Every key of a few lines typed into the last function, one at a time:
+// ordinary keys, the triggers of the list and the tip (".", "(", ",", "=")
+// and line breaks. What counts is the longest time one key spends on the
+// GUI thread, the editor's own handling of it included.
+void BM_KeyPressesInLargeFile(benchmark::State& state) {
+  if (!Load()) {
+    state.SkipWithError("libvx.so did not load");
+    return;
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath("big.vx");
+  std::string text = Source() + "void Last(Shape0 s, Shape1 t)\n{\n   \n}\n";
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(text.data(), static_cast<qint64>(text.size()));
+  f.close();
+  vide::VxCodeParser parser(vide::compilerLibrary());
+  vide::CodeEditor editor(nullptr, &parser);
+  editor.LoadFile(path.toStdString());
+  editor.resize(800, 600);
+  editor.show();
+  const int line = editor.editBox->lines() - 3;
+  const QString typed = "int a = s.Area0(2, t.x1);\nt.color1 = red;\nif (a > 3) a = Use0(s);\n";
+  double longest = 0, total = 0;
+  long keys = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.editBox->GoToPosition(line, 3);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    for (const QChar c : typed) {
+      const auto start = std::chrono::steady_clock::now();
+      if (c == '\n') QTest::keyClick(editor.editBox, Qt::Key_Return);
+      else QTest::keyClicks(editor.editBox, QString(c));
+      // Whatever the key queued for the event loop belongs to it too.
+      QCoreApplication::processEvents();
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      longest = std::max(longest, ms);
+      total += ms;
+      ++keys;
+      // An open list would take the next keys: the user closes it, untimed.
+      state.PauseTiming();
+      if (editor.memberListVisible) editor.HideMemberList();
+      state.ResumeTiming();
+    }
+    state.PauseTiming();
+    editor.editBox->undo();
+    while (editor.editBox->isUndoAvailable() && editor.modifiedDocument()) editor.editBox->undo();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["longest_key_ms"] = longest;
+  state.counters["mean_key_ms"] = keys ? total / static_cast<double>(keys) : 0;
+}
+BENCHMARK(BM_KeyPressesInLargeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,24 @@ TEST_F(FormEdit, AHandEditOfTheCodeReachesTheDesignAndTheSheet) {
   for (QTreeWidgetItemIterator it(sheet.propertyList); *it; ++it)
     if ((*it)->text(0) == "caption") shown = (*it)->text(1);
   EXPECT_EQ(shown, "Go");
+}
+
+// Once typing pauses the text is read whole again off the GUI thread, and
+// the design follows without anything asking for it.
+TEST_F(FormEdit, APauseInTypingReadsTheCodeAgainAndTheDesignFollows) {
+  CodeEditor& e = Open(kForm);
+  e.editBox->SetCaretPos(static_cast<int>(Text().find("$\"OK\"")) + 2);
+  e.editBox->SendScintilla(QsciScintillaBase::SCI_REPLACESEL, "G");
+  EXPECT_TRUE(e.codeModified);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !e.codeModified; }, 20000));
+  ASSERT_NE(Object("ok"), nullptr);
+  EXPECT_EQ(Object("ok")->instance->caption(), "GOK");
+  // The design is the editor's own: the sheet shows it.
+  ASSERT_NE(sheet.chosenObject(), nullptr);
+  // A pause after a change that is undone at once leaves the code as it was read.
+  e.editBox->undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !e.codeModified; }, 20000));
+  EXPECT_EQ(Object("ok")->instance->caption(), "OK");
 }
 
 }  // namespace
