@@ -359,19 +359,26 @@ void CodeEditor::EnsureUpToDateAtCaret() {
   const int caret = editBox->CurrentPos();
   const std::string_view current(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   chunks_.Touch(caret);
-  std::string masked = chunks_.Masked(current);
-  if (masked.empty()) {
+  int start = 0;
+  std::string span = chunks_.MaskedSpan(current, &start);
+  if (span.empty()) {
     // The pieces lost track of the text: read it all again.
     ParseCode(nullptr);
     chunks_.Touch(caret);
-    masked = chunks_.Masked(current);
-    if (masked.empty()) return;
+    span = chunks_.MaskedSpan(current, &start);
+    if (span.empty()) return;
   }
-  const std::string text = CompletionText(masked, static_cast<std::size_t>(std::max(0, caret)));
+  // Only the span is read, from its place in the file.
+  const std::string text = CompletionText(span, static_cast<std::size_t>(std::max(0, caret - start)));
+  CodeParser::Origin origin;
+  const int line = editBox->LineOf(start);
+  origin.line = line + 1;
+  origin.charPos = start - editBox->LineStart(line) + 1;
+  origin.pos = start;
   ScopedCounter guard(updatingCode);
   tipFunctionType.reset();
   tipMemberType.reset();
-  if (void* tree = parser_->ParseOverlay(*parse_, fileName_, text)) completionTree_ = tree;
+  if (void* tree = parser_->ParseOverlay(*parse_, fileName_, text, origin)) completionTree_ = tree;
 }
 
 void CodeEditor::ParseCode(const std::string* text) {

@@ -67,8 +67,12 @@ class CodeParser {
   // Re-reads `text` (the current text with the unchanged parts blanked)
   // over `base`'s classes and symbols and returns its tree, which `base`
   // keeps; the object tree is not rebuilt. Null when the parser cannot.
-  virtual void* ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text) {
-    (void)base, (void)fileName, (void)text;
+  // `text` starts at `origin` of the file (1-based line and character, byte offset).
+  struct Origin {
+    int line = 1, charPos = 1, pos = 0;
+  };
+  virtual void* ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text, Origin origin) {
+    (void)base, (void)fileName, (void)text, (void)origin;
     return nullptr;
   }
   // Points the compiler library's scope back at `result` (its global

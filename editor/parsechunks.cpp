@@ -94,4 +94,26 @@ std::string ParseChunks::Masked(std::string_view text) const {
   return out;
 }
 
+std::string ParseChunks::MaskedSpan(std::string_view text, int* start) const {
+  if (chunks_.empty() || size() != static_cast<int>(text.size())) return {};
+  std::size_t first = chunks_.size(), last = 0;
+  for (std::size_t i = 0; i < chunks_.size(); ++i)
+    if (chunks_[i].dirty || chunks_[i].keep) {
+      first = std::min(first, i);
+      last = i;
+    }
+  if (first == chunks_.size()) return {};
+  const int from = chunks_[first].start, to = chunks_[last].start + chunks_[last].size;
+  std::string out(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+  for (std::size_t i = first; i <= last; ++i) {
+    const Chunk& c = chunks_[i];
+    if (c.dirty || c.keep) continue;
+    for (int p = c.start - from; p < c.start - from + c.size; ++p)
+      if (out[static_cast<std::size_t>(p)] != '\n' && out[static_cast<std::size_t>(p)] != '\r')
+        out[static_cast<std::size_t>(p)] = ' ';
+  }
+  if (start) *start = from;
+  return out;
+}
+
 }  // namespace vide

@@ -32,6 +32,10 @@ class ParseChunks {
   // The text with every untouched piece blanked: its bytes are spaces but
   // its line breaks stay. Empty when the pieces no longer cover the text.
   std::string Masked(std::string_view text) const;
+  // The same for the span from the first to the last piece re-read, which
+  // starts at *start; empty when nothing is re-read or the pieces do not
+  // cover the text.
+  std::string MaskedSpan(std::string_view text, int* start) const;
 
   struct Chunk {
     int start = 0;

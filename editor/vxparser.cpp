@@ -444,7 +444,7 @@ std::unique_ptr<ParseResult> VxCodeParser::Parse(std::unique_ptr<ParseResult> pr
   return r;
 }
 
-void* VxCodeParser::ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text) {
+void* VxCodeParser::ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text, Origin origin) {
   if (parseRunning || !available() || !base.ast || !base.privateModule) return nullptr;
   parseRunning = true;
   Activate(base);
@@ -454,6 +454,7 @@ void* VxCodeParser::ParseOverlay(ParseResult& base, std::string_view fileName, s
   const std::string file(fileName);
   VXCALL(SetSomeSourceFileStack, file.c_str(), 0);
   VXCALL(SetFileInput, text.data(), text.size());
+  VXCALL(SetFileInputOrigin, origin.line, origin.charPos, origin.pos);
   VXCALL(resetScanner);
   VXCALL(ParseVx);
   VXCALL(SetFileInput, nullptr, 0);

@@ -23,7 +23,7 @@ class VxCodeParser : public CodeParser {
                                      std::string_view text) override;
   std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
                                      std::string_view text, const ParseSettings& settings) override;
-  void* ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text) override;
+  void* ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text, Origin origin) override;
   void Activate(const ParseResult& result) override;
   void Release(std::unique_ptr<ParseResult> result) override;
   void ReleaseOffThread(std::unique_ptr<ParseResult> result) override;

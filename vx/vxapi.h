@@ -211,6 +211,7 @@ typedef struct VxOperand {
   X(DummyMethod, const void*, (void))                                                        \
   X(ModuleVisibility, int, (VxModule * module, VxModule* other))                             \
   X(ImportModule, int, (VxModule * module, const char* name, const char* declarations, size_t length, int access)) \
+  X(SetFileInputOrigin, void, (int line, int charPos, int pos))                              \
   X(PopulateInstance, int, (VxExpression * exp, VxClass* cls, const void* data, size_t size)) \
   X(FreeInstance, void, (VxInstantiation * instance))                                        \
   X(MkIdentifier, VxIdentifier*, (const char* name))                                         \
@@ -242,7 +243,10 @@ typedef struct VxOperand {
  * `module`, marked imported; 0 when the text does not parse. DummyMethod is
  * the address a virtual-table entry holds when a class declares a method
  * without implementing it. MkClassFunction makes a body-less method record
- * named `name` (typeText null: a placeholder whose symbol has no type). */
+ * named `name` (typeText null: a placeholder whose symbol has no type).
+ * SetFileInputOrigin: where the input set last by SetFileInput starts in the
+ * source it was taken from (1-based line and character, byte offset), so
+ * that the tree's locations are that source's. */
 #define VX_NO_TEXT ((size_t)-1)
 
 #define VX_DECLARE_FN_TYPE(name, ret, params) typedef ret(*Vx##name##Fn) params;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <string>
 
 #include "editor/codeeditor.h"
@@ -185,6 +186,18 @@ void BM_KeyPressesInLargeFile(benchmark::State& state) {
   }
   state.counters["longest_key_ms"] = longest;
   state.counters["mean_key_ms"] = keys ? total / static_cast<double>(keys) : 0;
+  // Typing paused: the whole text is parsed off the GUI thread and applied
+  // on it. The longest turn of the event loop meanwhile is what a key
+  // pressed then would wait for.
+  double turn = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (editor.codeModified && std::chrono::steady_clock::now() < until) {
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    turn = std::max(turn, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  state.counters["longest_turn_while_reparsing_ms"] = turn;
 }
 BENCHMARK(BM_KeyPressesInLargeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -53,6 +53,15 @@ TEST(ParseChunks, MaskedKeepsTouchedAndKeptPiecesAndEveryLine) {
   const std::string text = "namespace\nfun a {\n}\nfun b {\n}\n";
   c.Touch(25);
   EXPECT_EQ(c.Masked(text), "namespace\n       \n \nfun b {\n}\n");
+  int start = -1;
+  EXPECT_EQ(c.MaskedSpan(text, &start), text.substr(0, 10) + "       \n \nfun b {\n}\n");
+  EXPECT_EQ(start, 0);
+  ParseChunks only;
+  only.Reset({0, 10, 20}, {false, false, false}, 30);
+  EXPECT_TRUE(only.MaskedSpan(text, &start).empty());  // nothing to re-read
+  only.Touch(15);
+  EXPECT_EQ(only.MaskedSpan(text, &start), "fun a {\n}\n");
+  EXPECT_EQ(start, 10);
   c.Touch(20);  // between two pieces: both
   EXPECT_EQ(c.Masked(text), "namespace\nfun a {\n}\nfun b {\n}\n");
   // A text that is not the pieces' any more gives nothing; a wild edit drops the pieces.

@@ -55,7 +55,9 @@ std::string ShortName(const std::string& name) {
 
 bool ParseVx() {
   LibraryState& st = State();
-  std::unique_ptr<AST> ast = ParseSource(st.input, LibraryParseOptions());
+  ParseOptions options = LibraryParseOptions();
+  options.origin = st.inputOrigin;
+  std::unique_ptr<AST> ast = ParseSource(st.input, options);
   bool ok = ast->errors.empty();
   st.ast = ast.release();
   // Module definitions and imports of the unit.

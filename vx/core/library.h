@@ -45,6 +45,7 @@ struct LibraryState {
   bool yydebug = false;
   int targetBits = 64;
   std::string input;  // the text ParseVx reads
+  CodePosition inputOrigin{1, 1, 0, false};  // where `input` starts in its source
   std::string fileName;
   Module* privateModule = nullptr;
   Context* globalContext = nullptr;

@@ -56,6 +56,10 @@ extern "C" {
 VX_API void SetEchoOn(int on) { vx::State().echoOn = on != 0; }
 VX_API void SetFileInput(const char* text, size_t length) {
   vx::State().input = text ? std::string(text, length) : std::string();
+  vx::State().inputOrigin = vx::CodePosition{1, 1, 0, false};
+}
+VX_API void SetFileInputOrigin(int line, int charPos, int pos) {
+  vx::State().inputOrigin = vx::CodePosition{line < 1 ? 1 : line, charPos < 1 ? 1 : charPos, pos < 0 ? 0 : pos, false};
 }
 VX_API int GetHostBits(void) { return vx::GetHostBits(); }
 VX_API void SetTargetBits(int bits) { vx::SetTargetBits(bits); }
