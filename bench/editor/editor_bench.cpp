@@ -137,13 +137,13 @@ BENCHMARK(BM_ListShownWithParseUpToDate)->Unit(benchmark::kMillisecond);
 // ordinary keys, the triggers of the list and the tip (".", "(", ",", "=")
 // and line breaks. What counts is the longest time one key spends on the
 // GUI thread, the editor's own handling of it included.
-void BM_KeyPressesInLargeFile(benchmark::State& state) {
+void KeyPresses(benchmark::State& state, const char* fileName) {
   if (!Load()) {
     state.SkipWithError("libvx.so did not load");
     return;
   }
   QTemporaryDir dir;
-  const QString path = dir.filePath("big.vx");
+  const QString path = dir.filePath(fileName);
   std::string text = Source() + "void Last(Shape0 s, Shape1 t)\n{\n   \n}\n";
   QFile f(path);
   f.open(QIODevice::WriteOnly);
@@ -199,7 +199,11 @@ void BM_KeyPressesInLargeFile(benchmark::State& state) {
   }
   state.counters["longest_turn_while_reparsing_ms"] = turn;
 }
+void BM_KeyPressesInLargeFile(benchmark::State& state) { KeyPresses(state, "big.vx"); }
 BENCHMARK(BM_KeyPressesInLargeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The same text as a plain file: what the edit box itself costs per key.
+void BM_KeyPressesInLargePlainFile(benchmark::State& state) { KeyPresses(state, "big.txt"); }
+BENCHMARK(BM_KeyPressesInLargePlainFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
