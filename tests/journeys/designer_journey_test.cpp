@@ -3,7 +3,9 @@
 // a handler for its click written, and the code following every step.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -15,6 +17,8 @@
 #include <iostream>
 
 #include "editor/codeeditor.h"
+#include "projectview/dialogs/newproject.h"
+#include "settings/dialogs/dialogcommon.h"
 #include "editor/designer/designer.h"
 #include "editor/editbox.h"
 #include "editor/formeditor.h"
@@ -220,6 +224,38 @@ TEST_F(DesignerJourney, AFormIsDesignedWithTheMouseTheSheetAndTheToolboxAndTheCo
   // Saved, the file on disk is the code.
   editor->MenuFileSave();
   EXPECT_EQ(ReadFile("form1.vx"), Code(editor));
+}
+
+// A new project with "Create Form": the project, its first form (class and
+// instance) in a saved file, the designer in front and the makefile written.
+TEST_F(DesignerJourney, ANewProjectWithCreateFormHasItsFormAndItsMakefile) {
+  ASSERT_TRUE(Start());
+  const QString folder = Path("tools");
+  OnNextDialog([&](QDialog* dialog) {
+    auto* d = dynamic_cast<pdialogs::NewProjectDialog*>(dialog);
+    if (!d) return false;
+    d->projectName->setText("tools");
+    d->OnProjectNameModified();
+    d->locationEditBox->setPath(folder);
+    d->OnLocationModified();
+    EXPECT_TRUE(d->createFormCheck->isChecked());
+    d->okButton->click();
+    return true;
+  });
+  Answer("Yes");  // the folder does not exist yet: made
+  Choose("Project/New...");
+  ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() && Form(ActiveDesigner()) && Form(ActiveDesigner())->form(); }, 30))
+      << MessagesSeen().join(" | ").toStdString();
+  ASSERT_NE(projectView(), nullptr);
+  EXPECT_NE(Row("form1.vx"), nullptr) << RowLabels().join(", ").toStdString();
+  const std::string form = ReadFile("tools/form1.vx");
+  EXPECT_NE(form.find("class Form1 : Window"), std::string::npos) << form;
+  EXPECT_NE(form.find("\nForm1 form1 {};\n"), std::string::npos) << form;
+  EXPECT_TRUE(Parses(form)) << form;
+  EXPECT_NE(ReadFile("tools/tools.vpj").find("form1.vx"), std::string::npos) << ReadFile("tools/tools.vpj");
+  QStringList makefiles = QDir(folder).entryList({"*.Makefile"}, QDir::Files);
+  EXPECT_FALSE(makefiles.isEmpty()) << QDir(folder).entryList().join(", ").toStdString();
+  EXPECT_TRUE(TheToolBox().isVisible());
 }
 
 }  // namespace
