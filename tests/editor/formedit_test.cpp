@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QAbstractButton>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +264,31 @@ TEST_F(FormEdit, AHandEditOfTheCodeReachesTheDesignAndTheSheet) {
   for (QTreeWidgetItemIterator it(sheet.propertyList); *it; ++it)
     if ((*it)->text(0) == "caption") shown = (*it)->text(1);
   EXPECT_EQ(shown, "Go");
+}
+
+// A toolbox class released over the code joins the class whose code is there.
+TEST_F(FormEdit, AToolboxClassDroppedOnTheCodeIsAddedThere) {
+  CodeEditor& e = Open(kForm);
+  e.form().SetSelectedObject(const_cast<ObjectInfo*>(&Class()));
+  ASSERT_GT(toolBox.buttons().size(), 1u);
+  std::size_t button = 0;
+  for (std::size_t i = 0; i < toolBox.buttons().size(); ++i)
+    if (toolBox.buttons()[i]->text() == "Button") button = i;
+  ASSERT_NE(button, 0u);
+  toolBox.Push(button);
+  EXPECT_EQ(toolBox.controlClass(), "Button");
+  // Dropped on the line of the label: after it, as the last object of the class.
+  const std::string before = Text();
+  const int line = static_cast<int>(std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(before.find("Label note")), '\n'));
+  e.form().NotifyDropped(5, line);
+  Settle();
+  EXPECT_NE(Text().find("   Label note { caption = \"plain\" };\n   Button button1 { };"), std::string::npos) << Text();
+  EXPECT_EQ(toolBox.controlClass(), "");  // back on the pointer
+  // Without a chosen class nothing is dropped.
+  const std::string now = Text();
+  e.form().NotifyDropped(5, line);
+  Settle();
+  EXPECT_EQ(Text(), now);
 }
 
 // Once typing pauses the text is read whole again off the GUI thread, and

@@ -226,6 +226,55 @@ TEST_F(DesignerJourney, AFormIsDesignedWithTheMouseTheSheetAndTheToolboxAndTheCo
   EXPECT_EQ(ReadFile("form1.vx"), Code(editor));
 }
 
+// The toolbox's button dragged onto the form drops its class where the
+// mouse is released; the sheet and the designer select together; F8 goes
+// between the designer and the code.
+TEST_F(DesignerJourney, AToolboxClassIsDraggedOntoTheFormAndTheSelectionFollowsTheSheet) {
+  CopyTree("examples");
+  ASSERT_TRUE(Start({"hello.vws"}));
+  ClickPopupItem(RightClickRow(Row(RowLabels().front())), "Add New Form...");
+  ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() && Form(ActiveDesigner()) && Form(ActiveDesigner())->form(); }, 20));
+  Designer* designer = ActiveDesigner();
+  CodeEditor* editor = Editor("form1.vx");
+  ASSERT_NE(editor, nullptr);
+
+  QAbstractButton* labelTool = nullptr;
+  for (QAbstractButton* b : TheToolBox().buttons())
+    if (b->text() == "Label") labelTool = b;
+  ASSERT_NE(labelTool, nullptr);
+  QWidget* surface = Form(designer)->form();
+  const QPoint drop = labelTool->mapFromGlobal(surface->mapToGlobal(QPoint(100, 150)));
+  // The button keeps the mouse while it is held: the release arrives there, over the form.
+  QTest::mousePress(labelTool, Qt::LeftButton, {}, labelTool->rect().center());
+  QTest::mouseMove(labelTool, drop);
+  QTest::mouseRelease(labelTool, Qt::LeftButton, {}, drop);
+  Settle();
+  ASSERT_TRUE(WaitFor([&] { return Code(editor).find("Label label1 { position = { 100, 150 } };") != std::string::npos; }, 10))
+      << Code(editor);
+
+  // Chosen in the sheet's drop box: the designer selects it, and the other way round.
+  QComboBox* box = TheSheet().dropBox;
+  ASSERT_EQ(box->currentText().trimmed(), "label1");
+  const int formRow = box->findText("Form1", Qt::MatchEndsWith);
+  ASSERT_GE(formRow, 0);
+  box->setCurrentIndex(formRow);
+  emit box->activated(formRow);
+  Settle();
+  ASSERT_NE(Form(designer)->selected(), nullptr);
+  EXPECT_TRUE(Form(designer)->selected()->isClass());
+  gui::ObjectInfo* label = nullptr;
+  for (const auto& o : editor->parseResult()->classes.at(0)->instances) label = o.get();
+  ASSERT_NE(label, nullptr);
+  Click(Form(designer)->form(), Form(designer)->PreviewOf(label)->geometry().center());
+  EXPECT_EQ(TheSheet().dropBox->currentText().trimmed(), "label1");
+
+  // F8: the code, and back to the designer.
+  Key(Qt::Key_F8);
+  ASSERT_TRUE(WaitFor([&] { return ActiveEditor() == editor; }, 10));
+  Key(Qt::Key_F8);
+  ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() == designer; }, 10));
+}
+
 // A new project with "Create Form": the project, its first form (class and
 // instance) in a saved file, the designer in front and the makefile written.
 TEST_F(DesignerJourney, ANewProjectWithCreateFormHasItsFormAndItsMakefile) {
