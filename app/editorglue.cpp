@@ -9,6 +9,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
 #include "shell/ideworkspace.h"
+#include "debugger/engine/eval/classservices.h"
 #include "debugger/engine/eval/watch.h"
 #include "debugger/engine/evaltarget_adapter.h"
 #include "editor/codeparser.h"
@@ -147,8 +148,11 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
         env.editor = &parse;
       }
     if (const mi::Frame* frame = d.activeFramePtr()) env.frameLine = frame->line;
+    // A frame with an editor but no Vx parse (C code): GDB's own evaluation.
+    if (!env.editor && !d.codeEditorFile.empty() && d.state == DebuggerState::stopped)
+      return d.GdbResolveWatch(watch, type);
     DebuggerEvalTarget target(d);
-    return eval::ResolveWatch(watch, &target, env, nullptr, type);
+    return eval::ResolveWatch(watch, &target, env, eval::RuntimeClasses(), type);
   };
   // The debugger holds the active frame's editor (opened hidden when it was
   // not open) and lets it go: a hidden one goes with it.

@@ -31,9 +31,11 @@ const IDESettings* SettingsOrHost(const IDESettings* settings) {
   return host ? host->ideSettings() : nullptr;
 }
 
+// The folder is a plain folder for the IDE, so make reads it as text; it is
+// used before crossplatform.mk is included, so no helper variables.
 void FinishDir(std::string& dir, bool escapeSpaces) {
   if (!dir.empty() && dir.back() != '/') dir += '/';
-  if (escapeSpaces) dir = EscapeForMake(dir, false, true);
+  if (escapeSpaces) dir = EscapeValueForMake(dir);
 }
 
 bool SetError(std::string* error, std::string text) {
@@ -188,7 +190,6 @@ std::string CompilerCfText(const CompilerConfig& c, bool hasVxSources, LogSink* 
   f += "HOST_E := $(if $(WINDOWS_HOST),.exe,)\n";
   f += "HOST_SO := $(if $(WINDOWS_HOST),.dll,$(if $(OSX_HOST),.dylib,.so))\n";
   f += "HOST_LP := $(if $(WINDOWS_HOST),$(if $(STATIC_LIBRARY_TARGET),lib,),lib)\n";
-  f += ".SUFFIXES: .c .vx .sym .imp .bowl $(O) $(A)\n";
 
   // 4. Options.
   f += "# TOOLCHAIN\n\n# OPTIONS\n";
@@ -262,7 +263,7 @@ std::string CompilerCfText(const CompilerConfig& c, bool hasVxSources, LogSink* 
        "endif\n";
   f += "UPX := upx\n\nUPXFLAGS = -9\n\nVAKFLAGS = \n\n";
   f += "ifndef ARCH\n"
-       "TARGET_ARCH :=$(shell $(CC) -dumpmachine)\n"
+       "TARGET_ARCH = $(eval TARGET_ARCH :=$(call _as_text,$(shell $(CC) -dumpmachine)))$(TARGET_ARCH)\n"
        " ifdef WINDOWS_HOST\n"
        "  ifneq ($(filter x86_64%,$(TARGET_ARCH)),)\n"
        "     TARGET_ARCH := x86_64\n"
@@ -284,7 +285,8 @@ std::string CompilerCfText(const CompilerConfig& c, bool hasVxSources, LogSink* 
                   LineOutputMethod method) {
     if (items.empty()) return;
     f += head;
-    OutputFlags(f, flag, items, method, log);
+    // The user's own settings: a make reference in them is meant as one.
+    OutputFlags(f, flag, items, method, log, FlagReferences::keep);
     f += "\n";
   };
   list("\nCFLAGS +=", c.includeDirs(), gccLike ? ToolchainFlag::_isystem : ToolchainFlag::_I,

@@ -318,7 +318,9 @@ void AppendCFlags(const MergedOptions* o, bool common, bool additionsOnly, std::
     if (o->warnings == WarningsOption::none) out += " -w";
     if (o->warnings == WarningsOption::all) out += " -Wall";
     if (IsTrue(o->profile)) out += " -pg";
-    if (common) out += " -DREPOSITORY_VERSION=\"\\\"$(REPOSITORY_VER)\\\"\"";
+    // One shell word whatever a tag name holds: inside double quotes the
+    // shell would run a `...` or $(...) of the repository's tags.
+    if (common) out += " $(call shell_word,-DREPOSITORY_VERSION=\"$(REPOSITORY_VER)\")";
   }
   // Defines are quoted for the shell; inside a platform's $(if ...) their
   // commas and parentheses are protected as well.
@@ -331,7 +333,7 @@ void AppendCFlags(const MergedOptions* o, bool common, bool additionsOnly, std::
   dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
   for (const std::string& d : dirs) {
     out += " \\\n\t\t\t -I$(call quote_path,";
-    EscapeForMakeToString(out, Unprefixed(d), false, true);
+    out += EscapeDirExpressionForMake(Unprefixed(d));
     out += ')';
   }
 }

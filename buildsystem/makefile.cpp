@@ -1,7 +1,9 @@
 #include "buildsystem/makefile.h"
 
 #include <array>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "buildsystem/compilercf.h"
@@ -56,6 +58,7 @@ class MakefileWriter {
   void Flags();
   void Includes();
   void PostIncludeVariables();
+  void ProjectDirs();
   void VxSourceLists();
   void RcSourceLists();
   void Objects();
@@ -66,6 +69,7 @@ class MakefileWriter {
   void CommonOptions();
   void Targets();
   void Commands(const OptStrings& (ProjectOptions::*get)() const);
+  bool HasCommands(const OptStrings& (ProjectOptions::*get)() const) const;
   void Install();
   void Rules();
   void CleanTargets();
@@ -115,28 +119,22 @@ class MakefileWriter {
   int objectParts_ = 0;
 };
 
-std::string MakeText(std::string_view text) { return EscapeForMake(text, false, true); }
-
 std::optional<std::string> MakefileWriter::Write() {
   po_ = project_.options();
   co_ = config_ ? config_->options() : nullptr;
-  if (!CheckFileNamesForMake(project_.topNode(), config_, opt_.log)) return std::nullopt;
+  if (!CheckProjectForMakefile(project_, config_, opt_.settings, opt_.log)) return std::nullopt;
 
-  std::string objDir = sys::MakeSlashPath(project_.GetRawObjectsDirectory(config_, opt_.settings));
-  std::string targetDir = sys::MakeSlashPath(project_.GetRawTargetDirectory(config_, opt_.settings));
-  if (HasLineBreak(objDir) || HasLineBreak(targetDir) || HasLineBreak(project_.moduleName) ||
-      HasLineBreak(project_.moduleVersion())) {
-    LogBuildMessage(opt_.log, "error: a folder or module name of the project holds a line break\n");
-    return std::nullopt;
-  }
-  objDirText_ = MakeText(objDir);
-  targetDirText_ = MakeText(targetDir);
+  const std::string objDir = sys::MakeSlashPath(project_.GetRawObjectsDirectory(config_, opt_.settings));
+  const std::string targetDir = sys::MakeSlashPath(project_.GetRawTargetDirectory(config_, opt_.settings));
+  objDirText_ = EscapeDirExpressionForMake(objDir);
+  targetDirText_ = EscapeDirExpressionForMake(targetDir);
   if (const ProjectNode* res = project_.resourcesNode()) {
-    resourcesDirText_ = MakeText(res->path());
+    resourcesDirText_ = EscapeDirExpressionForMake(res->path());
     hasResources_ = !res->files.empty() && !opt_.withoutResources;
   }
-  moduleText_ = MakeText(project_.moduleName);
-  configText_ = CamelCase(MakeText(GetConfigName(config_)));
+  // Written with ":=" before crossplatform.mk and its helper variables.
+  moduleText_ = EscapeValueForMake(project_.moduleName);
+  configText_ = EscapeValueForMake(CamelCase(GetConfigName(config_)));
   objDirLocal_ = objDirText_.empty() || objDirText_ == "." || objDirText_.starts_with("..");
   // A folder outside the project ("../build") is made like any other; only
   // the project folder itself needs no making.
@@ -179,7 +177,7 @@ PlatformEntries MakefileWriter::Entries(Platform p) const {
 // The versioned shared library's links live beside the library under its own
 // file name, so `-L<target folder> -lname` and a run from the target folder find it.
 std::string MakefileWriter::LibraryLinkName(std::string_view version, bool inTargetFolder) const {
-  std::string name = "$(LP)" + EscapeForMake(project_.GetTargetFileName(config_), false, true) + "$(SO)";
+  std::string name = "$(LP)" + EscapeNameForMake(project_.GetTargetFileName(config_)) + "$(SO)";
   name += version;
   return inTargetFolder ? sys::PathCatSlash(targetDirText_, name) : name;
 }
@@ -220,9 +218,16 @@ bool MakefileWriter::LinkerOptions(const OptStrings* options) {
 
 void MakefileWriter::Header() {
   f_ += ".PHONY: all objdir" + TargetDirWord() + " cleantarget clean realclean distclean\n\n";
+  // Every rule is written out here: make's built-in rules would only add
+  // searches for every source, which are most of a no-op build's time. The
+  // suffix rules go with the suffixes and the built-in pattern rules are
+  // cancelled one by one (a rule without a recipe cancels); -r in MAKEFLAGS
+  // would also reach the makes the project's own commands start.
+  f_ += ".SUFFIXES:\n(%): %\n%.out: %\n%.c: %.w %.ch\n%.tex: %.w %.ch\n"
+        "%:: %,v\n%:: RCS/%,v\n%:: RCS/%\n%:: s.%\n%:: SCCS/s.%\n\n";
   f_ += "# CORE VARIABLES\n\n";
   f_ += "MODULE := " + moduleText_ + "\n";
-  f_ += "VERSION := " + MakeText(project_.moduleVersion()) + "\n";
+  f_ += "VERSION := " + EscapeValueForMake(project_.moduleVersion()) + "\n";
   f_ += "CONFIG := " + configText_ + "\n";
   bool containsCxx = false;
   PrintMakefileFileList(project_.topNode(), project_, GenMakefilePrintTypes::noPrint, nameCollisions_, listEntries_,
@@ -264,7 +269,7 @@ void MakefileWriter::Includes() {
   std::string cfDir;
   const std::string own = project_.compilerConfigsDir();
   if (!own.empty()) {
-    cfDir = MakeText(sys::MakeSlashPath(own));
+    cfDir = EscapeValueForMake(sys::MakeSlashPath(own));
     if (cfDir.back() != '/') cfDir += '/';
   } else {
     GetIDECompilerConfigsDir(project_, cfDir, true, true, opt_.settings);
@@ -283,8 +288,11 @@ void MakefileWriter::Includes() {
 
 void MakefileWriter::PostIncludeVariables() {
   f_ += "# POST-INCLUDES VARIABLES\n\n";
-  f_ += "OBJ = " + objDirText_ + (objDirText_.empty() ? "" : "/") + "\n\n";
+  // Expanded once: every object's name in the lists and rules holds it, and
+  // the default folder is a chain of references and functions.
+  f_ += "OBJ := " + objDirText_ + (objDirText_.empty() ? "" : "/") + "\n\n";
   f_ += "RES = " + resourcesDirText_ + (resourcesDirText_.empty() ? "" : "/") + "\n\n";
+  ProjectDirs();
   if (platformTargetTypes_) {
     int blocks = 0;
     for (TargetTypes t : kTargetTypes) {
@@ -301,6 +309,32 @@ void MakefileWriter::PostIncludeVariables() {
   f_ += "\n";
   varStringLenDiffs_["$(OBJ)"] = 30;
   CollectNameCollisionInfo(project_.topNode(), nameCollisions_, config_);
+}
+
+// The folders that hold files of the project's tree: the cleaning
+// functions never delete one of them or a folder above them.
+void MakefileWriter::ProjectDirs() {
+  std::vector<const std::string*> dirs;
+  std::set<std::string_view> seen;
+  std::vector<const ProjectNode*> stack = {&project_.topNode()};
+  while (!stack.empty()) {
+    const ProjectNode* node = stack.back();
+    stack.pop_back();
+    for (const auto& child : node->files) {
+      if (child->type != NodeTypes::file) {
+        stack.push_back(child.get());
+      } else if (!child->path().empty() && seen.insert(child->path()).second) {
+        dirs.push_back(&child->path());
+      }
+    }
+  }
+  std::sort(dirs.begin(), dirs.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  f_ += "PROJECT_DIRS =";
+  for (const std::string* d : dirs) {
+    f_ += ' ';
+    f_ += EscapeDirExpressionForMake(*d);
+  }
+  f_ += "\n\n";
 }
 
 void MakefileWriter::VxSourceLists() {
@@ -417,7 +451,7 @@ void MakefileWriter::Libraries() {
 void MakefileWriter::PerFileFlagSets() {
   CollectPerFileAndDirOptions(project_.topNode(), config_, flagSets_);
   OutputCustomFlags(f_, "PRJ_CFLAGS", flagSets_.cFlagSets);
-  f_ += "VXFLAGS += -module $(MODULE)\n";
+  f_ += "VXFLAGS += -module $(call quote_text,$(MODULE))\n";
   OutputCustomFlags(f_, "VXFLAGS", flagSets_.vxFlagSets);
 }
 
@@ -575,8 +609,16 @@ void MakefileWriter::Targets() {
     f_ += "endif\n\n";
   }
 
-  f_ += "$(SYMBOLS): | objdir\n$(OBJECTS): | objdir\n";
-  f_ += std::string("$(TARGET): $(SOURCES)") + (rcCount_ ? " $(RCSOURCES)" : "") +
+  // The objects wait for objdir while it has something to do first: make
+  // their folder, or run the pre-build commands. A no-op build of a large
+  // project then checks no ten thousand edges to it; and the target needs
+  // its sources only through their objects.
+  f_ += "$(SYMBOLS): | objdir\n";
+  if (HasCommands(&ProjectOptions::prebuildCommands))
+    f_ += "$(OBJECTS): | objdir\n";
+  else
+    f_ += "ifeq ($(wildcard $(OBJ)),)\n$(OBJECTS): | objdir\nendif\n";
+  f_ += std::string("$(TARGET):") + (rcCount_ ? " $(RCSOURCES)" : "") +
         " $(RESOURCES_VAK) $(SYMBOLS) $(OBJECTS) | objdir" + TargetDirWord() + "\n";
   f_ += "\t@$(call rm,$(OBJ)objects.lst)\n\t@$(call touch,$(OBJ)objects.lst)\n";
   OutputFileListActions(f_, "_OBJECTS", objectParts_, "$(OBJ)objects.lst");
@@ -618,16 +660,17 @@ void MakefileWriter::Targets() {
   Install();
 }
 
-void MakefileWriter::Install() {
-  bool any = NonEmpty(Array(po_, &ProjectOptions::installCommands)) ||
-             NonEmpty(Array(co_, &ProjectOptions::installCommands));
+bool MakefileWriter::HasCommands(const OptStrings& (ProjectOptions::*get)() const) const {
+  if (NonEmpty(Array(po_, get)) || NonEmpty(Array(co_, get))) return true;
   for (Platform p : kPlatforms) {
     PlatformEntries e = Entries(p);
-    if (NonEmpty(Array(e.project, &ProjectOptions::installCommands)) ||
-        NonEmpty(Array(e.config, &ProjectOptions::installCommands)))
-      any = true;
+    if (NonEmpty(Array(e.project, get)) || NonEmpty(Array(e.config, get))) return true;
   }
-  if (!any) return;
+  return false;
+}
+
+void MakefileWriter::Install() {
+  if (!HasCommands(&ProjectOptions::installCommands)) return;
   f_ += "install:\n";
   Commands(&ProjectOptions::installCommands);
   f_ += "\n";
@@ -688,7 +731,162 @@ void MakefileWriter::CleanTargets() {
   f_ += "\t$(call rmr,.configs/)\n\t$(_Q)rm -f -- ./*.vws\n\t$(_Q)rm -f -- ./*.Makefile\n";
 }
 
+// ---------------------------------------------------------------- checks
+
+// Option texts that would end a makefile line: a line feed, carriage return
+// or NUL ends or cuts the assignment and turns the rest into make syntax.
+bool HasLineEnd(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+
+std::string FirstLine(std::string_view text) {
+  return std::string(text.substr(0, text.find_first_of(std::string_view("\r\n\0", 3))));
+}
+
+class MakefileChecker {
+ public:
+  MakefileChecker(const Project& project, const ProjectConfig* config, const IDESettings* settings, LogSink* log)
+      : project_(project), config_(config), settings_(settings), log_(log) {}
+
+  bool Check() {
+    if (!CheckFileNamesForMake(project_.topNode(), config_, log_)) ok_ = false;
+    Folder("objects folder", sys::MakeSlashPath(project_.GetRawObjectsDirectory(config_, settings_)), true);
+    Folder("target folder", sys::MakeSlashPath(project_.GetRawTargetDirectory(config_, settings_)), false);
+    if (const ProjectNode* res = project_.resourcesNode())
+      if (auto why = WhyMakeCannotExpressDirExpression(res->path())) Refuse("resources folder", res->path(), *why);
+    // CONFIG is written whether or not a folder uses it.
+    const std::string configName = GetConfigName(config_);
+    if (std::any_of(configName.begin(), configName.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }))
+      Refuse("configuration name", FirstLine(configName), "a control character, which a makefile cannot carry");
+    Name("module name", project_.moduleName);
+    Name("version", project_.moduleVersion());
+    Name("target file name", project_.GetTargetFileName(config_), false);
+    if (const std::string own = project_.compilerConfigsDir(); !own.empty())
+      if (auto why = WhyIncludeCannotExpress(own)) Refuse("configurations folder", own, *why);
+    Options(project_.topNode());
+    ObjectNames();
+    return ok_;
+  }
+
+ private:
+  void Refuse(std::string_view what, std::string_view name, const std::string& why,
+              std::string_view advice = "rename it to build the project") {
+    RefuseMakeName(log_, what, name, why, advice);
+    ok_ = false;
+  }
+
+  void Name(std::string_view what, const std::string& name, bool atStart = true) {
+    if (auto why = WhyMakeCannotExpress(name, atStart)) Refuse(what, name, *why);
+  }
+
+  // A folder make builds into. The values of its keywords are names too.
+  void Folder(std::string_view what, const std::string& expression, bool objects) {
+    if (auto why = WhyMakeCannotExpressDirExpression(expression)) {
+      Refuse(what, expression, *why, "choose another folder");
+      return;
+    }
+    for (const DirExpressionPiece& piece : SplitDirExpression(expression)) {
+      if (piece.kind == DirExpressionPiece::literal && objects && piece.text.find('=') != std::string_view::npos) {
+        // Single files are compiled by naming their objects on make's
+        // command line, where an argument with '=' assigns a variable.
+        Refuse(what, expression, "'=', which make reads as a variable assignment when the folder names a file to compile",
+               "choose another folder");
+        return;
+      }
+      if (piece.kind == DirExpressionPiece::keyword && std::string_view(piece.makeVariable) == "CONFIG" &&
+          !configChecked_) {
+        configChecked_ = true;
+        Name("configuration name", GetConfigName(config_));
+      }
+    }
+  }
+
+  void Options(const ProjectNode& node) {
+    std::string where = node.type == NodeTypes::project ? std::string("the project") : node.GetFullFilePath(false, false);
+    Level(node.options(), where);
+    if (const ConfigList* configs = node.configurations())
+      for (const auto& c : *configs)
+        if (c) {
+          Level(c->options(), where + ", configuration " + c->name);
+          Platforms(c->platforms(), where + ", configuration " + c->name);
+        }
+    Platforms(node.platforms(), where);
+    for (const auto& child : node.files) Options(*child);
+  }
+
+  void Platforms(const std::optional<PlatformList>& platforms, const std::string& where) {
+    if (!platforms) return;
+    for (const auto& p : *platforms)
+      if (p) Level(p->options(), where + ", platform " + p->name);
+  }
+
+  void Level(const ProjectOptions* o, const std::string& where) {
+    if (!o) return;
+    auto text = [&](const char* what, const OptText& t) {
+      if (t && HasLineEnd(*t)) LineEnd(what, where, *t);
+    };
+    auto array = [&](const char* what, const OptStrings& a) {
+      if (!a) return;
+      for (const std::string& item : *a)
+        if (HasLineEnd(item)) LineEnd(what, where, item);
+    };
+    text("target file name", o->targetFileName());
+    text("target folder", o->targetDirectory());
+    text("objects folder", o->objectsDirectory());
+    text("default name space", o->defaultNameSpace);
+    array("preprocessor definition", o->preprocessorDefinitions);
+    array("include folder", o->includeDirs());
+    array("library folder", o->libraryDirs());
+    array("library", o->libraries);
+    array("compiler option", o->compilerOptions);
+    array("linker option", o->linkerOptions);
+    array("pre-build command", o->prebuildCommands());
+    array("post-build command", o->postbuildCommands());
+    array("install command", o->installCommands());
+    if (o->compilerOptions)
+      for (const std::string& item : *o->compilerOptions)
+        if (!HasLineEnd(item) && !QuoteOptionTextForShell(item)) {
+          LogBuildMessage(log_, "error: the compiler option " + item + " of " + where +
+                                    " holds an unfinished quote\n");
+          ok_ = false;
+        }
+  }
+
+  void LineEnd(const char* what, const std::string& where, const std::string& text) {
+    LogBuildMessage(log_, std::string("error: a ") + what + " of " + where + " holds a line break, which ends a "
+                               "makefile line: " + FirstLine(text) + "\n");
+    ok_ = false;
+  }
+
+  // Every source compiles to one object in one folder: two that would share
+  // an object name would overwrite each other, and one would never be built.
+  void ObjectNames() {
+    NameCollisionMap map;
+    CollectNameCollisionInfo(project_.topNode(), map, config_);
+    const bool vx = project_.topNode().ContainsFilesWithExtension(kVxSourceExtension, config_);
+    // Only sources that share a base name can share an object.
+    const std::string mainStem = std::string(FileBaseName(project_.moduleName)) + ".main";
+    if (std::none_of(map.begin(), map.end(), [](const auto& e) { return e.second.count > 1; }) &&
+        !(vx && map.count(mainStem)))
+      return;
+    if (!ReportObjectNameClashes(CollectObjectSources(project_.topNode(), config_), map,
+                                 vx ? std::string_view(project_.moduleName) : std::string_view(), log_))
+      ok_ = false;
+  }
+
+  const Project& project_;
+  const ProjectConfig* config_;
+  const IDESettings* settings_;
+  LogSink* log_;
+  bool ok_ = true;
+  bool configChecked_ = false;
+};
+
 }  // namespace
+
+bool CheckProjectForMakefile(const Project& project, const ProjectConfig* config, const IDESettings* settings,
+                             LogSink* log) {
+  return MakefileChecker(project, config, settings, log).Check();
+}
 
 std::optional<std::string> MakefileText(const Project& project, const ProjectConfig* config,
                                         const MakefileOptions& options) {
@@ -715,7 +913,9 @@ bool GenerateMakefile(const Project& project, const char* makefilePath, bool wit
     return false;
   }
   std::string why;
-  if (!sys::AtomicWriteFile(MakefilePath(project, config, makefilePath), *text, &why)) {
+  const std::string path = MakefilePath(project, config, makefilePath);
+  if (!sys::AtomicWriteFile(path, *text, &why)) {
+    LogBuildMessage(log, "error: cannot write " + path + ": " + why + " (is the project folder writable?)\n");
     if (error) *error = why;
     return false;
   }

@@ -27,9 +27,17 @@ struct MakefileOptions {
   LogSink* log = nullptr;
 };
 
-// The makefile's text, or nullopt when the project holds something make
-// cannot express (a file name with ';', ':' or '%', an option text with a
-// line break); the reasons go to `options.log`.
+// Whether the makefile of `config` can express the project: names make
+// cannot carry (file, folder, module, version and target names, the
+// configuration name where a folder uses it), two sources that would be
+// compiled to one object file, option texts with a line break. Each problem
+// goes to `log` as one error line naming it and why. The generator writes no
+// such makefile, and the build driver does not run make on such a project.
+bool CheckProjectForMakefile(const Project& project, const ProjectConfig* config, const IDESettings* settings,
+                             LogSink* log);
+
+// The makefile's text, or nullopt when CheckProjectForMakefile refuses the
+// project; the reasons go to `options.log`.
 std::optional<std::string> MakefileText(const Project& project, const ProjectConfig* config,
                                         const MakefileOptions& options = {});
 
@@ -46,7 +54,8 @@ bool GenerateMakefile(const Project& project, const char* makefilePath, bool wit
                       const char* crossPlatformMkPath, ProjectConfig* config, const IDESettings* settings = nullptr,
                       LogSink* log = nullptr, std::string* error = nullptr);
 
-// The message the project view logs when generation fails.
-inline constexpr const char* kMakefileErrorMessage = "Error generating makefile (Is the project directory writable?)";
+// The message the project view logs when generation fails; the reason is
+// in the build log above it (GenerateMakefile logs it).
+inline constexpr const char* kMakefileErrorMessage = "Error generating makefile";
 
 }  // namespace vide

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "buildsystem/logsink.h"
+#include "project/direxpression.h"
 #include "runtime/sys/dynamicstring.h"
 #include "runtime/sys/text.h"
 
@@ -36,23 +37,23 @@ bool IsShellPlain(char c) {
          c == '^';
 }
 
-// Make-level form of a flag: references kept, other '$' doubled, '#' escaped;
-// with `forFunctionArgument` also ',' and parentheses outside references as
-// variables, so the flag can sit inside $(if ...).
-std::string MakeEscapeFlag(std::string_view flag, bool forFunctionArgument) {
+// Make-level form of a flag: other '$' doubled (with `keepRefs`, references
+// kept), '#' escaped; with `forFunctionArgument` also ',' and parentheses
+// outside references as variables, so the flag can sit inside $(if ...).
+std::string MakeEscapeFlag(std::string_view flag, bool forFunctionArgument, bool keepRefs) {
   std::string out;
   out.reserve(flag.size() + 8);
   int depth = 0;
   for (size_t i = 0; i < flag.size(); ++i) {
     char c = flag[i];
     if (c == '$') {
-      if (i + 1 < flag.size() && flag[i + 1] == '(') {
+      if (keepRefs && i + 1 < flag.size() && flag[i + 1] == '(') {
         out += '$';
       } else {
         out += "$$";
       }
     } else if (c == '(') {
-      if (depth > 0 || (i > 0 && flag[i - 1] == '$')) {
+      if (keepRefs && (depth > 0 || (i > 0 && flag[i - 1] == '$'))) {
         ++depth;
         out += c;
       } else {
@@ -76,11 +77,11 @@ std::string MakeEscapeFlag(std::string_view flag, bool forFunctionArgument) {
   return out;
 }
 
-std::string QuoteFlag(std::string_view flag, bool forFunctionArgument) {
+std::string QuoteFlag(std::string_view flag, bool forFunctionArgument, bool keepRefs) {
   bool plain = !flag.empty() && std::all_of(flag.begin(), flag.end(), IsShellPlain);
   if (plain && !forFunctionArgument) return std::string(flag);
   if (plain && flag.find(',') == std::string_view::npos) return std::string(flag);
-  std::string made = MakeEscapeFlag(flag, forFunctionArgument);
+  std::string made = MakeEscapeFlag(flag, forFunctionArgument, keepRefs);
   if (plain) return made;  // only commas were protected; nothing for the shell
   std::string out = "'";
   for (char c : made) {
@@ -148,6 +149,9 @@ void EscapeForMakeToString(std::string& out, std::string_view input, bool hideSp
       case ',':
         out += depth > 0 ? "," : "$(comma)";
         break;
+      case '=':
+        out += depth > 0 ? "=" : "$(equals)";
+        break;
       case '#':
         out += "\\#";
         break;
@@ -171,32 +175,167 @@ void EscapeForMakeToDynString(vardo::sys::DynamicString& output, std::string_vie
   output.Append(EscapeForMake(input, hideSpace, allowVars, allowDblQuote));
 }
 
-std::optional<char> FindCharacterMakeCannotExpress(std::string_view name) {
-  for (char c : name) {
-    if (c == ';' || c == ':' || c == '%') return c;
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') return c;
+namespace {
+
+bool IsPlainVariableName(std::string_view name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+const char* MakeVariableOf(DirKeyword keyword) {
+  switch (keyword) {
+    case DirKeyword::config: return "CONFIG";
+    case DirKeyword::module:
+    case DirKeyword::project: return "MODULE";
+    case DirKeyword::platform: return "PLATFORM";
+    case DirKeyword::compiler: return "COMPILER";
+    case DirKeyword::debugSuffix: return "DEBUG_SUFFIX";
+    case DirKeyword::compilerSuffix: return "COMPILER_SUFFIX";
+    case DirKeyword::none: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<DirExpressionPiece> SplitDirExpression(std::string_view text) {
+  // Scans as DirExpression::Evaluate does, so that make and the IDE agree on
+  // what is a reference.
+  std::vector<DirExpressionPiece> pieces;
+  std::size_t literalStart = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > literalStart)
+      pieces.push_back({DirExpressionPiece::literal, text.substr(literalStart, end - literalStart)});
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '$' || i + 1 >= text.size() || text[i + 1] != '(') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i + 2;
+    std::size_t end = start;
+    while (end < text.size() && text[end] != ')' && text[end] != '/' && text[end] != '\\') ++end;
+    if (end >= text.size() || text[end] != ')') {  // unfinished, or a separator inside: text
+      i = end >= text.size() ? i + 1 : end;
+      continue;
+    }
+    std::string_view name = text.substr(start, end - start);
+    if (name.empty()) {
+      i = end + 1;
+      continue;
+    }
+    if (const char* variable = MakeVariableOf(MatchDirKeyword(name))) {
+      flush(i);
+      pieces.push_back({DirExpressionPiece::keyword, name, variable});
+      i = literalStart = end + 1;
+      continue;
+    }
+    if (IsPlainVariableName(name)) {
+      flush(i);
+      pieces.push_back({DirExpressionPiece::variable, name});
+      i = literalStart = end + 1;
+      continue;
+    }
+    ++i;  // anything else is text: its '$' and then the rest, as the IDE copies it
+  }
+  flush(text.size());
+  return pieces;
+}
+
+std::string EscapeDirExpressionForMake(std::string_view expression, bool hideSpace) {
+  if (expression.find("$(") == std::string_view::npos) return EscapeForMake(expression, hideSpace, false);
+  std::string out;
+  out.reserve(expression.size() + 8);
+  for (const DirExpressionPiece& piece : SplitDirExpression(expression)) {
+    switch (piece.kind) {
+      case DirExpressionPiece::literal: EscapeForMakeToString(out, piece.text, hideSpace, false); break;
+      case DirExpressionPiece::keyword: out += "$("; out += piece.makeVariable; out += ')'; break;
+      case DirExpressionPiece::variable: out += "$("; out += piece.text; out += ')'; break;
+    }
+  }
+  return out;
+}
+
+std::string EscapeValueForMake(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 8);
+  for (char c : value) {
+    if (c == '$') out += "$$";
+    else if (c == '#') out += "\\#";
+    else if (c == ' ') out += "\\ ";
+    else out += c;
+  }
+  return out;
+}
+
+std::optional<std::string> WhyMakeCannotExpress(std::string_view name, bool atStart) {
+  auto quoted = [](char c) { return std::string("'") + c + "'"; };
+  if (atStart && !name.empty() && name[0] == '~') return "a leading '~', which make expands to a home folder";
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    switch (c) {
+      case ';': return quoted(c) + ", which make reads as the start of a recipe";
+      case ':': return quoted(c) + ", which make reads as the end of a target";
+      case '%': return quoted(c) + ", which make reads as a pattern";
+      case '|': return quoted(c) + ", which make reads as the start of order-only prerequisites";
+      case '*':
+      case '?':
+      case '[': return quoted(c) + ", which make expands as a wildcard";
+      case '\\':
+        if (i + 1 == name.size()) return "a backslash at the end, which make reads as a line continuation";
+        if (name[i + 1] == ' ' || name[i + 1] == '#' || name[i + 1] == '\\')
+          return "a backslash before " + quoted(name[i + 1]) + ", which make reads as an escape";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
+          static const char hex[] = "0123456789ABCDEF";
+          std::string shown = "a control character (0x";
+          shown += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+          shown += hex[static_cast<unsigned char>(c) & 0xF];
+          return shown + "), which a makefile cannot carry";
+        }
+        break;
+    }
   }
   return std::nullopt;
 }
 
-bool RefuseMakeFileName(LogSink* log, std::string_view path, char offending) {
-  std::string shown;
-  if (static_cast<unsigned char>(offending) < 0x20 || offending == '\x7f') {
-    static const char hex[] = "0123456789ABCDEF";
-    shown = "a control character (0x";
-    shown += hex[(static_cast<unsigned char>(offending) >> 4) & 0xF];
-    shown += hex[static_cast<unsigned char>(offending) & 0xF];
-    shown += ")";
-  } else {
-    shown = "'";
-    shown += offending;
-    shown += "'";
+std::optional<std::string> WhyIncludeCannotExpress(std::string_view folder) {
+  std::optional<std::string> why = WhyMakeCannotExpress(folder, true);
+  // ';', ':', '%' and '|' are plain text on an include line.
+  if (why && why->size() > 3 && (*why)[0] == '\'' && std::string_view(";:%|").find((*why)[1]) != std::string_view::npos) {
+    std::string rest;
+    for (char c : folder) rest += std::string_view(";:%|").find(c) == std::string_view::npos ? c : '_';
+    return WhyMakeCannotExpress(rest, true);
   }
-  std::string msg = "error: the file name ";
-  msg += path;
-  msg += " contains ";
-  msg += shown;
-  msg += ", which a makefile cannot express; rename the file to build it\n";
+  return why;
+}
+
+std::optional<std::string> WhyMakeCannotExpressDirExpression(std::string_view expression) {
+  if (expression.find("$(") == std::string_view::npos) return WhyMakeCannotExpress(expression, true);
+  bool atStart = true;
+  for (const DirExpressionPiece& piece : SplitDirExpression(expression)) {
+    if (piece.kind == DirExpressionPiece::literal)
+      if (auto why = WhyMakeCannotExpress(piece.text, atStart)) return why;
+    atStart = false;
+  }
+  return std::nullopt;
+}
+
+bool RefuseMakeName(LogSink* log, std::string_view what, std::string_view name, std::string_view why,
+                    std::string_view advice) {
+  std::string msg = "error: the ";
+  msg += what;
+  msg += ' ';
+  msg += name;
+  msg += " holds ";
+  msg += why;
+  msg += "; ";
+  msg += advice;
+  msg += '\n';
   LogBuildMessage(log, msg);
   return false;
 }
@@ -205,10 +344,14 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string QuoteFlagForShell(std::string_view flag) { return QuoteFlag(flag, false); }
-std::string QuoteFlagForFunctionArgument(std::string_view flag) { return QuoteFlag(flag, true); }
+std::string QuoteFlagForShell(std::string_view flag, FlagReferences refs) {
+  return QuoteFlag(flag, false, refs == FlagReferences::keep);
+}
+std::string QuoteFlagForFunctionArgument(std::string_view flag, FlagReferences refs) {
+  return QuoteFlag(flag, true, refs == FlagReferences::keep);
+}
 
-std::optional<std::string> QuoteOptionTextForShell(std::string_view text) {
+std::optional<std::string> QuoteOptionTextForShell(std::string_view text, FlagReferences refs) {
   if (HasLineBreak(text)) return std::nullopt;
   std::vector<std::string> words;
   std::string word;
@@ -248,7 +391,7 @@ std::optional<std::string> QuoteOptionTextForShell(std::string_view text) {
   std::string out;
   for (size_t k = 0; k < words.size(); ++k) {
     if (k) out += ' ';
-    out += words[k].empty() ? std::string("''") : QuoteFlag(words[k], false);
+    out += words[k].empty() ? std::string("''") : QuoteFlag(words[k], false, refs == FlagReferences::keep);
   }
   return out;
 }
@@ -387,7 +530,7 @@ void OutputCleanActions(std::string& f, std::string_view name, int parts) {
 }
 
 bool OutputFlags(std::string& f, ToolchainFlag flag, const std::vector<std::string>& list,
-                 LineOutputMethod lineMethod, LogSink* log) {
+                 LineOutputMethod lineMethod, LogSink* log, FlagReferences refs) {
   bool ok = true;
   bool first = true;
   for (const std::string& item : list) {
@@ -408,21 +551,24 @@ bool OutputFlags(std::string& f, ToolchainFlag flag, const std::vector<std::stri
       case ToolchainFlag::_isystem:
       case ToolchainFlag::_L:
         f += "$(call quote_path,";
-        EscapeForMakeToString(f, item, false, true);
+        if (refs == FlagReferences::keep)
+          EscapeForMakeToString(f, item, false, true);
+        else
+          f += EscapeDirExpressionForMake(item);
         f += ')';
         break;
       case ToolchainFlag::any: {
         // A compiler-configuration flag may hold several words ("-include x.h").
-        auto words = QuoteOptionTextForShell(item);
+        auto words = QuoteOptionTextForShell(item, refs);
         if (words)
           f += *words;
         else
-          f += QuoteFlagForShell(item);
+          f += QuoteFlagForShell(item, refs);
         break;
       }
       case ToolchainFlag::_D:
       case ToolchainFlag::_Wl:
-        f += QuoteFlagForShell(item);
+        f += QuoteFlagForShell(item, refs);
         break;
     }
   }
@@ -433,8 +579,9 @@ void OutputLibraries(std::string& f, const std::vector<std::string>& list) {
   for (const std::string& lib : list) {
     std::string_view ext = ExtensionOf(lib);
     if (vardo::sys::EqualsNoCase(ext, "o") || vardo::sys::EqualsNoCase(ext, "a")) {
-      f += ' ';
+      f += " $(call quote_path,";
       EscapeForMakeToString(f, lib, false, false);
+      f += ')';
       continue;
     }
     std::string_view core = lib;

@@ -5,9 +5,10 @@
 // std::string; callers hand the finished text to the atomic writer.
 //
 // Contract with crossplatform.mk: escaped names may contain "$(comma)",
-// "$(lparen)" and "$(rparen)", and the argument of "$(call quote_path,...)"
-// is make-escaped text (backslash-space for a space) that quote_path turns
-// into one shell word.
+// "$(lparen)", "$(rparen)" and "$(equals)", and the argument of
+// "$(call quote_path,...)" is make-escaped text (backslash-space for a
+// space) that quote_path turns into one shell word that no tool takes for
+// an option or a response file.
 #pragma once
 
 #include <map>
@@ -60,18 +61,27 @@ inline constexpr bool Vx_ToolsDebug(SingleFileCompileMode mode) {
 }
 
 // ---- escaping --------------------------------------------------------------
+//
+// Every name the IDE writes into a makefile is read by make as text: a file
+// or folder named "$(shell ...)" must never run anything when make reads the
+// makefile. Only the references of directory expressions that the IDE
+// substitutes itself stay references (EscapeDirExpressionForMake).
 
 // Escapes `input` for make text.
 // - A space becomes the byte 0x7F with `hideSpace` (crossplatform.mk's shwspace
 //   turns it back), else backslash-space.
 // - With `allowVars`, "$(...)" references (nested ones included) are copied
-//   as they are; every other '$' is doubled.
+//   as they are; every other '$' is doubled. Names are escaped without:
+//   their every '$' is doubled.
 // - '(' and ')' outside a reference become $(lparen) / $(rparen), ',' outside
-//   a reference becomes $(comma): make does not understand backslashes before
-//   them, and a bare one would break the $(if ...) and $(call ...) wrappers.
+//   a reference becomes $(comma), '=' becomes $(equals): make does not
+//   understand backslashes before them, a bare one would break the $(if ...)
+//   and $(call ...) wrappers, and a bare '=' turns a rule into an assignment.
 // - '#' gets a backslash (unescaped it comments out the rest of the line).
 // - '"' and '&' are copied: make gives them no meaning, and a backslash
 //   before them would become part of the name.
+// The helper variables are crossplatform.mk's: the text is for lines that
+// make expands after that file is included.
 // `allowDblQuote` has no effect; it is kept for the callers' argument lists.
 std::string EscapeForMake(std::string_view input, bool hideSpace, bool allowVars,
                           bool allowDblQuote = false);
@@ -80,36 +90,81 @@ void EscapeForMakeToString(std::string& output, std::string_view input, bool hid
 void EscapeForMakeToDynString(vardo::sys::DynamicString& output, std::string_view input,
                               bool hideSpace, bool allowVars, bool allowDblQuote = false);
 
-// Names that make cannot express as a target or prerequisite: ';' starts a
-// recipe, ':' separates targets, '%' is a pattern, a line break or other
-// control character ends the line. Returns the offending character, or
-// nullopt for a name make can carry.
-std::optional<char> FindCharacterMakeCannotExpress(std::string_view name);
+// A name as make text (EscapeForMake without references).
+inline std::string EscapeNameForMake(std::string_view name, bool hideSpace = false) {
+  return EscapeForMake(name, hideSpace, false);
+}
 
-// Logs the build-log error for a refused file name; returns false so callers
-// can write `return RefuseMakeFileName(...)`.
-bool RefuseMakeFileName(LogSink* log, std::string_view path, char offending);
+// A directory expression (objects and target folders, node folders, include
+// and library folders) as make text. The references the IDE substitutes
+// itself stay make references, so that make and the IDE name the same
+// folder: its keywords become the makefile's own variables ($(conf) and
+// $(CONFIG) both $(CONFIG); $(MODULE), $(PLATFORM), $(COMPILER),
+// $(DEBUG_SUFFIX), $(COMPILER_SUFFIX)) and a reference to a plain variable
+// name ($(HOME)) stays one. Everything else, "$(shell ...)" included, is
+// written literally.
+std::string EscapeDirExpressionForMake(std::string_view expression, bool hideSpace = false);
+
+// The pieces of a directory expression as the IDE reads it: literal text,
+// keywords (`keyword` names the make variable) and plain variable references.
+struct DirExpressionPiece {
+  enum Kind { literal, keyword, variable } kind = literal;
+  std::string_view text;  // the literal text, or the reference's name as written
+  const char* makeVariable = nullptr;  // for keywords: CONFIG, MODULE, ...
+};
+std::vector<DirExpressionPiece> SplitDirExpression(std::string_view expression);
+
+// A value written after ":=" before crossplatform.mk is included (MODULE,
+// VERSION, CONFIG): '$' doubled, '#' and spaces escaped; nothing that needs
+// the helper variables, which are not defined yet.
+std::string EscapeValueForMake(std::string_view value);
+
+// Why make cannot carry `name` where it names a file it builds or reads (a
+// target, a prerequisite, a folder of them), as a phrase for the build log
+// ("';', which make reads as the start of a recipe"); nullopt when it can.
+// ';', ':', '%', '|', the wildcards '*', '?' and '[', control characters, a
+// backslash before a blank, '#' or another backslash or at the end, and a
+// leading '~' (`atStart`: the name begins a path) cannot be written.
+std::optional<std::string> WhyMakeCannotExpress(std::string_view name, bool atStart = true);
+// Why an include line cannot name a file in `folder` (wildcards, control
+// characters, a leading '~', escaping backslashes); nullopt when it can.
+std::optional<std::string> WhyIncludeCannotExpress(std::string_view folder);
+// The same for the literal parts of a directory expression.
+std::optional<std::string> WhyMakeCannotExpressDirExpression(std::string_view expression);
+
+// Logs the build-log error for a name make cannot carry: "error: the <what>
+// <name> holds <why>; <advice>". Returns false so callers can write
+// `return RefuseMakeName(...)`.
+bool RefuseMakeName(LogSink* log, std::string_view what, std::string_view name, std::string_view why,
+                    std::string_view advice = "rename it to build the project");
 
 // True when an option text holds a line feed or carriage return; such text
 // would end the make assignment and turn the rest into make syntax.
 bool HasLineBreak(std::string_view text);
 
-// Makes one flag safe inside a recipe: '$' handling as EscapeForMake with
-// `allowVars` (a make reference stays a reference), '#' escaped for make,
-// and the whole flag single-quoted for the shell unless it consists of
-// characters the shell treats as plain text. A define like X=1;cmd thus
-// reaches the compiler as one argument and never runs cmd.
-std::string QuoteFlagForShell(std::string_view flag);
+// Whether "$(...)" in a flag stays a make reference. Flags of the project
+// are text (the project may come from anyone); flags of the user's own
+// compiler configuration may name make variables.
+enum class FlagReferences { asText, keep };
+
+// Makes one flag safe inside a recipe: every '$' doubled (with `keep`:
+// references stay), '#' escaped for make, and the whole flag single-quoted
+// for the shell unless it consists of characters the shell treats as plain
+// text. A define like X=1;cmd thus reaches the compiler as one argument and
+// never runs cmd.
+std::string QuoteFlagForShell(std::string_view flag, FlagReferences refs = FlagReferences::asText);
 // The same for a flag placed inside a make function call such as
 // $(if $(LINUX_TARGET),...,): commas and parentheses outside references
 // become $(comma), $(lparen) and $(rparen).
-std::string QuoteFlagForFunctionArgument(std::string_view flag);
+std::string QuoteFlagForFunctionArgument(std::string_view flag,
+                                         FlagReferences refs = FlagReferences::asText);
 
 // Splits a user's option text into shell words (blanks separate words;
 // '...', "..." and backslashes group as in the shell) and quotes each word
 // with QuoteFlagForShell. nullopt when the text has a line break or an
 // unterminated quote.
-std::optional<std::string> QuoteOptionTextForShell(std::string_view text);
+std::optional<std::string> QuoteOptionTextForShell(std::string_view text,
+                                                   FlagReferences refs = FlagReferences::asText);
 
 // ---- words -------------------------------------------------------------------
 
@@ -153,12 +208,16 @@ void OutputFileListActions(std::string& f, std::string_view name, int parts,
 void OutputCleanActions(std::string& f, std::string_view name, int parts);
 
 // Writes a flag list with the prefix of `flag`. Items with a line break are
-// refused: left out, logged, and the result is false.
+// refused: left out, logged, and the result is false. Folders (_I, _isystem,
+// _L) are directory expressions, other items flags, with `refs` deciding
+// whether a "$(...)" in them stays a reference.
 bool OutputFlags(std::string& f, ToolchainFlag flag, const std::vector<std::string>& list,
-                 LineOutputMethod lineMethod, LogSink* log = nullptr);
+                 LineOutputMethod lineMethod, LogSink* log = nullptr,
+                 FlagReferences refs = FlagReferences::asText);
 
-// Writes a library list: objects and archives (.o, .a) as paths, shared
-// libraries (.so, .dylib; "lib" prefix dropped) and bare names through $(call _L,...).
+// Writes a library list: objects and archives (.o, .a) as quoted paths,
+// shared libraries (.so, .dylib; "lib" prefix dropped) and bare names
+// through $(call _L,...), which quotes the -l option. Names are text.
 // Extensions are compared without regard to case.
 void OutputLibraries(std::string& f, const std::vector<std::string>& list);
 

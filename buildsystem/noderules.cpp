@@ -37,17 +37,28 @@ void ForEachVisitedChild(const ProjectNode& node, const ProjectConfig* config, F
   }
 }
 
-bool NameExpressible(const ProjectNode& file) {
-  return !FindCharacterMakeCannotExpress(file.name) && !FindCharacterMakeCannotExpress(file.path());
+// Why make cannot carry the file's name or folder; nullopt when it can.
+std::optional<std::string> WhyNotExpressible(const ProjectNode& file) {
+  if (auto why = WhyMakeCannotExpressDirExpression(file.path())) return why;
+  // gcc hands the base name of the object to its compilers (-dumpbase),
+  // where a leading '@' makes them read a file of options, whatever the path.
+  if (!file.name.empty() && file.name[0] == '@' && IsObjectRuleSource(FileExtension(file.name)))
+    return std::string("a leading '@', which gcc reads as a file of options in the name of the object");
+  return WhyMakeCannotExpress(file.name, file.path().empty());
 }
 
-std::string Escaped(std::string_view text, bool hideSpace = false) {
-  return EscapeForMake(text, hideSpace, true);
+bool NameExpressible(const ProjectNode& file) { return !WhyNotExpressible(file); }
+
+// A file or folder name: text for make.
+std::string Escaped(std::string_view name, bool hideSpace = false) { return EscapeNameForMake(name, hideSpace); }
+// A node's folder: a directory expression the IDE evaluates too.
+std::string EscapedFolder(std::string_view path, bool hideSpace = false) {
+  return EscapeDirExpressionForMake(path, hideSpace);
 }
 
 // path/name as make text ("name" for a file at the top).
 std::string EscapedPathAndName(const ProjectNode& file, bool hideSpace) {
-  std::string out = Escaped(file.path(), hideSpace);
+  std::string out = EscapedFolder(file.path(), hideSpace);
   if (!file.path().empty()) out += '/';
   out += Escaped(file.name, hideSpace);
   return out;
@@ -57,7 +68,7 @@ std::string ResourceEntry(const ProjectNode& file, std::string_view resourcesPat
   std::string rest;
   if (!file.path().empty() && !resourcesPath.empty() &&
       vString_PathInsideOfMore(file.path(), resourcesPath, &rest)) {
-    std::string out = "$(RES)" + Escaped(rest);
+    std::string out = "$(RES)" + EscapedFolder(rest);
     out += '/';
     out += Escaped(file.name);
     return out;
@@ -89,8 +100,7 @@ std::string GetMakefileName(const Project& project, const ProjectConfig* config)
 
 std::string GetMakefileTargetFileName(const Project& project, TargetTypes targetType,
                                       const ProjectConfig* config) {
-  return GetMakefileTargetFileName(static_cast<int>(targetType),
-                                   EscapeForMake(project.GetTargetFileName(config), false, true));
+  return GetMakefileTargetFileName(static_cast<int>(targetType), Escaped(project.GetTargetFileName(config)));
 }
 
 void FindPlatformOptions(const Project& project, const ProjectConfig* config,
@@ -136,19 +146,18 @@ std::string MakeModuleName(const ProjectNode& file) { return Escaped(FileBaseNam
 
 std::string MakeModulePath(const ProjectNode& file) {
   if (file.path().empty()) return {};
-  return Escaped(file.path()) + "/";
+  return EscapedFolder(file.path()) + "/";
 }
 
 bool CheckFileNamesForMake(const ProjectNode& node, const ProjectConfig* config, LogSink* log) {
   bool ok = true;
   for (const auto& child : node.files) {
     if (child->type == NodeTypes::file) {
-      if (child->IsExcludedOnAllPlatforms(config)) continue;
-      std::string shown = child->GetFullFilePath(false, false);
-      if (auto bad = FindCharacterMakeCannotExpress(child->name))
-        ok = RefuseMakeFileName(log, shown, *bad);
-      else if (auto badPath = FindCharacterMakeCannotExpress(child->path()))
-        ok = RefuseMakeFileName(log, shown, *badPath);
+      // Names make cannot carry are rare: the exclusion is looked at only for them.
+      if (!WhyNotExpressible(*child) || child->IsExcludedOnAllPlatforms(config)) continue;
+      if (auto why = WhyNotExpressible(*child))
+        ok = RefuseMakeName(log, "file name", child->GetFullFilePath(false, false), *why,
+                            "rename the file to build it");
     } else if (!CheckFileNamesForMake(*child, config, log)) {
       ok = false;
     }
@@ -238,7 +247,7 @@ void PrintResourceArchiveCommands(const ProjectNode& folder, std::string& f,
     }
     TwoStrings cond = child.GetExclusionCondition(config);
     if (!open) {
-      f += "\t" + cond.first + "$(VAK) aw$(VAKFLAGS) $(" + std::string(varName) + ")";
+      f += "\t" + cond.first + "$(VAK) aw$(VAKFLAGS) $(call quote_path,$(" + std::string(varName) + "))";
       open = true;
       count = 0;
       openerSuffix = cond.second;
@@ -360,7 +369,7 @@ void PrintMakefileObjectRules(const ProjectNode& node, std::string& f, const Pro
     f += "$(OBJ)" + Escaped(ObjectStem(nameCollisions, node.name)) + "$(O): " + source + "\n";
   }
   if (isRc) {
-    f += "\t$(WINDRES) $(WINDRES_FLAGS) $< $(call quote_path,$@)\n";
+    f += "\t$(WINDRES) $(WINDRES_FLAGS) $(call quote_path,$<) $(call quote_path,$@)\n";
   } else {
     // C++ sources get the C flags too (architecture, include folders, options).
     f += IsCxxSource(ext) ? "\t$(CXX) $(CFLAGS) $(CXXFLAGS)" : "\t$(CC) $(CFLAGS)";
@@ -376,6 +385,23 @@ void PrintMakefileObjectRules(const ProjectNode& node, std::string& f, const Pro
 }
 
 // ---- single-file targets ----------------------------------------------------------
+
+namespace {
+
+// A goal on make's command line: an argument with '=' would assign a
+// variable and one starting with '-' would be an option.
+void AddGoal(std::vector<std::string>& targets, std::string goal, LogSink* log) {
+  if (goal.find('=') != std::string::npos) {
+    LogBuildMessage(log, "error: " + goal +
+                             " cannot be compiled on its own: make reads a command-line argument with '=' as "
+                             "a variable assignment; build the project instead\n");
+    return;
+  }
+  if (!goal.empty() && goal[0] == '-') goal.insert(0, "./");
+  targets.push_back(std::move(goal));
+}
+
+}  // namespace
 
 void AppendMakeTargets(const ProjectNode& node, const ProjectConfig* config,
                        const NameCollisionMap& nameCollisions, std::string_view objectsDir,
@@ -414,16 +440,14 @@ void AppendMakeTargets(const ProjectNode& node, const ProjectConfig* config,
     auto it = nameCollisions.find(targetName);
     if (it != nameCollisions.end() && it->second.IsExtensionColliding(ext)) target += "." + ext;
     target += "." + objExt;
-    targets.push_back(std::move(target));
+    AddGoal(targets, std::move(target), log);
     return;
   }
   if (node.type == NodeTypes::project && node.ContainsFilesWithExtension(kVxSourceExtension, config)) {
     const Project* project = node.project();
     std::string module(project ? project->moduleName : std::string());
     std::string base = std::string(objectsDir) + "/" + std::string(FileBaseName(module)) + ".main";
-    targets.push_back(base + ".vx");
-    targets.push_back(base + ".c");
-    targets.push_back(base + "." + objExt);
+    for (const std::string& ext : {std::string("vx"), std::string("c"), objExt}) AddGoal(targets, base + "." + ext, log);
     return;
   }
   ForEachVisitedChild(node, config, [&](const ProjectNode& child) {

@@ -60,8 +60,8 @@ std::string MakeModuleName(const ProjectNode& file);
 std::string MakeModulePath(const ProjectNode& file);
 
 // Checks every file that the makefile would name: names make cannot express
-// (';', ':', '%', control characters) are refused, each with a build-log
-// error. Returns true when all can be written.
+// (WhyMakeCannotExpress) are refused, each with a build-log error naming
+// the file and the reason. Returns true when all can be written.
 bool CheckFileNamesForMake(const ProjectNode& node, const ProjectConfig* config, LogSink* log);
 
 // Appends the entries of `type` for the files at and below `node` to

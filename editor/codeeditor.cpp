@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -25,6 +26,8 @@
 #include "editor/editorrules.h"
 #include "editor/designer/designer.h"
 #include "editor/formeditor.h"
+#include "editor/gotoline.h"
+#include "editor/searchbar.h"
 #include "editor/vxlexer.h"
 #include "runtime/sys/atomicfile.h"
 #include "vx/compilerlibrary.h"
@@ -168,6 +171,8 @@ void CodeEditor::CreateMenus() {
     else
       connect(a, &QAction::triggered, editBox, [this] { editBox->selectAll(true); });
   }
+  editMenu->addSeparator();
+  CreateSearchItems();
   editMenu->addSeparator();
   clearTrailingSpacesItem = editMenu->addAction(tr("Clear &trailing spaces"));
   clearTrailingSpacesItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
@@ -519,9 +524,13 @@ void CodeEditor::UpdateMarginSize() {
 
 void CodeEditor::LayoutChildren() {
   if (!margin) return;
-  margin->setGeometry(0, 0, marginWidth_, height());
+  // The find bar, when open, takes the bottom; the margin and text the rest.
+  const int barHeight = searchBar && !searchBar->isHidden() ? std::min(height(), searchBar->sizeHint().height()) : 0;
+  const int textHeight = height() - barHeight;
+  margin->setGeometry(0, 0, marginWidth_, textHeight);
   margin->setVisible(marginWidth_ > 0);
-  editBox->setGeometry(marginWidth_, 0, std::max(0, width() - marginWidth_), height());
+  editBox->setGeometry(marginWidth_, 0, std::max(0, width() - marginWidth_), textHeight);
+  if (barHeight) searchBar->setGeometry(0, textHeight, width(), barHeight);
   margin->update();
 }
 
@@ -599,6 +608,26 @@ void CodeEditor::OnHScroll() {
 
 // ------------------------------------------------------------------ commands
 
+std::optional<std::string> CodeEditor::DocumentText() const {
+  const QByteArray bytes = editBox->Bytes();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool CodeEditor::ReplaceTextRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+                                   std::string_view text) {
+  const auto length = static_cast<std::size_t>(editBox->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  for (const auto& [start, size] : ranges)
+    if (start > length || size > length - start) return false;
+  if (ranges.empty()) return false;
+  const QByteArray replacement(text.data(), static_cast<qsizetype>(text.size()));
+  // From the end, so that the earlier ranges keep their offsets; one undo step.
+  editBox->beginUndoAction();
+  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
+    editBox->ReplaceRange(static_cast<int>(r->first), static_cast<int>(r->first + r->second), replacement);
+  editBox->endUndoAction();
+  return true;
+}
+
 void CodeEditor::ClearTrailingSpaces() {
   editBox->beginUndoAction();
   const int lineCount = editBox->lines();
@@ -626,6 +655,87 @@ void CodeEditor::MenuToggleBreakpoint() {
   host_->ToggleBreakpoint(fileName_, editBox->lineNumber() + 1);
   margin->update();
   update();
+}
+
+// ------------------------------------------------------- find, replace, go to
+
+void CodeEditor::CreateSearchItems() {
+  struct {
+    QAction** item;
+    const char* text;
+    QKeyCombination key;
+    void (CodeEditor::*command)();
+  } items[] = {{&findItem, "&Find...", Qt::CTRL | Qt::Key_F, &CodeEditor::MenuFind},
+               {&findNextItem, "Find &Next", QKeyCombination(Qt::Key_F3), nullptr},
+               {&findPreviousItem, "Find Pr&evious", Qt::SHIFT | Qt::Key_F3, nullptr},
+               {&replaceItem, "&Replace...", Qt::CTRL | Qt::Key_H, &CodeEditor::MenuReplace},
+               {&goToLineItem, "&Go To Line...", Qt::CTRL | Qt::Key_G, &CodeEditor::MenuGoToLine}};
+  for (const auto& item : items) {
+    QAction* a = editMenu->addAction(tr(item.text));
+    a->setShortcut(QKeySequence(item.key));
+    // The keys work in the text and in the find bar.
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+    *item.item = a;
+    if (item.command) connect(a, &QAction::triggered, this, item.command);
+  }
+  connect(findNextItem, &QAction::triggered, this, [this] { MenuFindNext(true); });
+  connect(findPreviousItem, &QAction::triggered, this, [this] { MenuFindNext(false); });
+}
+
+SearchBar& CodeEditor::EnsureSearchBar() {
+  if (!searchBar) {
+    searchBar = new SearchBar(*editBox, this);
+    connect(searchBar, &SearchBar::shownOrHidden, this, [this] { LayoutChildren(); });
+  }
+  return *searchBar;
+}
+
+void CodeEditor::MenuFind() { EnsureSearchBar().Open(false); }
+
+void CodeEditor::MenuReplace() { EnsureSearchBar().Open(true); }
+
+void CodeEditor::MenuFindNext(bool forward) {
+  SearchBar& bar = EnsureSearchBar();
+  if (bar.findText().isEmpty()) {
+    bar.Open(bar.replacing());
+    return;
+  }
+  if (bar.isHidden()) {
+    // Searching again shows what is searched for.
+    bar.show();
+    LayoutChildren();
+    bar.Highlight();
+  }
+  bar.FindNext(forward);
+}
+
+void CodeEditor::MenuGoToLine() {
+  // The dialog runs its own event loop: not inside the menu's or key's signal.
+  QTimer::singleShot(0, this, [this] { RunGoToLine(); });
+}
+
+void CodeEditor::RunGoToLine() {
+  QPointer<CodeEditor> self(this);
+  QWidget* parent = host_->dialogParent() ? host_->dialogParent() : this;
+  auto* dialog = new GoToLineDialog(editBox->lines(), editBox->lineNumber() + 1, parent);
+  QPointer<GoToLineDialog> guard(dialog);
+  const int result = dialog->exec();
+  if (!guard) return;  // it went with its parent
+  const int line = dialog->line();
+  delete dialog;
+  if (!self || result != QDialog::Accepted) return;
+  editBox->GoToPosition(line - 1, 0);
+  // The text takes the keys again, in a window that has them.
+  editBox->activateWindow();
+  editBox->setFocus(Qt::OtherFocusReason);
+}
+
+void CodeEditor::ToggleBreakpointAtLine(int line) {
+  // As Toggle Breakpoint, whose item is disabled while toggling is unavailable.
+  if (!host_->HasProjectView() || fileName_.empty() || host_->isBreakpointTogglingUnavailable()) return;
+  host_->ToggleBreakpoint(fileName_, line);
+  margin->update();
 }
 
 bool CodeEditor::MenuFileSave() {

@@ -43,6 +43,7 @@ class BackgroundParse;
 class EditBox;
 class EditorMargin;
 class FormEditor;
+class SearchBar;
 
 // What changed on disk (the monitor reports modifications).
 enum class FileChange : int { created = 1, deleted = 2, modified = 4 };
@@ -103,6 +104,15 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void ClearTrailingSpaces();
   void MenuRunToCursor(int id);
   void MenuToggleBreakpoint();
+  // A click in the margin's mark column: the breakpoint of 1-based `line`.
+  void ToggleBreakpointAtLine(int line);
+  // Find and Replace open the find bar below the text; Find Next and
+  // Previous search again for its text (opening it when there is none yet).
+  // Go To Line asks for a line once the command that chose it is over.
+  void MenuFind();
+  void MenuReplace();
+  void MenuFindNext(bool forward);
+  void MenuGoToLine();
   // Save: Save As for a document without a file. Both report a failure and keep the document modified.
   bool MenuFileSave();
   bool MenuFileSaveAs();
@@ -131,6 +141,9 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void* Defines() override { return parse_ ? parse_->defines : nullptr; }
   void* Imports() override { return parse_ ? parse_->imports : nullptr; }
   void* DesignerHandle() override;
+  std::optional<std::string> DocumentText() const override;
+  bool ReplaceTextRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+                         std::string_view text) override;
 
   // -------------------------------------------------------- CodeEditorIface
   std::string fileName() const override { return fileName_; }
@@ -223,6 +236,13 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   QAction* fileSaveItem = nullptr;
   QAction* fileSaveAsItem = nullptr;
   QAction* clearTrailingSpacesItem = nullptr;
+  QAction* findItem = nullptr;
+  QAction* findNextItem = nullptr;
+  QAction* findPreviousItem = nullptr;
+  QAction* replaceItem = nullptr;
+  QAction* goToLineItem = nullptr;
+  // Made when first wanted.
+  SearchBar* searchBar = nullptr;
   std::array<QAction*, 4> runToCursorItems{};
   QAction* toggleBreakpointItem = nullptr;
 
@@ -249,6 +269,9 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void ParseCode(const std::string* text);
   void ResetChunks(int size);
   void CreateMenus();
+  void CreateSearchItems();
+  SearchBar& EnsureSearchBar();
+  void RunGoToLine();
   void CreateCompletionWindows();
   void OnTextModified(int position, int type, const char* text, int length, int linesAdded);
   void ProcessPendingTyping();

@@ -1,5 +1,8 @@
 #include "editor/editbox.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -21,6 +24,9 @@ EditBox::EditBox(QWidget* parent) : QsciScintilla(parent) {
   SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
   SendScintilla(SCI_SETSCROLLWIDTH, 1);
   SendScintilla(SCI_SETENDATLASTLINE, 1);
+  // Redo answers the key Linux desktops use as well as Scintilla's own Ctrl+Y.
+  if (QsciCommand* redo = standardCommands()->find(QsciCommand::Redo))
+    redo->setAlternateKey((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined());
 }
 
 int EditBox::lineNumber() const {
@@ -88,6 +94,13 @@ void EditBox::paste() {
   pasting_ = false;
 }
 
+void EditBox::EditAsPaste(const std::function<void()>& edit) {
+  const bool was = pasting_;
+  pasting_ = true;
+  edit();
+  pasting_ = was;
+}
+
 int EditBox::CurrentPos() const {
   return static_cast<int>(const_cast<EditBox*>(this)->SendScintilla(SCI_GETCURRENTPOS));
 }
@@ -110,8 +123,31 @@ void EditBox::ReplaceRange(int start, int end, const QByteArray& text) {
   SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.constData());
 }
 
+void EditBox::BreakUndoGroupBefore(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers mods = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  const QString text = event.text();
+  Typed now = Typed::none;
+  if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
+    now = Typed::lineBreak;
+  } else if (mods == Qt::NoModifier && text.size() == 1 && text[0].isPrint()) {
+    now = text[0].isLetterOrNumber() || text[0] == u'_' ? Typed::word : Typed::other;
+  } else if (event.key() == Qt::Key_Shift || event.key() == Qt::Key_Control || event.key() == Qt::Key_Alt ||
+             event.key() == Qt::Key_Meta || event.key() == Qt::Key_AltGr) {
+    return;  // a modifier alone changes nothing
+  }
+  // A new word, or a line break, begins a new step. An empty undo action
+  // is how Scintilla is told not to join the next insertion to the last one.
+  const bool newStep = now == Typed::lineBreak || (now == Typed::word && lastTyped_ != Typed::word);
+  if (newStep && !isReadOnly()) {
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_ENDUNDOACTION);
+  }
+  lastTyped_ = now;
+}
+
 void EditBox::keyPressEvent(QKeyEvent* event) {
   if (keyFilter && keyFilter(event)) return;
+  BreakUndoGroupBefore(*event);
   const bool paste = event->matches(QKeySequence::Paste) ||
                      (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier);
   if (paste) pasting_ = true;

@@ -1,6 +1,7 @@
 // The editor's text box: QScintilla with the few extra faces the editor
 // uses (0-based caret line, line count, pixel scroll, the text's line
-// height, byte-exact text) and a report when the overwrite mode toggles.
+// height, byte-exact text), a report when the overwrite mode toggles, and
+// typing that undoes a word or a line at a time.
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
@@ -48,6 +49,9 @@ class EditBox : public QsciScintilla {
   // True while a paste's text goes in.
   bool pasting() const { return pasting_; }
   void paste() override;
+  // Runs `edit` as a paste: the typing handlers leave what it inserts alone
+  // (a replacement by Find and Replace is no typing).
+  void EditAsPaste(const std::function<void()>& edit);
   // Byte-based caret and positions (the compiler library counts bytes).
   int CurrentPos() const;
   int LineOf(int pos) const;
@@ -58,6 +62,11 @@ class EditBox : public QsciScintilla {
   void ReplaceRange(int start, int end, const QByteArray& text);
   bool useTab() const { return indentationsUseTabs(); }
 
+  // Typing is taken back a word at a time: a word with the blanks and
+  // punctuation after it is one undo step, and a line break starts the next.
+  // Scintilla would otherwise join a whole burst of typing into one step.
+  void BreakUndoGroupBefore(const QKeyEvent& event);
+
  signals:
   void OverwriteToggled(bool overwrite);
 
@@ -65,6 +74,9 @@ class EditBox : public QsciScintilla {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // What the last typed character was, for the undo steps.
+  enum class Typed { none, word, other, lineBreak };
+  Typed lastTyped_ = Typed::none;
   bool lastOverwrite_ = false;
   bool pasting_ = false;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QPixmap>
 
 #include <array>
@@ -77,7 +78,7 @@ struct EditorOptions {
   bool showLineNumbers = false;
   bool useFreeCaret = false;
   bool caretFollowsScrolling = false;
-  QFont font{"Courier New", 10};
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   // The active colour scheme; null: the built-in first scheme.
   std::shared_ptr<const IDEColorScheme> colorScheme;
 };

@@ -1,5 +1,6 @@
 #include "editor/editormargin.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -30,6 +31,22 @@ bool DrawMarginIcon(QPainter& surface, const QPixmap& bitmap, int line, int line
   surface.drawPixmap(0, MarginIconY(line, lineHeight, scrollY, bitmap.height()), bitmap);
   return true;
 }
+
+void EditorMargin::mousePressEvent(QMouseEvent* event) {
+  // Only a coloured file has the mark column.
+  const int x = static_cast<int>(event->position().x());
+  if (event->button() != Qt::LeftButton || !editor_.syntaxHighlighting() || x < 0 || x >= markColumnWidth) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  EditBox& box = *editor_.editBox;
+  const int line = MarginLineAt(static_cast<int>(event->position().y()), box.lineHeight(), box.scrollY());
+  if (line < 1 || line > box.numLines() || event->position().y() >= box.clientHeight()) return;
+  editor_.ToggleBreakpointAtLine(line);
+  event->accept();
+}
+
+void EditorMargin::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
 void EditorMargin::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -46,6 +46,18 @@ const char* PlatformText(Platform p) { return p == Platform::unknown ? "" : vard
 
 }  // namespace
 
+DirKeyword MatchDirKeyword(std::string_view name) {
+  static constexpr std::pair<std::string_view, DirKeyword> keywords[] = {
+      {"Config", DirKeyword::config},         {"Module", DirKeyword::module},
+      {"Project", DirKeyword::project},       {"Platform", DirKeyword::platform},
+      {"Compiler", DirKeyword::compiler},     {"Debug_Suffix", DirKeyword::debugSuffix},
+      {"Compiler_Suffix", DirKeyword::compilerSuffix}};
+  if (name.empty()) return DirKeyword::none;
+  for (const auto& [keyword, value] : keywords)
+    if (IsLeadingPartOf(name, keyword)) return value;
+  return DirKeyword::none;
+}
+
 bool DirExpression::Evaluate(std::optional<std::string_view> expression, const DirExpressionInputs& in) {
   std::string_view text = expression ? *expression : std::string_view();
   if (text.empty()) {
@@ -64,18 +76,21 @@ bool DirExpression::Evaluate(std::optional<std::string_view> expression, const D
   const int bitDepth = in.bitDepth == 32 || in.bitDepth == 64 ? in.bitDepth : 0;
 
   auto keywordValue = [&](std::string_view name) -> std::optional<std::string> {
-    if (IsLeadingPartOf(name, "Config")) return CamelCase(configName);
-    if (IsLeadingPartOf(name, "Module")) return in.moduleName;
-    if (IsLeadingPartOf(name, "Project")) return in.moduleName;
-    if (IsLeadingPartOf(name, "Platform")) return CamelCase(platformName);
-    if (IsLeadingPartOf(name, "Compiler")) return CompilerNameForMake(compilerName);
-    if (IsLeadingPartOf(name, "Debug_Suffix")) return std::string();
-    if (IsLeadingPartOf(name, "Compiler_Suffix")) {
-      std::string s;
-      if (!compilerName.empty() && !vardo::sys::EqualsNoCase(compilerName, "default")) s = "." + CompilerNameForMake(compilerName);
-      if (bitDepth == 32) s += ".x32";
-      else if (bitDepth == 64) s += ".x64";
-      return s;
+    switch (MatchDirKeyword(name)) {
+      case DirKeyword::config: return CamelCase(configName);
+      case DirKeyword::module:
+      case DirKeyword::project: return in.moduleName;
+      case DirKeyword::platform: return CamelCase(platformName);
+      case DirKeyword::compiler: return CompilerNameForMake(compilerName);
+      case DirKeyword::debugSuffix: return std::string();
+      case DirKeyword::compilerSuffix: {
+        std::string s;
+        if (!compilerName.empty() && !vardo::sys::EqualsNoCase(compilerName, "default")) s = "." + CompilerNameForMake(compilerName);
+        if (bitDepth == 32) s += ".x32";
+        else if (bitDepth == 64) s += ".x64";
+        return s;
+      }
+      case DirKeyword::none: break;
     }
     return std::nullopt;
   };

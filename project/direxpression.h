@@ -35,6 +35,12 @@ struct DirExpressionInputs {
   const IDESettings* settings = nullptr;
 };
 
+// The keywords an expression's references are matched against, in matching
+// order. A reference is a keyword when its name is, ignoring case, the
+// keyword or a leading part of it ("conf" is the configuration).
+enum class DirKeyword { none, config, module, project, platform, compiler, debugSuffix, compilerSuffix };
+DirKeyword MatchDirKeyword(std::string_view name);
+
 class DirExpression {
  public:
   DirExpressionType type = DirExpressionType::unknown;

@@ -476,6 +476,16 @@ void ProjectNode::FixupLoadedTree(const std::string& pathBuffer) {
   }
 }
 
+void ProjectNode::DropUnnamedFileEntries(std::vector<std::string>& dropped) {
+  std::erase_if(files, [&](const std::unique_ptr<ProjectNode>& child) {
+    if (child->kind != ProjectNodeType::file || !child->name.empty()) return false;
+    const std::string& folder = child->path();
+    dropped.push_back(!child->hasPath() ? std::string() : folder == "/" ? folder : folder + "/");
+    return true;
+  });
+  for (auto& child : files) child->DropUnnamedFileEntries(dropped);
+}
+
 void ProjectNode::RenameConfig(std::string_view oldName, std::string_view newName) {
   for (auto& child : files)
     if (child->configurations() || !child->files.empty()) child->RenameConfig(oldName, newName);

@@ -158,6 +158,9 @@ class ProjectNode {
   // paths the file did not give. `pathBuffer` is the folder path of this
   // node's direct children.
   void FixupLoadedTree(const std::string& pathBuffer = std::string());
+  // Takes out the file entries below that name no file ("", "/", "a/"),
+  // appending each entry's text to `dropped`.
+  void DropUnnamedFileEntries(std::vector<std::string>& dropped);
 
   void RenameConfig(std::string_view oldName, std::string_view newName);
   void DeleteConfig(std::string_view configName);

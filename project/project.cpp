@@ -190,9 +190,18 @@ void Project::ModifiedAllConfigs(bool makefile, bool compiling, bool linking, bo
 }
 
 std::optional<std::string> Project::GetAbsoluteFromRelativePath(std::string_view relativePath,
-                                                                std::string_view /*objectFileExt*/) {
-  // The reverse look-up from an intermediate file comes with the build system.
+                                                                std::string_view objectFileExt,
+                                                                ObjectFileLocator* locator) {
   const ProjectNode* node = rootNode_->FindByRelativePath(relativePath, false);
+  if (!node && locator) {
+    const std::string extension = sys::GetExtension(relativePath);
+    const bool objectFile = !objectFileExt.empty() && extension == objectFileExt;
+    if (objectFile || IntermediateFileTypeFromExtension(extension) != IntermediateFileType::none) {
+      const ProjectHost* host = GetProjectHost();
+      node = locator->FindNodeByIntermediateFile(*this, relativePath, objectFileExt, host ? host->BitDepth() : 0,
+                                                 nullptr);
+    }
+  }
   if (!node) return std::nullopt;
   return sys::MakeSlashPath(sys::PathCat(node->root()->path(), relativePath));
 }
@@ -306,8 +315,9 @@ std::unique_ptr<DirExpression> Project::GetObjDirExpression(const CompilerConfig
                                                             const IDESettings* settings) const {
   auto expression = std::make_unique<DirExpression>();
   expression->type = DirExpressionType::intermediateObjectsDir;
-  expression->Evaluate(GetRawObjectsDirectory(config, settings),
-                       InputsFor(*this, compiler, config, bitDepth, settings));
+  if (!expression->Evaluate(GetRawObjectsDirectory(config, settings),
+                            InputsFor(*this, compiler, config, bitDepth, settings)))
+    return nullptr;
   return expression;
 }
 
@@ -316,8 +326,9 @@ std::unique_ptr<DirExpression> Project::GetTargetDirExpression(const CompilerCon
                                                                const IDESettings* settings) const {
   auto expression = std::make_unique<DirExpression>();
   expression->type = DirExpressionType::targetDir;
-  expression->Evaluate(GetRawTargetDirectory(config, settings),
-                       InputsFor(*this, compiler, config, bitDepth, settings));
+  if (!expression->Evaluate(GetRawTargetDirectory(config, settings),
+                            InputsFor(*this, compiler, config, bitDepth, settings)))
+    return nullptr;
   return expression;
 }
 

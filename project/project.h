@@ -30,6 +30,19 @@ inline constexpr const char* WorkspaceExtension = "vws";
 // Name of the resources node.
 inline constexpr const char* resourcesNodeName = "Resources";
 
+// Finds the source node of an intermediate file (the build system knows
+// the names; the model only asks).
+class ObjectFileLocator {
+ public:
+  virtual ~ObjectFileLocator() = default;
+  // The node of `project` whose intermediate file is `filePath` (an object
+  // file when its extension is `objectFileExt`); null when none. `fullPath`,
+  // when given, receives the intermediate file's full path.
+  virtual ProjectNode* FindNodeByIntermediateFile(Project& project, std::string_view filePath,
+                                                  std::string_view objectFileExt, int bitDepth,
+                                                  std::string* fullPath) = 0;
+};
+
 // The name of a configuration; "Common" (the project level) for none.
 std::string GetConfigName(const ProjectConfig* config);
 
@@ -88,6 +101,10 @@ class Project {
   // The project's directory (the top node's path).
   const std::string& projectDir() const { return rootNode_->path(); }
 
+  // What the reader corrected in the file (entries it left out), one line
+  // each, for the caller to show.
+  std::vector<std::string> loadWarnings;
+
   // The configuration and compiler of the current or last build.
   std::string buildConfigName;
   std::string buildCompilerName;
@@ -109,9 +126,12 @@ class Project {
   void MarkChanges(const ProjectNode& backup);
   void ModifiedAllConfigs(bool makefile, bool compiling, bool linking, bool mainFiles);
   // The project directory joined with a project-relative file path, when the
-  // project holds that file.
+  // project holds that file, or the file is an intermediate file (by its
+  // extension, `objectFileExt` for object files) of a source it holds, as
+  // `locator` finds it.
   std::optional<std::string> GetAbsoluteFromRelativePath(std::string_view relativePath,
-                                                         std::string_view objectFileExt = {});
+                                                         std::string_view objectFileExt = {},
+                                                         ObjectFileLocator* locator = nullptr);
 
   // Effective options: the configuration's value, else the project's, else a default.
   TargetTypes GetTargetType(const ProjectConfig* config) const;
@@ -135,7 +155,9 @@ class Project {
   // (the host's when null is passed and a host is set).
   std::string GetRawObjectsDirectory(const ProjectConfig* config, const IDESettings* settings = nullptr) const;
   std::string GetRawTargetDirectory(const ProjectConfig* config, const IDESettings* settings = nullptr) const;
-  // New evaluated expressions of the raw folders (the caller owns them).
+  // New evaluated expressions of the raw folders (the caller owns them);
+  // null when the evaluation is refused as too long, never an empty folder
+  // that would put the output into the project folder.
   std::unique_ptr<DirExpression> GetObjDirExpression(const CompilerConfig* compiler, const ProjectConfig* config,
                                                      int bitDepth, const IDESettings* settings = nullptr) const;
   std::unique_ptr<DirExpression> GetTargetDirExpression(const CompilerConfig* compiler,

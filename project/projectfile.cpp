@@ -4,7 +4,9 @@
 
 #include "runtime/com/notation.h"
 #include "runtime/sys/file.h"
+#include "runtime/sys/format.h"
 #include "runtime/sys/path.h"
+#include "runtime/sys/translate.h"
 
 namespace com = vardo::com;
 namespace sys = vardo::sys;
@@ -45,12 +47,22 @@ struct ProjectFileAccess {
   // and the resources node with what was read for it.
   static void FinishJsonRead(Project& project, std::string_view filePath) {
     project.setFilePath(sys::PathCatSlash(sys::MakeSlashPath(sys::GetWorkingDir()), filePath));
+    std::vector<std::string> dropped;
+    project.topNode().DropUnnamedFileEntries(dropped);
     project.topNode().FixupLoadedTree();
     ProjectNode& resources = project.EnsureResourcesNode(project.readResourcesPath_.value_or(std::string()));
     resources.files = std::move(project.readResources_);
     project.readResources_.clear();
     project.readResourcesPath_.reset();
+    resources.DropUnnamedFileEntries(dropped);
     resources.FixupLoadedTree(resources.path());
+    // An entry without a file name names nothing to build or open; it is
+    // left out (and so not written back), and the user is told.
+    for (const std::string& entry : dropped)
+      project.loadWarnings.push_back(sys::StringPrintf(
+          sys::GetTranslatedString("The project file %s lists a file entry without a file name (\"%s\"); it was left out.")
+              .c_str(),
+          project.filePath().c_str(), entry.c_str()));
   }
 };
 

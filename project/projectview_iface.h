@@ -68,6 +68,8 @@ class ProjectViewIface {
   virtual void SetModifiedDocument(bool modified) = 0;
   // Redraws the tree (after the active configuration changed).
   virtual void Redraw() = 0;
+  // Makes `node`'s row visible: the rows above it are expanded.
+  virtual void ExpandRowsToRoot(const ProjectNode& node) { (void)node; }
 };
 
 }  // namespace vide

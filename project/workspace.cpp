@@ -17,6 +17,7 @@
 #include "runtime/sys/path.h"
 #include "runtime/sys/translate.h"
 #include "runtime/sys/text.h"
+#include "settings/compilerconfig.h"
 
 namespace vide {
 
@@ -332,8 +333,14 @@ std::string Workspace::AddedProjectNameOf(std::string_view absoluteFilePath) con
 
 Project* Workspace::ResolveRelativePath(std::optional<std::string_view> projectName, std::string_view relativePath,
                                         std::string& absolutePath) const {
+  // An intermediate file (the C file of a Vx source, an object file) stands
+  // for its source; its names follow the active compiler.
+  std::string objectFileExt = objectDefaultFileExt;
+  if (env_.compilers)
+    if (auto compiler = env_.compilers->GetCompilerConfigByName(activeCompiler().value_or(std::string())))
+      objectFileExt = compiler->objectFileExt();
   auto tryProject = [&](Project& p) {
-    if (std::optional<std::string> full = p.GetAbsoluteFromRelativePath(relativePath)) {
+    if (std::optional<std::string> full = p.GetAbsoluteFromRelativePath(relativePath, objectFileExt, env_.objectFiles)) {
       absolutePath = *full;
       return true;
     }

@@ -37,18 +37,6 @@ const vardo::com::EnumInfo& EnumInfoOf(ValgrindLeakCheck);
 // "no", "summary", "yes", "full"; null for any other value.
 const char* ValgrindLeakCheckText(ValgrindLeakCheck value);
 
-// Finds the source node of an intermediate file (the build system knows
-// the names; the workspace only asks).
-class ObjectFileLocator {
- public:
-  virtual ~ObjectFileLocator() = default;
-  // The node of `project` whose intermediate file is `filePath`; null when
-  // none. `fullPath`, when given, receives the intermediate file's full path.
-  virtual ProjectNode* FindNodeByIntermediateFile(Project& project, std::string_view filePath,
-                                                  std::string_view objectFileExt, int bitDepth,
-                                                  std::string* fullPath) = 0;
-};
-
 // What a workspace runs with. Every part may be missing; what is given must
 // outlive the workspace (its destructor may still save and report).
 struct WorkspaceEnv {

@@ -1,6 +1,8 @@
 #include "project/workspacefile.h"
 
 #include <cmath>
+#include <filesystem>
+#include <set>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,12 @@ constexpr std::size_t maxLegacyLine = 65535;
 
 void ShowMessage(const WorkspaceEnv& env, const std::string& caption, const std::string& text) {
   if (env.host) env.host->ShowMessage(caption, text);
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+  return text;
 }
 
 }  // namespace
@@ -382,6 +390,7 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string
       rep.message = error;
       return nullptr;
     }
+    if (!project->loadWarnings.empty()) ShowMessage(env, Tr("Project file corrected"), JoinLines(project->loadWarnings));
     project->StartMonitoring();
     ws = std::make_unique<Workspace>(env);
     ws->setWorkspaceFile(filePath);
@@ -403,6 +412,7 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string
       return nullptr;
     }
     std::vector<std::string> notFound;
+    std::vector<std::string> corrections;
     if (LooksLikeLegacyWorkspace(*text)) {
       rep.legacy = true;
       ws = LoadLegacyWorkspaceFromText(*text, filePath, notFound, env);
@@ -420,23 +430,47 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string
       ws = std::move(read);
       ws->SetEnvironment(env);
       ws->setWorkspaceFile(filePath);
-      for (auto& entry : ws->addedProjects) {
-        if (!entry->path()) {
-          entry->unavailableReason = Tr("no path");
+      // What the reader corrects is said in one message at the end.
+      if (ws->bitDepth != 0 && ws->bitDepth != 32 && ws->bitDepth != 64) {
+        corrections.push_back(sys::StringPrintf(
+            Tr("The bit depth %d is not one of 0 (automatic), 32 and 64; automatic is used.").c_str(), ws->bitDepth));
+        ws->bitDepth = 0;
+        ws->modified = true;
+      }
+      std::set<std::string> loaded;  // one project file is loaded once, however it is named
+      for (auto it = ws->addedProjects.begin(); it != ws->addedProjects.end();) {
+        AddedProjectInfo& entry = **it;
+        if (!entry.path()) {
+          entry.unavailableReason = Tr("no path");
+          ++it;
           continue;
         }
-        std::string path = sys::PathCatSlash(ws->workspaceDir(), *entry->path());
+        std::string path = sys::PathCatSlash(ws->workspaceDir(), *entry.path());
         if (!sys::FileExists(path)) {
-          entry->unavailableReason = Tr("the project file does not exist");
+          entry.unavailableReason = Tr("the project file does not exist");
+          ++it;
+          continue;
+        }
+        std::error_code ec;
+        std::string identity = std::filesystem::weakly_canonical(path, ec).string();
+        if (ec || identity.empty()) identity = path;
+        if (!loaded.insert(identity).second) {
+          corrections.push_back(sys::StringPrintf(Tr("The project %s is listed more than once; it is loaded once.").c_str(),
+                                                  entry.path()->c_str()));
+          it = ws->addedProjects.erase(it);
+          ws->modified = true;
           continue;
         }
         std::string error;
         std::unique_ptr<Project> project = LoadProject(path, "", &error);
         if (!project) {
-          entry->unavailableReason = error.empty() ? Tr("the project file cannot be read") : error;
+          entry.unavailableReason = error.empty() ? Tr("the project file cannot be read") : error;
+          ++it;
           continue;
         }
-        ws->AddProject(std::move(project), entry.get()).StartMonitoring();
+        corrections.insert(corrections.end(), project->loadWarnings.begin(), project->loadWarnings.end());
+        ws->AddProject(std::move(project), &entry).StartMonitoring();
+        ++it;
       }
       for (auto& bp : ws->breakpoints) {
         bp->type = BreakpointType::user;
@@ -462,6 +496,8 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string
           !fromProjectFile.empty() ? std::string(fromProjectFile) : sys::ChangeExtension(ws->workspaceFile(), "vpj");
       std::string error;
       std::unique_ptr<Project> project = sys::FileExists(projectFile) ? LoadProject(projectFile, "", &error) : nullptr;
+      if (project)
+        corrections.insert(corrections.end(), project->loadWarnings.begin(), project->loadWarnings.end());
       if (!project) {
         rep.status = WorkspaceLoadReport::Status::noProject;
         rep.message = Tr("Workspace load file failed");
@@ -485,6 +521,7 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string
       MakeFilesNotFoundMessage(notFound, caption, text);
       ShowMessage(env, caption, text);
     }
+    if (!corrections.empty()) ShowMessage(env, Tr("Workspace file corrected"), JoinLines(corrections));
   }
 
   if (env.host) env.host->UpdateFileDialogsLocation(ws->workspaceDir(), false);

@@ -79,7 +79,8 @@ std::unique_ptr<WorkspaceBuildContext> ProjectView::MakeBuildContext() {
 
 void ProjectView::SetBuildState(BuildState state, bool debugMenus) {
   buildInProgress_ = state;
-  host_.UpdateBuildMenus();
+  // A command still running counts as building: its end refreshes the menus.
+  if (state != BuildState::none || running_ == 0) host_.UpdateBuildMenus();
   if (debugMenus) host_.UpdateDebugMenus();
   if (state == BuildState::none && running_ == 0) ResumePendingReloads();
 }
@@ -199,9 +200,10 @@ bool ProjectView::PerformBuild(Project& p, BuildType type, const CompilerConfig*
     clean(CleanType::clean);
   } else {
     if (type == BuildType::relink || config->linkerModified) clean(CleanType::cleanTarget);
-    if (config->mainFileModified) {
-      const std::string objDir =
-          sys::PathCat(p.projectDir(), p.GetObjDirExpression(compiler, config, bitDepth, settings)->dir());
+    // A refused objects folder has no files to delete; the build says why.
+    auto objExpr = config->mainFileModified ? p.GetObjDirExpression(compiler, config, bitDepth, settings) : nullptr;
+    if (objExpr) {
+      const std::string objDir = sys::PathCat(p.projectDir(), objExpr->dir());
       const std::string objExt = compiler ? compiler->objectFileExt() : std::string("o");
       for (IntermediateFileType t : {IntermediateFileType::vx, IntermediateFileType::c, IntermediateFileType::o}) {
         const std::string file = sys::PathCat(objDir, MainModuleFileName(p.moduleName, t, objExt));

@@ -124,7 +124,9 @@ std::optional<std::string> ProjectView::ResolveNamedFile(const std::string& file
     if (!node) continue;
     std::shared_ptr<CompilerConfig> compiler;
     if (const CompilerConfigs* list = host_.compilers()) compiler = list->GetCompilerConfigByName(p->buildCompilerName);
-    const std::string objDir = p->GetObjDirExpression(compiler.get(), config, BitDepth(), host_.ideSettings())->dir();
+    auto objExpr = p->GetObjDirExpression(compiler.get(), config, BitDepth(), host_.ideSettings());
+    if (!objExpr) continue;
+    const std::string objDir = objExpr->dir();
     NameCollisionMap& map = NameCollisions(*p, config);
     return sys::PathCat(sys::PathCat(p->projectDir(), objDir),
                         ComposeIntermediateFileName(*node, map, type, dotMain,

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +16,7 @@
 #include "buildsystem/driver/buildlog.h"
 #include "project/project.h"
 #include "project/workspace.h"
+#include "projectview/nodeicons.h"
 #include "runtime/sys/path.h"
 #include "settings/colorscheme.h"
 
@@ -38,20 +39,24 @@ bool IsStandardTopFolder(const std::string& name) {
   return n == "notes" || n == "sources" || n == "src" || n == "tools";
 }
 
-QIcon IconFor(NodeIcons icon) {
-  QStyle* style = QApplication::style();
-  switch (icon) {
-    case NodeIcons::folder: return style->standardIcon(QStyle::SP_DirClosedIcon);
-    case NodeIcons::openFolder: return style->standardIcon(QStyle::SP_DirOpenIcon);
-    case NodeIcons::vpjFile:
-    case NodeIcons::vwsFile: return style->standardIcon(QStyle::SP_DirHomeIcon);
-    default: return style->standardIcon(QStyle::SP_FileIcon);
-  }
-}
+// Every row of a kind holds the kind's one shared icon.
+const QIcon& IconFor(NodeIcons icon) { return NodeIcon(icon); }
 
 bool IsFolderNode(const ProjectNode& node) {
   return node.type == NodeTypes::folder || node.type == NodeTypes::folderOpen;
 }
+
+// The project's top node and its standard folders start expanded.
+bool StartsExpanded(const ProjectNode& node) {
+  return !node.parent || (node.parent->owner && IsStandardTopFolder(node.name));
+}
+
+// Rows made before the window shows (a small tree is whole at once), and per
+// later GUI turn: each batch costs a few milliseconds.
+constexpr int kFirstRows = 2000;
+constexpr int kRowsPerTurn = 2000;
+
+bool holdBackgroundFill = false;
 
 }  // namespace
 
@@ -73,7 +78,16 @@ ProjectView::ProjectView(ProjectViewHost& host, QWidget* parent)
   layout->addWidget(fileList_);
   ApplyColors();
   connect(fileList_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* row) { NotifyCollapse(row, true); });
-  connect(fileList_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* row) { NotifyCollapse(row, false); });
+  connect(fileList_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* row) {
+    ProjectNode* node = NodeOf(row);
+    if (node && pendingRows_.count(node)) FillRows(*node);
+    ScheduleFill();
+    NotifyCollapse(row, false);
+  });
+  fillTimer_ = new QTimer(this);
+  fillTimer_->setSingleShot(true);
+  fillTimer_->setInterval(0);
+  connect(fillTimer_, &QTimer::timeout, this, [this] { FillSome(kRowsPerTurn); });
   fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(fileList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QTreeWidgetItem* row = fileList_->itemAt(at);
@@ -93,6 +107,9 @@ ProjectView::~ProjectView() {
   DebugStop();
   host_.DestroyTemporaryProjectDir();
   if (workspace_) {
+    fillTimer_->stop();
+    pendingRows_.clear();
+    fillQueue_.clear();
     rows_.clear();
     fileList_->clear();
     workspace_.reset();
@@ -111,7 +128,9 @@ void ProjectView::setWorkspace(std::unique_ptr<vide::Workspace> w) {
   workspace_ = std::move(w);
   if (workspace_) {
     fileDialogFolder_ = resourceFileDialogFolder_ = workspace_->workspaceDir();
-    for (auto& p : workspace_->projects) AddNode(p->topNode(), nullptr);
+    // Every project's row, then the first rows of all of them together.
+    for (auto& p : workspace_->projects) fileList_->addTopLevelItem(MakeRow(p->topNode()));
+    FillSome(kFirstRows);
     host_.SetStatusText(Tr("Generating Makefile & Dependencies..."));
     for (auto& p : workspace_->projects) p->ModifiedAllConfigs(true, false, false, false);
     host_.SetStatusText(Tr("Initializing Debugger"));
@@ -136,58 +155,109 @@ void ProjectView::SetRowIcon(QTreeWidgetItem* row, NodeIcons icon) {
   row->setIcon(0, IconFor(icon));
 }
 
-void ProjectView::AddNode(ProjectNode& node, QTreeWidgetItem* parentRow) {
-  auto* row = parentRow ? new QTreeWidgetItem(parentRow) : new QTreeWidgetItem(fileList_);
+QTreeWidgetItem* ProjectView::MakeRow(ProjectNode& node) {
+  auto* row = new QTreeWidgetItem;
   row->setData(0, nodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
   rows_[&node] = row;
+  if (!node.files.empty()) {
+    // Its children's rows come later; the expand control shows already.
+    row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    pendingRows_.insert(&node);
+    fillQueue_.push_back(&node);
+  } else if (IsFolderNode(node)) {
+    node.icon = NodeIcons::openFolder;
+  }
   row->setIcon(0, IconFor(node.icon));
   UpdateRowText(node);
-  if (!node.files.empty()) {
-    const bool expanded = !node.parent || (node.parent->owner && IsStandardTopFolder(node.name));
-    for (auto& child : node.files) AddNode(*child, row);
+  return row;
+}
+
+void ProjectView::FillRows(ProjectNode& node) {
+  if (!pendingRows_.erase(&node)) return;
+  QTreeWidgetItem* row = RowOf(node);
+  QList<QTreeWidgetItem*> children;
+  children.reserve(static_cast<qsizetype>(node.files.size()));
+  for (auto& child : node.files) children.append(MakeRow(*child));
+  // Folders that start expanded are filled next, in their order.
+  for (auto it = node.files.rbegin(); it != node.files.rend(); ++it)
+    if (StartsExpanded(**it) && pendingRows_.count(it->get())) fillQueue_.push_front(it->get());
+  // One insertion for all of them: the view lays the rows out once.
+  row->insertChildren(row->childCount(), children);
+  row->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  if (StartsExpanded(node)) {
     // Qt sends the expand notification, which shows the open folder.
-    row->setExpanded(expanded);
-    if (expanded && IsFolderNode(node)) SetRowIcon(row, NodeIcons::openFolder);
-  } else if (IsFolderNode(node)) {
-    SetRowIcon(row, NodeIcons::openFolder);
+    row->setExpanded(true);
+    if (IsFolderNode(node)) SetRowIcon(row, NodeIcons::openFolder);
   }
 }
 
+void ProjectView::FillSome(int rows) {
+  while (rows > 0 && !fillQueue_.empty()) {
+    ProjectNode* node = fillQueue_.front();
+    fillQueue_.pop_front();
+    if (!pendingRows_.count(node)) continue;
+    rows -= static_cast<int>(node->files.size());
+    FillRows(*node);
+  }
+  if (pendingRows_.empty()) fillQueue_.clear();
+  ScheduleFill();
+}
+
+void ProjectView::ScheduleFill() {
+  if (!fillQueue_.empty() && !holdBackgroundFill && !fillTimer_->isActive()) fillTimer_->start();
+}
+
+void ProjectView::FinishFilling() {
+  while (!pendingRows_.empty()) FillSome(kRowsPerTurn);
+}
+
+void ProjectView::HoldBackgroundFill(bool hold) { holdBackgroundFill = hold; }
+
+QTreeWidgetItem* ProjectView::EnsureRow(const ProjectNode& node) {
+  if (QTreeWidgetItem* row = RowOf(node)) return row;
+  if (!node.parent || !EnsureRow(*node.parent)) return nullptr;
+  FillRows(*node.parent);
+  return RowOf(node);
+}
+
+void ProjectView::AddNode(ProjectNode& node, QTreeWidgetItem* parentRow) {
+  QTreeWidgetItem* row = MakeRow(node);
+  if (parentRow) parentRow->addChild(row);
+  else fileList_->addTopLevelItem(row);
+  FillSome(kFirstRows);
+}
+
 void ProjectView::AddNode(ProjectNode& node) {
+  QTreeWidgetItem* parentRow = node.parent ? RowOf(*node.parent) : nullptr;
+  if (node.parent && (!parentRow || pendingRows_.count(node.parent))) {
+    return;  // the fill makes the row with its parent's other children
+  }
+  // The row goes to its place in the model's order: a project's among the
+  // workspace's projects, a node's among its siblings that have rows.
+  int index = 0;
   if (!node.parent) {
-    // A project's top node: its row goes back to the project's place.
-    AddNode(node, nullptr);
-    if (workspace_) {
-      int index = 0;
+    if (workspace_)
       for (auto& p : workspace_->projects) {
         if (&p->topNode() == &node) break;
         ++index;
       }
-      QTreeWidgetItem* row = RowOf(node);
-      const bool expanded = row->isExpanded();
-      fileList_->takeTopLevelItem(fileList_->indexOfTopLevelItem(row));
-      fileList_->insertTopLevelItem(std::min(index, fileList_->topLevelItemCount()), row);
-      row->setExpanded(expanded);
-    }
-    return;
-  }
-  QTreeWidgetItem* parentRow = RowOf(*node.parent);
-  AddNode(node, parentRow);
-  if (parentRow) {
-    // Keep the model's order among the siblings.
-    QTreeWidgetItem* row = RowOf(node);
-    int index = 0;
+    index = std::min(index, fileList_->topLevelItemCount());
+  } else {
     for (auto& sibling : node.parent->files) {
       if (sibling.get() == &node) break;
       if (RowOf(*sibling)) ++index;
     }
-    parentRow->removeChild(row);
-    parentRow->insertChild(index, row);
   }
+  QTreeWidgetItem* row = MakeRow(node);
+  if (parentRow) parentRow->insertChild(index, row);
+  else fileList_->insertTopLevelItem(index, row);
+  if (pendingRows_.count(&node)) fillQueue_.push_front(&node);  // before what was waiting
+  FillSome(kFirstRows);
 }
 
 void ProjectView::DeleteRows(ProjectNode& node) {
   for (auto& child : node.files) DeleteRows(*child);
+  pendingRows_.erase(&node);
   auto it = rows_.find(&node);
   if (it == rows_.end()) return;
   QTreeWidgetItem* row = it->second;
@@ -279,7 +349,7 @@ bool ProjectView::BrowseFolder(MenuItem, unsigned) {
 }
 
 void ProjectView::ExpandRowsToRoot(const ProjectNode& node) {
-  QTreeWidgetItem* row = RowOf(node);
+  QTreeWidgetItem* row = EnsureRow(node);
   for (QTreeWidgetItem* up = row ? row->parent() : nullptr; up; up = up->parent()) up->setExpanded(true);
   if (row) fileList_->scrollToItem(row);
 }

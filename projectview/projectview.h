@@ -21,9 +21,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "buildsystem/driver/driver.h"
@@ -33,6 +35,7 @@
 #include "projectview/viewhost.h"
 #include "shell/services.h"
 
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -94,8 +97,17 @@ class ProjectView : public QWidget,
   // The selected rows' nodes, in selection order.
   std::vector<ProjectNode*> SelectedNodes() const;
   void SelectAdjacentProject(bool next);
-  // Expands the rows above `node` so that its row can be seen.
-  void ExpandRowsToRoot(const ProjectNode& node);
+  // Expands the rows above `node` so that its row can be seen (made first
+  // when the tree has not reached it yet).
+  void ExpandRowsToRoot(const ProjectNode& node) override;
+  // A large tree fills in batches between GUI turns; folders the user opens
+  // and rows a command needs are made at once. True while rows are missing.
+  bool Filling() const { return !pendingRows_.empty(); }
+  // Makes every missing row now.
+  void FinishFilling();
+  // Held, the tree makes only the rows it is asked for (opened folders,
+  // revealed rows), so a filling tree can be looked at as it is.
+  static void HoldBackgroundFill(bool hold);
   // A folder row collapsed or expanded: the folder icon follows.
   bool NotifyCollapse(QTreeWidgetItem* row, bool collapsed);
   // Keys on the tree; false when the key was consumed.
@@ -272,6 +284,18 @@ class ProjectView : public QWidget,
   void UpdateRowText(const ProjectNode& node);
   void SetRowIcon(QTreeWidgetItem* row, NodeIcons icon);
   void DeleteRows(ProjectNode& node);
+  // A row for `node`, not yet in the tree; a node with children is left
+  // pending, its children's rows to be made by FillRows.
+  QTreeWidgetItem* MakeRow(ProjectNode& node);
+  // The rows of a pending node's children, put under its row at once.
+  void FillRows(ProjectNode& node);
+  // Fills pending nodes until about `rows` rows were made; the rest goes on
+  // at the next GUI turn.
+  void FillSome(int rows);
+  // The next batch at the next GUI turn, unless held or nothing is left.
+  void ScheduleFill();
+  // The row of a live node, making the rows on its way down first.
+  QTreeWidgetItem* EnsureRow(const ProjectNode& node);
   // The view holds a modified document and `project`'s top node is marked modified.
   void MarkProjectModified(Project& project);
   void MakeCurrentRow(const ProjectNode& node);
@@ -313,7 +337,10 @@ class ProjectView : public QWidget,
   struct Running {
     explicit Running(ProjectView& v) : view(v) { ++view.running_; }
     ~Running() {
-      if (--view.running_ == 0) view.ResumePendingReloads();
+      if (--view.running_ != 0) return;
+      // The command counted as building until now: the menus learn that it ended.
+      view.host_.UpdateBuildMenus();
+      view.ResumePendingReloads();
     }
     ProjectView& view;
   };
@@ -332,6 +359,11 @@ class ProjectView : public QWidget,
   QTreeWidget* fileList_ = nullptr;
   std::unique_ptr<vide::Workspace> workspace_;
   std::unordered_map<const ProjectNode*, QTreeWidgetItem*> rows_;
+  // Nodes whose rows exist but whose children's rows do not yet, and the
+  // order they are filled in (entries no longer pending are skipped).
+  std::unordered_set<const ProjectNode*> pendingRows_;
+  std::deque<ProjectNode*> fillQueue_;
+  QTimer* fillTimer_ = nullptr;
   std::unique_ptr<BuildPump> pump_;
   QPointer<QMenu> popupMenu_;
   pdialogs::ProjectSettings* projectSettingsDialog_ = nullptr;

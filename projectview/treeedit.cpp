@@ -439,7 +439,7 @@ void ProjectView::MarkProjectModified(Project& p) {
 }
 
 void ProjectView::MakeCurrentRow(const ProjectNode& node) {
-  if (QTreeWidgetItem* row = RowOf(node)) {
+  if (QTreeWidgetItem* row = EnsureRow(node)) {
     fileList_->clearSelection();
     row->setSelected(true);
     fileList_->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
@@ -530,7 +530,11 @@ void ProjectView::ImportFolder(ProjectNode& node) {
   const std::optional<std::string> chosen = host_.ChooseFolderToImport(start);
   if (!chosen || chosen->empty()) return;
   ImportFolderFSI walker(*this, node);
-  walker.Iterate(*chosen);
+  if (!walker.Iterate(*chosen) && !walker.unreadableFolders().empty()) {
+    std::string text = Tr("These folders could not be read; their content was not imported:") + "\n";
+    for (const std::string& folder : walker.unreadableFolders()) text += "\n" + folder;
+    host_.prompter().Ask(Tr("Import Folder"), text, PromptButtons::ok);
+  }
 }
 
 void ProjectView::AddFiles(bool resources) {

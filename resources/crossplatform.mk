@@ -14,7 +14,8 @@ HOST_PLATFORM := win32
 WINDOWS_HOST := defined
 HOST_ARCH := $(if $(PROCESSOR_ARCHITEW6432),$(PROCESSOR_ARCHITEW6432),$(PROCESSOR_ARCHITECTURE))
 else
-_UNAME := $(shell uname -s 2>/dev/null)
+# make names the system it was built for; uname runs only for a make that does not
+_UNAME := $(if $(MAKE_HOST),$(if $(findstring darwin,$(MAKE_HOST)),Darwin,$(if $(findstring freebsd,$(MAKE_HOST)),FreeBSD,$(MAKE_HOST))),$(shell uname -s 2>/dev/null))
 ifeq ($(_UNAME),Darwin)
 HOST_PLATFORM := apple
 OSX_HOST := defined
@@ -26,7 +27,8 @@ else
 HOST_PLATFORM := linux
 LINUX_HOST := defined
 endif
-HOST_ARCH := $(shell uname -p 2>/dev/null)
+# Asked for once, when first used: a build that needs no answer starts no program.
+HOST_ARCH = $(eval HOST_ARCH := $(call _as_text,$(shell uname -p 2>/dev/null)))$(HOST_ARCH)
 endif
 
 # TARGET DETECTION
@@ -118,9 +120,11 @@ COMPILER_SUFFIX = $(if $(filter-out default,$(COMPILER)),.$(COMPILER),)$(ARCH_SU
 # STRING TOOLS
 
 empty :=
-esc := $(shell printf '\177')
+# the byte 0x7F (DEL), written as it is, so that no shell is started for it
+esc := 
 space := $(empty) $(empty)
 comma := ,
+equals := =
 lparen := (
 rparen := )
 quote := "
@@ -133,6 +137,9 @@ define newline
 
 endef
 
+# a program's answer as the text of an assignment made with $(eval ...),
+# which would otherwise read its '$' as references and its '#' as a comment
+_as_text = $(subst $(hash),\$(hash),$(subst $$,$$$$,$(1)))
 # spaces -> backslash-space
 escspace = $(subst $(space),\$(space),$(1))
 # spaces and backslash-spaces -> esc (one word per name)
@@ -152,10 +159,13 @@ hs_escape = $(subst $(esc),\$(space),$(1))
 hs_process = $(call shwspace,$(call $(1),$(call hidspace,$(2))))
 # one shell word: spaces shown, single quotes for the shell
 shell_word = '$(subst $(squote),$(squote)\$(squote)$(squote),$(1))'
+# a relative name that starts with '-' or '@' gets "./": no tool takes it
+# for an option or (gcc, ar, ld) for a file of options
+_no_option = $(if $(filter -% @%,$(call hidspace,$(1))),./$(1),$(1))
 # the whole list as one shell word
 hs_quote_all = $(call shell_word,$(call unescp_all,$(1)))
 # every name of the list as its own shell word
-hs_quote_each = $(foreach w,$(call hs_hide_escaped,$(1)),$(call shell_word,$(call hs_unhide,$(w))))
+hs_quote_each = $(foreach w,$(call hs_hide_escaped,$(1)),$(call shell_word,$(call _no_option,$(call hs_unhide,$(w)))))
 
 fp_unquote = $(subst $(quote),,$(1))
 fp_opt_quotes = $(if $(findstring $(space),$(1)),$(quote)$(1)$(quote),$(1))
@@ -168,13 +178,15 @@ hs_ls_file = $(filter-out $(call hs_ls_dir,$(1)),$(call hs_ls,$(1)))
 hs_crossloop = $(foreach i,$(call hs_hide_escaped,$(1)),$(call $(2),$(call hs_unhide,$(i)))$(newline))
 
 # PATHS
-# Arguments of quote_path are make text (backslash-space for a space) or
-# automatic variables; the result is one shell word.
+# Arguments of quote_path and quote_text are make text (backslash-space for
+# a space) or automatic variables; the result is one shell word. quote_path
+# is for file names the tools are given, quote_text for other words.
 
 psep := /
 sys_path = $(1)
-quote_path = $(call shell_word,$(call unescp_all,$(1)))
-sys_path_list = $(foreach p,$(call hs_hide_escaped,$(1)),$(call shell_word,$(call hs_unhide,$(p))))
+quote_text = $(call shell_word,$(call unescp_all,$(1)))
+quote_path = $(call shell_word,$(call _no_option,$(call unescp_all,$(1))))
+sys_path_list = $(foreach p,$(call hs_hide_escaped,$(1)),$(call shell_word,$(call _no_option,$(call hs_unhide,$(p)))))
 
 # DEFAULT PREFIXES AND EXTENSIONS (the .cf file overrides them)
 
@@ -193,7 +205,6 @@ LP = $(if $(WINDOWS_TARGET),$(if $(STATIC_LIBRARY_TARGET),lib,),lib)
 HOST_E := $(if $(WINDOWS_HOST),.exe,)
 HOST_SO := $(if $(WINDOWS_HOST),.dll,$(if $(OSX_HOST),.dylib,.so))
 HOST_LP = $(if $(WINDOWS_HOST),$(if $(STATIC_LIBRARY_TARGET),lib,),lib)
-.SUFFIXES: .c .vx .sym .imp .bowl $(O) $(A)
 VER = $(if $(LINUX_TARGET),$(if $(LINUX_HOST),$(if $(VERSION),.$(VERSION),),),)
 
 # TOOL PREFIXES
@@ -219,21 +230,29 @@ mkdir = $(_Q)mkdir -p $(call hs_quote_each,$(1))
 hs_unsafe_crossloop = $(foreach i,$(call hs_hide_escaped,$(1)),$(call $(2),$(call hs_unhide,$(i)))$(newline))
 
 # Recursive deletion never removes the folder being built in, one of its
-# ancestors, the home folder or the root, whatever the makefile names.
+# ancestors, the home folder, the root or a folder that holds a file of the
+# project's tree (the makefile lists their folders in PROJECT_DIRS), whatever
+# the makefile names. A folder that is a symbolic link goes as a link, never
+# what it points to: the name loses its trailing slashes, which would make
+# rm follow the link.
 # (compared with their spaces hidden, so that abspath sees one word each)
 _abs_dir = $(call hidspace,$(patsubst %/,%,$(abspath $(call hidspace,$(1)))))
 _cur_dir = $(call hidspace,$(abspath $(call hidspace,$(CURDIR))))
 _home_dir = $(if $(HOME),$(call hidspace,$(abspath $(call hidspace,$(HOME)))),)
+_tree_dirs = $(foreach d,$(call hs_hide_escaped,$(PROJECT_DIRS)),$(patsubst %/,%,$(abspath $(d))))
 _unsafe_dir = $(or $(if $(call _abs_dir,$(1)),,root),$(filter $(call _abs_dir,$(1)),$(_home_dir) $(_cur_dir)),$(filter $(call _abs_dir,$(1))/%,$(_cur_dir)/))
+_holds_project_files = $(filter $(call _abs_dir,$(1)) $(call _abs_dir,$(1))/%,$(_tree_dirs))
 _refuse_dir = printf '%s\n' $(call shell_word,error: refusing to delete the folder $(call unescp_all,$(1)) (it is the project folder$(comma) one of its parents$(comma) the home folder or the root)) >&2; exit 1
-rmr = $(if $(strip $(1)),$(if $(call _unsafe_dir,$(1)),@$(_refuse_dir),$(_Q)rm -rf $(call hs_quote_each,$(1))),)
-rmdir = $(if $(strip $(1)),$(if $(call _unsafe_dir,$(1)),@$(_refuse_dir),$(_Q)rm -rf $(call hs_quote_each,$(1))),)
+_refuse_tree_dir = printf '%s\n' $(call shell_word,error: refusing to delete the folder $(call unescp_all,$(1)) (it holds files of the project)) >&2; exit 1
+_no_slash = $(if $(filter %/,$(1)),$(call _no_slash,$(patsubst %/,%,$(1))),$(1))
+rmr = $(if $(strip $(1)),$(if $(call _unsafe_dir,$(1)),@$(_refuse_dir),$(if $(call _holds_project_files,$(1)),@$(_refuse_tree_dir),$(_Q)rm -rf -- $(call hs_quote_each,$(call _no_slash,$(1))))),)
+rmdir = $(call rmr,$(1))
 
 # addtolistfile: appends the names of the list $(1) to the list file $(2),
 # one per line, escaped for gcc's @file syntax (backslash before blanks,
 # quotes and backslashes). Nothing for an empty list.
 _atfile_escape = $(subst $(esc),\$(space),$(subst $(quote),\$(quote),$(subst $(squote),\$(squote),$(subst \,\\,$(1)))))
-addtolistfile = $(if $(strip $(1)),@printf '%s\n' $(foreach w,$(call hs_hide_escaped,$(1)),$(call shell_word,$(call _atfile_escape,$(w)))) >> $(call quote_path,$(2)),)
+addtolistfile = $(if $(strip $(1)),@printf '%s\n' $(foreach w,$(call hs_hide_escaped,$(1)),$(call shell_word,$(call _atfile_escape,$(call _no_option,$(w))))) >> $(call quote_path,$(2)),)
 
 # LISTS AND VERSIONS
 
@@ -253,8 +272,12 @@ lv_first = $(firstword $(foreach d,$(1),$(call lv_version,$(d))))
 locationversion = $(call lv_first,$(call reverselist,$(call dirlistfromlocation,$(1))))
 
 ifndef REPOSITORY_VER
-_GIT_VER := $(shell git rev-parse --is-inside-work-tree >/dev/null 2>&1 && git describe --tags --always --dirty=" (dirty)" 2>/dev/null)
-REPOSITORY_VER := $(if $(_GIT_VER),$(_GIT_VER),$(if $(call locationversion,$(CURDIR)),$(call locationversion,$(CURDIR)),unknown))
+# A tag name is someone else's text: quotes and backslashes would end the C
+# string it becomes (the flag itself is one shell word).
+# Found once, when a compile first needs it: an up-to-date build runs no git.
+_GIT_VER = $(subst $(quote),,$(subst $(backslash),,$(shell git rev-parse --is-inside-work-tree >/dev/null 2>&1 && git describe --tags --always --dirty=" (dirty)" 2>/dev/null)))
+_REPOSITORY_VER = $(if $(_GIT_VER),$(_GIT_VER),$(if $(call locationversion,$(CURDIR)),$(call locationversion,$(CURDIR)),unknown))
+REPOSITORY_VER = $(eval REPOSITORY_VER := $(call _as_text,$(_REPOSITORY_VER)))$(REPOSITORY_VER)
 endif
 
 # TARGET OPTIONS (deferred: the target type may be set after this file)
@@ -263,7 +286,7 @@ VXSLIBOPT = $(if $(STATIC_LIBRARY_TARGET),-staticlib,$(if $(SHARED_LIBRARY_TARGE
 FVISIBILITY = $(if $(WINDOWS_TARGET),,-fvisibility=hidden)
 FPIC = $(if $(WINDOWS_TARGET),,-fPIC)
 EXECUTABLE = $(if $(WINDOWS_TARGET),$(if $(EXECUTABLE_TARGET),$(CONSOLE),),)
-INSTALLNAME = $(if $(OSX_TARGET),$(if $(SHARED_LIBRARY_TARGET),-install_name $(LP)$(MODULE)$(SO),),)
+INSTALLNAME = $(if $(OSX_TARGET),$(if $(SHARED_LIBRARY_TARGET),-install_name $(call quote_text,$(LP)$(MODULE)$(SO)),),)
 SHAREDLIB = $(if $(SHARED_LIBRARY_TARGET),$(if $(OSX_TARGET),-dynamiclib -single_module -multiply_defined suppress,-shared),)
 LINKOPT =
 STRIPOPT = $(if $(OSX_TARGET),$(if $(SHARED_LIBRARY_TARGET),-x,),$(if $(STATIC_LIBRARY_TARGET),--strip-unneeded,--strip-all))
@@ -272,7 +295,7 @@ SODESTDIR = $(if $(WINDOWS_TARGET),bin/,lib/)
 
 # LIBRARIES
 
-_L = $(if $(filter $(1),$(EXCLUDED_LIBS)),,-l$(1))
+_L = $(if $(filter $(1),$(EXCLUDED_LIBS)),,$(call quote_text,-l$(1)))
 
 # OPTIONAL FLAGS
 

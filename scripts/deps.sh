@@ -7,7 +7,7 @@ packages=(
   libqscintilla2-qt6-dev nlohmann-json3-dev libassimp-dev libqt6opengl6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   make gcc g++ gdb valgrind ccache distcc
-  xvfb xauth libqt6svg6 python3
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 libqt6svg6 qt6-translations-l10n python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -16,6 +16,9 @@ namespace vide {
 
 inline constexpr const char* settingsDir = "VardoIDE";
 inline constexpr const char* ideSettingsName = "VardoIDE";
+// The code editor's face until the user chooses one: the system's
+// fixed-pitch face (fontconfig's alias).
+inline constexpr const char* defaultCodeEditorFont = "monospace";
 inline constexpr const char* defaultObjDirExpression = "obj/$(CONFIG).$(PLATFORM)$(COMPILER_SUFFIX)$(DEBUG_SUFFIX)";
 
 enum class GlobalSettingsChange : int { none = 0, editorSettings = 1, projectOptions = 2, compilerSettings = 3 };
@@ -116,7 +119,7 @@ class IDESettings {
 
   OptText defaultCompiler_;
   OptText language_;
-  OptText codeEditorFont_ = std::string("Courier New");
+  OptText codeEditorFont_ = std::string(defaultCodeEditorFont);
   std::optional<ColorSchemeList> colorSchemes_;
   OptText activeColorScheme_;
 #undef VIDE_S1_PROPERTY

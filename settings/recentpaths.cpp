@@ -19,9 +19,28 @@ void RecentPaths::Add(std::string path) {
 void RecentPaths::AddRecent(std::string_view path) {
   std::string copy(path);
   std::replace(copy.begin(), copy.end(), '\\', '/');
-  std::erase(paths_, copy);
+  pending_.push_back({true, copy});
+  AddRecentUnrecorded(std::move(copy));
+}
+
+void RecentPaths::AddRecentUnrecorded(std::string path) {
+  std::erase(paths_, path);
   while (paths_.size() > MaxRecent - 1) paths_.pop_back();
-  paths_.insert(paths_.begin(), std::move(copy));
+  paths_.insert(paths_.begin(), std::move(path));
+}
+
+bool RecentPaths::RemoveUnrecorded(std::string_view path) { return std::erase(paths_, std::string(path)) > 0; }
+
+void RecentPaths::Apply(const std::vector<Change>& changes) {
+  for (const Change& c : changes) {
+    if (c.add) AddRecentUnrecorded(c.path);
+    else RemoveUnrecorded(c.path);
+  }
+}
+
+void RecentPaths::ReplacePaths(std::vector<std::string> paths) {
+  paths_ = std::move(paths);
+  Apply(pending_);
 }
 
 void RecentPaths::ReplaceChar(char from, char to) {
@@ -29,7 +48,8 @@ void RecentPaths::ReplaceChar(char from, char to) {
 }
 
 bool RecentPaths::Remove(std::string_view path) {
-  return std::erase(paths_, std::string(path)) > 0;
+  pending_.push_back({false, std::string(path)});
+  return RemoveUnrecorded(path);
 }
 
 nlohmann::ordered_json RecentToJson(const RecentPaths& list) {

@@ -21,6 +21,15 @@ class RecentPaths {
  public:
   virtual ~RecentPaths() = default;
 
+  // What this instance did to the list since it was last written: the file
+  // shared with other instances gets these applied to what it holds then,
+  // so that no instance's entries are lost to another's older copy.
+  struct Change {
+    bool add = true;  // AddRecent; else Remove
+    std::string path;
+    bool operator==(const Change&) const = default;
+  };
+
   // Appends `path` (filling a list from a file): an earlier equal entry goes.
   void Add(std::string path);
   // Puts `path` at the top; the list never holds more than MaxRecent entries.
@@ -28,6 +37,15 @@ class RecentPaths {
   void ReplaceChar(char from, char to);
   // Removes every entry equal to `path`; true when one went.
   bool Remove(std::string_view path);
+
+  // The changes not yet written, oldest first.
+  const std::vector<Change>& pendingChanges() const { return pending_; }
+  void ClearPendingChanges() { pending_.clear(); }
+  // Applies changes without recording them (what the file gets).
+  void Apply(const std::vector<Change>& changes);
+  // The entries become `paths` (another instance's list), with this list's
+  // pending changes applied again on top.
+  void ReplacePaths(std::vector<std::string> paths);
 
   void Free() { paths_.clear(); }
   std::size_t size() const { return paths_.size(); }
@@ -39,7 +57,11 @@ class RecentPaths {
   std::vector<std::string>& pathsRef() { return paths_; }
 
  private:
+  void AddRecentUnrecorded(std::string path);
+  bool RemoveUnrecorded(std::string_view path);
+
   std::vector<std::string> paths_;
+  std::vector<Change> pending_;
 };
 
 class RecentFiles : public RecentPaths {};

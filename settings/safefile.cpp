@@ -1,6 +1,5 @@
 #include "settings/safefile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -51,18 +50,79 @@ int OpenLockFile(const std::string& folder, bool mayCreate) {
   return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-// Temporary files of this target left behind by a writer that died. Only
-// called under the folder's exclusive lock, when no other writer is busy.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
-  const std::string legacy = name + ".tmp";
-  const std::string prefix = "." + name + ".tmp-";
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string_view n(e->d_name);
-      if (n == legacy || n.starts_with(prefix)) unlink(vardo::sys::PathCat(folder, n).c_str());
-    }
-    closedir(d);
+// The older writers' fixed temporary of this target. Only called under the
+// folder's exclusive lock, when no other writer is busy; the atomic writer
+// takes care of its own temporaries.
+void RemoveOlderTemporary(const std::string& folder, const std::string& name) {
+  const std::string older = vardo::sys::PathCat(folder, name + ".tmp");
+  struct stat st;
+  if (lstat(older.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(older.c_str());
+}
+
+std::mutex observerMutex;
+std::function<void(const std::string&, const std::string&)>& Observer() {
+  static std::function<void(const std::string&, const std::string&)> observer;
+  return observer;
+}
+
+void Observe(const std::string& path, const std::string& text) {
+  std::lock_guard<std::mutex> lock(observerMutex);
+  if (Observer()) Observer()(path, text);
+}
+
+std::string SizeLimitText() { return std::to_string(settingsFileSizeLimit >> 20) + " MiB"; }
+
+// Opens `path` for reading without ever blocking (a FIFO would) and takes
+// only a regular file of at most the size limit. -1 with `refused`/`why` set
+// when it is something else; -1 alone when it cannot be opened (errno kept).
+int OpenRegularFile(const std::string& path, bool& refused, std::string& why) {
+  refused = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
   }
+  if (!S_ISREG(st.st_mode)) {
+    why = Tr("not a regular file");
+  } else if (static_cast<std::uint64_t>(st.st_size) > settingsFileSizeLimit) {
+    why = Tr("larger than ") + SizeLimitText();
+  } else {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+  }
+  refused = true;
+  ::close(fd);
+  return -1;
+}
+
+// Reads at most the size limit; a file that grew past it is refused.
+std::optional<std::string> ReadLimited(int fd, bool& refused) {
+  refused = false;
+  std::string data;
+  char buffer[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+    if (data.size() > settingsFileSizeLimit) {
+      refused = true;
+      return std::nullopt;
+    }
+  }
+  return data;
+}
+
+void RefusedMessage(const std::string& path, const std::string& why) {
+  SettingsMessage(Tr("warning: SafeFile::open: the file is refused (") + why + "): " + path);
 }
 
 }  // namespace
@@ -106,7 +166,15 @@ const std::string& SafeFile::tempPath() const {
   return writer_ ? writer_->tempPath() : none;
 }
 
-std::unique_ptr<SafeFile> SafeFile::open(std::string_view path, FileOpenMode mode) {
+void SetSettingsWriteObserver(std::function<void(const std::string& path, const std::string& text)> observer) {
+  std::lock_guard<std::mutex> lock(observerMutex);
+  Observer() = std::move(observer);
+}
+
+std::unique_ptr<SafeFile> SafeFile::open(std::string_view path, FileOpenMode mode, SafeFileFailure* failure) {
+  SafeFileFailure ignored;
+  SafeFileFailure& why = failure ? *failure : ignored;
+  why = SafeFileFailure::open;
   if (mode != FileOpenMode::read && mode != FileOpenMode::write) {
     SettingsMessage(Tr("warning: SafeFile::open: does not yet support FileOpenMode::") + FileOpenModeName(mode));
     return nullptr;
@@ -123,45 +191,89 @@ std::unique_ptr<SafeFile> SafeFile::open(std::string_view path, FileOpenMode mod
     f->lockFd_ = OpenLockFile(folder, false);
     if (f->lockFd_ >= 0 && !LockWithRetries(f->lockFd_, LOCK_SH)) {
       SettingsMessage(Tr("warning: SafeFile::open: unable to obtain shared lock on file for reading: ") + f->targetPath_);
+      why = SafeFileFailure::lock;
       return nullptr;
     }
-    f->fd_ = ::open(f->targetPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    bool refused = false;
+    std::string reason;
+    f->fd_ = OpenRegularFile(f->targetPath_, refused, reason);
+    if (refused) {
+      RefusedMessage(f->targetPath_, reason);
+      why = SafeFileFailure::refused;
+      return nullptr;
+    }
     if (f->fd_ < 0) {
       SettingsMessage(Tr("warning: SafeFile::open: unable to open file for reading: ") + f->targetPath_);
       return nullptr;
     }
+    why = SafeFileFailure::none;
     return f;
   }
 
+  // Only a regular file (or a link to one) is ever replaced: a FIFO or a
+  // device where the settings should be is the user's, not ours.
+  struct stat st;
+  if (::stat(f->targetPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    RefusedMessage(f->targetPath_, Tr("not a regular file"));
+    why = SafeFileFailure::refused;
+    return nullptr;
+  }
   f->lockFd_ = OpenLockFile(folder, true);
   if (f->lockFd_ < 0 || !LockWithRetries(f->lockFd_, LOCK_EX)) {
     SettingsMessage(Tr("warning: SafeFile::open: unable to obtain exclusive lock for writing: ") + f->targetPath_);
+    why = f->lockFd_ < 0 ? SafeFileFailure::open : SafeFileFailure::lock;
     return nullptr;
   }
-  RemoveStaleTemporaries(folder, vardo::sys::GetLastDirectory(path));
+  RemoveOlderTemporary(folder, vardo::sys::GetLastDirectory(path));
   f->writer_ = std::make_unique<vardo::sys::AtomicFileWriter>(path);
   if (!f->writer_->ok()) {
     SettingsMessage(Tr("warning: SafeFile::open: unable to open temporary file for writing: ") + f->targetPath_ +
                     " (" + f->writer_->error() + ")");
     return nullptr;
   }
+  why = SafeFileFailure::none;
   return f;
 }
 
-std::optional<std::string> SafeFile::ReadAll() {
+std::optional<std::string> SafeFile::ReadAll(bool* refused) {
+  if (refused) *refused = false;
   if (fd_ < 0) return std::nullopt;
-  std::string data;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
+  bool tooLarge = false;
+  std::optional<std::string> data = ReadLimited(fd_, tooLarge);
+  if (tooLarge) {
+    RefusedMessage(targetPath_, Tr("larger than ") + SizeLimitText());
+    if (refused) *refused = true;
   }
   return data;
+}
+
+SafeFile::Current SafeFile::ReadCurrent() const {
+  Current c;
+  int fd = OpenRegularFile(targetPath_, c.refused, c.why);
+  if (fd < 0) {
+    if (c.refused) {
+      c.exists = true;
+      RefusedMessage(targetPath_, c.why);
+    } else if (errno != ENOENT) {
+      c.exists = true;
+      c.readError = true;
+    }
+    return c;
+  }
+  c.exists = true;
+  bool tooLarge = false;
+  std::optional<std::string> text = ReadLimited(fd, tooLarge);
+  ::close(fd);
+  if (tooLarge) {
+    c.refused = true;
+    c.why = Tr("larger than ") + SizeLimitText();
+    RefusedMessage(targetPath_, c.why);
+  } else if (!text) {
+    c.readError = true;
+  } else {
+    c.text = std::move(*text);
+  }
+  return c;
 }
 
 bool SafeFile::Write(std::string_view data) { return writer_ && writer_->Write(data); }
@@ -177,9 +289,12 @@ bool SafeFile::sync() {
 SettingsResult ReadSettingsObject(std::string_view path, const vardo::com::ClassInfo& cls, void*& object) {
   struct stat st;
   if (::stat(std::string(path).c_str(), &st) != 0 && errno == ENOENT) return SettingsResult::fileNotFound;
-  std::unique_ptr<SafeFile> f = SafeFile::open(path, FileOpenMode::read);
-  if (!f) return SettingsResult::error;
-  std::optional<std::string> text = f->ReadAll();
+  SafeFileFailure failure = SafeFileFailure::none;
+  std::unique_ptr<SafeFile> f = SafeFile::open(path, FileOpenMode::read, &failure);
+  if (!f) return failure == SafeFileFailure::refused ? SettingsResult::refused : SettingsResult::error;
+  bool refused = false;
+  std::optional<std::string> text = f->ReadAll(&refused);
+  if (refused) return SettingsResult::refused;
   if (!text) {
     SettingsMessage(Tr("warning: SafeFile::open: unable to open file for reading: ") + std::string(path));
     return SettingsResult::error;
@@ -214,12 +329,57 @@ bool WriteSettingsObject(std::string_view path, const vardo::com::ClassInfo& cls
     SettingsMessage(Tr("error: could not safely open file for writing configuration: ") + std::string(path));
     return false;
   }
-  if (!f->Write(vardo::com::WriteVXONObject(cls, object, 0) + "\n")) {
+  const std::string text = vardo::com::WriteVXONObject(cls, object, 0) + "\n";
+  if (!f->Write(text)) {
     SettingsMessage(Tr("error: could not write configuration: ") + std::string(path));
     return false;
   }
   if (!f->sync()) return false;
   if (written) *written = GetFileSignature(path);
+  Observe(std::string(path), text);
+  return true;
+}
+
+bool WriteSettingsMerged(std::string_view path, MergedWrite& write) {
+  write.wrote = false;
+  write.written = {};
+  std::unique_ptr<SafeFile> f = SafeFile::open(path, FileOpenMode::write, &write.failure);
+  if (!f) {
+    SettingsMessage(Tr("error: could not safely open file for writing configuration: ") + std::string(path));
+    return false;
+  }
+  const SafeFile::Current current = f->ReadCurrent();
+  if (current.readError) {
+    SettingsMessage(Tr("error: could not read the file before writing it: ") + std::string(path));
+    write.failure = SafeFileFailure::open;
+    return false;
+  }
+  if (current.refused) {
+    write.failure = SafeFileFailure::refused;
+    return false;
+  }
+  bool refuse = false;
+  std::optional<std::string> text = write.merge(current, refuse);
+  if (refuse) {
+    write.failure = SafeFileFailure::refused;
+    return false;
+  }
+  if (!text) {
+    write.written = GetFileSignature(path);
+    return true;  // nothing to change
+  }
+  if (!f->Write(*text)) {
+    SettingsMessage(Tr("error: could not write configuration: ") + std::string(path));
+    write.failure = SafeFileFailure::open;
+    return false;
+  }
+  if (!f->sync()) {
+    write.failure = SafeFileFailure::open;
+    return false;
+  }
+  write.wrote = true;
+  write.written = GetFileSignature(path);
+  Observe(std::string(path), *text);
   return true;
 }
 

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
 
+#include "runtime/com/notation.h"
 #include "runtime/sys/environment.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/filemonitor.h"
@@ -30,6 +32,11 @@ constexpr const char* compilersFolderName = "compilerConfigs";
 constexpr const char* recentFilesName = "recentFiles.vxon";
 constexpr const char* recentWorkspacesName = "recentWorkspaces.vxon";
 constexpr const char* portableMarker = "/App/VardoSDK/bin/vardo-ide";
+// A write the lock refuses (each try already waits about 0.1 s) is tried
+// this often, with growing pauses; then once more after a while.
+constexpr int writeAttempts = 5;
+constexpr int retryPauseMs = 20;
+constexpr int retryLaterMs = 1000;
 
 std::string Tr(const char* text) { return vardo::sys::GetTranslatedString(text); }
 
@@ -68,7 +75,46 @@ SettingsLocations SettingsLocations::FromEnvironment() {
   for (const std::string& d : vardo::sys::SplitPathList(dirs && !dirs->empty() ? *dirs : "/etc/xdg"))
     if (vardo::sys::IsAbsolutePath(d)) l.globalDirs.push_back(d);
   l.executablePath = ReadLink("/proc/self/exe");
+  std::optional<std::string> runtime = vardo::sys::GetEnvironment("VARDO_RUNTIME_DIR");
+  l.runtimeFolder = runtime && vardo::sys::IsAbsolutePath(*runtime) ? *runtime : RuntimeFolderFor(l.executablePath);
   return l;
+}
+
+std::string SettingsLocations::RuntimeFolderFor(std::string_view executablePath) {
+  if (executablePath.empty()) return {};
+  const std::string bin = FolderOf(executablePath);
+  for (const std::string& candidate : {PathCatSlash(FolderOf(bin), "lib"), bin})
+    if (FileExists(PathCatSlash(candidate, runtimeLibraryFile)) & vardo::sys::isFile) return candidate;
+  return {};
+}
+
+void AddRuntimeFolders(CompilerConfigs& list, std::string_view runtimeFolder) {
+  CompilerConfigs::Item config = list.GetCompilerConfigByName(defaultCompilerName);
+  if (!config || !config->readOnly || config->nameText() != defaultCompilerName) return;
+  const std::string lib(runtimeFolder);
+  const bool haveLib = !lib.empty() && (FileExists(PathCatSlash(lib, runtimeLibraryFile)) & vardo::sys::isFile);
+  const std::string include = PathCatSlash(FolderOf(lib), "include");
+  const bool haveInclude = haveLib && (FileExists(PathCatSlash(include, runtimeHeaderFile)) & vardo::sys::isFile);
+  constexpr std::string_view rpath = "-rpath,";
+  // Another copy's folders (a moved or second installation) give way to ours.
+  auto otherLib = [&](std::string_view dir) {
+    return dir != lib && (FileExists(PathCatSlash(dir, runtimeLibraryFile)) & vardo::sys::isFile);
+  };
+  std::erase_if(config->libraryDirsRef(), otherLib);
+  std::erase_if(config->includeDirsRef(), [&](const std::string& dir) {
+    return dir != include && (FileExists(PathCatSlash(dir, runtimeHeaderFile)) & vardo::sys::isFile);
+  });
+  std::erase_if(config->linkerFlagsRef(), [&](const std::string& flag) {
+    return flag.starts_with(rpath) && otherLib(std::string_view(flag).substr(rpath.size()));
+  });
+  auto add = [](std::vector<std::string>& items, std::string item) {
+    if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(std::move(item));
+  };
+  if (haveLib) {
+    add(config->libraryDirsRef(), lib);
+    add(config->linkerFlagsRef(), std::string(rpath) + lib);
+  }
+  if (haveInclude) add(config->includeDirsRef(), include);
 }
 
 bool IsSafeConfigFileName(std::string_view name) {
@@ -160,6 +206,66 @@ std::string IDESettingsContainer::BuildConfigFilePath(FileClass cls, std::string
   return path;
 }
 
+// ------------------------------------------------------------- problems
+
+std::vector<std::string> IDESettingsContainer::TakeProblems() { return std::exchange(problems_, {}); }
+
+void IDESettingsContainer::ReportProblem(const std::string& text) {
+  if (onProblem) onProblem(text);
+  else problems_.push_back(text);
+}
+
+void IDESettingsContainer::ReportRefused(const std::string& path, const std::string& what) {
+  untouchable_.insert(path);
+  ReportProblem(what + " " + path + " " +
+                Tr("is not a regular file of a settings file's size: it was neither read nor overwritten."));
+}
+
+// Only called under the folder's lock, with a file known not to read.
+IDESettingsContainer::KeepAside IDESettingsContainer::MoveAsideLocked(const std::string& path,
+                                                                      const std::string& what) {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string kept = path + ".corrupt-" + stamp;
+  for (int n = 2; FileExists(kept); ++n) kept = path + ".corrupt-" + stamp + "-" + std::to_string(n);
+  if (vardo::sys::RenameFile(path, kept)) {
+    SettingsMessage(Tr("error: ") + what + Tr(" could not be read and was kept as ") + kept);
+    ReportProblem(what + " " + path + " " + Tr("could not be read. It was kept as") + " " + kept + " " +
+                  Tr("and a new one is written in its place."));
+    return KeepAside::kept;
+  }
+  untouchable_.insert(path);
+  SettingsMessage(Tr("error: ") + what + Tr(" could not be read and is left as it is: ") + path);
+  ReportProblem(what + " " + path + " " + Tr("could not be read and could not be moved aside; it is left as it is."));
+  return KeepAside::failed;
+}
+
+// Under the folder's lock, so that a good file another instance has just put
+// in its place is never the one moved.
+IDESettingsContainer::KeepAside IDESettingsContainer::KeepCorruptFile(const std::string& path,
+                                                                      const vardo::com::ClassInfo& cls,
+                                                                      const std::string& what) {
+  KeepAside result = KeepAside::failed;
+  MergedWrite w;
+  w.merge = [&](const SafeFile::Current& current, bool&) -> std::optional<std::string> {
+    if (!current.exists || vardo::com::GetObject(cls, current.text, vardo::com::Notation::vxon))
+      result = KeepAside::readable;  // gone or mended meanwhile: nothing to keep
+    else
+      result = MoveAsideLocked(path, what);
+    return std::nullopt;
+  };
+  if (!WriteSettingsMerged(path, w) && result != KeepAside::failed) result = KeepAside::failed;
+  if (result == KeepAside::failed && !untouchable_.count(path)) {
+    // the lock stayed busy: leave the file, and never write over it unread
+    untouchable_.insert(path);
+    ReportProblem(what + " " + path + " " + Tr("could not be read and could not be moved aside; it is left as it is."));
+  }
+  return result;
+}
+
 // ------------------------------------------------------------ compilers
 
 std::shared_ptr<CompilerConfig> IDESettingsContainer::ReadCompilerConfig(std::string_view path,
@@ -179,6 +285,10 @@ bool IDESettingsContainer::WriteCompilerConfig(const CompilerConfig& config) {
   std::string directory;
   const std::string path = BuildConfigFilePath(FileClass::compilerConfig, &directory, name);
   if (path.empty()) return false;
+  if (untouchable_.count(path)) {
+    SettingsMessage(Tr("error: the file is not overwritten: ") + path);
+    return false;
+  }
   if (IsDirectory(FolderOf(settingsFilePath_)) && !IsDirectory(directory)) {
     vardo::sys::MakeDir(directory);
     if (!IsDirectory(directory))
@@ -195,8 +305,14 @@ bool IDESettingsContainer::ReadFromDirectory(CompilerConfigs& list) {
   if (settingsFilePath_.empty() || directory.empty()) return false;
   std::map<std::string, std::shared_ptr<CompilerConfig>> byFile;
   for (vardo::sys::FileListing l(directory, "vxon"); l.Find();) {
-    if (!(l.stats().attribs & vardo::sys::isFile)) continue;
-    if (auto c = ReadCompilerConfig(l.path())) byFile[vardo::sys::StripExtension(l.name())] = std::move(c);
+    // Links are read through; what is not a regular file is refused with a reason.
+    if (l.stats().attribs & vardo::sys::isDirectory) continue;
+    SettingsResult r = SettingsResult::error;
+    if (auto c = ReadCompilerConfig(l.path(), &r)) byFile[vardo::sys::StripExtension(l.name())] = std::move(c);
+    else if (r == SettingsResult::notParsable)
+      KeepCorruptFile(l.path(), CompilerConfig::Class(), Tr("The compiler configuration file"));
+    else if (r == SettingsResult::refused)
+      ReportRefused(l.path(), Tr("The compiler configuration file"));
   }
   list.Free();
   loadedCompilerConfigs_ = &list;
@@ -210,6 +326,7 @@ bool IDESettingsContainer::ReadFromDirectory(CompilerConfigs& list) {
   if (auto it = byFile.find(defaultCompilerName); it != byFile.end()) take(it->first, it->second);
   for (const auto& [file, c] : byFile) take(file, c);
   list.FillMissingDefaults();
+  AddRuntimeFolders(list, locations_.runtimeFolder);
   if (onLoadCompilerConfigs) onLoadCompilerConfigs();
   return true;
 }
@@ -243,18 +360,37 @@ bool IDESettingsContainer::WriteToDirectory(const CompilerConfigs& list, const s
 
 // --------------------------------------------------------------- recents
 
+namespace {
+
+template <class Data>
+auto& ListOf(Data& data) {
+  if constexpr (std::is_same_v<Data, RecentFilesData>) return data.recentFiles;
+  else return data.recentWorkspaces;
+}
+
+template <class Data>
+const char* RecentListWhat() {
+  if constexpr (std::is_same_v<Data, RecentFilesData>) return "The recent files list";
+  else return "The recent workspaces list";
+}
+
+}  // namespace
+
 template <class List, class Data>
 void IDESettingsContainer::ReadAndMonitorImpl(const std::shared_ptr<List>& list, std::shared_ptr<List>& remembered,
                                               FileClass cls, const std::function<void()>& hook) {
   const std::string path = BuildConfigFilePath(cls);
   if (path.empty() || !list) return;
   std::unique_ptr<Data> data;
-  if (ReadSettingsObject(path, data) == SettingsResult::success) {
-    List& read = [&]() -> List& {
-      if constexpr (std::is_same_v<Data, RecentFilesData>) return data->recentFiles;
-      else return data->recentWorkspaces;
-    }();
-    if (!read.empty()) static_cast<RecentPaths&>(*list) = std::move(read);
+  const SettingsResult r = ReadSettingsObject(path, data);
+  if (r == SettingsResult::success) {
+    // What this instance changed and has not written yet stays on top.
+    List& read = ListOf(*data);
+    if (!read.empty()) list->ReplacePaths(read.paths());
+  } else if (r == SettingsResult::notParsable) {
+    KeepCorruptFile(path, Data::Class(), Tr(RecentListWhat<Data>()));
+  } else if (r == SettingsResult::refused) {
+    ReportRefused(path, Tr(RecentListWhat<Data>()));
   }
   // Remembered whatever the file held, so that a file written later by
   // another instance still reaches this list.
@@ -264,16 +400,48 @@ void IDESettingsContainer::ReadAndMonitorImpl(const std::shared_ptr<List>& list,
 }
 
 template <class List, class Data>
-bool IDESettingsContainer::WriteToFileImpl(const List& list, FileClass cls) {
+bool IDESettingsContainer::WriteToFileImpl(List& list, FileClass cls) {
   const std::string path = BuildConfigFilePath(cls);
   if (path.empty()) return false;
-  Data data;
-  if constexpr (std::is_same_v<Data, RecentFilesData>) data.recentFiles = list;
-  else data.recentWorkspaces = list;
+  if (untouchable_.count(path)) {
+    SettingsMessage(Tr("error: the file is not overwritten: ") + path);
+    return false;
+  }
   if (!vardo::sys::MakeDir(FolderOf(path))) return false;
-  FileSignature written;
-  if (!WriteSettingsObject(path, data, &written)) return false;
-  RecordOwnWrite(path, written);
+  std::vector<std::string> result;
+  MergedWrite w;
+  w.merge = [&](const SafeFile::Current& current, bool& refuse) -> std::optional<std::string> {
+    List out;
+    bool fromFile = false;
+    if (current.exists) {
+      if (auto read = vardo::com::GetObject<Data>(current.text, vardo::com::Notation::vxon)) {
+        out.ReplacePaths(ListOf(*read).paths());
+        out.Apply(list.pendingChanges());
+        fromFile = true;
+      } else if (MoveAsideLocked(path, Tr(RecentListWhat<Data>())) != KeepAside::kept) {
+        refuse = true;
+        return std::nullopt;
+      }
+    }
+    if (!fromFile) out.ReplacePaths(list.paths());  // no file (any more): ours is the whole list
+    result = out.paths();
+    if (fromFile && list.pendingChanges().empty()) return std::nullopt;
+    Data data;
+    ListOf(data).ReplacePaths(result);
+    return vardo::com::WriteVXONObject(data) + "\n";
+  };
+  bool ok = false;
+  for (int attempt = 0; attempt < writeAttempts; ++attempt) {
+    if ((ok = WriteSettingsMerged(path, w)) || w.failure != SafeFileFailure::lock) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMs * (attempt + 1)));
+  }
+  if (!ok) {
+    if (w.failure == SafeFileFailure::lock) ScheduleRetry();
+    return false;
+  }
+  RecordOwnWrite(path, w.written);
+  list.ClearPendingChanges();
+  list.ReplacePaths(std::move(result));
   return true;
 }
 
@@ -285,11 +453,32 @@ void IDESettingsContainer::ReadAndMonitor(const std::shared_ptr<RecentWorkspaces
   ReadAndMonitorImpl<RecentWorkspaces, RecentWorkspacesData>(list, loadedRecentProjects_,
                                                              FileClass::recentWorkspaces, onLoadRecentProjects);
 }
-bool IDESettingsContainer::WriteToFile(const RecentFiles& list) {
+bool IDESettingsContainer::WriteToFile(RecentFiles& list) {
   return WriteToFileImpl<RecentFiles, RecentFilesData>(list, FileClass::recentFiles);
 }
-bool IDESettingsContainer::WriteToFile(const RecentWorkspaces& list) {
+bool IDESettingsContainer::WriteToFile(RecentWorkspaces& list) {
   return WriteToFileImpl<RecentWorkspaces, RecentWorkspacesData>(list, FileClass::recentWorkspaces);
+}
+
+// ---------------------------------------------------------------- retries
+
+// Writes that the lock refused are tried once more after a pause, when an
+// event loop is there to run the timer; their changes stay pending anyway.
+void IDESettingsContainer::ScheduleRetry() {
+  if (retryScheduled_ || !QCoreApplication::instance()) return;
+  retryScheduled_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  QTimer::singleShot(retryLaterMs, [this, alive] {
+    if (alive.expired()) return;
+    retryScheduled_ = false;
+    RetryPendingWrites();
+  });
+}
+
+void IDESettingsContainer::RetryPendingWrites() {
+  if (settingsSavePending_) Save();
+  if (loadedRecentFiles_ && !loadedRecentFiles_->pendingChanges().empty()) WriteToFile(*loadedRecentFiles_);
+  if (loadedRecentProjects_ && !loadedRecentProjects_->pendingChanges().empty()) WriteToFile(*loadedRecentProjects_);
 }
 
 // -------------------------------------------------------------- monitor
@@ -349,20 +538,67 @@ SettingsResult IDESettingsContainer::ReadSettingsFile(const std::string& path, s
   return r;
 }
 
-void IDESettingsContainer::KeepCorruptFile(const std::string& path) {
-  char stamp[32];
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string kept = path + ".corrupt-" + stamp;
-  for (int n = 2; FileExists(kept); ++n) kept = path + ".corrupt-" + stamp + "-" + std::to_string(n);
-  if (vardo::sys::RenameFile(path, kept)) {
-    SettingsMessage(Tr("error: the settings file could not be read and was kept as ") + kept);
-  } else {
-    SettingsMessage(Tr("error: the settings file could not be read and is left as it is: ") + path);
-    unreadFile_ = true;
-  }
+namespace {
+
+using vardo::com::Json;
+
+Json TreeOf(const IDESettings& s) { return vardo::com::ObjectToJson(IDESettings::Class(), &s); }
+
+std::unique_ptr<IDESettings> FromTree(const Json& tree) {
+  auto s = std::make_unique<IDESettings>();
+  vardo::com::ReadContext context;
+  if (!tree.is_object() || !vardo::com::ReadObjectFrom(tree, IDESettings::Class(), s.get(), context)) return nullptr;
+  return s;
+}
+
+// `theirs` with every key `mine` changed against `base` taken from `mine`
+// (a key mine dropped is dropped): the other instances' changes stay.
+Json MergeTrees(const Json& theirs, const Json& mine, const Json& base) {
+  Json merged = theirs.is_object() ? theirs : Json::object();
+  const Json empty = Json::object();
+  const Json& b = base.is_object() ? base : empty;
+  for (auto it = mine.begin(); it != mine.end(); ++it)
+    if (!b.contains(it.key()) || b.at(it.key()) != it.value()) merged[it.key()] = it.value();
+  for (auto it = b.begin(); it != b.end(); ++it)
+    if (!mine.contains(it.key())) merged.erase(it.key());
+  return merged;
+}
+
+}  // namespace
+
+bool IDESettingsContainer::PortableConversion() const {
+  return portable_ && !programFolder_.empty() && IsDirectory(programFolder_);
+}
+
+Json IDESettingsContainer::StoredTree() {
+  IDESettings& s = context_.ideSettings();
+  const bool convert = PortableConversion();
+  if (convert) ConvertPortablePaths(s, programFolder_, false);
+  s.SetPathSeparators(true);
+  Json tree = TreeOf(s);
+  if (convert) ConvertPortablePaths(s, programFolder_, true);
+  return tree;
+}
+
+// The defaults as a first start stores them: a file that could not be read
+// counts as holding these, so that only what this instance changes is ours.
+Json IDESettingsContainer::DefaultsTree() const {
+  std::unique_ptr<IDESettings> fresh = IDESettings::MakeFresh();
+  CompleteColorSchemes(*fresh, context_.module().builtInSchemes);
+  return TreeOf(*fresh);
+}
+
+// The merged settings become the live ones in place; the lists that only a
+// conversion fills are not part of the file and stay.
+void IDESettingsContainer::Adopt(std::unique_ptr<IDESettings> settings) {
+  IDESettings& live = context_.ideSettings();
+  settings->setCompilerConfigs(std::move(live.compilerConfigs()));
+  settings->setRecentFiles(std::move(live.recentFiles()));
+  settings->setRecentProjects(std::move(live.recentProjects()));
+  if (PortableConversion()) ConvertPortablePaths(*settings, programFolder_, true);
+  settings->SetPathSeparators(true);
+  context_.setIdeSettings(std::move(settings));
+  context_.setColorScheme(CompleteColorSchemes(context_.ideSettings(), context_.module().builtInSchemes));
 }
 
 bool IDESettingsContainer::ConvertLegacyIni(IDESettings& s) {
@@ -453,17 +689,23 @@ SettingsResult IDESettingsContainer::LoadImpl(bool reload) {
 
   std::unique_ptr<IDESettings> data;
   SettingsResult r = ReadSettingsFile(path, data, !reload);
+  const Json readTree = r == SettingsResult::success && !global ? TreeOf(*data) : Json();
   if (reload) {
     // the live settings stay unless the new file reads completely
     if (r != SettingsResult::success || global) {
       if (r == SettingsResult::notParsable) SettingsMessage(Tr("warning: the changed settings file could not be read; the current settings stay: ") + path);
       return r;
     }
+    // What this instance changed and could not write yet stays on top.
+    const Json mine = StoredTree();
+    if (mine != settingsBase_)
+      if (std::unique_ptr<IDESettings> merged = FromTree(MergeTrees(readTree, mine, settingsBase_)))
+        data = std::move(merged);
   }
   settingsFilePath_ = path;
   isGlobalPath_ = global;
   oldLayout_ = false;
-  unreadFile_ = false;
+  settingsBase_ = r == SettingsResult::success && !global ? readTree : DefaultsTree();
 
   if (r == SettingsResult::success && global) {
     ReadFolderInto(FolderOf(path), *data);
@@ -481,23 +723,25 @@ SettingsResult IDESettingsContainer::LoadImpl(bool reload) {
     }
     setUseNewConfigurationFiles(true);
     settingsFilePath_ = userPath;
-  } else if (r == SettingsResult::notParsable && global) {
+  } else if ((r == SettingsResult::notParsable || r == SettingsResult::refused) && global) {
     // not this user's file to move aside; the user's own starts afresh
     SettingsMessage(Tr("warning: the settings for all users could not be read: ") + path);
     oldLayout_ = true;
     isGlobalPath_ = false;
     settingsFilePath_ = userPath;
   } else if (r == SettingsResult::notParsable) {
-    KeepCorruptFile(path);
+    KeepCorruptFile(path, IDESettings::Class(), Tr("The settings file"));
+  } else if (r == SettingsResult::refused) {
+    ReportRefused(path, Tr("The settings file"));
   } else if (r == SettingsResult::error) {
-    // neither missing nor broken: most likely another instance holding it
-    unreadFile_ = true;
-    SettingsMessage(Tr("warning: the settings file could not be read now; it will not be overwritten: ") + path);
+    // neither missing nor broken: most likely another instance holding it;
+    // a save merges with what it holds then
+    SettingsMessage(Tr("warning: the settings file could not be read now: ") + path);
   }
 
   if (!data) {
     data = IDESettings::MakeFresh();
-    if (r != SettingsResult::error && ConvertLegacyIni(*data)) {
+    if (r != SettingsResult::error && r != SettingsResult::refused && ConvertLegacyIni(*data)) {
       oldLayout_ = true;
       r = SettingsResult::success;
     }
@@ -507,8 +751,7 @@ SettingsResult IDESettingsContainer::LoadImpl(bool reload) {
 
   CloseAndMonitor();
   savedFileSize_ = vardo::sys::FileGetSize(settingsFilePath_);
-  if (portable_ && !programFolder_.empty() && IsDirectory(programFolder_))
-    ConvertPortablePaths(s, programFolder_, true);
+  if (PortableConversion()) ConvertPortablePaths(s, programFolder_, true);
   s.SetPathSeparators(true);
   context_.setColorScheme(CompleteColorSchemes(s, context_.module().builtInSchemes));
   if (oldLayout_) RewriteDirectoryLayout(s);
@@ -518,25 +761,55 @@ SettingsResult IDESettingsContainer::LoadImpl(bool reload) {
 SettingsResult IDESettingsContainer::Save() {
   setUseNewConfigurationFiles(true);
   if (settingsFilePath_.empty()) settingsFilePath_ = UserSettingsPath();
-  if (unreadFile_ && FileExists(settingsFilePath_)) {
+  if (untouchable_.count(settingsFilePath_)) {
     SettingsMessage("Error saving IDE settings");
     return SettingsResult::error;
   }
-  IDESettings& s = context_.ideSettings();
-  const bool convert = portable_ && !programFolder_.empty() && IsDirectory(programFolder_);
-  if (convert) ConvertPortablePaths(s, programFolder_, false);
-  s.SetPathSeparators(true);
+  const Json mine = StoredTree();
+  std::unique_ptr<IDESettings> merged;
+  Json mergedTree;
+  MergedWrite w;
+  w.merge = [&](const SafeFile::Current& current, bool& refuse) -> std::optional<std::string> {
+    std::optional<Json> theirs;
+    if (current.exists) {
+      if (auto read = vardo::com::GetObject<IDESettings>(current.text, vardo::com::Notation::vxon))
+        theirs = TreeOf(*read);
+      else if (MoveAsideLocked(settingsFilePath_, Tr("The settings file")) != KeepAside::kept) {
+        refuse = true;
+        return std::nullopt;
+      }
+    }
+    merged = FromTree(theirs ? MergeTrees(*theirs, mine, settingsBase_) : mine);
+    if (!merged) {
+      refuse = true;
+      return std::nullopt;
+    }
+    mergedTree = TreeOf(*merged);
+    if (theirs && mergedTree == *theirs) return std::nullopt;  // the file says it all already
+    return vardo::com::WriteVXONObject(*merged) + "\n";
+  };
+  bool ok = false;
+  if (vardo::sys::MakeDir(FolderOf(settingsFilePath_))) {
+    for (int attempt = 0; attempt < writeAttempts; ++attempt) {
+      if ((ok = WriteSettingsMerged(settingsFilePath_, w)) || w.failure != SafeFileFailure::lock) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMs * (attempt + 1)));
+    }
+  }
   SettingsResult r = SettingsResult::error;
-  FileSignature written;
-  if (vardo::sys::MakeDir(FolderOf(settingsFilePath_)) && WriteSettingsObject(settingsFilePath_, s, &written)) {
-    RecordOwnWrite(settingsFilePath_, written);
+  if (ok) {
+    RecordOwnWrite(settingsFilePath_, w.written);
     oldLayout_ = false;
-    unreadFile_ = false;
+    settingsSavePending_ = false;
+    settingsBase_ = mergedTree;
+    if (mergedTree != mine) Adopt(std::move(merged));
     r = SettingsResult::success;
   } else {
     SettingsMessage("Error saving IDE settings");
+    if (w.failure == SafeFileFailure::lock) {
+      settingsSavePending_ = true;
+      ScheduleRetry();
+    }
   }
-  if (convert) ConvertPortablePaths(s, programFolder_, true);
   CloseAndMonitor();
   savedFileSize_ = vardo::sys::FileGetSize(settingsFilePath_);
   return r;

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/com/objectmodel.h"
 #include "settings/idesettings.h"
 #include "settings/safefile.h"
 
@@ -36,8 +37,22 @@ struct SettingsLocations {
   std::string configHome;               // the user's configuration folder
   std::vector<std::string> globalDirs;  // folders of settings for all users
   std::string executablePath;           // decides the portable layout
+  // The folder of the runtime the IDE carries (libvardo.so): $VARDO_RUNTIME_DIR,
+  // else the program's ../lib or its own folder, where the library is.
+  std::string runtimeFolder;
   static SettingsLocations FromEnvironment();
+  // Where an IDE at `executablePath` carries its runtime ("" when it does not).
+  static std::string RuntimeFolderFor(std::string_view executablePath);
 };
+
+// The runtime the IDE carries: its library and, in the include folder, its header.
+inline constexpr const char* runtimeLibraryFile = "libvardo.so";
+inline constexpr const char* runtimeHeaderFile = "vardo/vardo_abi.h";
+// The built-in "Default" configuration finds that runtime: its library
+// folder (also as the programs' run-time search path) and its include
+// folder are added, and those of another copy of the runtime dropped. Only
+// the read-only "Default" is touched; nothing of it is stored.
+void AddRuntimeFolders(CompilerConfigs& list, std::string_view runtimeFolder);
 
 // A compiler configuration's name is its file's base name: empty names, "/",
 // "\", "..", a leading "." and control characters are refused.
@@ -61,10 +76,18 @@ class IDESettingsContainer {
   std::function<void()> onLoadRecentFiles;
   std::function<void()> onLoadRecentProjects;
   std::function<void()> onLoad;
+  // Problems the user should see (a settings file kept aside as broken, or
+  // refused): handed to onProblem when it is set, else kept for TakeProblems.
+  std::function<void(const std::string&)> onProblem;
+  std::vector<std::string> TakeProblems();
 
   // Reads the settings into the context's ideSettings (converting older
   // layouts and formats, writing the directory layout where it was missing).
   SettingsResult Load();
+  // Writes the settings this instance changed since it last read or wrote the
+  // file onto what the file holds now (under the folder's lock), so that no
+  // instance reverts another's change; the live settings then take in what
+  // the others changed.
   SettingsResult Save();
   // Another instance changed the settings file: reload, keeping the live
   // settings when the file cannot be read.
@@ -91,10 +114,16 @@ class IDESettingsContainer {
   // RecentFiles/RecentWorkspaces::ReadAndMonitor and WriteToFile. The list is
   // remembered (shared) and refilled whenever another instance rewrites its
   // file, also when the file was missing or empty at first.
+  // A write merges under the folder's lock: the list's pending changes (its
+  // AddRecent and Remove calls since the last write) are applied to what the
+  // file holds now, and the list becomes the result; a list without pending
+  // changes is written as it is only where there is no file yet. A write
+  // refused because the lock stays busy is tried again (and, with an event
+  // loop, once more later); its changes stay pending until one succeeds.
   void ReadAndMonitor(const std::shared_ptr<RecentFiles>& list);
   void ReadAndMonitor(const std::shared_ptr<RecentWorkspaces>& list);
-  bool WriteToFile(const RecentFiles& list);
-  bool WriteToFile(const RecentWorkspaces& list);
+  bool WriteToFile(RecentFiles& list);
+  bool WriteToFile(RecentWorkspaces& list);
 
   // useNewConfigurationFiles: the directory layout (true) or the older single file.
   void setUseNewConfigurationFiles(bool on) { useNewConfigurationFiles_ = on; }
@@ -102,6 +131,7 @@ class IDESettingsContainer {
   const std::string& settingsFilePath() const { return settingsFilePath_; }
   const std::string& settingsLocation() const { return settingsLocation_; }
   const std::string& programFolder() const { return programFolder_; }
+  const std::string& runtimeFolder() const { return locations_.runtimeFolder; }
   bool portable() const { return portable_; }
   bool oldLayout() const { return oldLayout_; }
   bool isGlobalPath() const { return isGlobalPath_; }
@@ -123,7 +153,20 @@ class IDESettingsContainer {
   bool ConvertLegacyIni(IDESettings& settings);
   void ReadFolderInto(const std::string& folder, IDESettings& settings);
   void RewriteDirectoryLayout(IDESettings& settings);
-  void KeepCorruptFile(const std::string& path);
+  enum class KeepAside { kept, readable, failed };
+  // Moves a broken file aside (".corrupt-<stamp>") under the folder's lock,
+  // unless it reads by then; tells the user.
+  KeepAside KeepCorruptFile(const std::string& path, const vardo::com::ClassInfo& cls, const std::string& what);
+  KeepAside MoveAsideLocked(const std::string& path, const std::string& what);
+  void ReportProblem(const std::string& text);
+  void ReportRefused(const std::string& path, const std::string& what);
+  // The settings as they are stored (portable paths relative, '/' separators).
+  vardo::com::Json StoredTree();
+  vardo::com::Json DefaultsTree() const;
+  void Adopt(std::unique_ptr<IDESettings> settings);
+  bool PortableConversion() const;
+  void ScheduleRetry();
+  void RetryPendingWrites();
   void CloseAndMonitor();
   void WatchPath(const std::string& path);
   bool IsOwnWrite(const std::string& path) const;
@@ -134,7 +177,7 @@ class IDESettingsContainer {
   void ReadAndMonitorImpl(const std::shared_ptr<List>& list, std::shared_ptr<List>& remembered, FileClass cls,
                           const std::function<void()>& hook);
   template <class List, class Data>
-  bool WriteToFileImpl(const List& list, FileClass cls);
+  bool WriteToFileImpl(List& list, FileClass cls);
 
   SettingsContext& context_;
   SettingsLocations locations_;
@@ -144,8 +187,6 @@ class IDESettingsContainer {
   bool useNewConfigurationFiles_ = true;
   bool oldLayout_ = false;
   bool isGlobalPath_ = false;
-  // The settings file exists but could not be read: saving would destroy it.
-  bool unreadFile_ = false;
   std::string settingsFilePath_;
   std::uint64_t savedFileSize_ = 0;
   CompilerConfigs* loadedCompilerConfigs_ = nullptr;  // remembered, not owned
@@ -155,6 +196,16 @@ class IDESettingsContainer {
   std::map<std::string, std::string> configFiles_;
   std::map<std::string, FileSignature> ownWrites_;
   std::unique_ptr<vardo::sys::FileMonitor> monitor_;
+  // Files never to be written over: refused ones, and broken ones that could
+  // not be moved aside.
+  std::set<std::string> untouchable_;
+  // The settings file as this instance last read or wrote it (stored form):
+  // what differs from it in memory is this instance's change.
+  vardo::com::Json settingsBase_;
+  bool settingsSavePending_ = false;
+  std::vector<std::string> problems_;
+  bool retryScheduled_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vide

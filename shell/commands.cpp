@@ -108,6 +108,7 @@ void IDEWorkSpace::ConnectCommands() {
       if (debugger_) debugger_->Stop();
       RunProjectCommand(command);
     });
+  connect(debugRubberDuckItem, &QAction::triggered, this, &IDEWorkSpace::MenuRubberDuck);
   connect(debugBreakItem, &QAction::triggered, this, [this] {
     if (projectView_ && projectView_->BuildInProgress() == BuildState::none) RunProjectCommand(C::debugBreak);
   });
@@ -285,9 +286,22 @@ void IDEWorkSpace::UpdateCompilerConfigs(bool silent) {
 
 void IDEWorkSpace::MenuSelectDriver(int id) {
   SetDisplayDriver(id == 1 ? "OpenGL" : "GDI");
-  // No duck model ships with the IDE: the item stays disabled.
-  debugRubberDuckItem->setEnabled(false);
   emit DriverChanged(id == 1 ? QStringLiteral("OpenGL") : QStringLiteral("Default"));
+}
+
+// Rubber duck ---------------------------------------------------------------------
+
+void IDEWorkSpace::MenuRubberDuck(bool show) {
+  if (show && !rubberDuck_ && debugRubberDuckItem->isEnabled() && rubberDuckFactory_)
+    rubberDuck_ = rubberDuckFactory_(&frame_, rubberDuckModel_);
+  if (show && rubberDuck_) {
+    rubberDuck_->show();
+  } else if (rubberDuck_) {
+    rubberDuck_->hide();
+    rubberDuck_->deleteLater();
+    rubberDuck_ = nullptr;
+  }
+  debugRubberDuckItem->setChecked(rubberDuck_ != nullptr);
 }
 
 // Window menu --------------------------------------------------------------------

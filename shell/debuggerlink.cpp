@@ -6,8 +6,10 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "debugger/engine/mi/logtext.h"
 #include "debugger/views/breakpointsview.h"
 #include "debugger/views/callstackview.h"
 #include "debugger/views/threadsview.h"
@@ -46,10 +48,19 @@ ShellDebugger::ShellDebugger(IDEWorkSpace& ide)
   debugger_->SetWakeUp([this] {
     QMetaObject::invokeMethod(&context_, [this] { debugger_->ProcessPending(); }, Qt::QueuedConnection);
   });
+  ide_.outputView->programInput = [this](std::string_view text) { return ProgramInput(text); };
+  ide_.outputView->programEndOfInput = [this] { return ProgramEndOfInput(); };
+  SetProgramConsole(this);
 }
 
 ShellDebugger::~ShellDebugger() {
-  debugger_->Stop();
+  if (GetProgramConsole() == this) SetProgramConsole(nullptr);
+  if (ide_.outputView) {
+    ide_.outputView->programInput = nullptr;
+    ide_.outputView->programEndOfInput = nullptr;
+  }
+  runs_.clear();
+  debugger_->EndSession();
   debugger_->SetWorkspace(nullptr);
   debugger_->SetWakeUp({});
   debugger_.reset();
@@ -57,7 +68,8 @@ ShellDebugger::~ShellDebugger() {
 
 void ShellDebugger::WorkspaceClosing() {
   if (!debugger_->workspace()) return;
-  debugger_->Stop();
+  // The workspace goes next: the session ends before that, whatever GDB does.
+  debugger_->EndSession();
   debugger_->SetWorkspace(nullptr);
   watchTypes_.clear();
   if (ide_.breakpointsView) ide_.breakpointsView->Clear();
@@ -79,12 +91,25 @@ void ShellDebugger::WorkspaceOpened(Workspace* workspace) {
 
 DebuggerState ShellDebugger::State() const { return debugger_->state; }
 bool ShellDebugger::IsActive() const { return debugger_->isActive(); }
-void ShellDebugger::Stop() { debugger_->Stop(); }
+// The shell stops the session before a clean and at shut-down: it must be
+// over when this returns.
+void ShellDebugger::Stop() { debugger_->EndSession(); }
 
 // Output panel and views --------------------------------------------------------
 
-void ShellDebugger::Log(std::string_view text) { ide_.outputView->debugBox()->Log(text); }
-void ShellDebugger::ShowDebugLog() { ide_.outputView->ShowClearSelectTab(OutputViewTab::debug); }
+void ShellDebugger::Log(std::string_view text) {
+  LogBox* box = ide_.outputView->debugBox();
+  // The program's unfinished line (a prompt) is not glued to the IDE's.
+  if (programLineOpen_) box->Log("\n");
+  programLineOpen_ = false;
+  box->Log(text);
+}
+
+void ShellDebugger::ShowDebugLog() {
+  ide_.outputView->ShowClearSelectTab(OutputViewTab::debug);
+  programLineOpen_ = false;
+  programWrote_ = false;
+}
 void ShellDebugger::Refresh() {
   if (!ide_.callStackView) return;  // the views went at shut-down
   ide_.viewport()->update();
@@ -95,9 +120,28 @@ void ShellDebugger::Refresh() {
   ide_.threadsView->RedrawMargin();
 }
 
-void ShellDebugger::UpdateDebugMenus() { ide_.UpdateDebugMenus(); }
+void ShellDebugger::UpdateDebugMenus() {
+  ide_.UpdateDebugMenus();
+  UpdateProgramInput();
+  // The state often changes inside the command that started the session,
+  // while the project view still counts that command as a build: the
+  // menus follow the state once more when the command has returned.
+  if (menusQueued_) return;
+  menusQueued_ = true;
+  QTimer::singleShot(0, &context_, [this] {
+    menusQueued_ = false;
+    ide_.UpdateDebugMenus();
+  });
+}
 
-void ShellDebugger::UpdateDockedViewsLayout(bool hideDebugViews) { ide_.UpdateDockedViewsLayout(hideDebugViews); }
+void ShellDebugger::UpdateDockedViewsLayout(bool hideDebugViews) {
+  ide_.UpdateDockedViewsLayout(hideDebugViews);
+  // The program's own output is in the Debug tab: at its end that stays in view.
+  if (hideDebugViews && programWrote_ && ide_.outputView) {
+    ide_.outputView->Show();
+    ide_.outputView->SelectTab(OutputViewTab::debug);
+  }
+}
 void ShellDebugger::ClearCallStack() {
   if (ide_.callStackView) ide_.callStackView->Clear();
 }
@@ -130,9 +174,103 @@ void ShellDebugger::ReleaseCodeEditor() {
   if (!file.empty() && releaseEditor) releaseEditor(file);
 }
 
-void ShellDebugger::ProgramOutput(std::string_view line) {
+void ShellDebugger::ProgramOutput(std::string_view text) {
+  if (text.empty()) return;
+  // As the program wrote it: a prompt stays on its line for the answer.
+  ide_.outputView->debugBox()->Log(text);
+  programLineOpen_ = text.back() != '\n';
+  programWrote_ = true;
+}
+
+void ShellDebugger::WakeAfter(double seconds) {
+  const int ms = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000) + 1;
+  QTimer::singleShot(ms, &context_, [this] { debugger_->ProcessPending(); });
+}
+
+// The programs' terminals ------------------------------------------------------------
+
+bool ShellDebugger::DebuggedProgramTakesInput() const {
+  return debugger_->hasProgramTerminal() &&
+         (debugger_->state == DebuggerState::running || debugger_->state == DebuggerState::stopped);
+}
+
+bool ShellDebugger::ProgramTakesInput() const {
+  if (DebuggedProgramTakesInput()) return true;
+  for (const Run& r : runs_)
+    if (r.program->running()) return true;
+  return false;
+}
+
+int ShellDebugger::runningPrograms() const {
+  int n = 0;
+  for (const Run& r : runs_)
+    if (r.program->running()) ++n;
+  return n;
+}
+
+void ShellDebugger::UpdateProgramInput() {
+  if (ide_.outputView) ide_.outputView->SetProgramInputEnabled(ProgramTakesInput());
+}
+
+std::size_t ShellDebugger::ProgramInput(std::string_view text) {
+  if (DebuggedProgramTakesInput()) return debugger_->WriteProgramInput(text);
+  for (auto it = runs_.rbegin(); it != runs_.rend(); ++it)
+    if (it->program->running()) return it->program->Write(text);
+  ide_.SetStatusText(QObject::tr("No program takes input now."));
+  return 0;
+}
+
+bool ShellDebugger::ProgramEndOfInput() {
+  if (DebuggedProgramTakesInput()) return debugger_->SendProgramEndOfFile();
+  for (auto it = runs_.rbegin(); it != runs_.rend(); ++it)
+    if (it->program->running()) return it->program->SendEndOfFile();
+  return false;
+}
+
+bool ShellDebugger::RunOnTerminal(const std::vector<std::string>& argv, const vardo::sys::DualPipeOptions& options,
+                                  std::string* error) {
+  if (argv.empty()) return false;
+  // The Debug tab shows the program; a debug session's lines stay there.
+  if (debugger_->state == DebuggerState::none || debugger_->state == DebuggerState::terminated) {
+    ide_.outputView->ShowClearSelectTab(OutputViewTab::debug);
+    programLineOpen_ = false;
+    programWrote_ = false;
+  } else {
+    ide_.outputView->Show();
+    ide_.outputView->SelectTab(OutputViewTab::debug);
+  }
+  const int id = nextRunId_++;
+  Log(mi::LogText("Running %s\n", {vardo::sys::ComposeCommandLine(argv)}));
+  // The terminal's threads post here; the posts die with the context.
+  auto program = TerminalProgram::Start(
+      argv, options,
+      [this](std::string_view text) {
+        QMetaObject::invokeMethod(&context_, [this, t = std::string(text)] { ProgramOutput(t); },
+                                  Qt::QueuedConnection);
+      },
+      [this, id](const vardo::sys::ExitStatus& status) {
+        QMetaObject::invokeMethod(&context_, [this, id, status] { RunEnded(id, status); }, Qt::QueuedConnection);
+      },
+      error);
+  if (!program) return false;
+  runs_.push_back({id, argv.front(), std::move(program)});
+  UpdateProgramInput();
+  return true;
+}
+
+void ShellDebugger::RunEnded(int id, const vardo::sys::ExitStatus& status) {
+  auto it = std::find_if(runs_.begin(), runs_.end(), [id](const Run& r) { return r.id == id; });
+  if (it == runs_.end()) return;
+  std::string line;
+  if (status.exited && status.code == 0)
+    line = mi::LogText("The program %s has exited normally.\n", {it->target});
+  else if (status.exited)
+    line = mi::LogText("The program %s has exited with exit code %d.\n", {it->target, std::to_string(status.code)});
+  else
+    line = mi::LogText("The program %s has exited with a signal (%s).\n", {it->target, status.ToString()});
   Log(line);
-  if (line.empty() || line.back() != '\n') Log("\n");
+  runs_.erase(it);
+  UpdateProgramInput();
 }
 
 void ShellDebugger::ShowOutput() { ide_.outputView->Show(); }
@@ -219,12 +357,15 @@ void ShellDebugger::UpdateBreakpointRow(Breakpoint& breakpoint) {
 
 void ShellDebugger::EvaluateWatches() {
   if (!ide_.callStackView) return;  // the views went at shut-down
-  if (!resolveWatch) return;
   // The watches are resolved in the active frame's editor.
   debugger_->OpenActiveFrameEditor();
   watchTypes_.clear();
   for (Watch* w : watchesModel_.Watches()) {
-    resolveWatch(*w, &watchTypes_[w]);
+    // Without an evaluator GDB evaluates them.
+    if (resolveWatch)
+      resolveWatch(*w, &watchTypes_[w]);
+    else
+      debugger_->GdbResolveWatch(*w, &watchTypes_[w]);
     ide_.watchesView->UpdateWatchRow(*w);
   }
 }
@@ -243,7 +384,13 @@ std::optional<bool> ShellDebugger::ResolveWatch(Watch& condition) {
 // Call stack and threads ------------------------------------------------------------
 
 void ShellDebugger::OnSelectFrame(int frameIndex) {
-  if (frameIndex >= 0) debugger_->SelectFrame(frameIndex);
+  // After the view's own key or click: opening the frame's file may ask
+  // for its folder in a dialog.
+  QTimer::singleShot(0, &context_, [this, frameIndex] {
+    if (debugger_->state != DebuggerState::stopped) return;
+    debugger_->ShowFrameSource(frameIndex, true, true);
+    if (frameIndex >= 0) debugger_->SelectFrame(frameIndex);
+  });
 }
 
 void ShellDebugger::OnToggleBreakpoint() {

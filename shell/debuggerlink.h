@@ -3,6 +3,11 @@
 // log, the docked debug views and the documents, hands the engine's wake-up
 // from GDB's reader thread to the GUI thread, and serves the call stack and
 // threads views as their model. The workspace window owns it.
+//
+// It is also the IDE's console for the programs the user runs and debugs:
+// their terminals' output goes into the Debug tab, and the Debug tab's
+// input line types to the debugged program while it runs, else to the
+// newest program started with Project > Run that still runs.
 #pragma once
 
 #include <QObject>
@@ -12,7 +17,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "buildsystem/driver/consolerun.h"
 #include "debugger/engine/debugger.h"
 #include "debugger/views/models.h"
 #include "debugger/views/workspacemodels.h"
@@ -26,7 +33,8 @@ class ShellDebugger : public DebuggerHost,
                       public DebuggerService,
                       public CallStackModel,
                       public ThreadsModel,
-                      public GdbConsole {
+                      public GdbConsole,
+                      public ProgramConsole {
 public:
   explicit ShellDebugger(IDEWorkSpace& ide);
   ~ShellDebugger() override;
@@ -67,7 +75,8 @@ public:
   void ResetWatches() override;
   void StopPending() override;
   void ReleaseCodeEditor() override;
-  void ProgramOutput(std::string_view line) override;
+  void ProgramOutput(std::string_view text) override;
+  void WakeAfter(double seconds) override;
   void ShowOutput() override;
   void ShowDebuggerViews() override;
   void ShowThreadsView() override;
@@ -100,13 +109,42 @@ public:
   // only the commands.
   GdbConsoleStatus SendCommand(std::string_view command, GdbConsoleOutput& output) override;
 
+  // ProgramConsole: Project > Run's program on a terminal of its own.
+  bool RunOnTerminal(const std::vector<std::string>& argv, const vardo::sys::DualPipeOptions& options,
+                     std::string* error) override;
+  // What the user typed for the program (the Debug tab's input line): the
+  // bytes the program took, 0 when no program takes input.
+  std::size_t ProgramInput(std::string_view text);
+  bool ProgramEndOfInput();
+  // A program takes input now.
+  bool ProgramTakesInput() const;
+  // Programs started with Project > Run that still run.
+  int runningPrograms() const;
+
   // Folder dialogs; tests replace it. Empty: cancelled.
   std::function<std::optional<std::string>(std::string_view title, std::string_view startDir)> folderDialog;
 
 private:
+  struct Run {
+    int id = 0;
+    std::string target;
+    std::unique_ptr<TerminalProgram> program;
+  };
+  void RunEnded(int id, const vardo::sys::ExitStatus& status);
+  void UpdateProgramInput();
+  // The debugged program runs (or is stopped) on its terminal.
+  bool DebuggedProgramTakesInput() const;
+
   IDEWorkSpace& ide_;
   // Queued calls die with it, so none reaches a destroyed debugger.
   QObject context_;
+  // The last text in the Debug tab was the program's, without a line end.
+  bool programLineOpen_ = false;
+  bool menusQueued_ = false;
+  // A program wrote into the Debug tab since it was last cleared.
+  bool programWrote_ = false;
+  std::vector<Run> runs_;
+  int nextRunId_ = 1;
   std::string heldFile_;
   std::map<const Watch*, std::string> watchTypes_;
   WorkspaceBreakpointsModel breakpointsModel_;

@@ -8,7 +8,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QMenu>
 #include <QTranslator>
 #include <QUrl>
@@ -18,9 +20,12 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "buildsystem/driver/buildenv.h"
+#include "runtime/sys/file.h"
 #include "buildsystem/driver/projectbuild.h"
 #include "project/legacyproject.h"
 #include "project/projectfile.h"
+#include "settings/dialogs/codefont.h"
 #include "settings/dialogs/language.h"
 #include "shell/commandline.h"
 #include "shell/find/findinfilesdialog.h"
@@ -32,6 +37,7 @@
 #include "shell/translate.h"
 #include "shell/vxcontext.h"
 #include "shell/workspacehost.h"
+#include "settings/dialogs/fontpicker.h"
 #include "settings/dialogs/globalsettingsdialog.h"
 #include "vx/compilerlibrary.h"
 
@@ -84,11 +90,7 @@ private:
   IDEConfigHolder& config_;
 };
 
-QFont NewLogFont() {
-  QFont f(vide::tr("Courier New"), 10);
-  f.setStyleHint(QFont::Monospace);
-  return f;
-}
+QFont NewLogFont() { return dialogs::CodeEditorFont({}, 10); }
 }  // namespace
 
 // Questions asked through whatever prompter the workspace window has now.
@@ -111,8 +113,37 @@ public:
       for (const auto& p : ws->projects) projects.push_back(p.get());
     return projects;
   }
+  // Replace in Files reaches open code editors through their documents' text face.
+  std::vector<std::string> OpenDocumentFiles() override {
+    std::vector<std::string> files;
+    for (QMdiSubWindow* w : app_.ide().subWindowList())
+      if (Document* d = TextDocument(w)) files.push_back(d->FileName());
+    return files;
+  }
+  std::optional<std::string> OpenDocumentText(const std::string& path) override {
+    Document* d = DocumentFor(path);
+    return d ? d->DocumentText() : std::nullopt;
+  }
+  bool ReplaceInOpenDocument(const std::string& path, const std::vector<TextRange>& ranges,
+                             std::string_view text) override {
+    Document* d = DocumentFor(path);
+    if (!d) return false;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const TextRange& r : ranges) spans.emplace_back(r.start, r.length);
+    return d->ReplaceTextRanges(spans, text);
+  }
 
 private:
+  static Document* TextDocument(QMdiSubWindow* w) {
+    Document* d = IDEWorkSpace::DocumentOf(w);
+    return d && d->DocumentKind() == Document::Kind::codeEditor && !d->FileName().empty() ? d : nullptr;
+  }
+  Document* DocumentFor(const std::string& path) {
+    for (QMdiSubWindow* w : app_.ide().subWindowList())
+      if (Document* d = TextDocument(w); d && d->FileName() == path) return d;
+    return nullptr;
+  }
+
   IDEApp& app_;
 };
 
@@ -287,10 +318,8 @@ void IDEApp::ApplySettingsToWindows() {
                         c(scheme->selectionText));
     w.ApplyDebugViewsColorScheme(*scheme);
   }
-  const QString face = settings.codeEditorFont() ? QString::fromStdString(*settings.codeEditorFont()) : "Courier New";
-  QFont font(face);
-  font.setStyleHint(QFont::Monospace);
-  if (settings.codeEditorFontSize > 0) font.setPointSizeF(settings.codeEditorFontSize);
+  const QString face = settings.codeEditorFont() ? QString::fromStdString(*settings.codeEditorFont()) : QString();
+  const QFont font = dialogs::CodeEditorFont(face, settings.codeEditorFontSize);
   *shell_->logFont = font;
   *shell_->editorFont = font;
   w.ApplyFont(face, settings.codeEditorFontSize);
@@ -337,11 +366,15 @@ bool IDEApp::LoadCrossPlatformMk() {
 
 void IDEApp::ApplyLanguage(const std::string& code) {
   // The stored language applies to this process at once: no restart.
-  if (translator_) {
-    QCoreApplication::removeTranslator(translator_.get());
-    translator_.reset();
-  }
+  for (auto* t : {&translator_, &toolkitTranslator_})
+    if (*t) {
+      QCoreApplication::removeTranslator(t->get());
+      t->reset();
+    }
   if (code.empty() || code == "en") return;
+  // The toolkit's buttons, file dialogs and context menus; the IDE's own texts have no catalogue yet.
+  if ((toolkitTranslator_ = dialogs::LoadToolkitTranslation(code)))
+    QCoreApplication::installTranslator(toolkitTranslator_.get());
   auto t = std::make_unique<QTranslator>();
   if (t->load(QString(":/translations/vardo-ide_%1.qm").arg(QString::fromStdString(code)))) {
     QCoreApplication::installTranslator(t.get());
@@ -384,7 +417,9 @@ bool IDEApp::Init() {
       ide().SetStatusText(vide::tr("The settings could not be saved."));
   });
 
-  // 8. No duck model ships with the IDE: the Rubber Duck item stays disabled.
+  // 8. The rubber duck's model, where the installation has it.
+  if (auto duck = GetInstalledFileOrFolder("samples", "3D/Pelomir/models/duck/duck.3DS", vardo::sys::isFile))
+    w.SetRubberDuckModel(QString::fromStdString(*duck));
   // 9. The compiler library runs inside the IDE.
   compilerContext_->SetInIDE(true);
 
@@ -418,7 +453,8 @@ bool IDEApp::Init() {
   const auto& languages = dialogs::Languages();
   w.languageItems.clear();
   for (size_t i = 0; i < languages.size(); ++i) {
-    QAction* item = w.languageMenu->addAction(QString::fromStdString(languages[i].name));
+    QAction* item =
+        w.languageMenu->addAction(dialogs::LanguageFlag(languages[i]), QString::fromStdString(languages[i].name));
     item->setCheckable(true);
     item->setData(static_cast<int>(i));
     w.languageGroup()->addAction(item);
@@ -453,6 +489,18 @@ bool IDEApp::Init() {
   // 18. Several documents are tiled.
   if (argFilesCount_ > 1) w.tileSubWindows();
   w.UpdateMenus();
+
+  // 19. Settings files kept aside as broken or refused are told in a window
+  // once the main window is up, and so are those met later.
+  auto tell = [this](const std::string& text) {
+    QTimer::singleShot(0, &ide(), [this, text] {
+      ide().prompter()->Ask(vide::tr("Settings").toStdString(), text, PromptButtons::ok);
+    });
+  };
+  std::string problems;
+  for (const std::string& p : container.TakeProblems()) problems += (problems.empty() ? "" : "\n\n") + p;
+  if (!problems.empty()) tell(problems);
+  container.onProblem = tell;
   return true;
 }
 

@@ -169,6 +169,7 @@ private:
   ProjectViewFactory projectViewFactory_;
   dialogs::ProgramLauncher languageLauncher_ = dialogs::LaunchProgram;
   std::unique_ptr<QTranslator> translator_;
+  std::unique_ptr<QTranslator> toolkitTranslator_;  // the toolkit's own texts
   // The modules' global instances, in module order; released in reverse.
   ModuleMark globalSettingsDialogModule_{"globalSettingsDialogModule"};
   ModuleMark newProjectDialogModule_{"newProjectDialogModule"};

@@ -19,7 +19,9 @@
 #include "shell/messageboxprompter.h"
 #include "shell/formdocks.h"
 #include "shell/placeholders.h"
+#include "debugger/views/docklayout.h"
 #include "debugger/views/factories.h"
+#include "settings/dialogs/codefont.h"
 #include "shell/debuggerlink.h"
 #include "shell/translate.h"
 
@@ -269,6 +271,7 @@ DocumentsAnchor IDEWorkSpace::UpdateDockedViewsLayout(bool hideDebugViews) {
       frame_.resizeDocks({docks[i].dock}, {docks[i].size}, docks[i].o);
     }
   }
+  SizeDebugDocks(frame_, *callStackView, *threadsView, *watchesView);
   viewport()->update();
   return a;
 }
@@ -491,9 +494,7 @@ void IDEWorkSpace::OnOutputEscape() {
 // Settings applied to the windows --------------------------------------------------
 
 void IDEWorkSpace::ApplyFont(const QString& faceName, double size) {
-  QFont font(faceName);
-  font.setStyleHint(QFont::Monospace);
-  if (size > 0) font.setPointSizeF(size);
+  const QFont font = dialogs::CodeEditorFont(faceName, size);
   for (QMdiSubWindow* w : subWindowList())
     if (auto* e = dynamic_cast<PlainCodeEditor*>(w->widget())) e->setFont(font);
   for (LogBox* box : {outputView->buildBox(), outputView->debugBox(), outputView->findBox()}) box->setFont(font);

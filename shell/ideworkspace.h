@@ -241,6 +241,16 @@ public:
   void UpdateToolBarCompilers();
   QString displayDriver() const { return displayDriver_; }
   void SetDisplayDriver(const QString& driver);
+  // The rubber duck overlay: the model found at start-up ("" without one) and the window that
+  // Debug > Rubber Duck shows, made by the application's factory over the main window (null
+  // while it is not shown). The item is enabled with a model, a factory and the OpenGL driver.
+  using RubberDuckFactory = std::function<QWidget*(QWidget* mainWindow, const QString& modelFile)>;
+  void SetRubberDuckFactory(RubberDuckFactory factory);
+  void SetRubberDuckModel(const QString& modelFile);
+  const QString& rubberDuckModel() const { return rubberDuckModel_; }
+  QWidget* rubberDuck() const { return rubberDuck_; }
+  void MenuRubberDuck(bool show);
+  void UpdateRubberDuckItem();
   // The Language menu: entries are filled by IDEApp::Init.
   QActionGroup* languageGroup() const { return languageGroup_; }
 
@@ -416,6 +426,9 @@ private:
   DocumentFactory documentFactory_;
   DocumentsAnchor documentsAnchor_;
   QString displayDriver_ = "GDI";
+  RubberDuckFactory rubberDuckFactory_;
+  QString rubberDuckModel_;
+  QPointer<QWidget> rubberDuck_;
   QString helpViewerProgram_;
   DocumentServices services_;
   FindScope findScope_;

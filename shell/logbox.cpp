@@ -37,12 +37,17 @@ LogBox::LogBox(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::selectionChanged, this, &LogBox::NotifyCaretMove);
 }
 
+LogBox::~LogBox() {
+  logging_ = true;
+  if (batchOpen_) batch_.endEditBlock();
+}
+
 void LogBox::Log(std::string_view text) {
   if (QThread::currentThread() != thread()) {
     Post(false, std::string(text));
     return;
   }
-  FlushPending();
+  ApplyPosted();
   Write(text);
 }
 
@@ -51,7 +56,7 @@ void LogBox::Tell(std::string_view text) {
     Post(true, std::string(text));
     return;
   }
-  FlushPending();
+  ApplyPosted();
   WriteTell(text);
 }
 
@@ -77,61 +82,74 @@ void LogBox::Post(bool tell, std::string text) {
     std::lock_guard lock(pendingMutex_);
     first = pending_.empty();
     pending_.push_back({tell, std::move(text)});
+    posted_.store(true, std::memory_order_release);
   }
   // One wake-up per batch; the batch is applied in the order the writes came.
   if (first) QMetaObject::invokeMethod(this, [this] { FlushPending(); }, Qt::QueuedConnection);
 }
 
-void LogBox::FlushPending() {
+void LogBox::ApplyPosted() {
+  if (!posted_.load(std::memory_order_acquire)) return;
   std::vector<Pending> batch;
   {
     std::lock_guard lock(pendingMutex_);
-    if (pending_.empty()) return;
     batch.swap(pending_);
+    posted_.store(false, std::memory_order_relaxed);
   }
-  std::string run;  // consecutive plain writes go in as one insertion
   for (auto& p : batch) {
-    if (!p.tell) {
-      run += p.text;
-      continue;
-    }
-    if (!run.empty()) {
-      Write(run);
-      run.clear();
-    }
-    WriteTell(p.text);
+    if (p.tell)
+      WriteTell(p.text);
+    else
+      Write(p.text);
   }
-  if (!run.empty()) Write(run);
 }
 
-void LogBox::Write(std::string_view text) {
-  const bool wasMoved = moved_;
+void LogBox::FlushPending() {
+  ApplyPosted();
+  CloseBatch();
+}
+
+void LogBox::OpenBatch() {
+  if (batchOpen_) return;
+  KeepSelection();
+  batch_ = QTextCursor(document());
+  batch_.movePosition(QTextCursor::End);
+  batch_.beginEditBlock();
+  batchOpen_ = true;
+  if (!closeQueued_) {
+    closeQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          closeQueued_ = false;
+          CloseBatch();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void LogBox::CloseBatch() {
+  if (!batchOpen_ || logging_) return;
   logging_ = true;
-  int anchor = 0, position = 0, vScroll = 0, hScroll = 0;
-  if (wasMoved) {
+  const int vScroll = verticalScrollBar()->value(), hScroll = horizontalScrollBar()->value();
+  batch_.endEditBlock();
+  batchOpen_ = false;
+  if (moved_) {
+    // A selection that reached the old end was pulled along by the insertion: put it back.
     QTextCursor c = textCursor();
-    anchor = c.anchor();
-    position = c.position();
-    vScroll = verticalScrollBar()->value();
-    hScroll = horizontalScrollBar()->value();
-  }
-  QTextCursor end(document());
-  end.movePosition(QTextCursor::End);
-  if (tell_) {
-    end.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-    end.removeSelectedText();
-    tell_ = false;
-  }
-  end.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  if (wasMoved) {
-    QTextCursor c(document());
-    const int last = document()->characterCount() - 1;
-    c.setPosition(std::min(anchor, last));
-    c.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
-    setTextCursor(c);
+    if ((c.anchor() > oldEnd_ || c.position() > oldEnd_) && (c.anchor() != anchor_ || c.position() != position_)) {
+      const int last = document()->characterCount() - 1;
+      c.setPosition(std::min(anchor_, last));
+      c.setPosition(std::min(position_, last), QTextCursor::KeepAnchor);
+      setTextCursor(c);
+    }
     verticalScrollBar()->setValue(vScroll);
     horizontalScrollBar()->setValue(hScroll);
   } else {
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    // The caret waits at the start of a status line, which the next write replaces.
+    if (tell_) end.movePosition(QTextCursor::StartOfBlock);
     setTextCursor(end);
     ensureCursorVisible();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -139,17 +157,28 @@ void LogBox::Write(std::string_view text) {
   logging_ = false;
 }
 
+void LogBox::Write(std::string_view text) {
+  OpenBatch();
+  logging_ = true;
+  batch_.movePosition(QTextCursor::End);
+  if (tell_) {
+    batch_.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    batch_.removeSelectedText();
+    tell_ = false;
+  }
+  if (!text.empty()) batch_.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  logging_ = false;
+}
+
 void LogBox::WriteTell(std::string_view text) {
   Write(text);
-  if (!moved_) {
-    QTextCursor c = textCursor();
-    c.movePosition(QTextCursor::StartOfBlock);
-    setTextCursor(c);
-  }
   tell_ = true;
+  // Status lines are few (a search posts one per GUI turn at most): settle at once.
+  CloseBatch();
 }
 
 void LogBox::Clear() {
+  CloseBatch();
   const bool keepMoved = moved_, keepTell = tell_;
   logging_ = true;
   clear();
@@ -158,8 +187,29 @@ void LogBox::Clear() {
   tell_ = keepTell;
 }
 
+bool LogBox::event(QEvent* event) {
+  // Whatever the box is about to do (paint, take a click or a key, show a
+  // new font) sees the writes of this turn settled.
+  if (batchOpen_) CloseBatch();
+  return QPlainTextEdit::event(event);
+}
+
+bool LogBox::viewportEvent(QEvent* event) {
+  if (batchOpen_) CloseBatch();
+  return QPlainTextEdit::viewportEvent(event);
+}
+
+void LogBox::KeepSelection() {
+  const QTextCursor c = textCursor();
+  anchor_ = c.anchor();
+  position_ = c.position();
+  oldEnd_ = document()->characterCount() - 1;
+}
+
 void LogBox::NotifyCaretMove() {
   if (logging_) return;
+  // The selection the user set while writes wait is the one to keep.
+  if (batchOpen_) KeepSelection();
   const QTextCursor c = textCursor();
   const int lastBlock = document()->blockCount() - 1;
   const int startBlock = document()->findBlock(c.selectionStart()).blockNumber();

@@ -233,6 +233,27 @@ void IDEWorkSpace::UpdateToolBarCompilers() {
 void IDEWorkSpace::SetDisplayDriver(const QString& driver) {
   displayDriver_ = driver;
   driverItems[driver == "OpenGL" ? 1 : 0]->setChecked(true);
+  UpdateRubberDuckItem();
+}
+
+// Rubber duck -------------------------------------------------------------------------
+
+void IDEWorkSpace::SetRubberDuckFactory(RubberDuckFactory factory) {
+  rubberDuckFactory_ = std::move(factory);
+  UpdateRubberDuckItem();
+}
+
+void IDEWorkSpace::SetRubberDuckModel(const QString& modelFile) {
+  rubberDuckModel_ = modelFile;
+  UpdateRubberDuckItem();
+}
+
+void IDEWorkSpace::UpdateRubberDuckItem() {
+  const bool available = rubberDuckFactory_ && !rubberDuckModel_.isEmpty() &&
+                         displayDriver_.compare(QLatin1String("OpenGL"), Qt::CaseInsensitive) == 0;
+  debugRubberDuckItem->setEnabled(available);
+  // The duck is drawn by OpenGL only: another driver takes it away.
+  if (!available && rubberDuck_) MenuRubberDuck(false);
 }
 
 }  // namespace vide

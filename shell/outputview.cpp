@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "shell/logbox.h"
 #include "shell/translate.h"
 
@@ -128,6 +130,15 @@ OutputView::OutputView(QWidget* parent) : QDockWidget(parent) {
     box->installEventFilter(this);
   }
   layout->addWidget(stack_, 1);
+  programInput_ = new QLineEdit(body);
+  programInput_->setObjectName("programInput");
+  programInput_->setPlaceholderText(tr("Input for the program: type a line and press Enter"));
+  programInput_->setToolTip(tr("Enter sends the line to the running program; Ctrl+D on an empty line ends its input"));
+  programInput_->setEnabled(false);
+  programInput_->hide();  // shown under the Debug tab only
+  programInput_->installEventFilter(this);
+  connect(programInput_, &QLineEdit::returnPressed, this, &OutputView::SendProgramInput);
+  layout->addWidget(programInput_);
   setWidget(body);
   installEventFilter(this);
 
@@ -195,8 +206,44 @@ void OutputView::SelectTab(int tab) {
   button->setChecked(true);
   for (QToolButton* b : {buildButton_, debugButton_, findButton_}) SetBold(b, b == button);
   stack_->setCurrentWidget(box);
+  programInput_->setVisible(tab == static_cast<int>(OutputViewTab::debug));
   box->setFocus();
   findDialog_->SetBox(box);
+}
+
+void OutputView::SetProgramInputEnabled(bool enabled) {
+  if (programInput_->isEnabled() == enabled) return;
+  programInput_->setEnabled(enabled);
+}
+
+void OutputView::SendProgramInput() {
+  if (!programInput) return;
+  const QString typed = programInput_->text();
+  const std::string line = typed.toStdString() + "\n";
+  const std::size_t taken = programInput(line);
+  if (!typed.isEmpty() && (inputHistory_.isEmpty() || inputHistory_.back() != typed)) inputHistory_ << typed;
+  historyIndex_ = static_cast<int>(inputHistory_.size());
+  if (taken >= line.size()) {
+    programInput_->clear();
+    return;
+  }
+  // The program's input is full: what it did not take stays for another Enter.
+  const std::string rest = line.substr(taken, line.size() - taken - 1);
+  programInput_->setText(QString::fromStdString(rest));
+}
+
+bool OutputView::ProgramInputKey(int key, Qt::KeyboardModifiers modifiers) {
+  if (key == Qt::Key_D && (modifiers & Qt::ControlModifier) && programInput_->text().isEmpty()) {
+    if (programEndOfInput) programEndOfInput();
+    return true;
+  }
+  if ((key == Qt::Key_Up || key == Qt::Key_Down) && !inputHistory_.isEmpty()) {
+    const int last = static_cast<int>(inputHistory_.size());
+    historyIndex_ = std::clamp(historyIndex_ + (key == Qt::Key_Up ? -1 : 1), 0, last);
+    programInput_->setText(historyIndex_ < last ? inputHistory_[historyIndex_] : QString());
+    return true;
+  }
+  return false;
 }
 
 void OutputView::Show() {
@@ -244,6 +291,15 @@ bool OutputView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool OutputView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == programInput_) {
+    // The line's own keys, Escape back to the document; Tab moves on as usual.
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape) return OnKeyDown(key->key(), key->modifiers());
+      if (ProgramInputKey(key->key(), key->modifiers())) return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape)

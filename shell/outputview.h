@@ -1,13 +1,18 @@
 // The output panel: the Build, Debug and Find logs under three tab buttons,
 // with a small Edit menu (copy, find) that the main window merges while the
 // panel has the focus. A double-click or Enter on a line is handed to the
-// handlers the workspace window installs.
+// handlers the workspace window installs. Under the Debug tab an input
+// line takes what the user types for the running program.
 #pragma once
 
 #include <QDialog>
 #include <QDockWidget>
+#include <QStringList>
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -86,6 +91,16 @@ public:
   // Tab / Shift+Tab cycle the tabs; Escape goes to the handlers.
   bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
+  // The input line of the Debug tab: Enter hands its text with a line end
+  // to `programInput`, which returns the bytes the program took (what it
+  // did not take stays in the line); Ctrl+D on an empty line ends the
+  // program's input. Up and Down go through the lines sent before.
+  std::function<std::size_t(std::string_view text)> programInput;
+  std::function<bool()> programEndOfInput;
+  QLineEdit* programInputLine() const { return programInput_; }
+  // Whether a program takes input now (the line is disabled otherwise).
+  void SetProgramInputEnabled(bool enabled);
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -93,6 +108,8 @@ protected:
 private:
   void MenuEdit(int id);
   void LineActivated(OutputViewTab tab, const QString& line, Qt::KeyboardModifiers modifiers);
+  void SendProgramInput();
+  bool ProgramInputKey(int key, Qt::KeyboardModifiers modifiers);
 
   LogFindDialog* findDialog_;
   QToolButton* buildButton_;
@@ -108,6 +125,9 @@ private:
   QAction* findNextItem_;
   QAction* findItem_;
   QStackedWidget* stack_;
+  QLineEdit* programInput_;
+  QStringList inputHistory_;
+  int historyIndex_ = 0;  // inputHistory_.size(): the line being typed
   OutputViewTab activeTab_ = OutputViewTab::build;
   OutputViewHandlers* handlers_ = nullptr;
   bool parentClosing_ = false;

@@ -58,6 +58,41 @@ PlainCodeEditor::PlainCodeEditor(QWidget* parent) : QPlainTextEdit(parent) {
 
 void PlainCodeEditor::SetFileName(const QString& path) { fileName_ = QFileInfo(path).absoluteFilePath(); }
 
+bool PlainCodeEditor::ReplaceTextRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+                                        std::string_view text) {
+  const QByteArray bytes = toPlainText().toUtf8();
+  const auto size = static_cast<std::size_t>(bytes.size());
+  for (const auto& [start, length] : ranges)
+    if (start > size || length > size - start) return false;
+  if (ranges.empty()) return false;
+  // Byte offsets to character positions, counted once from the start.
+  std::vector<std::pair<int, int>> spans;
+  std::size_t byte = 0;
+  int position = 0;
+  auto advance = [&](std::size_t to) {
+    position += static_cast<int>(QString::fromUtf8(bytes.constData() + byte, static_cast<qsizetype>(to - byte)).size());
+    byte = to;
+  };
+  for (const auto& [start, length] : ranges) {
+    if (start < byte) return false;  // not ascending and apart
+    advance(start);
+    const int from = position;
+    advance(start + length);
+    spans.emplace_back(from, position);
+  }
+  const QString replacement = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QTextCursor c(document());
+  c.beginEditBlock();
+  // From the end, so that the earlier spans keep their positions; one undo step.
+  for (auto r = spans.rbegin(); r != spans.rend(); ++r) {
+    c.setPosition(r->first);
+    c.setPosition(r->second, QTextCursor::KeepAnchor);
+    c.insertText(replacement);
+  }
+  c.endEditBlock();
+  return true;
+}
+
 bool PlainCodeEditor::LoadFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;

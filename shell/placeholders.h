@@ -32,6 +32,9 @@ public:
   bool Overwrite() const override { return overwriteMode(); }
   Document* CodeEditorDocument() override { return this; }
   QMenu* EditMenu() override { return editMenu_; }
+  std::optional<std::string> DocumentText() const override { return toPlainText().toStdString(); }
+  bool ReplaceTextRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+                         std::string_view text) override;
 
   // CodeEditorIface (lines from 0)
   std::string fileName() const override { return FileName(); }

@@ -6,8 +6,11 @@
 // placeholders.h, and tests install fakes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "debugger/engine/mi/debuggersession.h"  // DebuggerState
@@ -114,6 +117,14 @@ public:
   virtual void* Defines() { return nullptr; }
   virtual void* Imports() { return nullptr; }
   virtual void* DesignerHandle() { return nullptr; }
+  // Text documents: the text as UTF-8 (nullopt for other kinds), and byte
+  // ranges of it, as (start, length), ascending and apart, replaced with
+  // `text` as one undoable edit (Replace in Files). False changes nothing.
+  virtual std::optional<std::string> DocumentText() const { return std::nullopt; }
+  virtual bool ReplaceTextRanges(const std::vector<std::pair<std::size_t, std::size_t>>& /*ranges*/,
+                                 std::string_view /*text*/) {
+    return false;
+  }
 };
 
 // The compiler library's current-state calls made when the active document changes.

@@ -66,6 +66,10 @@ void ShellWorkspaceHost::RedrawProjectView() {
   if (view()) view()->Redraw();
 }
 
+void ShellWorkspaceHost::ExpandRowsToRoot(ProjectNode& node) {
+  if (view()) view()->ExpandRowsToRoot(node);
+}
+
 void ShellWorkspaceHost::UpdateDebugMenus() { ide_.UpdateDebugMenus(); }
 
 void ShellWorkspaceHost::UpdateFileDialogsLocation(std::string_view folder, bool remember) {

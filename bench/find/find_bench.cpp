@@ -1,8 +1,9 @@
-// Find in files over a generated 100 MB source tree against `grep -rn` (and
-// `grep -rni` for the search that ignores case) on the same tree, both
-// writing their results into a pipe-like sink. Target: at most 1.5 times
-// grep's wall time. The tree is generated once under $TMPDIR (or /tmp) and
-// removed at the end; the first runs of each warm the page cache.
+// Find in files in process over the generated source tree (about 10,000
+// files shaped like a real source tree, see sourcetree.h) against
+// `grep -rn` (and -rni, -rnw) on the same tree, both writing their results
+// into a pipe-like sink. compare_find.sh times the search as a process next
+// to grep and ripgrep. The tree is generated once under $TMPDIR (or /tmp)
+// and removed at the end; the first runs of each warm the page cache.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/find/sourcetree.h"
 #include "shell/find/searchthread.h"
 
 extern char** environ;
@@ -28,35 +30,15 @@ extern char** environ;
 namespace {
 
 std::string gRoot;
+std::uint64_t gBytes = 0;
 
-// Words of a source file; "needle" shows up in about one line in 500.
-void GenerateTree(const std::string& root, std::size_t totalBytes) {
-  static const char* words[] = {"int", "return", "value", "count", "index", "buffer", "struct", "const",
-                                "void", "static", "for", "while", "if", "else", "size", "data",
-                                "node", "list", "next", "prev", "Window", "Button", "caption", "=",
-                                "+", "(", ")", "{", "}", ";", "//", "0", "1", "x", "y", "name"};
-  std::mt19937 rng(42);
-  std::uniform_int_distribution<int> word(0, sizeof(words) / sizeof(words[0]) - 1), len(3, 14), hit(0, 499);
-  std::size_t written = 0;
-  int file = 0;
-  while (written < totalBytes) {
-    const std::string dir = root + "/mod" + std::to_string(file / 100) + "/sub" + std::to_string(file / 10 % 10);
-    std::filesystem::create_directories(dir);
-    std::string text;
-    while (text.size() < 48 * 1024) {
-      const int n = len(rng);
-      for (int i = 0; i < n; ++i) {
-        text += words[word(rng)];
-        text += ' ';
-      }
-      if (hit(rng) == 0) text += "needle ";
-      text += '\n';
-    }
-    std::ofstream(dir + "/file" + std::to_string(file) + (file % 3 ? ".vx" : ".c"), std::ios::binary) << text;
-    written += text.size();
-    ++file;
-  }
-}
+// The three searches: a literal, ignoring case, as a whole word.
+struct Kind {
+  bool matchCase, wholeWord;
+  const char* grepFlags;
+  const char* name;
+};
+const Kind kinds[] = {{true, false, "-rn", "literal"}, {false, false, "-rni", "ignore case"}, {true, true, "-rnw", "whole word"}};
 
 // Discards what it is given, as a pipe to a reader would.
 class CountingSink : public vide::StatusLogSink {
@@ -66,15 +48,17 @@ class CountingSink : public vide::StatusLogSink {
   std::size_t bytes = 0;
 };
 
-std::size_t RunFind(bool matchCase) {
+std::size_t RunFind(const Kind& k) {
   CountingSink sink;
   vide::SearchThread thread(sink);
+  thread.SetProgressInterval(40);  // as the dialog does
   vide::SearchJob job;
   job.criteria.mode = vide::FindInFilesMode::directory;
   job.criteria.dir = gRoot;
   job.criteria.subDirs = true;
-  job.criteria.contentCriteria = "needle";
-  job.criteria.contentMatchCase = matchCase;
+  job.criteria.contentCriteria = "memcpy";
+  job.criteria.contentMatchCase = k.matchCase;
+  job.criteria.contentWholeWord = k.wholeWord;
   job.criteria.filter = {"All files", ""};
   const vide::SearchTotals totals = thread.Run(job);
   benchmark::DoNotOptimize(totals.matchTotal);
@@ -83,7 +67,7 @@ std::size_t RunFind(bool matchCase) {
 
 // grep's output goes into a pipe that is read and thrown away (grep would
 // stop at the first match if it saw /dev/null).
-std::size_t RunGrep(bool ignoreCase) {
+std::size_t RunGrep(const Kind& k) {
   int fds[2];
   if (pipe(fds) != 0) return 0;
   posix_spawn_file_actions_t actions;
@@ -91,7 +75,7 @@ std::size_t RunGrep(bool ignoreCase) {
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
-  std::vector<std::string> args = {"grep", ignoreCase ? "-rni" : "-rn", "needle", gRoot};
+  std::vector<std::string> args = {"grep", k.grepFlags, "memcpy", gRoot};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -108,18 +92,20 @@ std::size_t RunGrep(bool ignoreCase) {
 }
 
 void BM_FindInFiles(benchmark::State& state) {
-  const bool matchCase = state.range(0);
-  for (auto _ : state) benchmark::DoNotOptimize(RunFind(matchCase));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * 1024 * 1024);
+  const Kind& k = kinds[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(RunFind(k));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gBytes));
+  state.SetLabel(k.name);
 }
-BENCHMARK(BM_FindInFiles)->Arg(1)->Arg(0)->ArgName("matchCase")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindInFiles)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_GrepRn(benchmark::State& state) {
-  const bool ignoreCase = !state.range(0);
-  for (auto _ : state) benchmark::DoNotOptimize(RunGrep(ignoreCase));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * 1024 * 1024);
+void BM_Grep(benchmark::State& state) {
+  const Kind& k = kinds[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(RunGrep(k));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gBytes));
+  state.SetLabel(k.grepFlags);
 }
-BENCHMARK(BM_GrepRn)->Arg(1)->Arg(0)->ArgName("matchCase")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Grep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double MedianSeconds(const std::function<void()>& run, int times) {
   std::vector<double> t;
@@ -139,19 +125,23 @@ int main(int argc, char** argv) {
   std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vardo-find-bench-XXXXXX";
   if (!mkdtemp(tmpl.data())) return 1;
   gRoot = tmpl;
-  GenerateTree(gRoot, 100u * 1024 * 1024);
-  RunFind(true);  // warm the page cache
-  RunGrep(false);
+  const vardo::bench::TreeStats stats = vardo::bench::GenerateSourceTree(gRoot);
+  gBytes = stats.bytes;
+  std::printf("tree: %d files in %d folders, %.1f MB, %.0f %% under 20 KB\n", stats.files, stats.folders,
+              stats.bytes / 1e6, 100.0 * stats.under20k / stats.files);
+  for (const Kind& k : kinds) {  // warm the page cache
+    RunFind(k);
+    RunGrep(k);
+  }
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
 
-  for (const bool matchCase : {true, false}) {
-    const double ours = MedianSeconds([&] { RunFind(matchCase); }, 5);
-    const double grep = MedianSeconds([&] { RunGrep(!matchCase); }, 5);
-    std::printf("%s: find in files %.1f ms, grep %s %.1f ms, ratio %.2f (target <= 1.50)\n",
-                matchCase ? "match case" : "ignore case", ours * 1e3, matchCase ? "-rn" : "-rni", grep * 1e3,
-                ours / grep);
+  for (const Kind& k : kinds) {
+    const double ours = MedianSeconds([&] { RunFind(k); }, 7);
+    const double grep = MedianSeconds([&] { RunGrep(k); }, 7);
+    std::printf("%-12s find in files %.1f ms, grep %s %.1f ms, ratio %.2f (ripgrep: bench/find/compare_find.sh)\n",
+                k.name, ours * 1e3, k.grepFlags, grep * 1e3, ours / grep);
   }
   std::error_code ec;
   std::filesystem::remove_all(gRoot, ec);

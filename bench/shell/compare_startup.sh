@@ -12,6 +12,8 @@ ide=$build/app/vardo-ide
 [ -x "$probe" ] && [ -x "$ide" ] || { echo "build $probe and $ide first" >&2; exit 1; }
 cfg=$(mktemp -d)
 trap 'rm -rf "$cfg"' EXIT
+# Opening a workspace saves it: the runs open a copy, never the checked-in example.
+cp -r examples "$cfg/examples"
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 measure() {  # name, command...
@@ -23,9 +25,9 @@ measure() {  # name, command...
   printf '%-10s median %s ms over %s runs\n' "$name" "$(printf '%s\n' "${times[@]}" | median)" "$runs"
 }
 
-measure vardo-ide "$ide" examples/hello.vws
+measure vardo-ide "$ide" "$cfg/examples/hello.vws"
 if command -v geany >/dev/null; then
-  measure geany geany --new-instance --no-session examples/hello.c
+  measure geany geany --new-instance --no-session "$cfg/examples/hello.c"
 else
   echo "geany is not installed: no peer to compare with (apt-get install geany)"
 fi

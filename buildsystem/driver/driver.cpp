@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "buildsystem/driver/buildlog.h"
+#include "buildsystem/driver/consolerun.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
 #include "settings/compilerconfig.h"
@@ -20,6 +21,15 @@ bool BuildContext::Execute(const std::vector<std::string>& argv, const sys::Dual
 }
 
 bool BuildContext::ShellOpen(const std::string& target) { return sys::ShellOpen(target); }
+
+bool BuildContext::RunProgram(const std::vector<std::string>& argv, const sys::DualPipeOptions& options) {
+  ProgramConsole* console = GetProgramConsole();
+  if (!console) return Execute(argv, options);
+  std::string error;
+  if (console->RunOnTerminal(argv, options, &error)) return true;
+  Logf(log(), "%s\n", (Tr("Cannot run the program: ") + error).c_str());
+  return false;
+}
 
 namespace {
 
@@ -446,7 +456,7 @@ bool BuildDriver::Run(const std::vector<std::string>& args, const CompilerConfig
     argv.insert(argv.end(), args.begin(), args.end());
   }
   lastCommand_ = {sys::ComposeCommandLine(argv), argv};
-  return ctx_.Execute(argv, options);
+  return ctx_.RunProgram(argv, options);
 }
 
 }  // namespace vide

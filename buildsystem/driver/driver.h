@@ -89,6 +89,10 @@ class BuildContext : public BuildEnvironmentSource {
   // tests replace it. The default is vardo::sys::Execute.
   virtual bool Execute(const std::vector<std::string>& argv, const vardo::sys::DualPipeOptions& options);
   virtual bool ShellOpen(const std::string& target);
+  // Starts the built program for the user (Project > Run): on a terminal
+  // of the IDE's console when one is registered (GetProgramConsole), so
+  // that its output shows and it can be typed to; otherwise through Execute.
+  virtual bool RunProgram(const std::vector<std::string>& argv, const vardo::sys::DualPipeOptions& options);
 };
 
 // The name of the target file as the makefile names it: libfoo.a,
@@ -114,7 +118,8 @@ class BuildDriver {
   bool Clean(const CompilerConfig& compiler, const BuildSubject& subject, int bitDepth, CleanType cleanType,
              BuildOutputMode outputMode);
   // Project::Run: starts the built target with `args` (one argument each,
-  // passed unchanged) in the workspace's debug folder. True when it started.
+  // passed unchanged) in the workspace's debug folder, on a terminal of its
+  // own (RunProgram). True when it started.
   bool Run(const std::vector<std::string>& args, const CompilerConfig& compiler, const BuildSubject& subject,
            int bitDepth, bool shellOpen);
 

@@ -19,7 +19,51 @@ namespace {
 constexpr std::size_t maxModulePath = 796;
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool Contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
+// How common a byte is in compiler output; lower is rarer.
+constexpr int Commonness(char c) {
+  if (c == ' ') return 100;
+  if (c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' || c == 's' || c == 'r') return 90;
+  if (c == '/' || c == '.' || c == '_') return 60;
+  if (c >= 'a' && c <= 'z') return 50;
+  if (c >= 'A' && c <= 'Z') return 20;
+  return 10;
+}
+
+// A word searched for by its rarest character: string_view::find stops at
+// every occurrence of the first one (an 'e', a blank), which made searching
+// the largest cost of parsing a chatty build.
+class Needle {
+ public:
+  // A literal word: its rarest character is picked when compiling.
+  template <std::size_t N>
+  consteval Needle(const char (&text)[N]) : Needle(std::string_view(text, N - 1)) {}
+  constexpr Needle(std::string_view text) : text_(text) {
+    for (std::size_t i = 1; i < text.size(); ++i)
+      if (Commonness(text[i]) < Commonness(text[pivot_])) pivot_ = i;
+  }
+  std::size_t In(std::string_view s, std::size_t from = 0) const {
+    const std::size_t n = text_.size();
+    if (n == 0 || from >= s.size() || s.size() - from < n) return std::string_view::npos;
+    const char* base = s.data();
+    const char* last = base + s.size() - n + pivot_;  // the pivot's last possible place
+    for (const char* p = base + from + pivot_; p <= last;) {
+      const void* hit = std::memchr(p, text_[pivot_], static_cast<std::size_t>(last - p) + 1);
+      if (!hit) break;
+      const char* at = static_cast<const char*>(hit) - pivot_;
+      if (std::memcmp(at, text_.data(), n) == 0) return static_cast<std::size_t>(at - base);
+      p = static_cast<const char*>(hit) + 1;
+    }
+    return std::string_view::npos;
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+  std::size_t pivot_ = 0;
+};
+
+inline std::size_t Find(std::string_view s, const Needle& needle, std::size_t from = 0) { return needle.In(s, from); }
+inline bool Contains(std::string_view s, const Needle& needle) { return needle.In(s) != std::string_view::npos; }
 
 bool ContainsIgnoreCase(std::string_view s, std::string_view p) {
   if (p.empty()) return true;
@@ -174,7 +218,8 @@ bool BuildOutputParser::IsMakeMessage(std::string_view line, std::size_t& afterC
 
 void BuildOutputParser::HandleMakeMessage(std::string_view line) {
   static constexpr std::string_view noRule = "No rule to make target ";
-  std::size_t at = line.find(noRule);
+  static constexpr Needle noRuleNeedle(noRule);
+  std::size_t at = Find(line, noRuleNeedle);
   if (at == std::string_view::npos) return;
   std::size_t open = at + noRule.size();
   if (open >= line.size() || (line[open] != '`' && line[open] != '\'')) return;
@@ -186,8 +231,8 @@ void BuildOutputParser::HandleMakeMessage(std::string_view line) {
 
 void BuildOutputParser::HandleLine(std::string_view line) {
   // 1. make's "recipe for target ... failed" (older make versions).
-  if (std::size_t r = line.find(": recipe for target"); r != std::string_view::npos) {
-    std::size_t failed = line.find(" failed", r);
+  if (std::size_t r = Find(line, ": recipe for target"); r != std::string_view::npos) {
+    std::size_t failed = Find(line, " failed", r);
     if (failed != std::string_view::npos && failed + 7 == line.size()) return;
   }
   // 2. make's own messages.
@@ -235,7 +280,7 @@ void BuildOutputParser::HandleLine(std::string_view line) {
     std::size_t sp = line.find(' ');
     if (sp == std::string_view::npos) return;
     std::string_view rest = line.substr(sp + 1);
-    if (std::size_t f = rest.find("-F "); f != std::string_view::npos) {
+    if (std::size_t f = Find(rest, "-F "); f != std::string_view::npos) {
       std::size_t i = f + 3;
       while (i < rest.size() && rest[i] != ' ' && rest[i] != '\t') ++i;
       while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
@@ -262,7 +307,7 @@ void BuildOutputParser::HandleLine(std::string_view line) {
 
 void BuildOutputParser::HandleToolCall(std::string_view line, bool precompiler) {
   activity_ = true;
-  std::size_t c = line.find(" -c ");
+  std::size_t c = Find(line, " -c ");
   if (c != std::string_view::npos) {
     if (precompiler) {
       if (!precompiling_) {
@@ -292,12 +337,13 @@ void BuildOutputParser::HandleToolCall(std::string_view line, bool precompiler) 
 void BuildOutputParser::HandleMessageLine(std::string_view line) {
   static constexpr std::string_view included = "In file included from ";
   static constexpr std::string_view from = "                 from ";
+  static constexpr Needle includedNeedle(included), fromNeedle(from);
   std::size_t start = 0;
   std::string_view includePrefix;
-  if (std::size_t i = line.find(included); i != std::string_view::npos) {
+  if (std::size_t i = Find(line, includedNeedle); i != std::string_view::npos) {
     start = i + included.size();
     includePrefix = included;
-  } else if (std::size_t f = line.find(from); f != std::string_view::npos) {
+  } else if (std::size_t f = Find(line, fromNeedle); f != std::string_view::npos) {
     start = f + from.size();
     includePrefix = from;
   }
@@ -314,7 +360,28 @@ void BuildOutputParser::HandleMessageLine(std::string_view line) {
     HandleCompilerMessage(line, std::move(modulePath), colon, includePrefix);
 }
 
+namespace {
+// A relative path without "." or ".." components, doubled or back slashes:
+// relative to the project folder it is already itself.
+bool IsPlainRelative(std::string_view path) {
+  if (path.empty() || path[0] == '/' || path.find('\\') != std::string_view::npos ||
+      path.find("//") != std::string_view::npos)
+    return false;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t slash = path.find('/', start);
+    std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+}  // namespace
+
 std::string BuildOutputParser::RelativeToProject(const std::string& modulePath) const {
+  // Most messages name a source this way; the general case below costs a
+  // walk over both paths for every line.
+  if (IsPlainRelative(modulePath) && !projectDir_.empty()) return modulePath;
   std::string full = sys::PathCatSlash(projectDir_, modulePath);
   std::string rel = sys::MakePathRelative(full, projectDir_);
   return rel.empty() ? modulePath : rel;
@@ -324,13 +391,13 @@ void BuildOutputParser::HandleCompilerMessage(std::string_view line, std::string
                                               std::string_view includePrefix) {
   modulePath = RelativeToProject(modulePath);
   std::string_view afterColon = line.substr(colon);
-  std::size_t error = line.find("error:");
+  std::size_t error = Find(line, "error:");
   if (error != std::string_view::npos && error > colon) {
     ++errors_;
     WriteParsedLine(includePrefix, modulePath, {}, afterColon);
     return;
   }
-  if (std::size_t nsf = line.find("No such file"); nsf != std::string_view::npos && nsf > colon) {
+  if (std::size_t nsf = Find(line, "No such file"); nsf != std::string_view::npos && nsf > colon) {
     ++errors_;
     modulePath.append(line.substr(colon, nsf - colon));
     WriteParsedLine(includePrefix, modulePath, "error: ", line.substr(nsf));
@@ -338,7 +405,7 @@ void BuildOutputParser::HandleCompilerMessage(std::string_view line, std::string
   }
   // Only real warnings count: notes, include chains and the lines that name
   // the function or the instantiation a message belongs to do not.
-  std::size_t warning = line.find("warning:");
+  std::size_t warning = Find(line, "warning:");
   if (warning != std::string_view::npos && warning > colon) ++warnings_;
   WriteParsedLine(includePrefix, modulePath, {}, afterColon);
 }
@@ -407,7 +474,7 @@ void BuildOutputParser::HandleLinkerMessage(std::string_view line, std::string m
     modulePath.clear();
   } else if (!ext.empty() && ext != "exe") {
     modulePath = RelativeToProject(modulePath);
-    std::size_t error = line.find("error:");
+    std::size_t error = Find(line, "error:");
     if (error != std::string_view::npos && error > colon) {
       ++errors_;
       ++linkErrors_;
@@ -435,8 +502,10 @@ void BuildOutputParser::HandleLinkerMessage(std::string_view line, std::string m
 
   // 5. Tail words make an uncounted line an error and show it from the word on.
   if (!counted) {
-    for (std::string_view word : {"undefined", "multiple definition", "No such file", "token"}) {
-      std::size_t w = line.find(word);
+    static constexpr Needle tailWords[] = {Needle("undefined"), Needle("multiple definition"), Needle("No such file"),
+                                           Needle("token")};
+    for (const Needle& word : tailWords) {
+      std::size_t w = Find(line, word);
       if (w == std::string_view::npos) continue;
       std::size_t messageStart = static_cast<std::size_t>(message.data() - line.data());
       ++errors_;
@@ -519,9 +588,11 @@ bool BuildOutputParser::Finish(int exitCode, BuildType buildType, bool wholeBuil
 bool LineSplitter::Next(std::string_view& line) {
   if (!last_.empty()) last_.clear();
   std::string_view rest(buffer_.data() + start_, buffer_.size() - start_);
-  std::size_t nl = rest.find('\n');
-  if (nl == std::string_view::npos) {
+  // A long partial line is searched once, not again with every read.
+  const void* found = rest.size() > scanned_ ? std::memchr(rest.data() + scanned_, '\n', rest.size() - scanned_) : nullptr;
+  if (!found) {
     if (rest.size() < maxLine) {
+      scanned_ = rest.size();
       // Keep the buffer from growing without bound: drop what was handed out.
       if (start_ > 0) {
         buffer_.erase(0, start_);
@@ -529,11 +600,13 @@ bool LineSplitter::Next(std::string_view& line) {
       }
       return false;
     }
-    nl = maxLine;
     line = rest.substr(0, maxLine);
     start_ += maxLine;
+    scanned_ = 0;
     return true;
   }
+  const std::size_t nl = static_cast<const char*>(found) - rest.data();
+  scanned_ = 0;
   std::size_t len = std::min(nl, maxLine);
   line = rest.substr(0, len);
   start_ += len == nl ? nl + 1 : len;
@@ -546,6 +619,7 @@ bool LineSplitter::Flush(std::string_view& line) {
   last_.assign(buffer_, start_, std::string::npos);
   buffer_.clear();
   start_ = 0;
+  scanned_ = 0;
   if (!last_.empty() && last_.back() == '\r') last_.pop_back();
   line = last_;
   return true;

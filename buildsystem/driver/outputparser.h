@@ -113,11 +113,13 @@ class BuildOutputParser {
 };
 
 // Assembles lines from the bytes read off a pipe: a partial line waits for
-// the rest, also across reads. "\r\n" counts as one line end. A line longer
-// than maxLine bytes is handed out in pieces of maxLine bytes.
+// the rest, also across reads, so the parser sees every logical line whole
+// (a compiler line of a few hundred kilobytes with a diagnostic in it, too).
+// "\r\n" counts as one line end. Only a runaway tool's line beyond maxLine
+// bytes is handed out in pieces of maxLine bytes, so memory stays bounded.
 class LineSplitter {
  public:
-  static constexpr std::size_t maxLine = 65535;
+  static constexpr std::size_t maxLine = 64u << 20;
 
   // Appends bytes; then call Next until it gives false.
   void Feed(std::string_view bytes) { buffer_.append(bytes); }
@@ -129,6 +131,7 @@ class LineSplitter {
  private:
   std::string buffer_;
   std::size_t start_ = 0;
+  std::size_t scanned_ = 0;  // bytes after start_ already known to hold no line end
   std::string last_;
 };
 

@@ -1,8 +1,11 @@
 #include "buildsystem/driver/projectbuild.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include "buildsystem/compilercf.h"
+#include "buildsystem/driver/buildlog.h"
+#include "buildsystem/makefile.h"
 #include "buildsystem/maketext.h"
 #include "buildsystem/noderules.h"
 #include "project/direxpression.h"
@@ -123,6 +126,88 @@ NameCollisionMap& NameCollisions(Project& project, const ProjectConfig* config) 
 
 namespace {
 
+// A refused folder expression would leave an empty folder, which is the
+// project folder: objects, target and cleaning would land among the sources.
+bool FoldersEvaluate(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config, int bitDepth,
+                     const IDESettings* settings, LogSink& log) {
+  bool ok = true;
+  auto check = [&](const char* what, std::unique_ptr<DirExpression> e, const std::string& raw) {
+    if (e) return;
+    Logf(log,
+         "error: the %s %s is refused: it would be longer than %zu characters evaluated, or a name or an environment "
+         "value in it is too long\n",
+         what, raw.c_str(), dirExpressionMaxResult);
+    ok = false;
+  };
+  check("objects folder", project.GetObjDirExpression(&compiler, config, bitDepth, settings),
+        project.GetRawObjectsDirectory(config, settings));
+  check("target folder", project.GetTargetDirExpression(&compiler, config, bitDepth, settings),
+        project.GetRawTargetDirectory(config, settings));
+  return ok;
+}
+
+// make is never run on a project its makefile cannot express: the makefile
+// on disk is then not this project's, or not what make would read as it.
+bool ReadyForMake(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config, int bitDepth,
+                  const IDESettings* settings, LogSink& log) {
+  bool ok = FoldersEvaluate(project, compiler, config, bitDepth, settings, log);
+  if (!CompilerTypeIsVC(compiler.type) && !CheckProjectForMakefile(project, config, settings, &log)) ok = false;
+  if (!ok)
+    Logf(log, "%s (%s): make is not run until the problems above are solved.\n", project.name().c_str(),
+         GetConfigName(config).c_str());
+  return ok;
+}
+
+std::string Canonical(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  return ec ? std::filesystem::path(path).lexically_normal().string() : p.string();
+}
+
+bool Below(const std::string& path, const std::string& dir) {
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && (dir.back() == '/' || path[dir.size()] == '/');
+}
+
+// Real Clean deletes the objects and target folders. One that is a link
+// goes as a link; a real one is refused when a file of the project's tree
+// lies in it, whichever links lead there.
+bool RealCleanKeepsTheTree(const Project& project, const BuildSubject& subject, LogSink& log) {
+  std::vector<std::string> files;
+  std::vector<const ProjectNode*> stack = {&project.topNode()};
+  while (!stack.empty()) {
+    const ProjectNode* node = stack.back();
+    stack.pop_back();
+    for (const auto& child : node->files) {
+      if (child->type == NodeTypes::file)
+        files.push_back(Canonical(child->GetFullFilePath(true, true)));
+      else
+        stack.push_back(child.get());
+    }
+  }
+  // The makefile deletes the target folder only when it is a folder of its own.
+  const std::string& t = subject.targetDir;
+  const bool targetDeleted = !t.empty() && t != "." && t != "./" && !t.starts_with("..") &&
+                             !EqualsNoCase(t, subject.objDir);
+  bool ok = true;
+  for (const std::string* dir : {&subject.objDir, &subject.targetDir}) {
+    if (dir == &subject.targetDir && !targetDeleted) continue;
+    std::string full = dir->empty() ? subject.projectDir : sys::PathCatSlash(subject.projectDir, *dir);
+    sys::RemoveTrailingPathSeparator(full);
+    std::error_code ec;
+    auto st = std::filesystem::symlink_status(full, ec);
+    if (ec || !std::filesystem::is_directory(st)) continue;  // missing, or a link that goes as a link
+    const std::string real = Canonical(full);
+    for (const std::string& file : files) {
+      if (!Below(file, real)) continue;
+      Logf(log, "error: refusing to delete the folder %s: it holds %s, a file of the project\n", dir->c_str(),
+           file.c_str());
+      ok = false;
+      break;
+    }
+  }
+  return ok;
+}
+
 class ProjectBuildNode : public BuildNode {
  public:
   ProjectBuildNode(ProjectNode& node, const ProjectConfig* config, const CompilerConfig& compiler, int bitDepth,
@@ -157,6 +242,7 @@ bool ProjectBuild(Project& project, BuildType buildType, const std::vector<Proje
                   const IDESettings* settings) {
   project.buildConfigName = GetConfigName(config);
   project.buildCompilerName = std::string(compiler.nameText());
+  if (!ReadyForMake(project, compiler, config, bitDepth, settings, ctx.log())) return false;
   const NameCollisionMap& map = RebuildNameCollisions(project, config);
   BuildSubject subject = MakeBuildSubject(project, compiler, config, bitDepth, settings);
   BuildDriver driver(ctx);
@@ -180,14 +266,17 @@ bool ProjectCompile(Project& project, const std::vector<ProjectNode*>& nodes, co
 
 bool ProjectClean(Project& project, const CompilerConfig& compiler, const ProjectConfig* config, int bitDepth,
                   CleanType cleanType, BuildOutputMode outputMode, BuildContext& ctx, const IDESettings* settings) {
+  if (!ReadyForMake(project, compiler, config, bitDepth, settings, ctx.log())) return false;
+  BuildSubject subject = MakeBuildSubject(project, compiler, config, bitDepth, settings);
+  if (cleanType == CleanType::realClean && !RealCleanKeepsTheTree(project, subject, ctx.log())) return false;
   BuildDriver driver(ctx);
-  return driver.Clean(compiler, MakeBuildSubject(project, compiler, config, bitDepth, settings), bitDepth,
-                      cleanType, outputMode);
+  return driver.Clean(compiler, subject, bitDepth, cleanType, outputMode);
 }
 
 bool ProjectRun(Project& project, const std::vector<std::string>& args, const CompilerConfig& compiler,
                 const ProjectConfig* config, int bitDepth, bool shellOpen, BuildContext& ctx,
                 const IDESettings* settings) {
+  if (!FoldersEvaluate(project, compiler, config, bitDepth, settings, ctx.log())) return false;
   BuildDriver driver(ctx);
   return driver.Run(args, compiler, MakeBuildSubject(project, compiler, config, bitDepth, settings), bitDepth,
                     shellOpen);
@@ -248,6 +337,7 @@ ProjectNode* FindNodeByIntermediateFilePath(Project& project, std::string_view p
   std::string ext = sys::GetExtension(path);
   if (ext.empty()) return nullptr;
   IntermediateFileType type = IntermediateFileTypeFromExtension(ext);
+  if (type == IntermediateFileType::none && ext == objectFileExt) type = IntermediateFileType::o;
   if (type == IntermediateFileType::none) return nullptr;
   std::string fileName = sys::GetLastDirectory(path);
   if (fileName.empty()) return nullptr;
@@ -258,7 +348,10 @@ ProjectNode* FindNodeByIntermediateFilePath(Project& project, std::string_view p
 ProjectNode* BuildObjectFileLocator::FindNodeByIntermediateFile(Project& project, std::string_view filePath,
                                                                 std::string_view objectFileExt, int bitDepth,
                                                                 std::string* fullPath) {
-  IntermediateFileType type = IntermediateFileTypeFromExtension(sys::GetExtension(filePath));
+  const std::string ext = sys::GetExtension(filePath);
+  IntermediateFileType type = IntermediateFileTypeFromExtension(ext);
+  // an object file of a compiler whose objects are not ".o"
+  if (type == IntermediateFileType::none && !ext.empty() && ext == objectFileExt) type = IntermediateFileType::o;
   if (type == IntermediateFileType::none) return nullptr;
   std::string fileName = sys::GetLastDirectory(filePath);
   if (fileName.empty()) return nullptr;

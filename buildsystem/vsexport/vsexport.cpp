@@ -437,8 +437,8 @@ void PrintConfiguration(VCProjectWriter& f, const Project& project, const Compil
   f.Line("<Configuration");
   f.Open();
   f.Attribute("Name", config.name + "|Win32");
-  f.Attribute("OutputDirectory", "$(SolutionDir)" + targetDir->dir());
-  f.Attribute("IntermediateDirectory", objDir->dir());
+  f.Attribute("OutputDirectory", "$(SolutionDir)" + (targetDir ? targetDir->dir() : std::string()));
+  f.Attribute("IntermediateDirectory", objDir ? objDir->dir() : std::string());
   f.Attribute("ConfigurationType", v.targetType == TargetTypes::sharedLibrary   ? "2"
                                    : v.targetType == TargetTypes::staticLibrary ? "4"
                                                                                 : "1");

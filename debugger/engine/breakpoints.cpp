@@ -11,6 +11,7 @@
 #include "project/workspace.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
+#include "settings/compilerconfig.h"
 
 namespace vide {
 
@@ -215,6 +216,12 @@ void Debugger::BreakpointsMaintenance() {
         case BreakpointType::internalModuleLoad:
           if (modulesLoaded && PrepareModuleLoadBreakpoint(*b)) InsertBreakpoint(*b);
           break;
+        case BreakpointType::internalWinMain:
+          // Only a Windows program has that entry; elsewhere GDB refuses it,
+          // and asking again before every command would only repeat that.
+          if (b->enabled && currentCompiler && currentCompiler->targetPlatform == vardo::com::Platform::win32)
+            InsertBreakpoint(*b);
+          break;
         default:
           if (b->enabled) InsertBreakpoint(*b);
           break;
@@ -254,17 +261,6 @@ Breakpoint* Debugger::GetBreakpointById(int id, bool* isInternal) {
   return nullptr;
 }
 
-bool Debugger::InterruptForChange() {
-  if (!targetProcessId) return false;
-  if (!GdbDebugBreak(true)) return false;
-  if (event != DebuggerEvent::none) {
-    // The program stopped on its own before the interruption arrived: that
-    // stop is left to the stop handling, and the late signal shows as a break.
-    breakType = DebuggerAction::none;
-    return false;
-  }
-  return true;
-}
 
 void Debugger::ToggleBreakpoint(const std::string& file, int line) {
   if (!workspace_) return;
@@ -328,9 +324,10 @@ void Debugger::ToggleBreakpoint(const std::string& file, int line) {
   if (targeted) {
     if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
       InsertBreakpoint(*target);
-    } else if (state == DebuggerState::running && InterruptForChange()) {
-      InsertBreakpoint(*target);
-      GdbExecContinue(false);
+    } else if (state == DebuggerState::running && targetProcessId) {
+      // At the stop the interruption brings; the record may be gone by
+      // then, so the pass inserts whatever is missing.
+      AfterInterrupt([this] { BreakpointsMaintenance(); });
     }
   }
   workspace_->Save();
@@ -339,12 +336,10 @@ void Debugger::ToggleBreakpoint(const std::string& file, int line) {
 void Debugger::DeleteBreakpoint(Breakpoint& b) {
   if (!targeted || !b.inserted) return;
   if (state == DebuggerState::running) {
-    if (InterruptForChange()) {
-      UnsetBreakpoint(b);
-      GdbExecContinue(false);
-    } else if (state == DebuggerState::stopped) {
-      UnsetBreakpoint(b);
-    }
+    // The record goes now; GDB's number is all the deletion needs later.
+    const int number = b.bp ? mi::MiInt(b.bp->number) : 0;
+    if (symbols && number > 0 && targetProcessId)
+      AfterInterrupt([this, number] { GdbCommand(0, false, "-break-delete " + std::to_string(number)); });
   } else if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
     UnsetBreakpoint(b);
   }

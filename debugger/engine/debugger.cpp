@@ -1,5 +1,7 @@
 #include "debugger/engine/debugger.h"
 
+#include <signal.h>
+
 #include <chrono>
 
 #include "buildsystem/driver/buildenv.h"
@@ -91,18 +93,25 @@ Debugger::Debugger(DebuggerHost* host)
 Debugger::~Debugger() {
   // The session's own destructor would reach the host adapter after it is
   // gone: end everything while the debugger is whole.
-  if (gdb().HasProcess()) {
-    if (state == DebuggerState::stopped || state == DebuggerState::running) Stop();
-    if (gdb().HasProcess()) mi::DebuggerSession::GdbExit();
-  }
+  if (gdb().HasProcess()) EndSession();
   valgrind.reset();
+  CloseTerminal();
   gdb().SetWakeUp({});
 }
 
 void Debugger::SetWakeUp(std::function<void()> wakeUp) {
   wakeUp_ = wakeUp;
+  {
+    std::lock_guard lock(outputMutex_);
+    outputWakeUp_ = wakeUp;
+  }
   gdb().SetWakeUp(wakeUp);
   if (valgrind) valgrind->SetWakeUp(std::move(wakeUp));
+}
+
+Debugger::Clock::time_point Debugger::After(double seconds) {
+  host_->WakeAfter(seconds);
+  return Clock::now() + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
 }
 
 std::string Debugger::ObjectFileExt() const {
@@ -120,12 +129,82 @@ std::string Debugger::RelativePathOf(const std::string& absoluteFilePath, Projec
 
 std::size_t Debugger::ProcessPending() {
   std::size_t n = mi::DebuggerSession::ProcessPending();
+  if (TakeProgramOutput()) ++n;
   if (valgrind && valgrind->HasPending()) {
     ++n;
     ProcessValgrindItems();
   }
   if (stopPending_ && promptSeen && !inStopHandling_) HandleStop();
+  if (!inStopHandling_) Tick();
   return n;
+}
+
+void Debugger::Tick() {
+  const Clock::time_point now = Clock::now();
+  if (endDue_ || (ending_ != Ending::none && !gdb().IsOpen())) {
+    FinishEnd();
+    return;
+  }
+  switch (ending_) {
+    case Ending::none:
+      break;
+    case Ending::interrupting:
+      // The program ended meanwhile, or its stop did not come in time.
+      if (state == DebuggerState::loaded || now >= endDeadline_) BeginExit();
+      return;
+    case Ending::killing:
+      if (!sentKill || state == DebuggerState::loaded || now >= endDeadline_) BeginExit();
+      return;
+    case Ending::exiting:
+      if (now >= endDeadline_) ForceEnd();
+      return;
+  }
+  if (breakDeadline_ && now >= *breakDeadline_) {
+    breakDeadline_.reset();
+    if (state == DebuggerState::running && targetProcessId) {
+      // A signal that arrives while GDB itself handles a trap (the dynamic
+      // loader's start-up) can be swallowed: ask once more.
+      if (++breakAttempts_ < 2 && Interrupt())
+        breakDeadline_ = After(timeouts.breakStop);
+      else
+        BreakNotStopped();
+    }
+  }
+  if (valgrindExitDeadline_ && now >= *valgrindExitDeadline_) {
+    valgrindExitDeadline_.reset();
+    // GDB did not tell of the end that valgrind saw: it is logged plainly.
+    if (!exitReported && (state == DebuggerState::running || state == DebuggerState::stopped))
+      HandleExit(std::nullopt, std::nullopt);
+  }
+}
+
+void Debugger::BreakNotStopped() {
+  LogLine(LogText("Debugger Error: The program did not stop\n"));
+  interruptsSent = 0;
+  afterInterrupt_.clear();
+  breakAttempts_ = 0;
+  if (breakType == DebuggerAction::restart) {
+    // The restart needs the program stopped: it starts over instead.
+    breakType = DebuggerAction::none;
+    const CompilerConfig* compiler = currentCompiler;
+    const ProjectConfig* config = prjConfig;
+    int depth = bitDepth;
+    bool vg = usingValgrind;
+    ForceEnd();
+    Start(compiler, config, depth, vg);
+    return;
+  }
+  if (breakType == DebuggerAction::internal) breakType = DebuggerAction::none;
+}
+
+void Debugger::OnGdbEnded() {
+  if (ending_ == Ending::none) {
+    GdbThreadExit();
+    return;
+  }
+  // The end that Stop asked for; it is finished on the owner's next turn.
+  endDue_ = true;
+  host_->WakeAfter(0);
 }
 
 bool Debugger::WaitFor(const std::function<bool()>& done, double timeoutSeconds) {
@@ -161,23 +240,113 @@ void Debugger::Resume() {
 
 void Debugger::Break() {
   userAction = DebuggerUserAction::_break;
-  if (state == DebuggerState::running && targetProcessId) GdbDebugBreak(false);
+  if (state == DebuggerState::running && targetProcessId && ending_ == Ending::none) GdbDebugBreak(false);
 }
 
 void Debugger::Stop() {
   userAction = DebuggerUserAction::stop;
-  if (state == DebuggerState::running && targetProcessId) {
-    breakType = DebuggerAction::stop;
-    GdbDebugBreak(false);
-  } else if (state == DebuggerState::stopped) {
-    GdbAbortExec();
-    host_->UpdateDockedViewsLayout(true);
-    mi::DebuggerSession::GdbExit();
-    valgrind.reset();
-  } else if (state == DebuggerState::loaded) {
-    mi::DebuggerSession::GdbExit();
-    valgrind.reset();
+  if (ending_ != Ending::none) {
+    // Asked again while the end is on its way: it ends now.
+    ForceEnd();
+    return;
   }
+  if (state != DebuggerState::loaded && state != DebuggerState::running && state != DebuggerState::stopped &&
+      !(state == DebuggerState::terminated && gdb().HasProcess()))
+    return;
+  breakDeadline_.reset();
+  breakAttempts_ = 0;
+  afterInterrupt_.clear();
+  ContinueEnding();
+  // A GDB that answers at once ends the session in a moment, and whoever
+  // called (a build that replaces the program) finds it ended. Otherwise
+  // the end goes on by timers while the GUI goes on.
+  if (ending_ != Ending::none) WaitFor([this] { return ending_ == Ending::none; }, timeouts.stopMoment);
+}
+
+void Debugger::EndSession() {
+  if (ending_ == Ending::none) Stop();
+  if (ending_ != Ending::none) ForceEnd();
+}
+
+void Debugger::ContinueEnding() {
+  if (state == DebuggerState::running && targetProcessId) {
+    // Interrupt first: a stopped program is killed by GDB itself.
+    breakType = DebuggerAction::stop;
+    if (Interrupt()) {
+      ending_ = Ending::interrupting;
+      endDeadline_ = After(timeouts.stopStep);
+      return;
+    }
+  }
+  if (state == DebuggerState::stopped && GdbPostAbortExec()) {
+    host_->UpdateDockedViewsLayout(true);
+    ending_ = Ending::killing;
+    endDeadline_ = After(timeouts.stopStep);
+    return;
+  }
+  BeginExit();
+}
+
+void Debugger::BeginExit() {
+  if (state == DebuggerState::running || state == DebuggerState::stopped) KillProgram();
+  ending_ = Ending::exiting;
+  if (!gdb().WriteRaw("-gdb-exit\n")) {
+    ForceEnd();
+    return;
+  }
+  endDeadline_ = After(timeouts.stopStep);
+}
+
+void Debugger::ForceEnd() {
+  KillProgram();
+  ending_ = Ending::exiting;  // GDB's end, whenever it is seen, finishes nothing twice
+  gdb().Kill(std::chrono::milliseconds(0));
+  FinishEnd();
+}
+
+void Debugger::FinishEnd() {
+  endDue_ = false;
+  ending_ = Ending::none;
+  breakDeadline_.reset();
+  breakAttempts_ = 0;
+  afterInterrupt_.clear();
+  valgrindExitDeadline_.reset();
+  if (gdb().HasProcess()) gdb().Kill(std::chrono::milliseconds(0));
+  FinishExit();
+  valgrind.reset();
+}
+
+void Debugger::KillProgram() {
+  if (usingValgrind && valgrind) {
+    valgrind->Stop();
+    return;
+  }
+  const int pid = targetProcessId;
+  // Only a process of this session: GDB's child (or GDB itself standing for it).
+  if (pid > 0 && gdbProcessId > 0 && (pid == gdbProcessId || mi::Process_IsChildOf(pid, gdbProcessId)))
+    kill(pid, SIGKILL);
+}
+
+bool Debugger::Interrupt() {
+  if (!mi::Process_Break(targetProcessId)) {
+    SetState(DebuggerState::loaded);
+    targetProcessId = 0;
+    return false;
+  }
+  ++interruptsSent;
+  return true;
+}
+
+void Debugger::AfterInterrupt(std::function<void()> work) {
+  afterInterrupt_.push_back(std::move(work));
+  if (breakDeadline_) return;  // an interruption is on its way already
+  if (breakType == DebuggerAction::none) breakType = DebuggerAction::internal;
+  if (!Interrupt()) {
+    afterInterrupt_.clear();
+    return;
+  }
+  breakAttempts_ = 0;
+  breakDeadline_ = After(timeouts.breakStop);
 }
 
 void Debugger::StepInto(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
@@ -279,10 +448,12 @@ DebuggerState Debugger::StartSession(const CompilerConfig* compiler, const Proje
     }
     if (state == DebuggerState::stopped) GdbAbortExec();
   }
+  if (ending_ != Ending::none) ForceEnd();  // a Stop on its way: the new session starts clean
   if (needReset && state == DebuggerState::loaded) {
-    mi::DebuggerSession::GdbExit();
+    mi::DebuggerSession::GdbExit(timeouts.exit);
     valgrind.reset();
   }
+  if (state == DebuggerState::terminated && gdb().HasProcess()) gdb().Kill(std::chrono::milliseconds(0));
   if (state == DebuggerState::none || state == DebuggerState::terminated) {
     for (auto& b : internalBreakpoints) b->hits = b->breaks = 0;
     if (workspace_)
@@ -331,14 +502,80 @@ bool Debugger::GdbInit(const CompilerConfig* compiler, const ProjectConfig* conf
   o.environment = env.environment();
   host_->ShowDebugLog();
   debugLogShown_ = true;
+  // The program's own terminal, for its input and output; GDB's pipe then
+  // carries only GDB's records.
+  OpenTerminal();
+  if (terminal_ && !useValgrind) o.inferiorTty = terminal_->slavePath();
   bool ok = !useValgrind || StartValgrind(o);  // valgrind's lines come before GDB's
   if (ok)
     ok = mi::DebuggerSession::GdbInit(o);
   else
-    mi::DebuggerSession::GdbExit();
+    mi::DebuggerSession::GdbExit(timeouts.exit);
   debugLogShown_ = false;
   return ok;
 }
+
+void Debugger::OpenTerminal() {
+  CloseTerminal();
+  std::string error;
+  terminal_ = sys::PseudoTerminal::Open(&error);
+  if (!terminal_) {
+    LogLine(LogText("Debugger Error: The program gets no terminal of its own (%s).\n", {error}));
+    return;
+  }
+  terminal_->StartReader([this](std::string_view text) {
+    std::function<void()> wake;
+    {
+      std::lock_guard lock(outputMutex_);
+      if (programOutput_.empty()) wake = outputWakeUp_;
+      programOutput_ += text;
+    }
+    if (wake) wake();
+  });
+}
+
+bool Debugger::TakeProgramOutput() {
+  // A program that floods its terminal is shown a piece per turn, so that
+  // the GUI goes on between the pieces.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string text;
+  bool more = false;
+  {
+    std::lock_guard lock(outputMutex_);
+    if (programOutput_.size() <= kPiece) {
+      text.swap(programOutput_);
+    } else {
+      std::size_t cut = kPiece;
+      while (cut > 0 && (static_cast<unsigned char>(programOutput_[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 sequences
+      if (cut == 0) cut = kPiece;  // no UTF-8 at all
+      text = programOutput_.substr(0, cut);
+      programOutput_.erase(0, cut);
+      more = true;
+    }
+  }
+  if (more) host_->WakeAfter(0);
+  if (text.empty()) return false;
+  host_->ProgramOutput(text);
+  return true;
+}
+
+void Debugger::FlushTerminal() {
+  if (terminal_) terminal_->Drain();
+  while (TakeProgramOutput()) {
+  }
+}
+
+void Debugger::CloseTerminal() {
+  if (!terminal_) return;
+  terminal_->StopReader();
+  while (TakeProgramOutput()) {
+  }
+  terminal_.reset();
+}
+
+std::size_t Debugger::WriteProgramInput(std::string_view text) { return terminal_ ? terminal_->Write(text) : 0; }
+
+bool Debugger::SendProgramEndOfFile() { return terminal_ && terminal_->SendEndOfFile(); }
 
 bool Debugger::StartValgrind(mi::GdbInitOptions& o) {
   valgrind = std::make_unique<ValgrindRunner>();
@@ -363,7 +600,7 @@ bool Debugger::StartValgrind(mi::GdbInitOptions& o) {
   sys::DualPipeOptions po;
   po.workingDir = o.workingDir;
   po.environment = o.environment;
-  if (!valgrind->Start(ValgrindCommandLine(vo, valgrind->logPath()), po)) {
+  if (!valgrind->Start(ValgrindCommandLine(vo, valgrind->logPath()), po, terminal_.get())) {
     LogLine(LogText("Debugger Fatal Error: Couldn't start Valgrind\n"));
     return false;
   }
@@ -393,15 +630,33 @@ void Debugger::ProcessValgrindItems() {
         LogLine(item.text + "\n");
         break;
       case ValgrindRunner::Item::ended:
-        valgrind->WaitForEnd(5);
-        // GDB may have reported the exit already.
-        if (state == DebuggerState::running || state == DebuggerState::stopped) HandleExit(std::nullopt, std::nullopt);
+        valgrind->WaitForEnd(1);
+        // GDB tells of the same end with its reason and exit code: its line
+        // is the one shown, unless it does not come.
+        if (!exitReported && (state == DebuggerState::running || state == DebuggerState::stopped))
+          valgrindExitDeadline_ = After(timeouts.valgrindExitRecord);
         break;
     }
   }
 }
 
 // --------------------------------------------------------- execution commands
+
+bool Debugger::SendExecution(std::string_view command, double timeOut, bool focus) {
+  if (!gdb().IsOpen()) return false;
+  mi::CommandReply reply = GdbExecute(command, timeOut);
+  if (focus) mi::Process_ShowWindows(targetProcessId);
+  if (reply.status == mi::CommandStatus::error) ShowExecutionError(reply);
+  return reply.answered();
+}
+
+void Debugger::ShowExecutionError(const mi::CommandReply& reply) {
+  std::string_view msg = reply.record.results.Get("msg");
+  // That one is answered by going on (the record handling continues).
+  if (msg.empty() || msg == "Cannot find bounds of current function") return;
+  LogLine(LogText("Debugger Error: %s\n", {msg}));
+  host_->ShowOutput();
+}
 
 bool Debugger::GdbExecRun() {
   GdbTargetSet();
@@ -410,7 +665,7 @@ bool Debugger::GdbExecRun() {
   host_->ShowDebuggerViews();
   host_->Refresh();
   if (usingValgrind) return GdbExecContinue(true);
-  bool ok = GdbCommand(timeouts.run, true, "-exec-run");
+  bool ok = SendExecution("-exec-run", timeouts.run, true);
   if (!ok) gdbExecution = GdbExecution::none;
   return ok;
 }
@@ -418,25 +673,25 @@ bool Debugger::GdbExecRun() {
 bool Debugger::GdbExecContinue(bool focus) {
   gdbExecution = GdbExecution::_continue;
   BreakpointsMaintenance();
-  return GdbCommand(0, focus, "-exec-continue");
+  return SendExecution("-exec-continue", 0, focus);
 }
 
 bool Debugger::GdbExecNext() {
   gdbExecution = GdbExecution::next;
   BreakpointsMaintenance();
-  return GdbCommand(0, true, "-exec-next");
+  return SendExecution("-exec-next", 0, true);
 }
 
 bool Debugger::GdbExecStep() {
   gdbExecution = GdbExecution::step;
   BreakpointsMaintenance();
-  return GdbCommand(0, true, "-exec-step");
+  return SendExecution("-exec-step", 0, true);
 }
 
 bool Debugger::GdbExecFinish() {
   gdbExecution = GdbExecution::finish;
   BreakpointsMaintenance();
-  return GdbCommand(0, true, "-exec-finish");
+  return SendExecution("-exec-finish", 0, true);
 }
 
 namespace {
@@ -469,15 +724,18 @@ bool Debugger::SendTwoTries(const std::string& command, const std::string& first
   if (r.status != mi::CommandStatus::error) return false;
   r = GdbExecute(command + " " + second, timeouts.untilSecond);
   if (!r.answered()) return false;
-  // Refused twice: the program stays where it is; show it again.
-  if (r.status == mi::CommandStatus::error) GdbExecCommon();
+  // Refused twice: the program stays where it is; say why and show it again.
+  if (r.status == mi::CommandStatus::error) {
+    ShowExecutionError(r);
+    GdbExecCommon();
+  }
   return true;
 }
 
 bool Debugger::GdbExecUntil(const std::string* absoluteFilePath, int line) {
   gdbExecution = GdbExecution::until;
   BreakpointsMaintenance();
-  if (!absoluteFilePath) return GdbCommand(0, true, "-exec-until");
+  if (!absoluteFilePath) return SendExecution("-exec-until", 0, true);
   std::string rel = RelativePathOf(*absoluteFilePath, nullptr);
   bool ok = SendTwoTries("-exec-until", LocationArgument(rel, line),
                          LocationArgument(sys::GetLastDirectory(*absoluteFilePath), line));
@@ -507,22 +765,15 @@ bool Debugger::GdbDebugBreak(bool internal) {
     LogLine("Debugger Error: GdbDebugBreak with not target id should never happen\n");
     return false;
   }
-  if (internal) breakType = DebuggerAction::internal;
+  if (internal)
+    breakType = DebuggerAction::internal;
+  else if (breakType == DebuggerAction::internal && afterInterrupt_.empty())
+    breakType = DebuggerAction::none;  // left from a stop that came first: this one is the user's
   host_->Refresh();
-  auto stopped = [&] { return state != DebuggerState::running && promptSeen; };
-  // A signal that arrives while GDB itself handles a trap (the dynamic
-  // loader's start-up) can be swallowed: ask once more, but only after a
-  // long wait, since a second signal that does arrive shows as a break.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!mi::Process_Break(targetProcessId)) {
-      SetState(DebuggerState::loaded);
-      targetProcessId = 0;
-      return false;
-    }
-    if (mi::DebuggerSession::WaitFor(stopped, timeouts.breakStop)) return state == DebuggerState::stopped;
-  }
-  LogLine(LogText("Debugger Error: The program did not stop\n"));
-  return false;
+  if (!Interrupt()) return false;
+  breakAttempts_ = 0;
+  breakDeadline_ = After(timeouts.breakStop);
+  return true;
 }
 
 void Debugger::GdbExecCommon() {
@@ -562,10 +813,15 @@ void Debugger::HandleStop() {
   event = DebuggerEvent::none;
   shownStop.reset();
 
+  if (state == DebuggerState::stopped || state == DebuggerState::loaded) {
+    // Whatever an interruption was for, the program is not running now.
+    breakDeadline_.reset();
+    breakAttempts_ = 0;
+  }
   switch (breakType) {
     case DebuggerAction::stop:
       breakType = DebuggerAction::none;
-      Stop();
+      ContinueEnding();
       break;
     case DebuggerAction::selectFrame:
       breakType = DebuggerAction::none;
@@ -577,6 +833,23 @@ void Debugger::HandleStop() {
       break;
     default:
       break;
+  }
+  if (ending_ != Ending::none) {
+    inStopHandling_ = false;  // the session ends: the stop is not shown
+    return;
+  }
+  if (!afterInterrupt_.empty() && state == DebuggerState::stopped) {
+    // What the IDE interrupted the program for is done at this stop, the
+    // IDE's own or any other; after its own, the program goes on.
+    std::vector<std::function<void()>> works = std::move(afterInterrupt_);
+    afterInterrupt_.clear();
+    for (auto& work : works) work();
+  }
+  if (ev == DebuggerEvent::none && state == DebuggerState::stopped && stop &&
+      stop->reason == mi::DebuggerReason::signalReceived && breakType == DebuggerAction::none) {
+    GdbExecContinue(false);
+    inStopHandling_ = false;
+    return;
   }
 
   switch (ev) {

@@ -9,9 +9,11 @@
 // stop timer). Stops are handled there only, once each.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include "debugger/engine/mi/debuggersession.h"
 #include "project/debugrecords.h"
 #include "debugger/engine/valgrind.h"
+#include "runtime/sys/pty.h"
 
 namespace vide {
 
@@ -61,11 +64,19 @@ enum class EvaluationKind : int {
 };
 
 // Limits of the waits the debugger makes itself (seconds). Tests under load
-// may widen them.
+// may widen them. The waits for a stop after an interruption and for the
+// end of a session run on timers: the GUI goes on meanwhile.
 struct DebuggerTimeouts {
   double gdbStart = 20;      // GDB's first prompt and set-up commands
-  double breakStop = 30;     // the stop after an interruption
+  double breakStop = 3;      // the stop after an interruption; asked once more, then given up
+  // Stop: how long it waits in place for a GDB that answers at once
+  // (so that a build right after it finds the program gone), then each
+  // step of the end on timers: the interruption, the kill, GDB's exit.
+  double stopMoment = 0.25;
+  double stopStep = 1.5;
+  double exit = 2;           // GDB's exit where the session must end before the caller goes on
   double valgrindAttach = 30;
+  double valgrindExitRecord = 2;  // GDB's exit record after valgrind's program ended
   double run = 3;            // "-exec-run": the session goes on when the prompt comes later
   // Until/advance with the project-relative path, then with the file name
   // only: GDB's reply decides which, so these only bound the wait.
@@ -109,6 +120,11 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   void StepUntil(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind,
                  bool ignoreBreakpoints);
   void StepOut(bool ignoreBreakpoints);
+  // Ends the session before the caller goes on (closing the workspace,
+  // shutting down): Stop, then whatever has not ended is killed.
+  void EndSession();
+  // The session is on its way to its end (Stop was asked).
+  bool ending() const { return ending_ != Ending::none; }
   void RunToCursor(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind,
                    const std::string& absoluteFilePath, int line, bool ignoreBreakpoints, bool atSameLevel,
                    bool oldImplementation);
@@ -136,9 +152,10 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   bool GdbExecUntil(const std::string* absoluteFilePath, int line);
   // Line 0: `location` is a ready location text.
   bool GdbExecAdvance(const std::string& location, int line);
-  // Interrupts the running program (SIGINT) and waits for its stop; with
-  // `internal` the stop is the IDE's own and is not shown. False when the
-  // program could not be stopped.
+  // Interrupts the running program (SIGINT) and returns; its stop comes
+  // as a record. With `internal` the stop is the IDE's own and is not
+  // shown. A stop that does not come is asked for once more, then given up
+  // with a log line. False when no interruption could be sent.
   bool GdbDebugBreak(bool internal);
 
   // ------------------------------------------------------------ breakpoints
@@ -183,6 +200,17 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   EvaluationKind EvaluationErrorKind() const;
   EvaluationKind EvaluationResultKind(const std::optional<std::string>& result) const;
   std::optional<std::string> GdbEvaluateIfStopped(std::string_view expression, EvaluationKind* kind);
+  // A watch evaluated by GDB alone, in the selected frame (a frame whose
+  // source has no Vx parse: C code). Its value is GDB's value text or
+  // GDB's message; `type` (when given) GDB's type of it. True for a value.
+  bool GdbResolveWatch(Watch& watch, std::string* type = nullptr);
+
+  // ------------------------------------------------- the program's terminal
+  // The program runs on a terminal of its own while the session lasts.
+  bool hasProgramTerminal() const { return terminal_ != nullptr; }
+  // What the user typed for the program; the number of bytes it took.
+  std::size_t WriteProgramInput(std::string_view text);
+  bool SendProgramEndOfFile();
 
   // ----------------------------------------------------------------- data
   DebuggerUserAction userAction = DebuggerUserAction::none;
@@ -230,12 +258,44 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
     void StopPending() override;
     void ReleaseCodeEditor() override { d_.ReleaseCodeEditor(); }
     std::vector<mi::AddedProjectTarget> AddedProjectTargets() override { return d_.AddedProjectTargetsOf(); }
-    void ProgramOutput(std::string_view line) override { d_.host_->ProgramOutput(line); }
+    void ProgramOutput(std::string_view text) override { d_.host_->ProgramOutput(text); }
+    void FlushProgramOutput() override { d_.FlushTerminal(); }
+    void SessionEnding() override { d_.CloseTerminal(); }
     std::string MapSourcePath(std::string_view full) override { return d_.host_->MapSourcePath(full); }
 
    private:
     Debugger& d_;
   };
+
+  using Clock = std::chrono::steady_clock;
+  // The steps of an ending session: the stop after the interruption, the
+  // kill's reply, GDB's end.
+  enum class Ending { none, interrupting, killing, exiting };
+
+  void OnGdbEnded() override;
+  // The deadlines: a Break's stop, the end's steps, valgrind's exit line.
+  void Tick();
+  Clock::time_point After(double seconds);
+  // SIGINT to the program; false (and the session loaded) when it is gone.
+  bool Interrupt();
+  // The work runs at the next stop, which an internal interruption asks
+  // for; the program then goes on.
+  void AfterInterrupt(std::function<void()> work);
+  void BreakNotStopped();
+  // The next step of the end from where the session is.
+  void ContinueEnding();
+  void BeginExit();
+  void ForceEnd();
+  void FinishEnd();
+  // The program itself, when it is GDB's (or valgrind's) child.
+  void KillProgram();
+  bool SendExecution(std::string_view command, double timeOut, bool focus);
+  void ShowExecutionError(const mi::CommandReply& reply);
+  void OpenTerminal();
+  void CloseTerminal();
+  void FlushTerminal();
+  bool TakeProgramOutput();
+  std::string GdbTypeOf(const std::string& expression);
 
   mi::DebuggerState StartSession(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth,
                                  bool useValgrind, bool restart, bool ignoreBreakpoints);
@@ -254,9 +314,6 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   void DisableOtherLocations(Breakpoint& breakpoint);
   bool PrepareModulesLoadedBreakpoint(Breakpoint& breakpoint);
   bool PrepareModuleLoadBreakpoint(Breakpoint& breakpoint);
-  // Interrupts a running program for an insertion or deletion: true when
-  // the program is stopped now (the caller continues it afterwards).
-  bool InterruptForChange();
   void ResetAllBreakpoints();
   void ListStack();
   std::vector<mi::AddedProjectTarget> AddedProjectTargetsOf();
@@ -275,6 +332,19 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   bool inStopHandling_ = false;
   std::size_t listedFrames_ = 0;  // frames of the current stack already listed
   std::function<void()> wakeUp_;
+
+  Ending ending_ = Ending::none;
+  Clock::time_point endDeadline_;
+  bool endDue_ = false;  // GDB ended while the session was ending
+  std::optional<Clock::time_point> breakDeadline_;
+  int breakAttempts_ = 0;
+  std::vector<std::function<void()>> afterInterrupt_;
+  std::optional<Clock::time_point> valgrindExitDeadline_;
+
+  std::unique_ptr<vardo::sys::PseudoTerminal> terminal_;
+  std::mutex outputMutex_;  // the reader thread queues, the owner takes
+  std::string programOutput_;
+  std::function<void()> outputWakeUp_;
 };
 
 }  // namespace vide

@@ -5,6 +5,7 @@
 
 #include "debugger/engine/debugger.h"
 #include "debugger/engine/mi/logtext.h"
+#include "project/debugrecords.h"
 
 namespace vide {
 
@@ -18,6 +19,7 @@ static std::optional<std::string> Evaluate(Debugger& d, const std::string& comma
   d.evaluationResult.reset();
   d.evaluationPending = true;
   d.evaluationError = DebuggerEvaluationError::none;
+  d.evaluationMessage.clear();
   mi::CommandReply reply = d.GdbExecute(command);
   if (d.evaluationPending) {
     d.evaluationPending = false;
@@ -90,6 +92,46 @@ EvaluationKind Debugger::EvaluationErrorKind() const {
 
 EvaluationKind Debugger::EvaluationResultKind(const std::optional<std::string>& result) const {
   return result ? EvaluationKind::noError : EvaluationErrorKind();
+}
+
+bool Debugger::GdbResolveWatch(Watch& watch, std::string* type) {
+  if (type) type->clear();
+  watch.value.reset();
+  if (!watch.expression) {
+    watch.value = std::string();
+    return false;
+  }
+  const std::string& text = *watch.expression;
+  if (!workspace_ || state != DebuggerState::stopped) {
+    watch.value = mi::LogText("Debugger required for symbol evaluation in \"%s\"", {text});
+    return false;
+  }
+  if (mi::HasControlCharacters(text)) {
+    watch.value = mi::LogText("Invalid expression: \"%s\"", {text});
+    return false;
+  }
+  std::optional<std::string> value = GdbEvaluateExpression(text);
+  if (!value) {
+    // GDB's own words say best what it could not do with its own syntax.
+    watch.value = !evaluationMessage.empty() ? evaluationMessage
+                                             : mi::LogText("Error evaluating \"%s\"", {text});
+    return false;
+  }
+  watch.value = std::move(*value);
+  if (type) *type = GdbTypeOf(text);
+  return true;
+}
+
+std::string Debugger::GdbTypeOf(const std::string& expression) {
+  std::optional<std::string> quoted = mi::QuoteForCommand(expression);
+  if (!quoted) return {};
+  // A variable object knows the expression's type; it lives for this question only.
+  mi::CommandReply reply = GdbExecute("-var-create - * " + *quoted);
+  if (reply.status != mi::CommandStatus::done) return {};
+  std::string type(reply.record.results.Get("type"));
+  std::string name(reply.record.results.Get("name"));
+  if (auto n = mi::QuoteForCommand(name); n && !name.empty()) GdbCommand(0, false, "-var-delete " + *n);
+  return type;
 }
 
 std::optional<std::string> Debugger::GdbEvaluateIfStopped(std::string_view expression, EvaluationKind* kind) {

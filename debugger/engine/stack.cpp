@@ -187,9 +187,8 @@ void Debugger::AddSourceDir(const std::string& dir) {
   if (!quoted) return;
   if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
     GdbCommand(0, false, "-environment-directory " + *quoted);
-  } else if (state == DebuggerState::running && InterruptForChange()) {
-    GdbCommand(0, false, "-environment-directory " + *quoted);
-    GdbExecContinue(false);
+  } else if (state == DebuggerState::running && targetProcessId) {
+    AfterInterrupt([this, command = "-environment-directory " + *quoted] { GdbCommand(0, false, command); });
   }
 }
 

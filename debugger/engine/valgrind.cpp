@@ -1,7 +1,11 @@
 #include "debugger/engine/valgrind.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdlib>
@@ -112,11 +116,18 @@ bool ValgrindRunner::CreateLogFile() {
 }
 
 bool ValgrindRunner::Start(const std::vector<std::string>& argv, const vardo::sys::DualPipeOptions& options,
-                           std::string* error) {
-  if (pipe_ || logFd_ < 0) return false;
-  pipe_ = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeReadError, argv, options, error);
-  if (!pipe_) return false;
-  pid_ = pipe_->GetProcessID();
+                           vardo::sys::PseudoTerminal* terminal, std::string* error) {
+  if (pipe_ || pid_ > 0 || logFd_ < 0) return false;
+  if (terminal) {
+    std::optional<pid_t> pid = terminal->Spawn(argv, options, error);
+    if (!pid) return false;
+    pid_ = *pid;
+    onTerminal_ = true;
+  } else {
+    pipe_ = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeReadError, argv, options, error);
+    if (!pipe_) return false;
+    pid_ = pipe_->GetProcessID();
+  }
   stop_ = false;
   targetEnded_ = false;
   logThread_ = std::thread([this] { LogMain(); });
@@ -159,7 +170,42 @@ void ValgrindRunner::LogMain() {
   }
 }
 
+namespace {
+
+// Reaps `pid` without waiting; its status once it ended.
+std::optional<vardo::sys::ExitStatus> ReapNow(int pid) {
+  int st = 0;
+  pid_t r;
+  do r = waitpid(pid, &st, WNOHANG);
+  while (r < 0 && errno == EINTR);
+  if (r == 0) return std::nullopt;
+  vardo::sys::ExitStatus s;
+  if (r == pid && WIFEXITED(st)) {
+    s.exited = true;
+    s.code = WEXITSTATUS(st);
+  } else if (r == pid && WIFSIGNALED(st)) {
+    s.signal = WTERMSIG(st);
+    s.code = 128 + s.signal;
+  }
+  return s;  // also when it was reaped elsewhere: it is gone
+}
+
+}  // namespace
+
 void ValgrindRunner::TargetMain() {
+  if (onTerminal_) {
+    // The terminal's reader shows the output: here only the end is watched.
+    std::optional<vardo::sys::ExitStatus> status;
+    while (!stop_ && !(status = ReapNow(pid_))) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+      std::lock_guard lock(mutex_);
+      terminalStatus_ = status;
+      targetEnded_ = static_cast<bool>(status);
+    }
+    cv_.notify_all();
+    if (status) Push({Item::ended, {}});
+    return;
+  }
   std::string line;
   while (!stop_) {
     if (pipe_->GetLine(line, 100)) {
@@ -196,6 +242,11 @@ bool ValgrindRunner::HasPending() const {
 }
 
 std::optional<vardo::sys::ExitStatus> ValgrindRunner::WaitForEnd(double timeoutSeconds) {
+  if (onTerminal_) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] { return terminalStatus_.has_value(); });
+    return terminalStatus_;
+  }
   if (!pipe_) return std::nullopt;
   {
     std::unique_lock lock(mutex_);
@@ -211,7 +262,20 @@ void ValgrindRunner::Stop() {
   stop_ = true;
   // The reader lets go of the pipe within its read time-out.
   if (targetThread_.joinable()) targetThread_.join();
-  if (pipe_ && pipe_->Running()) pipe_->Terminate();
+  // A moment's grace: the owner waits here.
+  if (pipe_ && pipe_->Running()) pipe_->Terminate(std::chrono::milliseconds(500));
+  if (onTerminal_ && pid_ > 0 && !terminalStatus_) {
+    // Valgrind leads its own session on the terminal: the whole group goes.
+    kill(-pid_, SIGTERM);
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 25 && !(terminalStatus_ = ReapNow(pid_)); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!terminalStatus_) {
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
+      while (!(terminalStatus_ = ReapNow(pid_))) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   targetEnded_ = true;
   if (logThread_.joinable()) logThread_.join();
 }

@@ -24,6 +24,7 @@
 
 #include "runtime/sys/dualpipe.h"
 #include "runtime/sys/environment.h"
+#include "runtime/sys/pty.h"
 
 namespace vide {
 
@@ -82,8 +83,11 @@ class ValgrindRunner {
   bool CreateLogFile();
   const std::string& logPath() const { return logPath_; }
   // Starts valgrind with `argv` (the log file must exist) and both threads.
+  // With a terminal, valgrind and the program run on it (the terminal's
+  // reader shows the program's output, and the user types to it); without
+  // one, the program's output comes through a pipe as programLine items.
   bool Start(const std::vector<std::string>& argv, const vardo::sys::DualPipeOptions& options,
-             std::string* error = nullptr);
+             vardo::sys::PseudoTerminal* terminal = nullptr, std::string* error = nullptr);
   int processId() const { return pid_; }
   // Waits until the log said "vgdb me ..."; false on time-out or when
   // valgrind ended first.
@@ -103,6 +107,8 @@ class ValgrindRunner {
 
   std::unique_ptr<vardo::sys::DualPipe> pipe_;
   int pid_ = 0;
+  bool onTerminal_ = false;  // started on a terminal: reaped here, not by a pipe
+  std::optional<vardo::sys::ExitStatus> terminalStatus_;
   std::string logPath_;
   int logFd_ = -1;
   std::thread logThread_;

@@ -86,6 +86,14 @@ void LogEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   view_.OnLineChosen(LineAt(event->position().toPoint()));
 }
 
+void LogEdit::showEvent(QShowEvent* event) {
+  // The first show scrolls to the caret by the line's own height, which can
+  // leave the last line under the bottom edge; the range is only right after it.
+  const bool following = view_.followingEnd_;
+  QPlainTextEdit::showEvent(event);
+  if (following) view_.ScrollToEnd();
+}
+
 TextLogView::TextLogView(const QString& objectName, const QString& caption, QWidget* parent)
     : DebugDockView(objectName, caption, parent) {
   auto* client = new QWidget(this);
@@ -122,7 +130,10 @@ TextLogView::TextLogView(const QString& objectName, const QString& caption, QWid
   connect(add(tr("&Find"), QKeySequence(Qt::CTRL | Qt::Key_F)), &QAction::triggered, this, [this] { MenuFind(2); });
 
   // The margin follows the text's scrolling.
-  connect(editBox_->verticalScrollBar(), &QScrollBar::valueChanged, margin_, qOverload<>(&QWidget::update));
+  QScrollBar* vertical = editBox_->verticalScrollBar();
+  connect(vertical, &QScrollBar::valueChanged, margin_, qOverload<>(&QWidget::update));
+  connect(vertical, &QScrollBar::valueChanged, this, &TextLogView::ScrollValueChanged);
+  connect(vertical, &QScrollBar::rangeChanged, this, [this](int, int max) { ScrollRangeChanged(max); });
   connect(editBox_, &QPlainTextEdit::updateRequest, margin_, [this](const QRect&, int dy) {
     if (dy) margin_->update();
   });
@@ -173,9 +184,34 @@ void TextLogView::AppendNow(const QString& text) {
     end.movePosition(QTextCursor::End);
     editBox_->setTextCursor(end);
     editBox_->ensureCursorVisible();
+    // ensureCursorVisible() measures the caret's line by its glyphs, the
+    // scroll range by whole line heights: with some fonts it stops a line short.
+    ScrollToEnd();
   }
   margin_->update();
   logging_ = false;
+}
+
+void TextLogView::ScrollToEnd() {
+  QScrollBar* bar = editBox_->verticalScrollBar();
+  followingEnd_ = true;
+  const bool wasLogging = logging_;
+  logging_ = true;
+  bar->setValue(bar->maximum());
+  logging_ = wasLogging;
+}
+
+void TextLogView::ScrollValueChanged(int value) {
+  if (logging_) return;
+  followingEnd_ = !caretMoved_ && value == editBox_->verticalScrollBar()->maximum();
+}
+
+void TextLogView::ScrollRangeChanged(int max) {
+  // A scroll bar that comes or goes later (a long line, a resize) changes the
+  // range after the append; a view that followed the end keeps following it.
+  if (logging_ || !followingEnd_ || caretMoved_) return;
+  QScrollBar* bar = editBox_->verticalScrollBar();
+  if (bar->value() != max) ScrollToEnd();
 }
 
 void TextLogView::Logf(const char* format, ...) {
@@ -200,6 +236,7 @@ void TextLogView::Clear() {
   editBox_->clear();
   logging_ = false;
   caretMoved_ = false;
+  followingEnd_ = true;
   margin_->update();
 }
 
@@ -207,6 +244,7 @@ void TextLogView::Home() {
   logging_ = true;
   editBox_->moveCursor(QTextCursor::Start);
   editBox_->ensureCursorVisible();
+  followingEnd_ = false;
   logging_ = false;
   margin_->update();
 }

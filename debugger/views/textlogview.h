@@ -41,6 +41,7 @@ public:
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   TextLogView& view_;
@@ -75,6 +76,8 @@ public:
   QAction* copyItem() const { return copyItem_; }
   FindDialog* findDialog() const { return findDialog_; }
   bool caretMoved() const { return caretMoved_; }
+  // The last line is in view and stays there when the text grows or the box changes size.
+  bool followingEnd() const { return followingEnd_; }
   bool logging() const { return logging_; }
   // Paints the margin strip as it is now (tests read what it draws).
   void PaintMarginOn(QPainter& painter);
@@ -99,8 +102,12 @@ protected:
 private:
   void CaretChanged();
   void AppendNow(const QString& text);
+  void ScrollToEnd();
+  void ScrollValueChanged(int value);
+  void ScrollRangeChanged(int max);
 
   bool caretMoved_ = false;
+  bool followingEnd_ = true;
   bool logging_ = false;
   FindDialog* findDialog_ = nullptr;
   LogEdit* editBox_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -89,8 +90,7 @@ WatchesView::WatchesView(WatchesModel& model, QWidget* parent)
   listBox_ = new DebugTable(0, columnCount, this);
   listBox_->setObjectName("watchesList");
   listBox_->setHorizontalHeaderLabels({tr("Expression"), tr("Type"), tr("Value")});
-  const int widths[columnCount] = {130, 180, 330};
-  for (int c = 0; c < columnCount; ++c) listBox_->setColumnWidth(c, widths[c]);
+  for (int c = 0; c < columnCount; ++c) listBox_->setColumnWidth(c, columnWidths[c]);
   listBox_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   listBox_->horizontalHeader()->setStretchLastSection(true);
   listBox_->verticalHeader()->hide();
@@ -148,6 +148,13 @@ int WatchesView::RowOf(const Watch& watch) const {
 }
 
 int WatchesView::entryRow() const { return listBox_->rowCount() - 1; }
+
+int WatchesView::PreferredWidth() const {
+  int columns = 0;
+  for (int w : columnWidths) columns += w;
+  const int scrollBar = listBox_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, listBox_);
+  return columns + scrollBar + 2 * listBox_->frameWidth() + 2 * style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth);
+}
 
 void WatchesView::SetCell(int row, int column, const QString& text) {
   ++filling_;

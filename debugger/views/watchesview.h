@@ -24,6 +24,7 @@ class WatchesView : public DebugDockView {
   Q_OBJECT
 public:
   enum Column { expression = 0, type, value, columnCount };
+  static constexpr int columnWidths[columnCount] = {130, 180, 330};
 
   WatchesView(WatchesModel& model, QWidget* parent = nullptr);
 
@@ -43,6 +44,8 @@ public:
   Watch* LiveWatchOf(int row) const;
   int RowOf(const Watch& watch) const;
   int entryRow() const;
+  // The width that shows the three columns as they were made.
+  int PreferredWidth() const;
 
   // The value as one line: tab, carriage return and line feed as \t, \r,
   // \n; cut once the shown text holds more than 8194 characters.

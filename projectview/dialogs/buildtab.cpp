@@ -3,16 +3,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QResizeEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
 
@@ -46,41 +48,52 @@ QString WithMnemonic(const QString& text, char hotKey, bool* found) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- Anchors
+// ------------------------------------------------------------ layout helpers
 
-Anchors::Anchors(QWidget* parent) : QObject(parent), parent_(parent) { parent->installEventFilter(this); }
-
-void Anchors::Place(QWidget* w, int x, int y, int width, int height, int right, int bottom) {
-  items_.push_back({w, x, y, width, height, right, bottom});
-  Relayout();
+void ShowRows(QWidget* editor, int rows) {
+  auto* list = editor->findChild<dialogs::EditList*>();
+  if (!list) return;
+  const int row = std::max(list->verticalHeader()->defaultSectionSize(), list->fontMetrics().height() + 6);
+  const int header = list->horizontalHeader()->isHidden() ? 0 : list->horizontalHeader()->sizeHint().height();
+  list->setMinimumHeight(rows * row + header + 2 * list->frameWidth());
 }
 
-void Anchors::SetAnchor(QWidget* w, int left, int top, int right, int bottom) {
-  for (Item& i : items_)
-    if (i.w == w) {
-      i.x = left;
-      i.y = top;
-      i.right = right;
-      i.bottom = bottom;
-    }
-  Relayout();
-}
+namespace {
 
-void Anchors::Relayout() {
-  const int pw = parent_->width(), ph = parent_->height();
-  for (const Item& i : items_) {
-    if (!i.w) continue;
-    const int w = i.right >= 0 ? std::max(0, pw - i.x - i.right) : (i.width > 0 ? i.width : i.w->sizeHint().width());
-    const int h =
-        i.bottom >= 0 ? std::max(0, ph - i.y - i.bottom) : (i.height > 0 ? i.height : i.w->sizeHint().height());
-    i.w->setGeometry(i.x, i.y, w, h);
+// A column of labelled boxes: each label sits just above its box, and a
+// little more room separates one box from the next label.
+class Column {
+ public:
+  explicit Column(QVBoxLayout* layout) : layout_(layout) {}
+  void Add(OptionBox* box, int stretch = 0) {
+    Gap();
+    if (box->label) layout_->addWidget(box->label);
+    layout_->addWidget(box->editor(), stretch);
   }
+  void Add(QWidget* w, int stretch = 0) {
+    Gap();
+    layout_->addWidget(w, stretch);
+  }
+  void Add(QLayout* row) {
+    Gap();
+    layout_->addLayout(row);
+  }
+
+ private:
+  void Gap() {
+    if (layout_->count()) layout_->addSpacing(layout_->spacing() * 2);
+  }
+  QVBoxLayout* layout_;
+};
+
+QVBoxLayout* ColumnLayout(QWidget* page) {
+  auto* v = page ? new QVBoxLayout(page) : new QVBoxLayout;
+  v->setContentsMargins(8, 8, 8, 8);
+  v->setSpacing(2);
+  return v;
 }
 
-bool Anchors::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parent_ && event->type() == QEvent::Resize) Relayout();
-  return QObject::eventFilter(watched, event);
-}
+}  // namespace
 
 // ------------------------------------------------------------ OptionsPage
 
@@ -94,18 +107,16 @@ OptionBox* OptionsPage::Box(std::string_view member) const {
   return nullptr;
 }
 
-void OptionsPage::Setup(OptionBox* box, Anchors& anchors, const char* text, char hotKey, int lx, int ly, int x,
-                        int y, int w, int h, int right, int bottom) {
+QLabel* OptionsPage::Setup(OptionBox* box, const char* text, char hotKey, bool labelled) {
   QWidget* editor = box->editor();
   box->setParent(this);
   bool found = false;
   const QString shown = WithMnemonic(T(text), hotKey, &found);
   if (auto* check = qobject_cast<QCheckBox*>(editor)) {
     check->setText(shown);
-  } else if (lx >= 0) {
+  } else if (labelled) {
     auto* label = new QLabel(shown, editor->parentWidget());
     label->setBuddy(editor);
-    anchors.Place(label, lx, ly, 0, 0);
     box->label = label;
   }
   if (hotKey && !found) {
@@ -114,10 +125,10 @@ void OptionsPage::Setup(OptionBox* box, Anchors& anchors, const char* text, char
     connect(sc, &QShortcut::activated, editor, [editor] { editor->setFocus(Qt::ShortcutFocusReason); });
   }
   editor->setAccessibleName(T(text));
-  anchors.Place(editor, x, y, w, h, right, bottom);
   box->onModified = [this] { tab_.MarkModified(); };
   box->siblings = [this] { return boxes; };
   boxes.push_back(box);
+  return box->label;
 }
 
 void OptionsPage::ReloadOptionBoxes() {
@@ -131,33 +142,42 @@ void OptionsPage::ReloadOptionBoxes() {
 CompilerTab::CompilerTab(BuildTab& tab, QWidget* parent) : OptionsPage(tab, parent) {
   setObjectName("Compiler");
   splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setChildrenCollapsible(false);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter);
+  const int em = fontMetrics().averageCharWidth();
 
   auto* left = new QWidget(splitter);
   dialogs::SetDialogBackground(*left);
-  auto* leftAnchors = new Anchors(left);
+  auto* leftColumn = new QVBoxLayout(left);
+  leftColumn->setContentsMargins(8, 8, 4, 8);
+  leftColumn->setSpacing(2);
   auto* filesLabel = new QLabel(T("Files"), left);
-  leftAnchors->Place(filesLabel, 8, 8, 0, 0);
   fileList = new QTreeWidget(left);
   fileList->setHeaderHidden(true);
   fileList->setColumnCount(1);
   fileList->setAccessibleName(T("Files"));
+  filesLabel->setBuddy(fileList);
   QPalette p = fileList->palette();
   p.setColor(QPalette::Highlight, QColor(selectionColor));
   p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(selectionColor));
   fileList->setPalette(p);
-  leftAnchors->Place(fileList, 8, 24, 0, 0, 4, 8);
-  left->setMinimumWidth(120);
+  leftColumn->addWidget(filesLabel);
+  leftColumn->addWidget(fileList, 1);
+  left->setMinimumWidth(em * 14);
 
   rightPane = new QWidget(splitter);
   dialogs::SetDialogBackground(*rightPane);
-  anchors_ = new Anchors(rightPane);
   splitter->addWidget(left);
   splitter->addWidget(rightPane);
-  splitter->setSizes({188, 500});
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({em * 24, em * 64});
 
+  auto* paneColumn = new QVBoxLayout(rightPane);
+  paneColumn->setContentsMargins(0, 0, 0, 0);
+  paneColumn->setSpacing(0);
   nodeCaption = new QLabel(rightPane);
   nodeCaption->setAutoFillBackground(true);
   QPalette cp = nodeCaption->palette();
@@ -165,38 +185,78 @@ CompilerTab::CompilerTab(BuildTab& tab, QWidget* parent) : OptionsPage(tab, pare
   cp.setColor(QPalette::WindowText, Qt::white);
   nodeCaption->setPalette(cp);
   nodeCaption->setIndent(8);
-  anchors_->Place(nodeCaption, 0, 0, 0, 21, 0);
+  nodeCaption->setMargin(2);
+  paneColumn->addWidget(nodeCaption);
   nodeCaption->hide();
+  auto* body = ColumnLayout(nullptr);
+  paneColumn->addLayout(body, 1);
+  Column column(body);
 
   SettingsLevel& lv = tab.level;
   QWidget* pane = rightPane;
-  // Below the caption strip.
-  const int top = 22;
-  Setup(new PathOptionBox(lv, "objectsDirectory", pane), *anchors_, "Intermediate Objects Directory", 'j', 8,
-        top + 8, 8, top + 24, 250, 22, 8);
-  Setup(new BoolOptionBox(lv, "excludeFromBuild", pane), *anchors_, "Exclude from Build", 0, -1, 0, 8, top + 28,
-        0, 0);
-  Box("excludeFromBuild")->setVisible(false);
-  Setup(new StringArrayOptionBox(lv, "preprocessorDefinitions", pane), *anchors_, "Preprocessor Definitions", 'd',
-        8, top + 50, 8, top + 66, 290, 22, 8);
-  Setup(new StringOptionBox(lv, "defaultNameSpace", pane), *anchors_, "Default Name Space", 0, 8, top + 92, 8,
-        top + 108, 160, 22);
-  Setup(new BoolOptionBox(lv, "strictNameSpaces", pane), *anchors_, "Strict Name Spaces", 0, -1, 0, 172,
-        top + 112, 0, 0);
-  Setup(new BoolOptionBox(lv, "fastMath", pane), *anchors_, "Fast Math", 0, -1, 0, 316, top + 112, 0, 0);
-  Setup(new BoolOptionBox(lv, "memoryGuard", pane), *anchors_, "MemoryGuard", 'm', -1, 0, 8, top + 154, 0, 0);
-  Setup(new WarningsDB(lv, pane), *anchors_, "Warnings", 'w', 116, top + 138, 116, top + 154, 96, 22);
-  Setup(new OptimizationDB(lv, pane), *anchors_, "Optimization", 'o', 220, top + 138, 220, top + 154, 120, 22);
-  Setup(new BoolOptionBox(lv, "debug", pane), *anchors_, "Debuggable", 'g', -1, 0, 8, top + 188, 0, 0);
-  Setup(new BoolOptionBox(lv, "profile", pane), *anchors_, "Profiling Data", 'p', -1, 0, 116, top + 188, 0, 0);
-  Setup(new BoolOptionBox(lv, "noLineNumbers", pane), *anchors_, "No Line Numbers", 'n', -1, 0, 220, top + 188,
-        0, 0);
+  auto* objects = new PathOptionBox(lv, "objectsDirectory", pane);
+  Setup(objects, "Intermediate Objects Directory", 'j');
+  column.Add(objects);
+  // A file's own row in the same place.
+  auto* exclude = new BoolOptionBox(lv, "excludeFromBuild", pane);
+  Setup(exclude, "Exclude from Build", 0);
+  body->addWidget(exclude->editor());
+  exclude->setVisible(false);
+  auto* defines = new StringArrayOptionBox(lv, "preprocessorDefinitions", pane);
+  Setup(defines, "Preprocessor Definitions", 'd');
+  column.Add(defines);
+
+  auto* nameSpace = new StringOptionBox(lv, "defaultNameSpace", pane);
+  Setup(nameSpace, "Default Name Space", 0);
+  auto* strict = new BoolOptionBox(lv, "strictNameSpaces", pane);
+  Setup(strict, "Strict Name Spaces", 0);
+  auto* fastMath = new BoolOptionBox(lv, "fastMath", pane);
+  Setup(fastMath, "Fast Math", 0);
+  column.Add(nameSpace->label);
+  auto* nameSpaceRow = new QHBoxLayout;
+  nameSpaceRow->addWidget(nameSpace->editor(), 1);
+  nameSpaceRow->addSpacing(em * 2);
+  nameSpaceRow->addWidget(strict->editor());
+  nameSpaceRow->addWidget(fastMath->editor());
+  body->addLayout(nameSpaceRow);
+
+  // Check boxes and drop boxes in three columns, the drop boxes' labels above them.
+  auto* memoryGuard = new BoolOptionBox(lv, "memoryGuard", pane);
+  Setup(memoryGuard, "MemoryGuard", 'm');
+  auto* warnings = new WarningsDB(lv, pane);
+  Setup(warnings, "Warnings", 'w');
+  auto* optimization = new OptimizationDB(lv, pane);
+  Setup(optimization, "Optimization", 'o');
+  auto* debug = new BoolOptionBox(lv, "debug", pane);
+  Setup(debug, "Debuggable", 'g');
+  auto* profile = new BoolOptionBox(lv, "profile", pane);
+  Setup(profile, "Profiling Data", 'p');
+  auto* noLines = new BoolOptionBox(lv, "noLineNumbers", pane);
+  Setup(noLines, "No Line Numbers", 'n');
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(em * 2);
+  grid->setVerticalSpacing(2);
+  grid->addWidget(warnings->label, 0, 1);
+  grid->addWidget(optimization->label, 0, 2);
+  grid->addWidget(memoryGuard->editor(), 1, 0);
+  grid->addWidget(warnings->editor(), 1, 1);
+  grid->addWidget(optimization->editor(), 1, 2);
+  grid->setRowMinimumHeight(2, body->spacing() * 3);
+  grid->addWidget(debug->editor(), 3, 0);
+  grid->addWidget(profile->editor(), 3, 1);
+  grid->addWidget(noLines->editor(), 3, 2);
+  grid->setColumnStretch(3, 1);
+  column.Add(grid);
+
   auto* compilerOptions = new StringArrayOptionBox(lv, "compilerOptions", pane);
   compilerOptions->configReplaces = true;
-  Setup(compilerOptions, *anchors_, "Compiler Options", 'o', 8, top + 208, 8, top + 224, 290, 22, 8);
+  Setup(compilerOptions, "Compiler Options", 'o');
+  column.Add(compilerOptions);
   auto* includeDirs = new DirsArrayOptionBox(lv, "includeDirs", pane);
   includeDirs->switchToKeep = "I";
-  Setup(includeDirs, *anchors_, "Additional Include Directories", 'i', 8, top + 250, 8, top + 266, 290, 0, 8, 8);
+  Setup(includeDirs, "Additional Include Directories", 'i');
+  column.Add(includeDirs, 1);
+  ShowRows(includeDirs->editor(), 4);
 
   connect(fileList, &QTreeWidget::currentItemChanged, this, [this] { OnFileListSelect(); });
 }
@@ -268,24 +328,47 @@ void CompilerTab::OnFileListSelect() {
 
 LinkerTab::LinkerTab(BuildTab& tab, QWidget* parent) : OptionsPage(tab, parent) {
   setObjectName("Linker");
-  auto* anchors = new Anchors(this);
   SettingsLevel& lv = tab.level;
-  Setup(new StringOptionBox(lv, "targetFileName", this), *anchors, "Target Name", 'n', 8, 8, 8, 24, 200, 22);
-  Setup(new TargetTypeDB(lv, this), *anchors, "Target Type", 't', 216, 8, 216, 24, 120, 22);
-  Setup(new PathOptionBox(lv, "targetDirectory", this), *anchors, "Target Directory", 'r', 344, 8, 344, 24, 270,
-        22, 8);
+  auto* body = ColumnLayout(this);
+  Column column(body);
+  auto* name = new StringOptionBox(lv, "targetFileName", this);
+  Setup(name, "Target Name", 'n');
+  auto* type = new TargetTypeDB(lv, this);
+  Setup(type, "Target Type", 't');
+  auto* dir = new PathOptionBox(lv, "targetDirectory", this);
+  Setup(dir, "Target Directory", 'r');
+  auto* top = new QGridLayout;
+  top->setHorizontalSpacing(fontMetrics().averageCharWidth());
+  top->setVerticalSpacing(2);
+  top->addWidget(name->label, 0, 0);
+  top->addWidget(type->label, 0, 1);
+  top->addWidget(dir->label, 0, 2);
+  top->addWidget(name->editor(), 1, 0);
+  top->addWidget(type->editor(), 1, 1);
+  top->addWidget(dir->editor(), 1, 2);
+  top->setColumnStretch(0, 2);
+  top->setColumnStretch(2, 3);
+  column.Add(top);
   auto* libraries = new StringArrayOptionBox(lv, "libraries", this);
   libraries->configReplaces = true;
   libraries->setSwitchToKeep("l");
-  Setup(libraries, *anchors, "Additional Libraries", 'l', 8, 50, 8, 66, 290, 22, 8);
+  Setup(libraries, "Additional Libraries", 'l');
+  column.Add(libraries);
   auto* linkerOptions = new StringArrayOptionBox(lv, "linkerOptions", this);
   linkerOptions->configReplaces = true;
-  Setup(linkerOptions, *anchors, "Linker Options", 'o', 8, 92, 8, 108, 290, 22, 8);
-  Setup(new BoolOptionBox(lv, "console", this), *anchors, "Console Application", 'c', -1, 0, 8, 138, 0, 0);
-  Setup(new BoolOptionBox(lv, "compress", this), *anchors, "Compress", 'w', -1, 0, 8, 162, 0, 0);
+  Setup(linkerOptions, "Linker Options", 'o');
+  column.Add(linkerOptions);
+  auto* console = new BoolOptionBox(lv, "console", this);
+  Setup(console, "Console Application", 'c');
+  column.Add(console);
+  auto* compress = new BoolOptionBox(lv, "compress", this);
+  Setup(compress, "Compress", 'w');
+  body->addWidget(compress->editor());
   auto* libraryDirs = new DirsArrayOptionBox(lv, "libraryDirs", this);
   libraryDirs->switchToKeep = "L";
-  Setup(libraryDirs, *anchors, "Additional Library Directories", 'y', 8, 182, 8, 198, 290, 0, 8, 8);
+  Setup(libraryDirs, "Additional Library Directories", 'y');
+  column.Add(libraryDirs, 1);
+  ShowRows(libraryDirs->editor(), 4);
 }
 
 void LinkerTab::ReloadOptions() {
@@ -306,31 +389,24 @@ void LinkerTab::ReloadOptions() {
 
 BuilderTab::BuilderTab(BuildTab& tab, QWidget* parent) : OptionsPage(tab, parent) {
   setObjectName("Builder");
-  anchors_ = new Anchors(this);
   SettingsLevel& lv = tab.level;
-  Setup(new StringsArrayOptionBox(lv, "prebuildCommands", this), *anchors_, "Pre-build Commands", 'e', -1, 0, 8, 8,
-        290, 92, 8, 200);
-  Setup(new StringsArrayOptionBox(lv, "postbuildCommands", this), *anchors_, "Post-build Commands", 't', -1, 0, 8,
-        100, 290, 92, 8, 100);
-  Setup(new StringsArrayOptionBox(lv, "installCommands", this), *anchors_, "Install Commands", 't', -1, 0, 8, 200,
-        290, 92, 8, 8);
-  // The lists carry their titles as headers.
-  for (OptionBox* b : boxes) {
-    auto* list = static_cast<StringsArrayOptionBox*>(b)->stringsBox()->list;
-    list->setHorizontalHeaderLabels({Q(S(b->editor()->accessibleName()))});
+  auto* body = ColumnLayout(this);
+  body->setSpacing(8);
+  const struct {
+    const char* member;
+    const char* text;
+    char key;
+  } lists[] = {{"prebuildCommands", "Pre-build Commands", 'e'},
+               {"postbuildCommands", "Post-build Commands", 't'},
+               {"installCommands", "Install Commands", 't'}};
+  // The three lists share the height, each under its title.
+  for (const auto& l : lists) {
+    auto* box = new StringsArrayOptionBox(lv, l.member, this);
+    Setup(box, l.text, l.key);
+    body->addWidget(box->label);
+    body->addWidget(box->editor(), 1);
+    ShowRows(box->editor(), 3);
   }
-}
-
-void BuilderTab::OnResize(int /*width*/, int height) {
-  const int s = (height - 32) / 3;
-  anchors_->SetAnchor(boxes[0]->editor(), 8, 8, 8, 2 * s + 24);
-  anchors_->SetAnchor(boxes[1]->editor(), 8, s + 16, 8, s + 16);
-  anchors_->SetAnchor(boxes[2]->editor(), 8, 2 * s + 24, 8, 8);
-}
-
-void BuilderTab::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  OnResize(event->size().width(), event->size().height());
 }
 
 // --------------------------------------------------------------- BuildTab
@@ -338,17 +414,14 @@ void BuilderTab::resizeEvent(QResizeEvent* event) {
 BuildTab::BuildTab(SettingsLevel& lv, ProjectDialogsHost& h, QWidget* parent) : QWidget(parent), level(lv), host(h) {
   setObjectName("Build");
   dialogs::SetDialogBackground(*this);
-  auto* anchors = new Anchors(this);
 
-  auto* configLabel = new QLabel(T("Configurations: "), this);
-  anchors->Place(configLabel, 8, 14, 0, 0);
+  auto* configLabel = new QLabel(T("Configurations:"), this);
   configSelector = new QWidget(this);
   configBarInner_ = configSelector;
   auto* cl = new QHBoxLayout(configSelector);
   cl->setContentsMargins(0, 0, 0, 0);
   cl->setSpacing(2);
   cl->addStretch(1);
-  anchors->Place(configSelector, 98, 8, 0, 26, 54);
   configGroup_ = new QButtonGroup(this);
   configGroup_->setExclusive(true);
 
@@ -360,16 +433,12 @@ BuildTab::BuildTab(SettingsLevel& lv, ProjectDialogsHost& h, QWidget* parent) : 
   delConfigButton->setFocusPolicy(Qt::NoFocus);
   connect(newConfigButton, &QToolButton::clicked, this, [this] { OnNewConfigClicked(); });
   connect(delConfigButton, &QToolButton::clicked, this, [this] { OnDelConfigClicked(); });
-  // Right-anchored: placed on every resize (eventFilter).
-  installEventFilter(this);
 
-  auto* platformLabel = new QLabel(T("Platforms: "), this);
-  anchors->Place(platformLabel, 8, 44, 0, 0);
+  auto* platformLabel = new QLabel(T("Platforms:"), this);
   platformSelector = new QWidget(this);
   auto* pl = new QHBoxLayout(platformSelector);
   pl->setContentsMargins(0, 0, 0, 0);
   pl->setSpacing(2);
-  anchors->Place(platformSelector, 64, 38, 0, 26, 54);
   platformGroup_ = new QButtonGroup(this);
   platformGroup_->setExclusive(true);
   auto addPlatform = [&](Platform p, const QString& text) {
@@ -394,7 +463,6 @@ BuildTab::BuildTab(SettingsLevel& lv, ProjectDialogsHost& h, QWidget* parent) : 
   pl->addStretch(1);
 
   tabControl = new QTabWidget(this);
-  anchors->Place(tabControl, 8, 64, 0, 0, 8, 8);
   compilerTab = new CompilerTab(*this, tabControl);
   linkerTab = new LinkerTab(*this, tabControl);
   builderTab = new BuilderTab(*this, tabControl);
@@ -410,18 +478,28 @@ BuildTab::BuildTab(SettingsLevel& lv, ProjectDialogsHost& h, QWidget* parent) : 
   QFont hf = hint->font();
   hf.setItalic(true);
   hint->setFont(hf);
-  hint->setAlignment(Qt::AlignRight);
-  anchors->Place(hint, 200, 72, 0, 0, 16);
-  hint->raise();
+  hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  hint->setWordWrap(true);
+
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setHorizontalSpacing(6);
+  layout->setVerticalSpacing(4);
+  layout->addWidget(configLabel, 0, 0);
+  layout->addWidget(configSelector, 0, 1);
+  layout->addWidget(newConfigButton, 0, 2);
+  layout->addWidget(delConfigButton, 0, 3);
+  layout->addWidget(platformLabel, 1, 0);
+  layout->addWidget(platformSelector, 1, 1, 1, 3);
+  layout->addWidget(hint, 2, 0, 1, 4);
+  layout->addWidget(tabControl, 3, 0, 1, 4);
+  layout->setColumnStretch(1, 1);
+  layout->setRowStretch(3, 1);
 }
 
 BuildTab::~BuildTab() = default;
 
 bool BuildTab::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == this && event->type() == QEvent::Resize) {
-    newConfigButton->setGeometry(width() - 31 - 22, 10, 22, 22);
-    delConfigButton->setGeometry(width() - 8 - 22, 10, 22, 22);
-  }
   if (event->type() == QEvent::KeyPress && watched->parent() == configSelector) {
     auto* k = static_cast<QKeyEvent*>(event);
     if (k->key() == Qt::Key_Insert) {

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,36 +139,45 @@ std::unique_ptr<Project> MakeNewProject(const std::string& projectFile, const st
 NewProjectDialog::NewProjectDialog(ProjectDialogsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setWindowTitle(T("New Project"));
   dialogs::SetDialogBackground(*this);
-  setMinimumSize(316, 170);
-  setMaximumWidth(640);
-  resize(316, 170);
-  auto* a = new Anchors(this);
   projectName = new QLineEdit(this);
   auto* nameLabel = new QLabel(T("&Project Name"), this);
   nameLabel->setBuddy(projectName);
-  a->Place(nameLabel, 10, 10, 0, 0);
-  a->Place(projectName, 10, 30, 160, 22);
   createFormCheck = new QCheckBox(T("Create &Form"), this);
   createFormCheck->setChecked(true);
-  a->Place(createFormCheck, 200, 30, 0, 0);
   locationEditBox = new dialogs::PathBox(dialogs::PathBox::Browse::directory, this);
   auto* locLabel = new QLabel(T("&Location"), this);
   locLabel->setBuddy(locationEditBox->lineEdit());
-  a->Place(locLabel, 10, 60, 0, 0);
-  a->Place(locationEditBox, 10, 80, 0, 22, 10);
   targetType = new QComboBox(this);
   AddTargetTypes(targetType);
   auto* typeLabel = new QLabel(T("&Target Type"), this);
   typeLabel->setBuddy(targetType);
-  a->Place(typeLabel, 10, 110, 0, 0);
-  a->Place(targetType, 10, 130, 130, 22);
   okButton = new QPushButton(T("OK"), this);
   okButton->setDefault(true);
   okButton->setEnabled(false);
-  a->Place(okButton, 170, 130, 60, 22);
   auto* cancel = new QPushButton(T("Cancel"), this);
   cancel->setAutoDefault(false);
-  a->Place(cancel, 240, 130, 60, 22);
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(10, 10, 10, 10);
+  grid->setHorizontalSpacing(10);
+  grid->setVerticalSpacing(2);
+  grid->addWidget(nameLabel, 0, 0);
+  grid->addWidget(projectName, 1, 0);
+  grid->addWidget(createFormCheck, 1, 1);
+  grid->setRowMinimumHeight(2, 6);
+  grid->addWidget(locLabel, 3, 0);
+  grid->addWidget(locationEditBox, 4, 0, 1, 2);
+  grid->setRowMinimumHeight(5, 6);
+  grid->addWidget(typeLabel, 6, 0);
+  grid->addWidget(targetType, 7, 0, Qt::AlignLeft);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancel);
+  grid->addLayout(buttons, 7, 1);
+  grid->setColumnStretch(0, 1);
+  setMinimumWidth(fontMetrics().averageCharWidth() * 52);
+  grid->setSizeConstraint(QLayout::SetMinimumSize);
 
   location = ProjectDialogLocation(host);
   locationEditBox->setPath(Q(location));
@@ -285,23 +296,30 @@ bool NewProjectDialog::CreateAndOpenProject() {
 QuickProjectDialog::QuickProjectDialog(ProjectDialogsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setWindowTitle(T("Quick Project"));
   dialogs::SetDialogBackground(*this);
-  setMinimumSize(316, 110);
-  setMaximumWidth(640);
-  resize(316, 110);
-  auto* a = new Anchors(this);
-  a->Place(new QLabel(T("Do you want to quickly create a temporary project?"), this), 10, 10, 0, 0);
+  auto* question = new QLabel(T("Do you want to quickly create a temporary project?"), this);
   targetType = new QComboBox(this);
   AddTargetTypes(targetType);
   auto* typeLabel = new QLabel(T("&Target Type"), this);
   typeLabel->setBuddy(targetType);
-  a->Place(typeLabel, 10, 50, 0, 0);
-  a->Place(targetType, 10, 70, 130, 22);
   okButton = new QPushButton(T("OK"), this);
   okButton->setDefault(true);
-  a->Place(okButton, 170, 70, 60, 22);
   auto* cancel = new QPushButton(T("Cancel"), this);
   cancel->setAutoDefault(false);
-  a->Place(cancel, 240, 70, 60, 22);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(10, 10, 10, 10);
+  grid->setHorizontalSpacing(10);
+  grid->setVerticalSpacing(2);
+  grid->addWidget(question, 0, 0, 1, 2);
+  grid->setRowMinimumHeight(1, 12);
+  grid->addWidget(typeLabel, 2, 0);
+  grid->addWidget(targetType, 3, 0, Qt::AlignLeft);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancel);
+  grid->addLayout(buttons, 3, 1);
+  grid->setColumnStretch(1, 1);
+  grid->setSizeConstraint(QLayout::SetMinimumSize);
   okButton->setFocus();
   connect(okButton, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });

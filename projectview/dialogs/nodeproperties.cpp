@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <sys/stat.h>
 
 #include "project/node.h"
@@ -35,7 +36,6 @@ NodeProperties::NodeProperties(ProjectDialogsHost& host, QWidget* parent) : QDia
   setWindowTitle(T("Properties"));
   dialogs::SetDialogBackground(*this);
   setModal(true);
-  auto* a = new Anchors(this);
   // Made in this order so that Tab goes name, path, absolute path.
   nameBox = new QLineEdit(this);
   pathBox = new QLineEdit(this);
@@ -46,12 +46,19 @@ NodeProperties::NodeProperties(ProjectDialogsHost& host, QWidget* parent) : QDia
   pathLabel->setBuddy(pathBox);
   absolutePathLabel = new QLabel(T("&Absolute Path"), this);
   absolutePathLabel->setBuddy(absolutePathBox);
-  a->Place(nameLabel, 10, 10, 0, 0);
-  a->Place(nameBox, 10, 30, 260, 22, 10);
-  a->Place(pathLabel, 10, 60, 0, 0);
-  a->Place(pathBox, 10, 80, 260, 22, 10);
-  a->Place(absolutePathLabel, 10, 110, 0, 0);
-  a->Place(absolutePathBox, 10, 130, 260, 22, 10);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(10, 10, 10, 10);
+  column->setSpacing(2);
+  const std::pair<QLabel*, QLineEdit*> rows[] = {
+      {nameLabel, nameBox}, {pathLabel, pathBox}, {absolutePathLabel, absolutePathBox}};
+  for (const auto& [label, box] : rows) {
+    if (column->count()) column->addSpacing(8);
+    column->addWidget(label);
+    column->addWidget(box);
+  }
+  column->addStretch(1);
+  // Wide enough for a path; only as tall as the rows shown.
+  setMinimumWidth(fontMetrics().averageCharWidth() * 48);
   SetReadOnlyLook(absolutePathBox);
   connect(nameBox, &QLineEdit::editingFinished, this, [this] {
     if (nameBox->isModified()) OnNameModified();
@@ -65,17 +72,15 @@ void NodeProperties::setNode(ProjectNode* node) {
   node_ = node;
   topNode_ = node ? node->root() : nullptr;
   if (!node) return;
-  int height = 160;
   if (node->type == NodeTypes::project) {
     SetReadOnlyLook(pathBox);
   } else if (node->type == NodeTypes::folder || node->type == NodeTypes::resources) {
-    height = 110;
     absolutePathBox->hide();
     absolutePathLabel->hide();
     if (node->type == NodeTypes::resources) SetReadOnlyLook(nameBox);
   }
-  setMinimumSize(280, height);
-  resize(std::max(width(), 280), height);
+  layout()->activate();
+  resize(std::max(width(), minimumSizeHint().width()), sizeHint().height());
   setWindowTitle(Q(node->name) + T(" Properties"));
   nameBox->setText(Q(node->name));
   pathBox->setText(node->hasPath() ? Q(sys::GetSystemPathBuffer(node->path())) : QString());

@@ -62,41 +62,48 @@ void RestoreSnapshotExactly(ProjectNode& live, const ProjectNode& snapshot) {
 // -------------------------------------------------------------- ProjectTab
 
 namespace {
-QLabel* LabelFor(QWidget* parent, Anchors& a, const char* text, QWidget* buddy, int x, int y) {
-  auto* l = new QLabel(T(text), parent);
-  l->setBuddy(buddy);
-  buddy->setAccessibleName(T(text));
-  a.Place(l, x, y, 0, 0);
-  return l;
-}
 QString Mnemonic(const char* text, char key) {
   QString t = T(text);
   for (int i = 0; i < t.size(); ++i)
     if (t[i].toLower() == QChar(key)) return t.left(i) + "&" + t.mid(i);
   return t;
 }
+// Adds `box` to `column` under its label (mnemonic `key`), a little apart from the box before.
+QLabel* AddLabelled(QVBoxLayout* column, QWidget* parent, const char* text, char key, QWidget* box, QWidget* buddy,
+                    int stretch = 0) {
+  auto* l = new QLabel(Mnemonic(text, key), parent);
+  l->setBuddy(buddy);
+  buddy->setAccessibleName(T(text));
+  if (column->count()) column->addSpacing(column->spacing() * 2);
+  column->addWidget(l);
+  column->addWidget(box, stretch);
+  return l;
+}
+QVBoxLayout* PageColumn(QWidget* page) {
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(8, 8, 8, 8);
+  v->setSpacing(2);
+  return v;
+}
 }  // namespace
 
 ProjectTab::ProjectTab(ProjectDialogsHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   setObjectName("Project");
   dialogs::SetDialogBackground(*this);
-  auto* a = new Anchors(this);
+  auto* column = PageColumn(this);
   moduleNameBox = new QLineEdit(this);
-  LabelFor(this, *a, "Module Name", moduleNameBox, 8, 8)->setText(Mnemonic("Module Name", 'm'));
-  a->Place(moduleNameBox, 8, 24, 180, 22);
+  AddLabelled(column, this, "Module Name", 'm', moduleNameBox, moduleNameBox);
   moduleVersionBox = new QLineEdit(this);
-  LabelFor(this, *a, "Module Version", moduleVersionBox, 8, 52)->setText(Mnemonic("Module Version", 'v'));
-  a->Place(moduleVersionBox, 8, 68, 180, 22);
+  AddLabelled(column, this, "Module Version", 'v', moduleVersionBox, moduleVersionBox);
   compilerConfigsDirBox = new dialogs::PathBox(dialogs::PathBox::Browse::directory, this);
-  LabelFor(this, *a, "Compiler Configurations Directory", compilerConfigsDirBox->lineEdit(), 8, 96)
-      ->setText(Mnemonic("Compiler Configurations Directory", 'c'));
-  a->Place(compilerConfigsDirBox, 8, 112, 210, 22);
+  AddLabelled(column, this, "Compiler Configurations Directory", 'c', compilerConfigsDirBox,
+              compilerConfigsDirBox->lineEdit());
   descriptionBox = new QPlainTextEdit(this);
-  LabelFor(this, *a, "Description", descriptionBox, 8, 138)->setText(Mnemonic("Description", 'd'));
-  a->Place(descriptionBox, 8, 156, 290, 100, 8);
+  AddLabelled(column, this, "Description", 'd', descriptionBox, descriptionBox, 1);
   licenseBox = new QPlainTextEdit(this);
-  LabelFor(this, *a, "License", licenseBox, 8, 262)->setText(Mnemonic("License", 'l'));
-  a->Place(licenseBox, 8, 280, 290, 0, 8, 8);
+  AddLabelled(column, this, "License", 'l', licenseBox, licenseBox, 1);
+  for (QPlainTextEdit* box : {descriptionBox, licenseBox})
+    box->setMinimumHeight(box->fontMetrics().lineSpacing() * 3 + 2 * box->frameWidth());
   auto mark = [this] { modifiedDocument = true; };
   connect(moduleNameBox, &QLineEdit::textEdited, this, mark);
   connect(moduleVersionBox, &QLineEdit::textEdited, this, mark);
@@ -161,22 +168,18 @@ bool ProjectTab::OnClose() {
 WorkspaceTab::WorkspaceTab(ProjectDialogsHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   setObjectName("Workspace");
   dialogs::SetDialogBackground(*this);
-  auto* a = new Anchors(this);
+  auto* column = PageColumn(this);
   debugDirBox = new dialogs::PathBox(dialogs::PathBox::Browse::directory, this);
-  LabelFor(this, *a, "Debug Working Directory", debugDirBox->lineEdit(), 8, 8)
-      ->setText(Mnemonic("Debug Working Directory", 'u'));
-  a->Place(debugDirBox, 8, 24, 290, 22, 8);
+  AddLabelled(column, this, "Debug Working Directory", 'u', debugDirBox, debugDirBox->lineEdit());
   commandLineBox = new QLineEdit(this);
-  LabelFor(this, *a, "Command Line Arguments", commandLineBox, 8, 50)->setText(Mnemonic("Command Line Arguments", 'a'));
-  a->Place(commandLineBox, 8, 66, 290, 22, 8);
+  AddLabelled(column, this, "Command Line Arguments", 'a', commandLineBox, commandLineBox);
+  // The two lists share the rest of the page.
   environmentBox = new dialogs::NamedStringsBox(this);
-  environmentBox->list->setHorizontalHeaderLabels({T("Environment Variables"), QString()});
-  environmentBox->setAccessibleName(T("Environment Variables"));
-  a->Place(environmentBox, 8, 96, 290, 100, 8);
+  AddLabelled(column, this, "Environment Variables", 'e', environmentBox, environmentBox, 1);
+  ShowRows(environmentBox, 3);
   sourceDirsBox = new dialogs::DirectoriesBox(this);
-  sourceDirsBox->list->setHorizontalHeaderLabels({T("Source Files Directories")});
-  sourceDirsBox->setAccessibleName(T("Source Files Directories"));
-  a->Place(sourceDirsBox, 8, 204, 290, 100, 8);
+  AddLabelled(column, this, "Source Files Directories", 's', sourceDirsBox, sourceDirsBox, 1);
+  ShowRows(sourceDirsBox, 3);
 
   connect(debugDirBox, &dialogs::PathBox::modified, this, [this] { OnDebugDirModified(); });
   connect(commandLineBox, &QLineEdit::textEdited, this, [this] {
@@ -277,8 +280,7 @@ bool WorkspaceTab::OnClose() {
 ProjectSettings::ProjectSettings(ProjectDialogsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setWindowTitle(T("Project Settings"));
   dialogs::SetDialogBackground(*this);
-  resize(650, 520);
-  setMinimumSize(650, 520);
+  setSizeGripEnabled(true);
   tabs = new QTabWidget(this);
   projectTab = new ProjectTab(host, tabs);
   buildTab = new BuildTab(level_, host, tabs);
@@ -293,8 +295,6 @@ ProjectSettings::ProjectSettings(ProjectDialogsHost& host, QWidget* parent) : QD
   okButton->setDefault(true);
   okButton->setAutoDefault(true);
   cancelButton->setAutoDefault(false);
-  cancelButton->setFixedSize(80, 22);
-  okButton->setFixedSize(80, 22);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 4, 8, 8);
   layout->addWidget(tabs, 1);
@@ -306,6 +306,9 @@ ProjectSettings::ProjectSettings(ProjectDialogsHost& host, QWidget* parent) : QD
   connect(okButton, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
   connect(tabs, &QTabWidget::currentChanged, this, [this](int i) { OnPageChanged(i); });
+  // The layout sets the least size; this is the first one, larger with a larger font.
+  const QFontMetrics fm = fontMetrics();
+  resize(minimumSizeHint().expandedTo(QSize(fm.averageCharWidth() * 96, fm.height() * 34)));
 }
 
 ProjectSettings::~ProjectSettings() {

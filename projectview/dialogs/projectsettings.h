@@ -10,7 +10,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -43,27 +42,8 @@ namespace vide::pdialogs {
 
 class BuildTab;
 
-// Places children at fixed positions, some of them anchored to the right or
-// bottom edge of their parent.
-class Anchors : public QObject {
- public:
-  explicit Anchors(QWidget* parent);
-  // r, b < 0: not anchored on that side (the width or height stays).
-  void Place(QWidget* w, int x, int y, int width, int height, int right = -1, int bottom = -1);
-  void Relayout();
-  void SetAnchor(QWidget* w, int left, int top, int right, int bottom);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  struct Item {
-    QPointer<QWidget> w;
-    int x, y, width, height, right, bottom;
-  };
-  QWidget* parent_;
-  std::vector<Item> items_;
-};
+// Gives a list editor's table room for `rows` rows in its own font.
+void ShowRows(QWidget* editor, int rows);
 
 // A page of option boxes.
 class OptionsPage : public QWidget {
@@ -77,10 +57,10 @@ class OptionsPage : public QWidget {
   void ReloadOptionBoxes();
 
  protected:
-  // Labels, places and wires a box made for this page. `lx` < 0: no label
-  // of its own (a check box shows the text itself).
-  void Setup(OptionBox* box, Anchors& anchors, const char* text, char hotKey, int lx, int ly, int x, int y,
-             int w, int h, int right = -1, int bottom = -1);
+  // Names and wires a box made for this page: a check box shows the text
+  // itself, any other editor gets a label (returned) unless `labelled` is
+  // false. The page's layout places both.
+  QLabel* Setup(OptionBox* box, const char* text, char hotKey, bool labelled = true);
   BuildTab& tab_;
 };
 
@@ -103,7 +83,6 @@ class CompilerTab : public OptionsPage {
 
  private:
   std::map<const ProjectNode*, QTreeWidgetItem*> rows_;
-  Anchors* anchors_ = nullptr;
 };
 
 class LinkerTab : public OptionsPage {
@@ -117,15 +96,8 @@ class LinkerTab : public OptionsPage {
 class BuilderTab : public OptionsPage {
   Q_OBJECT
  public:
+  // The three lists share the height.
   BuilderTab(BuildTab& tab, QWidget* parent);
-  // The three lists share the height (equal parts, 8 pixels between and around).
-  void OnResize(int width, int height);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  Anchors* anchors_ = nullptr;
 };
 
 // A configuration button: "Common" (no configuration) or a renameable one.

@@ -2,8 +2,10 @@
 
 #include "runtime/sys/format.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,7 +54,41 @@ std::string ResolveTarget(const std::string& path) {
   return path;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 }  // namespace
+
+std::string AtomicTempPrefix(std::string_view fileName) { return "." + std::string(fileName) + ".tmp-"; }
+
+// A writer holds an exclusive flock on its temporary file from creation to
+// rename, so a temporary that can be locked belongs to no live writer: its
+// writer died before the rename. The path is checked to still name the
+// locked file before it goes, so a temporary just created by a live writer
+// (which locks it and then checks the same) is never taken.
+int RemoveStaleTemporaries(std::string_view path, std::string_view keep) {
+  const std::string target(path);
+  const std::string folder = StripLastDirectory(target);
+  const std::string prefix = AtomicTempPrefix(GetLastDirectory(target));
+  const std::string folderOrDot = folder.empty() ? std::string(".") : folder;
+  DIR* d = opendir(folderOrDot.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  while (dirent* e = readdir(d)) {
+    std::string_view n(e->d_name);
+    if (!n.starts_with(prefix) || n.size() == prefix.size()) continue;
+    const std::string candidate = PathCat(folder, n);
+    if (candidate == keep) continue;
+    int fd = open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat locked, named;
+    if (fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(candidate.c_str(), &named) == 0 && SameFile(locked, named) && unlink(candidate.c_str()) == 0)
+      ++removed;
+    close(fd);  // also releases the lock
+  }
+  closedir(d);
+  return removed;
+}
 
 void AtomicFileWriter::FailWriteAfterForTesting(int n) { gFailWriteAfter = n; }
 
@@ -79,21 +115,33 @@ AtomicFileWriter::AtomicFileWriter(std::string_view path, unsigned mode) : path_
     return;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = PathCat(folder, "." + name + ".tmp-" + RandomSuffix());
-    fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
-    if (fd_ >= 0) {
-      tempPath_ = candidate;
-      break;
+    std::string candidate = PathCat(folder, AtomicTempPrefix(name) + RandomSuffix());
+    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
+    if (fd < 0) {
+      if (errno != EEXIST) {
+        Fail("cannot create a temporary file beside " + path_, errno);
+        return;
+      }
+      continue;
     }
-    if (errno != EEXIST) {
-      Fail("cannot create a temporary file beside " + path_, errno);
-      return;
+    // Locked before anything is written, and checked to be still ours: a
+    // cleaner that took it as stale in the moment before the lock removed it.
+    struct stat mine, named;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &mine) != 0 || lstat(candidate.c_str(), &named) != 0 ||
+        !SameFile(mine, named)) {
+      close(fd);
+      continue;
     }
+    fd_ = fd;
+    tempPath_ = candidate;
+    break;
   }
   if (fd_ < 0) {
     Fail("cannot create a unique temporary file beside " + path_, EEXIST);
     return;
   }
+  // What a killed save of this file left behind goes now.
+  RemoveStaleTemporaries(path_, tempPath_);
   if (exists) {
     // Same owner where we may set it (root saving a user's file), same bits.
     if (st.st_uid != geteuid() || st.st_gid != getegid()) {
@@ -118,13 +166,13 @@ bool AtomicFileWriter::Fail(const std::string& what, int err) {
 }
 
 void AtomicFileWriter::Discard() {
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
-  }
   if (!tempPath_.empty()) {
     unlink(tempPath_.c_str());
     tempPath_.clear();
+  }
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
   }
 }
 
@@ -165,12 +213,14 @@ bool AtomicFileWriter::Commit() {
   if (committed_) return true;
   if (!ok()) return false;
   if (fsync(fd_) != 0) return Fail("cannot flush " + path_, errno);
-  int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0) return Fail("cannot close " + path_, errno);
+  // The temporary stays open (and locked) until it has its final name, so
+  // no cleaner takes it for a dead writer's in between.
   if (rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail("cannot replace " + path_, errno);
   tempPath_.clear();
   committed_ = true;
+  // The data is on disk already (fsync above); a late close error changes nothing.
+  close(fd_);
+  fd_ = -1;
   // Make the rename itself durable; some file systems cannot sync a folder.
   std::string folder = StripLastDirectory(path_);
   int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -8,6 +8,11 @@
 // written through, so it stays a link.
 // On any failure the temporary file is removed, the old target stays as it
 // was, and false is returned; error() then says why.
+//
+// The temporary is ".<name>.tmp-<random>" and is held under an exclusive
+// flock until its rename. A save that was killed leaves its temporary
+// behind; the next save of the same file removes every such temporary that
+// no live writer holds.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +21,12 @@
 #include <string_view>
 
 namespace vardo::sys {
+
+// ".<name>.tmp-": the start of the temporaries' names for a file named `fileName`.
+std::string AtomicTempPrefix(std::string_view fileName);
+// Removes the temporaries of `path` left by writers that died (never one a
+// live writer holds, nor `keep`); returns how many went.
+int RemoveStaleTemporaries(std::string_view path, std::string_view keep = {});
 
 // Writes `data` as the whole new content of `path`.
 bool AtomicWriteFile(std::string_view path, std::string_view data, std::string* error = nullptr);

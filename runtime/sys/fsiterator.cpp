@@ -7,8 +7,10 @@ bool FileSystemIterator::OnFile(const std::string&) { return true; }
 bool FileSystemIterator::OnFolder(const std::string&) { return true; }
 bool FileSystemIterator::OnVolume(const std::string&) { return true; }
 void FileSystemIterator::OutFolder(const std::string&, bool) {}
+void FileSystemIterator::OnUnreadableFolder(const std::string&) {}
 
 bool NormalFileSystemIterator::Iterate(const std::string& startPath) {
+  unreadable_.clear();
   if (!OnInit(startPath)) return false;
   unsigned attribs = FileExists(startPath);
   if (attribs & isSymbolicLink) {
@@ -18,7 +20,7 @@ bool NormalFileSystemIterator::Iterate(const std::string& startPath) {
   const std::string filter = extensions_.value_or("");
   stack.clear();
   stack.push_back({startPath, std::make_unique<FileListing>(startPath, filter)});
-  bool listed = stack.back().listing->ok();
+  const bool listed = stack.back().listing->ok();
   if (iterateStartPath) {
     if (attribs & isDrive)
       OnVolume(startPath);
@@ -26,6 +28,10 @@ bool NormalFileSystemIterator::Iterate(const std::string& startPath) {
       OnFolder(startPath);
     else if (attribs & isFile)
       OnFile(startPath);
+  }
+  if (!listed && !(attribs & isFile)) {
+    unreadable_.push_back(startPath);
+    OnUnreadableFolder(startPath);
   }
   while (!stack.empty()) {
     FileListing& listing = *stack.back().listing;
@@ -38,12 +44,18 @@ bool NormalFileSystemIterator::Iterate(const std::string& startPath) {
     }
     std::string entry = listing.path();
     if (listing.stats().attribs & isDirectory) {
-      if (OnFolder(entry)) stack.push_back({entry, std::make_unique<FileListing>(entry, filter)});
+      if (OnFolder(entry)) {
+        stack.push_back({entry, std::make_unique<FileListing>(entry, filter)});
+        if (!stack.back().listing->ok()) {
+          unreadable_.push_back(entry);
+          OnUnreadableFolder(entry);
+        }
+      }
     } else {
       OnFile(entry);
     }
   }
-  return listed;
+  return (listed || (attribs & isFile)) && unreadable_.empty();
 }
 
 }  // namespace vardo::sys

@@ -28,6 +28,10 @@ class FileSystemIterator {
   virtual bool OnFolder(const std::string& folderPath);  // true enters the folder
   virtual bool OnVolume(const std::string& volumePath);
   virtual void OutFolder(const std::string& folderPath, bool isRoot);
+  // A folder (the start path included) whose content could not be listed;
+  // OutFolder still follows. The default does nothing: the walker keeps the
+  // list (unreadableFolders) either way.
+  virtual void OnUnreadableFolder(const std::string& folderPath);
 };
 
 class NormalFileSystemIterator : public FileSystemIterator {
@@ -40,16 +44,21 @@ class NormalFileSystemIterator : public FileSystemIterator {
   // Filter handed to every folder listing (see FileListing); nullopt lists all.
   void set_extensions(std::optional<std::string> extensions) { extensions_ = std::move(extensions); }
 
-  // Walks `startPath`. False when OnInit cancelled or the start path could
-  // not be listed. A start path that is itself a symbolic link is not
-  // entered: it is reported once through OnFile.
+  // Walks `startPath`. False when OnInit cancelled or a folder (the start
+  // path or one below it) could not be listed: unreadableFolders() then says
+  // which. A start path that is itself a symbolic link is not entered: it is
+  // reported once through OnFile.
   bool Iterate(const std::string& startPath);
+
+  // The folders of the last walk whose content could not be read, in walk order.
+  const std::vector<std::string>& unreadableFolders() const { return unreadable_; }
 
  protected:
   std::vector<StackFrame> stack;
 
  private:
   std::optional<std::string> extensions_;
+  std::vector<std::string> unreadable_;
 };
 
 }  // namespace vardo::sys

@@ -61,6 +61,13 @@ const ListRow kListRows[6] = {
     {"Libraries to exclude", &CompilerConfig::excludeLibs, &CompilerConfig::setExcludeLibs},
 };
 
+// A box for a short value: as wide as `chars` digits in its own font.
+void MakeNarrow(QLineEdit* box, int chars) {
+  const QMargins m = box->textMargins();
+  box->setFixedWidth(box->fontMetrics().horizontalAdvance(QString(chars, u'0')) + m.left() + m.right() +
+                     box->minimumSizeHint().width());
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ sub-tabs
@@ -83,7 +90,6 @@ CompilerDirectoriesTab::CompilerDirectoriesTab(CompilersTab& tab, QWidget* paren
   for (int i = 0; i < 3; ++i) {
     auto* b = new QRadioButton(T(texts[i]), this);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumSize(99, 20);
     buttons[static_cast<size_t>(i)] = b;
     row->addWidget(b);
     connect(b, &QRadioButton::clicked, this, [this, i] { ShowBox(static_cast<DirTypes>(i)); });
@@ -123,7 +129,6 @@ void CompilerDirectoriesTab::Load(const CompilerConfig* c) {
 CompilerToolchainTab::CompilerToolchainTab(CompilersTab& tab, QWidget* parent) : CompilersSubTab(tab, parent) {
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
-  layout->setColumnMinimumWidth(0, 122);
   layout->setColumnStretch(1, 1);
   for (int i = 0; i < rows; ++i) {
     const ToolchainRow& r = kToolchainRows[i];
@@ -181,10 +186,10 @@ CompilerEnvironmentTab::CompilerEnvironmentTab(CompilersTab& tab, QWidget* paren
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   box = new NamedStringsBox(this);
-  label = new QLabel(T("&Environment Variables"), box);
-  label->move(0, 6);
+  label = new QLabel(T("&Environment Variables"), this);
   label->setBuddy(box);
-  layout->addWidget(box);
+  layout->addWidget(label);
+  layout->addWidget(box, 1);
   box->NotifyModified = [this](ListEditBox& b) {
     CompilerConfig* c = loadedCompiler();
     if (!c) return true;
@@ -206,7 +211,6 @@ CompilerOptionsTab::CompilerOptionsTab(CompilersTab& tab, QWidget* parent) : Com
 
   targetPlatformLabel = new QLabel(T("&Target Platform"), this);
   targetPlatformBox = new QComboBox(this);
-  targetPlatformBox->setFixedWidth(160);
   targetPlatformBox->addItem(QStringLiteral("Windows"), static_cast<int>(Platform::win32));
   targetPlatformBox->addItem(QStringLiteral("Linux"), static_cast<int>(Platform::linux_));
   targetPlatformBox->addItem(QStringLiteral("Mac OS X"), static_cast<int>(Platform::macos));
@@ -222,7 +226,7 @@ CompilerOptionsTab::CompilerOptionsTab(CompilersTab& tab, QWidget* parent) : Com
 
   numJobsLabel = new QLabel(T("Number of parallel build &jobs"), this);
   numJobsBox = new QLineEdit(this);
-  numJobsBox->setFixedSize(80, 20);
+  MakeNarrow(numJobsBox, 5);
   numJobsLabel->setBuddy(numJobsBox);
   layout->addWidget(numJobsLabel, row, 0, 1, 2);
   layout->addWidget(numJobsBox, row++, 2, Qt::AlignLeft);
@@ -241,14 +245,12 @@ CompilerOptionsTab::CompilerOptionsTab(CompilersTab& tab, QWidget* parent) : Com
   distccBox = new QCheckBox(T("Use distcc"), this);
   distccHostsLabel = new QLabel(T("distcc &hosts"), this);
   distccHostsBox = new QLineEdit(this);
-  distccHostsBox->setFixedWidth(160);
   distccHostsLabel->setBuddy(distccHostsBox);
   auto* ccRow = new QHBoxLayout();
   ccRow->addWidget(ccacheBox);
   ccRow->addWidget(distccBox);
   ccRow->addWidget(distccHostsLabel);
-  ccRow->addWidget(distccHostsBox);
-  ccRow->addStretch(1);
+  ccRow->addWidget(distccHostsBox, 1);
   layout->addLayout(ccRow, row++, 0, 1, 4);
   connect(ccacheBox, &QCheckBox::clicked, this, [this](bool on) {
     if (CompilerConfig* c = loadedCompiler()) {
@@ -277,7 +279,6 @@ CompilerOptionsTab::CompilerOptionsTab(CompilersTab& tab, QWidget* parent) : Com
   for (int i = 0; i < 6; ++i) {
     auto* label = new QLabel(T(listLabels[i]), this);
     auto* box = new StringListBox(this);
-    box->setFixedHeight(22);
     label->setBuddy(box);
     listBoxes[static_cast<size_t>(i)] = box;
     layout->addWidget(label, row, 0);
@@ -292,7 +293,7 @@ CompilerOptionsTab::CompilerOptionsTab(CompilersTab& tab, QWidget* parent) : Com
 
   auto textEditor = [this](QLineEdit*& box, void (CompilerConfig::*set)(TextArg)) {
     box = new QLineEdit(this);
-    box->setFixedSize(80, 22);
+    MakeNarrow(box, 6);
     connect(box, &QLineEdit::textEdited, this, [this, set](const QString& text) {
       if (CompilerConfig* c = loadedCompiler()) {
         (c->*set)(S(text));
@@ -400,7 +401,6 @@ CompilersTab::CompilersTab(Prompter& prompter, QWidget* parent, DetectFunction d
   compilerSelector->setExpanding(false);
   compilerSelector->setUsesScrollButtons(true);
   compilerSelector->setFocusPolicy(Qt::StrongFocus);
-  compilerSelector->setFixedHeight(26);
   compilerSelector->installEventFilter(this);
   selectorLabel->setBuddy(compilerSelector);
   newButton = MakePictureButton(this, ":/actions/docNew.svg", QStringLiteral("N"), T("New (Alt+C)"));
@@ -454,6 +454,8 @@ void CompilersTab::AddCompiler(std::shared_ptr<CompilerConfig> config, bool sele
   adding_ = true;
   working_.Add(config);
   const int index = compilerSelector->addTab(Q(config->nameText()));
+  // A hidden tab bar does not tell its layout that its first tab gave it a height.
+  compilerSelector->updateGeometry();
   adding_ = false;
   if (select) {
     compilerSelector->setCurrentIndex(index);

@@ -160,8 +160,15 @@ std::vector<DetectedToolchain> DetectToolchains(const Environment& env) {
       const std::string triple = prefix.substr(0, prefix.size() - 1);
       if (triple.empty() || !IsSafeConfigFileName(triple) || !seenPrefixes.insert(prefix).second) continue;
       const std::string program = vardo::sys::FindProgramInPath(name, path);
+      // A prefix is a tool chain only with more of it beside its gcc: Debian's
+      // c89-gcc and c99-gcc are wrappers, and a configuration of "c89-"
+      // could not link or archive anything.
+      const std::string beside = fs::path(program).parent_path().string();
+      if (program.empty() || (vardo::sys::FindProgramInPath(prefix + "g++", beside).empty() &&
+                              vardo::sys::FindProgramInPath(prefix + "ar", beside).empty()))
+        continue;
       // The host's own triple names the plain gcc again.
-      if (program.empty() || !seenPrograms.insert(Canonical(program)).second) continue;
+      if (!seenPrograms.insert(Canonical(program)).second) continue;
       out.push_back({DetectedToolchain::Kind::crossGcc, CompilerType::gcc, triple,
                      S(T("GNU C Cross Compiler for %1 (%2)").arg(Q(triple), Q(program))), program, prefix});
     }
@@ -208,8 +215,6 @@ CompilersDetectionDialog::CompilersDetectionDialog(QWidget* parent, Environment 
     : QDialog(parent), env_(std::move(env)) {
   setWindowTitle(T("Compilers Detection"));
   SetDialogBackground(*this);
-  setMinimumSize(320, 180);
-  setMaximumSize(640, 360);
   setSizeGripEnabled(true);
 
   auto* layout = new QVBoxLayout(this);
@@ -217,7 +222,7 @@ CompilersDetectionDialog::CompilersDetectionDialog(QWidget* parent, Environment 
   compilersLabel = new QLabel(T("Compilers"), this);
   layout->addWidget(compilersLabel);
   compilersList = new QListWidget(this);
-  compilersList->setMinimumWidth(180);
+  compilersList->setMinimumWidth(fontMetrics().averageCharWidth() * 32);
   compilersList->setFrameShadow(QFrame::Sunken);
   compilersList->setSelectionMode(QAbstractItemView::SingleSelection);
   compilersLabel->setBuddy(compilersList);
@@ -225,11 +230,9 @@ CompilersDetectionDialog::CompilersDetectionDialog(QWidget* parent, Environment 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
   okButton = new QPushButton(T("OK"), this);
-  okButton->setFixedWidth(60);
   okButton->setDefault(true);
   okButton->setEnabled(false);
   cancelButton = new QPushButton(T("Cancel"), this);
-  cancelButton->setFixedWidth(60);
   buttons->addWidget(okButton);
   buttons->addWidget(cancelButton);
   layout->addLayout(buttons);

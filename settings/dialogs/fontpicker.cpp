@@ -1,6 +1,8 @@
 #include "settings/dialogs/fontpicker.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <algorithm>
@@ -34,6 +36,19 @@ int FontSizeRowFor(float stored) {
 }
 
 int FaceRowPointSize(float size) { return std::max(1, std::min(static_cast<int>(size), 20)); }
+
+int FaceRowHeight(float z, const std::vector<int>& letterHeights) {
+  const int cap = static_cast<int>(2.6666667 * static_cast<double>(z));
+  int height = 17;
+  for (int h : letterHeights) height = std::max(height, std::min(cap, h + 5));
+  return height;
+}
+
+std::string ResolveFontFace(const std::string& face) {
+  QFont font(Q(face));
+  font.setStyleHint(QFont::Monospace);
+  return S(QFontInfo(font).family());
+}
 
 const char* FontPicker::SampleText() {
   return "import \"vardo\"\n"
@@ -96,8 +111,12 @@ class PreviewHighlighter : public QSyntaxHighlighter {
 };
 
 FontPicker::FontPicker(IDESettings& settings, std::shared_ptr<IDEColorScheme> currentScheme, QWidget* parent,
-                       FontLister lister)
-    : QWidget(parent), settings_(settings), currentScheme_(std::move(currentScheme)), lister_(std::move(lister)) {
+                       FontLister lister, FontResolver resolver)
+    : QWidget(parent),
+      settings_(settings),
+      currentScheme_(std::move(currentScheme)),
+      lister_(std::move(lister)),
+      resolver_(std::move(resolver)) {
   font_ = QFont(Q(face_), 12);
   sizeBox = new QComboBox(this);
   for (float v : FontSizes()) sizeBox->addItem(QString::number(static_cast<double>(v)), static_cast<double>(v));
@@ -113,6 +132,12 @@ FontPicker::FontPicker(IDESettings& settings, std::shared_ptr<IDEColorScheme> cu
   faceList = new QListWidget(this);
   faceList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   faceList->setSelectionMode(QAbstractItemView::SingleSelection);
+  faceList->setUniformItemSizes(true);
+  // The current face stays marked while the focus is elsewhere.
+  QPalette lp = faceList->palette();
+  lp.setBrush(QPalette::Inactive, QPalette::Highlight, lp.brush(QPalette::Active, QPalette::Highlight));
+  lp.setBrush(QPalette::Inactive, QPalette::HighlightedText, lp.brush(QPalette::Active, QPalette::HighlightedText));
+  faceList->setPalette(lp);
 
   connect(sizeBox, &QComboBox::activated, this, &FontPicker::OnSizeSelected);
   connect(faceList, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -136,6 +161,7 @@ void FontPicker::resizeEvent(QResizeEvent* event) {
 }
 
 void FontPicker::OnCreate() {
+  if (!reloading_) filterAtOpen_ = settings_.showFixedPitchFontsOnly;
   filling_ = true;
   SetPreviewScheme(currentScheme_);
   face_ = settings_.codeEditorFont().value_or("");
@@ -159,14 +185,43 @@ void FontPicker::FillFaces() {
   faceList->clear();
   const bool fixedOnly = fixedPitchBox->isChecked();
   const int rowSize = FaceRowPointSize(size_);
-  for (const FontFaceInfo& f : lister_()) {
+  const std::vector<FontFaceInfo> faces = lister_();
+  // A stored name that is no installed face (the "monospace" alias, a face
+  // of another system) shows as the face it stands for here.
+  std::string shown = face_;
+  if (std::none_of(faces.begin(), faces.end(), [&](const FontFaceInfo& f) { return f.name == face_; }) && resolver_)
+    shown = resolver_(face_);
+  QListWidgetItem* current = nullptr;
+  for (const FontFaceInfo& f : faces) {
     if (!f.available || (fixedOnly && !f.fixedPitch)) continue;
     auto* item = new QListWidgetItem(Q(f.name), faceList);
     item->setFont(QFont(Q(f.name), rowSize));
-    if (f.name == face_) faceList->setCurrentItem(item);
+    if (!current && f.name == shown) current = item;
   }
-  if (faceList->currentRow() < 0) faceList->setCurrentRow(-1);
+  if (current) {
+    faceList->setCurrentItem(current);
+    current->setSelected(true);
+    faceList->scrollToItem(current);
+  } else {
+    faceList->setCurrentRow(-1);
+  }
   filling_ = false;
+  OnLoadGraphics();
+}
+
+void FontPicker::OnLoadGraphics() {
+  std::vector<int> heights, widths;
+  heights.reserve(static_cast<size_t>(faceList->count()));
+  for (int i = 0; i < faceList->count(); ++i) {
+    const QFontMetrics metrics(faceList->item(i)->font());
+    heights.push_back(metrics.boundingRect(QLatin1Char('W')).height());
+    widths.push_back(metrics.horizontalAdvance(faceList->item(i)->text()) + 8);
+  }
+  const int row = sizeBox->currentIndex();
+  const float z = row >= 0 ? FontSizes()[static_cast<size_t>(row)] : size_;
+  rowHeight_ = FaceRowHeight(z, heights);
+  for (int i = 0; i < faceList->count(); ++i)
+    faceList->item(i)->setSizeHint(QSize(widths[static_cast<size_t>(i)], rowHeight_));
 }
 
 void FontPicker::UpdatePreviewFont() {
@@ -189,6 +244,8 @@ void FontPicker::OnSizeSelected(int row) {
     item->setFont(QFont(item->text(), rowSize));
   }
   if (faceList->count() > 0) faceList->setFont(faceList->item(0)->font());
+  OnLoadGraphics();
+  faceList->doItemsLayout();
   UpdatePreviewFont();
   Changed();
 }
@@ -201,12 +258,16 @@ void FontPicker::OnFaceSelected(int row) {
   UpdatePreviewFont();
 }
 
-// The filter applies to the list at once; the choice of face, size and
-// preview colours made so far is kept, and the filter itself is stored with
-// the other settings by OK.
+// The filter is a setting of its own, stored at once (Cancel keeps it); the
+// picker is filled again from the stored settings, so a face, size or
+// preview scheme chosen but not kept yet is dropped.
 void FontPicker::OnFixedPitchToggled() {
-  FillFaces();
-  modifiedDocument = true;
+  settings_.showFixedPitchFontsOnly = fixedPitchBox->isChecked();
+  reloading_ = true;
+  OnDestroy();
+  OnCreate();
+  reloading_ = false;
+  // the owner learns that there is a setting to save
   if (NotifyChanged) NotifyChanged();
 }
 

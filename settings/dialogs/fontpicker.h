@@ -36,6 +36,15 @@ const std::vector<float>& FontSizes();
 int FontSizeRowFor(float stored);
 // The size the face rows are drawn at: the chosen size cut and capped at 20.
 int FaceRowPointSize(float size);
+// The face list's row height for the chosen size `z`, given the height of
+// "W" in each listed face: at least 17, else the tallest of each face's
+// "W" plus 5, each capped at trunc(2.6666667 z).
+int FaceRowHeight(float z, const std::vector<int>& letterHeights);
+
+// The installed face a name stands for when it is no installed face itself
+// (an alias such as "monospace", or a face the system substitutes).
+using FontResolver = std::function<std::string(const std::string& face)>;
+std::string ResolveFontFace(const std::string& face);
 
 class PreviewHighlighter;
 
@@ -43,18 +52,24 @@ class FontPicker : public QWidget {
   Q_OBJECT
  public:
   FontPicker(IDESettings& settings, std::shared_ptr<IDEColorScheme> currentScheme, QWidget* parent = nullptr,
-             FontLister lister = ListAvailableFonts);
+             FontLister lister = ListAvailableFonts, FontResolver resolver = ResolveFontFace);
   ~FontPicker() override;
 
   // Fills the picker from the stored settings.
   void OnCreate();
   // Drops the face rows.
   void OnDestroy();
+  // Gives the face rows the height the chosen size and the listed faces need.
+  void OnLoadGraphics();
+  int faceRowHeight() const { return rowHeight_; }
 
   float fontSize() const { return size_; }
   std::string faceName() const { return face_; }
-  // The state of "Fixed pitch only"; stored by the dialog's OK.
+  // The state of "Fixed pitch only" (a toggle stores it in the settings at once).
   bool fixedPitchOnly() const { return fixedPitchBox->isChecked(); }
+  // The filter differs from what it was when the picker was filled for the
+  // dialog: the settings need saving although they already hold it.
+  bool filterChanged() const { return fixedPitchOnly() != filterAtOpen_; }
   const QFont& font() const { return font_; }
 
   void SetPreviewScheme(std::shared_ptr<IDEColorScheme> scheme);
@@ -95,6 +110,10 @@ class FontPicker : public QWidget {
   std::shared_ptr<IDEColorScheme> currentScheme_;
   std::shared_ptr<IDEColorScheme> previewScheme_;
   FontLister lister_;
+  FontResolver resolver_;
+  int rowHeight_ = 17;
+  bool filterAtOpen_ = true;
+  bool reloading_ = false;
   std::string face_ = "Consolas";
   float size_ = 12.0f;
   QFont font_;

@@ -22,18 +22,19 @@ EditorTab::EditorTab(SettingsContext& context, QWidget* parent, FontLister liste
   showLineNumbersBox = new QCheckBox(T("Show line numbers in code editor"), this);
   colorSchemeLabel = new QLabel(T("Color Scheme: "), this);
   colorSchemeBox = new QComboBox(this);
-  colorSchemeBox->setFixedSize(200, 22);
+  colorSchemeBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   colorSchemeLabel->setBuddy(colorSchemeBox);
   auto* checks = new QVBoxLayout();
   checks->addWidget(freeCaretBox);
   checks->addWidget(caretFollowsScrollingBox);
   checks->addWidget(showLineNumbersBox);
   layout->addLayout(checks, 0, 0, 2, 1);
-  layout->addWidget(colorSchemeLabel, 0, 1);
-  layout->addWidget(colorSchemeBox, 1, 1);
+  layout->addWidget(colorSchemeLabel, 0, 1, Qt::AlignBottom);
+  layout->addWidget(colorSchemeBox, 1, 1, Qt::AlignTop);
   fontPicker = new FontPicker(context.ideSettings(), context.colorScheme(), this,
                               lister ? std::move(lister) : FontLister(ListAvailableFonts));
-  fontPicker->setMinimumHeight(260);
+  // Room for a good part of the face list and the preview, in lines of text.
+  fontPicker->setMinimumHeight(fontMetrics().height() * 16);
   layout->addWidget(fontPicker, 2, 0, 1, 2);
   layout->setRowStretch(2, 1);
 
@@ -95,7 +96,8 @@ WorkspaceOptionsTab::WorkspaceOptionsTab(QWidget* parent) : GlobalSettingsSubTab
   layout->setContentsMargins(8, 8, 8, 8);
   defaultCompilerLabel = new QLabel(T("Def&ault Compiler"), this);
   defaultCompilerBox = new QComboBox(this);
-  defaultCompilerBox->setFixedWidth(220);
+  defaultCompilerBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  defaultCompilerBox->setMinimumContentsLength(20);
   defaultCompilerLabel->setBuddy(defaultCompilerBox);
   layout->addWidget(defaultCompilerLabel, 0, 0);
   layout->addWidget(defaultCompilerBox, 0, 1, Qt::AlignLeft);
@@ -119,7 +121,6 @@ GlobalSettingsDialog::GlobalSettingsDialog(SettingsContext& context, Prompter& p
     : QDialog(parent), context_(context), prompter_(prompter) {
   setWindowTitle(T("Global Settings"));
   SetDialogBackground(*this);
-  setMinimumSize(560, 542);
   setSizeGripEnabled(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
@@ -136,15 +137,15 @@ GlobalSettingsDialog::GlobalSettingsDialog(SettingsContext& context, Prompter& p
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
   ok = new QPushButton(T("OK"), this);
-  ok->setFixedWidth(90);
   ok->setDefault(true);
   cancel = new QPushButton(T("Cancel"), this);
-  cancel->setFixedWidth(80);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, &GlobalSettingsDialog::OnOk);
   connect(cancel, &QPushButton::clicked, this, &GlobalSettingsDialog::reject);
+  // The layout sets the least size; this is the first one, larger with a larger font.
+  resize(minimumSizeHint().expandedTo(QSize(fontMetrics().averageCharWidth() * 80, fontMetrics().height() * 34)));
 }
 
 GlobalSettingsDialog::~GlobalSettingsDialog() = default;
@@ -239,7 +240,7 @@ void GlobalSettingsDialog::OnOk() {
         }
         editorChanged = true;
       }
-      if (picker.fixedPitchOnly() != settings.showFixedPitchFontsOnly) {
+      if (picker.filterChanged() || picker.fixedPitchOnly() != settings.showFixedPitchFontsOnly) {
         settings.showFixedPitchFontsOnly = picker.fixedPitchOnly();
         settingsChanged = true;
       }

@@ -1,5 +1,11 @@
 #include "settings/dialogs/language.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cctype>
 
 #include "runtime/sys/dualpipe.h"
@@ -7,20 +13,24 @@
 #include "settings/settingscontainer.h"
 #include "runtime/sys/text.h"
 
+// The resource list is linked into the program from a static library: it is
+// registered by hand before its first use.
+static void InitFlagsQrc() { Q_INIT_RESOURCE(flags); }
+
 namespace vide::dialogs {
 
 const std::vector<LanguageOption>& Languages() {
   static const std::vector<LanguageOption> languages = {
-      {"English", ":countryCode/gb.png", englishLanguageCode},
-      {"汉语", ":countryCode/cn.png", "zh_CN"},
-      {"Español", ":countryCode/es.png", "es"},
-      {"Português (Brazil)", ":countryCode/br.png", "pt_BR"},
-      {"Русский (43%)", ":countryCode/ru.png", "ru"},
-      {"Nederlandse (13%)", ":countryCode/nl.png", "nl"},
-      {"Tiếng Việt (12%)", ":countryCode/vn.png", "vi"},
-      {"मराठी (10%)", ":countryCode/in.png", "mr"},
-      {"Hebrew (8%)", ":countryCode/il.png", "he"},
-      {"Magyar (8%)", ":countryCode/hu.png", "hu"},
+      {"English", ":countryCode/gb.svg", englishLanguageCode},
+      {"汉语", ":countryCode/cn.svg", "zh_CN"},
+      {"Español", ":countryCode/es.svg", "es"},
+      {"Português (Brazil)", ":countryCode/br.svg", "pt_BR"},
+      {"Русский (43%)", ":countryCode/ru.svg", "ru"},
+      {"Nederlandse (13%)", ":countryCode/nl.svg", "nl"},
+      {"Tiếng Việt (12%)", ":countryCode/vn.svg", "vi"},
+      {"मराठी (10%)", ":countryCode/in.svg", "mr"},
+      {"Hebrew (8%)", ":countryCode/il.svg", "he"},
+      {"Magyar (8%)", ":countryCode/hu.svg", "hu"},
   };
   return languages;
 }
@@ -38,8 +48,24 @@ std::string GetLanguageString(const vardo::sys::Environment& env) {
   return {};
 }
 
-namespace {
-}  // namespace
+QIcon LanguageFlag(const LanguageOption& language) {
+  static const bool registered = (InitFlagsQrc(), true);
+  (void)registered;
+  const QString path = QString::fromStdString(language.bitmap);
+  return QFileInfo::exists(path) ? QIcon(path) : QIcon();
+}
+
+QString ToolkitTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+
+std::unique_ptr<QTranslator> LoadToolkitTranslation(std::string_view code, const QString& folder) {
+  if (code.empty() || vardo::sys::EqualsNoCase(code, englishLanguageCode) || code == "C" || code == "POSIX")
+    return nullptr;
+  // "pt_BR" finds qtbase_pt_BR.qm, "es_ES" falls back to qtbase_es.qm.
+  const QLocale locale(QString::fromStdString(std::string(code)));
+  auto translator = std::make_unique<QTranslator>();
+  if (locale.language() == QLocale::C || !translator->load(locale, "qtbase", "_", folder, ".qm")) return nullptr;
+  return translator;
+}
 
 int FindLanguage(std::string_view code) {
   const auto& languages = Languages();

@@ -4,12 +4,18 @@
 // chooses one. The stored language is applied at start-up directly; only a
 // choice made by the user restarts.
 
+#include <QIcon>
+#include <QString>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/sys/environment.h"
+
+class QTranslator;
 
 namespace vide {
 class IDESettings;
@@ -27,6 +33,16 @@ inline constexpr const char* englishLanguageCode = "en";
 
 // The languages offered, in menu order; English first.
 const std::vector<LanguageOption>& Languages();
+// The flag of a language for its menu item (our own pictures); null when it is missing.
+QIcon LanguageFlag(const LanguageOption& language);
+
+// The toolkit's own catalogue (its buttons, file dialogs, context menus) for a
+// language code, from the toolkit's translations folder: qtbase_<code>.qm, or
+// that of the language without its country. Null for English and for a
+// language the toolkit has no catalogue of. The IDE's own texts are not in it.
+QString ToolkitTranslationsFolder();
+std::unique_ptr<QTranslator> LoadToolkitTranslation(std::string_view code,
+                                                    const QString& folder = ToolkitTranslationsFolder());
 
 // The first of VARDO_LANGUAGE, LANGUAGE, LC_ALL, LC_MESSAGES, LANG that is set
 // and not empty, cut at the first ':' and then at the first '.'; "" when none.

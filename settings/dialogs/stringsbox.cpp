@@ -19,11 +19,13 @@ void EditList::EndEdit() {
   if (state() != QAbstractItemView::EditingState) return;
   if (QWidget* editor = indexWidget(currentIndex())) {
     commitData(editor);
-    // The commit may add the next trailing row and move to it, which already
-    // closes the editor.
-    if (state() == QAbstractItemView::EditingState && indexWidget(currentIndex()) == editor)
-      closeEditor(editor, QAbstractItemDelegate::NoHint);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
+}
+
+void EditList::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  QTableWidget::closeEditor(editor, hint);
+  if (afterEditorClosed) afterEditorClosed();
 }
 
 ListEditBox::ListEditBox(int columns, QWidget* parent) : QWidget(parent), columns_(columns) {
@@ -72,6 +74,10 @@ ListEditBox::ListEditBox(int columns, QWidget* parent) : QWidget(parent), column
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), &ListEditBox::DownClicked);
 
   connect(list, &QTableWidget::itemChanged, this, &ListEditBox::OnItemChanged);
+  list->afterEditorClosed = [this] {
+    const int row = std::exchange(editedRow_, -1);
+    if (row >= 0 && row < list->rowCount()) UpdateRowsAfterEdit(row, editedColumn_);
+  };
   connect(qApp, &QApplication::focusChanged, this, &ListEditBox::OnFocusChanged);
 
   Fill({});
@@ -117,18 +123,27 @@ void ListEditBox::OnItemChanged(QTableWidgetItem* item) {
     item->setText(cleaned);
     filling_ = false;
   }
-  const int row = item->row();
+  listModified_ = true;
+  if (list->editing()) {
+    // an editor commits: its view closes it next, and then the rows follow
+    editedRow_ = item->row();
+    editedColumn_ = item->column();
+    return;
+  }
+  UpdateRowsAfterEdit(item->row(), item->column());
+}
+
+void ListEditBox::UpdateRowsAfterEdit(int row, int column) {
   if (!RowEmpty(row)) {
     if (row == trailingRow()) {
       filling_ = true;
       AddRow({});
       filling_ = false;
-      list->setCurrentCell(trailingRow(), item->column());
+      list->setCurrentCell(trailingRow(), column);
     }
   } else if (row != trailingRow()) {
     list->removeRow(row);
   }
-  listModified_ = true;
 }
 
 void ListEditBox::AddClicked() {

@@ -4,6 +4,7 @@
 // entry, and tell their owner about changes once, when the keyboard focus
 // leaves the control.
 
+#include <QAbstractItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QWidget>
@@ -16,12 +17,19 @@
 namespace vide::dialogs {
 
 // The list of the controls; exposes the editor commit for "end any edit,
-// keeping it".
+// keeping it". Rows are added or removed for an edit only once its editor
+// has closed (`afterEditorClosed`): changing them while the editor commits
+// would take the editor from under the view that is about to close it.
 class EditList : public QTableWidget {
   Q_OBJECT
  public:
   using QTableWidget::QTableWidget;
   void EndEdit();
+  bool editing() const { return state() == QAbstractItemView::EditingState; }
+  std::function<void()> afterEditorClosed;
+
+ protected:
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 };
 
 class ListEditBox : public QWidget {
@@ -74,6 +82,9 @@ class ListEditBox : public QWidget {
  private:
   void AddRow(const std::vector<QString>& cells);
   void OnItemChanged(QTableWidgetItem* item);
+  // The trailing row after an edit of `row`: a new one when it was filled,
+  // the row gone when it was emptied.
+  void UpdateRowsAfterEdit(int row, int column);
   void OnFocusChanged(QWidget* old, QWidget* now);
   void MoveRow(int from, int to);
   bool RowEmpty(int row) const;
@@ -85,6 +96,7 @@ class ListEditBox : public QWidget {
   bool listModified_ = false;
   bool filling_ = false;
   bool active_ = false;
+  int editedRow_ = -1, editedColumn_ = 0;  // waiting for its editor to close
 };
 
 class StringsBox : public ListEditBox {

@@ -25,6 +25,7 @@ CodeLocationTexts CodeLocationTexts::Translated() {
   t.match = sys::GetTranslatedString("match");
   t.in = sys::GetTranslatedString("in");
   t.beforeAborted = sys::GetTranslatedString(" before search was aborted");
+  t.inOpenDocument = sys::GetTranslatedString(" in its open editor (not saved yet)");
   return t;
 }
 
@@ -66,8 +67,9 @@ void TakeProject(std::string_view text, std::size_t& start, const IsProjectName&
 bool FindSummaryForm(std::string_view text, const CodeLocationTexts& t, std::size_t& quoteStart,
                      std::size_t& quoteEnd) {
   std::string_view body = text;
-  if (!body.empty() && body.back() != '"' && !t.beforeAborted.empty() && body.ends_with(t.beforeAborted))
-    body.remove_suffix(t.beforeAborted.size());
+  for (const std::string* suffix : {&t.beforeAborted, &t.inOpenDocument})
+    if (!body.empty() && body.back() != '"' && !suffix->empty() && body.ends_with(*suffix))
+      body.remove_suffix(suffix->size());
   if (body.empty() || body.back() != '"') return false;
   const bool verb = (!t.found.empty() && text.find(t.found) != npos) ||
                     (!t.replaced.empty() && text.find(t.replaced) != npos);

@@ -25,6 +25,7 @@ struct CodeLocationTexts {
   std::string match = "match";
   std::string in = "in";
   std::string beforeAborted = " before search was aborted";
+  std::string inOpenDocument = " in its open editor (not saved yet)";
   static CodeLocationTexts Translated();
 };
 

@@ -1,5 +1,7 @@
 #include "shell/find/findinfilesdialog.h"
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -37,6 +39,9 @@ QString ProjectRowText(const Project& project) {
 FindInFilesDialog::FindInFilesDialog(FindInFilesHost& host, Prompter& prompter, QWidget* parent)
     : QDialog(parent), host_(host), prompter_(prompter), poster_(host.FindLog(), this), thread_(poster_) {
   setModal(false);
+  thread_.SetOpenDocuments(&host_, this);
+  // Each progress line replaces the one before: a few a second are all anyone sees.
+  thread_.SetProgressInterval(40);
   auto* page = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   page->addLayout(form);
@@ -251,6 +256,21 @@ bool FindInFilesDialog::StartSearch() {
     const ProjectNode* start = projectNode_ && projectNode_->project() == project ? projectNode_ : nullptr;
     AppendProjectWalk(*project, start, c.subDirs, false, job.items);
     job.projectName = project->name();
+  }
+
+  // Open documents are named as their editors name them; the search knows
+  // them by the file they are, whatever path leads there.
+  if (c.replaceMode) {
+    for (std::string& path : host_.OpenDocumentFiles()) {
+      OpenDocumentFile doc;
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0) {
+        doc.dev = st.st_dev;
+        doc.ino = st.st_ino;
+      }
+      doc.path = std::move(path);
+      job.openDocuments.push_back(std::move(doc));
+    }
   }
 
   host_.ShowClearFindLog();

@@ -27,8 +27,10 @@ namespace vide {
 class Project;
 class ProjectNode;
 
-// What the dialog needs of the shell.
-class FindInFilesHost {
+// What the dialog needs of the shell. Replace in Files changes a file that
+// is open in an editor in the editor's text (OpenDocuments, called on the
+// GUI thread); without editors, everything is replaced on disk.
+class FindInFilesHost : public OpenDocuments {
  public:
   virtual ~FindInFilesHost() = default;
   // Shows the output panel with its Find log emptied and selected.
@@ -37,6 +39,12 @@ class FindInFilesHost {
   virtual StatusLogSink& FindLog() = 0;
   // The open workspace's projects, main project first; empty without one.
   virtual std::vector<Project*> WorkspaceProjects() = 0;
+  // The files open in editors, as the editors name them.
+  virtual std::vector<std::string> OpenDocumentFiles() { return {}; }
+  std::optional<std::string> OpenDocumentText(const std::string&) override { return std::nullopt; }
+  bool ReplaceInOpenDocument(const std::string&, const std::vector<TextRange>&, std::string_view) override {
+    return false;
+  }
 };
 
 class FindInFilesDialog : public QDialog, public FindInFilesControl {

@@ -51,6 +51,14 @@ void AppendShown(std::string& out, std::string_view text) {
 
 }  // namespace
 
+bool HasControlCharacters(std::string_view text) {
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7f) return true;
+  }
+  return false;
+}
+
 std::string ShownPathText(std::string_view path) {
   std::string out;
   out.reserve(path.size());
@@ -104,6 +112,10 @@ FindLogTexts FindLogTexts::Translated() {
   t.unableToWrite = GetTranslatedString("Unable to write file %s (%s); it keeps its content\n\n");
   t.changedMeanwhile = GetTranslatedString("file changed while replacing");
   t.symbolicLink = GetTranslatedString("Not replacing in %s: it is a symbolic link\n\n");
+  t.hardLinked = GetTranslatedString("Not replacing in %s: other names (hard links) lead to the same file\n\n");
+  t.ownerNotKept = GetTranslatedString("its owner and group cannot be kept");
+  t.inOpenDocument = GetTranslatedString(" in its open editor (not saved yet)");
+  t.documentRefused = GetTranslatedString("Unable to replace in the open editor of %s; nothing changed\n\n");
   t.found = GetTranslatedString("Found %d match%s in \"%s\"%s\n\n");
   t.foundBinary = GetTranslatedString("Found %d match%s in binary file \"%s\"\n\n");
   t.replaced = GetTranslatedString("Replaced %d match%s in \"%s\"%s\n\n");

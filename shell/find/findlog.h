@@ -25,6 +25,8 @@ std::string FormatResultLine(std::string_view shownPath, long long line, long lo
 // A shown path with its control characters (a line break in a file name)
 // replaced by '?', so that one entry stays one log line.
 std::string ShownPathText(std::string_view path);
+// Whether ShownPathText would change anything.
+bool HasControlCharacters(std::string_view text);
 
 // Every user-visible text of a search, translated once on the thread that
 // starts it (the worker never reaches the translator).
@@ -44,9 +46,13 @@ struct FindLogTexts {
   std::string unableToWrite;       // "Unable to write file %s (%s); it keeps its content\n\n"
   std::string changedMeanwhile;    // "file changed while replacing"
   std::string symbolicLink;        // "Not replacing in %s: it is a symbolic link\n\n"
+  std::string hardLinked;          // "Not replacing in %s: other names (hard links) lead to the same file\n\n"
+  std::string ownerNotKept;        // "its owner and group cannot be kept"
+  std::string inOpenDocument;      // " in its open editor (not saved yet)"
+  std::string documentRefused;     // "Unable to replace in the open editor of %s; nothing changed\n\n"
   std::string found;               // "Found %d match%s in \"%s\"%s\n\n"
   std::string foundBinary;         // "Found %d match%s in binary file \"%s\"\n\n"
-  std::string replaced;            // "Replaced %d match%s in \"%s\"%s\n\n"
+  std::string replaced;            // "Replaced %d match%s in \"%s\"%s\n\n" (the last: inOpenDocument or "")
   std::string beforeAborted;       // " before search was aborted"
   std::string tooDeep;             // "Error: aborting search!\n"
   std::string completed;           // "Completed"

@@ -1,14 +1,22 @@
 #include "shell/find/searchthread.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <iterator>
 #include <set>
 
 #include "project/node.h"
@@ -17,6 +25,7 @@
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
 #include "runtime/sys/translate.h"
+#include "shell/find/replacestream.h"
 #include "shell/find/textsearch.h"
 
 namespace vide {
@@ -117,43 +126,130 @@ void AppendProjectWalk(const Project& project, const ProjectNode* start, bool su
 
 namespace {
 
+constexpr std::size_t binaryProbe = 64u << 10;      // a NUL byte in here makes a file binary
+constexpr std::size_t windowCap = 4096;             // walked entries waiting to be written
+constexpr int maxWorkers = 4;  // the walk and the writing are one thread: more would mostly wait
+
 std::string Plural(int n, const char* suffix) { return n == 1 ? std::string() : std::string(suffix); }
 
-// Reads the whole of a regular file. O_NONBLOCK so that a FIFO in the tree
-// cannot hang the search; anything that is not a regular file is refused.
-enum class ReadResult { ok, cannotOpen, notRegular };
-ReadResult ReadRegularFile(const std::string& path, std::string& buffer, struct stat& st) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return ReadResult::cannotOpen;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return ReadResult::cannotOpen;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ReadResult::notRegular;
-  }
-  buffer.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  for (;;) {
-    if (got == buffer.size()) buffer.resize(buffer.size() + 65536);  // the file grew meanwhile
-    const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return ReadResult::cannotOpen;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  buffer.resize(got);
-  ::close(fd);
-  return ReadResult::ok;
+// Lines are the text between '\n's; a '\r' before the '\n' is not shown.
+std::string_view LineText(std::string_view buf, std::size_t start, std::size_t end) {
+  if (end > start && buf[end - 1] == '\r') --end;
+  return buf.substr(start, end - start);
 }
+
+// A folder's entries by name, as readdir tells their kind: the walk needs
+// no stat for them (only for links, and where the file system does not say).
+struct Listed {
+  std::string name;
+  unsigned char type;
+};
+
+// An open folder whose files the workers open relative to it: no walk of
+// the whole path for every file. Kept only while few are open at once.
+std::atomic<int> gOpenFolders{0};
+constexpr int maxOpenFolders = 256;
+
+struct FolderHandle {
+  explicit FolderHandle(DIR* d) : dir(d) { ++gOpenFolders; }
+  ~FolderHandle() {
+    closedir(dir);
+    --gOpenFolders;
+  }
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  int fd() const { return dirfd(dir); }
+  DIR* dir;
+};
+
+// Lists `name` in `parent` (or `path` without one), never through a link.
+std::vector<Listed> ListFolder(const FolderHandle* parent, const std::string& name, const std::string& path,
+                               std::shared_ptr<FolderHandle>& handle) {
+  std::vector<Listed> out;
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = parent ? ::openat(parent->fd(), name.c_str(), flags) : -1;
+  if (fd < 0) fd = ::open(path.empty() ? "." : path.c_str(), parent ? flags : flags & ~O_NOFOLLOW);
+  if (fd < 0) return out;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return out;
+  }
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+    out.push_back({e->d_name, e->d_type});
+  }
+  std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
+  if (gOpenFolders.load() < maxOpenFolders)
+    handle = std::make_shared<FolderHandle>(dir);
+  else
+    closedir(dir);
+  return out;
+}
+
+enum class FileState { waiting, notAFile, cannotOpen, searched };
+
+struct ResultLine {
+  std::string text;
+  int matches;
+};
+
+// One file for the workers. Everything after the inputs is guarded by the
+// pipeline's mutex.
+struct FileJob {
+  std::string path;
+  std::shared_ptr<FolderHandle> folder;  // when kept: the file is `name` in it
+  std::string name;
+  std::string shown;
+  bool notRegular = false;  // the listing said device, FIFO or socket: never opened
+  bool detectLink = false;  // is the path itself a symbolic link? (replace mode, project files)
+  bool prescan = false;     // replace mode: only whether it holds the text (binary files: how often)
+
+  bool wanted = false;  // being written: a first stop request lets it finish
+  bool done = false;
+  FileState state = FileState::waiting;
+  std::vector<ResultLine> lines;
+  std::size_t waitingBytes = 0;
+  bool binary = false;
+  int binaryMatches = 0;
+  bool hasMatch = false;
+  bool isLink = false;
+  bool partial = false;          // the writer searches on from resumeAt (line resumeLine)
+  std::uint64_t resumeAt = 0;
+  long long resumeLine = 1;
+  struct stat st {};
+};
+
+enum class EntryKind { folder, countedFile, listedFile, searchedFile, tooDeep };
+
+struct Entry {
+  explicit Entry(EntryKind k, std::string n = {}, std::string s = {}, std::string f = {}, bool link = false,
+                 std::shared_ptr<FileJob> j = {})
+      : kind(k), name(std::move(n)), shown(std::move(s)), fullPath(std::move(f)), isLink(link), job(std::move(j)) {}
+  EntryKind kind;
+  std::string name;
+  std::string shown;
+  std::string fullPath;
+  bool isLink = false;
+  std::shared_ptr<FileJob> job;
+};
 
 }  // namespace
 
+struct SearchThread::PendingCall {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool running = false;
+  bool done = false;
+  bool cancelled = false;
+};
+
 class SearchThread::Walker {
+  static Limits Sane(Limits l) {
+    l.block = std::max<std::size_t>(l.block, 64);
+    return l;
+  }
+
  public:
   Walker(SearchThread& owner, const SearchJob& job)
       : owner_(owner),
@@ -161,14 +257,15 @@ class SearchThread::Walker {
         job_(job),
         c_(job.criteria),
         t_(job.texts),
+        limits_(Sane(owner.limits_)),
         matcher_(c_.contentCriteria, c_.contentMatchCase, c_.contentWholeWord) {}
 
   SearchTotals Run() {
     WriteHeader();
-    if (c_.mode == FindInFilesMode::directory)
-      WalkDirectory();
-    else
-      WalkItems();
+    StartWalk();
+    if (!c_.contentCriteria.empty()) StartWorkers();
+    Pipeline();
+    StopWorkers();
     totals_.aborted = owner_.abort_.load();
     WriteSummary();
     return totals_;
@@ -178,10 +275,17 @@ class SearchThread::Walker {
   bool Aborted() const { return owner_.abort_.load(std::memory_order_relaxed); }
   bool AbortedNow() const { return owner_.abortNow_.load(std::memory_order_relaxed); }
 
-  void Progress(std::string text) {
-    if (++progressCount_ < owner_.progressEvery_) return;
+  // Whether a progress line is due now (each is replaced by the next, so
+  // more than a screen can show are not made at all).
+  bool ProgressDue() {
+    if (++progressCount_ < owner_.progressEvery_) return false;
+    if (owner_.progressInterval_ > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastProgress_ < std::chrono::milliseconds(owner_.progressInterval_)) return false;
+      lastProgress_ = now;
+    }
     progressCount_ = 0;
-    sink_.Tell(text);
+    return true;
   }
 
   void WriteHeader() {
@@ -209,99 +313,631 @@ class SearchThread::Walker {
     return !c_.nameCriteria.empty() && ContainsIgnoreCase(name, c_.nameCriteria);
   }
 
-  void Folder(std::string_view name, const std::string& shown) {
-    if (NameMatch(name)) {
-      ++nameMatches_;
-      sink_.Log(ShownPathText(shown) + "\n");
-    }
-    Progress(FormatText(t_.progressFolder, {ShownPathText(shown)}));
+  // ------------------------------------------------------------- the walk
+
+  struct Frame {
+    std::string path;   // on disk
+    std::string shown;  // relative to dir ("" for dir itself)
+    std::vector<Listed> entries;
+    std::shared_ptr<FolderHandle> handle;
+    std::size_t next = 0;
+  };
+
+  void StartWalk() {
+    if (c_.mode != FindInFilesMode::directory) return;
+    std::shared_ptr<FolderHandle> handle;
+    std::vector<Listed> listing = ListFolder(nullptr, {}, c_.dir, handle);
+    frames_.push_back({c_.dir, "", std::move(listing), std::move(handle)});
   }
 
-  // `isLink`: the entry itself is a symbolic link (to a file).
-  void File(std::string_view name, const std::string& fullPath, const std::string& shown, bool isLink) {
+  // Puts the next entry of the walk into the window; false when the walk is over.
+  bool WalkStep() {
+    if (c_.mode != FindInFilesMode::directory) {
+      if (nextItem_ >= job_.items.size()) return false;
+      const SearchItem& item = job_.items[nextItem_++];
+      switch (item.kind) {
+        case SearchItem::Kind::folder:
+          window_.emplace_back(EntryKind::folder, item.name, item.shownPath);
+          break;
+        case SearchItem::Kind::file:
+          AddFile(item.name, item.fullPath, item.shownPath, false, false, true);
+          break;
+        case SearchItem::Kind::tooDeep:
+          window_.emplace_back(EntryKind::tooDeep);
+          nextItem_ = job_.items.size();
+          break;
+      }
+      return true;
+    }
+    while (!frames_.empty()) {
+      Frame& top = frames_.back();
+      if (top.next == top.entries.size()) {
+        frames_.pop_back();
+        continue;
+      }
+      const Listed& entry = top.entries[top.next++];
+      const std::string& name = entry.name;
+      std::string fullPath = sys::PathCat(top.path, name);
+      std::string shown = top.shown.empty() ? name : top.shown + "/" + name;
+      unsigned char type = entry.type;
+      struct stat st;
+      const int at = top.handle ? top.handle->fd() : AT_FDCWD;
+      const char* where = top.handle ? name.c_str() : fullPath.c_str();
+      if (type == DT_UNKNOWN) {
+        if (::fstatat(at, where, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // gone meanwhile
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+      }
+      const bool isLink = type == DT_LNK;
+      if (isLink) {
+        // What the link points to; a dangling link, or one to a device or FIFO, is no file to search.
+        if (::fstatat(at, where, &st, 0) != 0) return true;
+        if (S_ISDIR(st.st_mode))
+          type = DT_DIR;
+        else if (S_ISREG(st.st_mode))
+          type = DT_REG;
+        else
+          return true;
+      }
+      if (type == DT_DIR) {
+        window_.emplace_back(EntryKind::folder, name, shown);
+        // A linked folder is never entered: it may lead out of the tree or round in a loop.
+        if (c_.subDirs && !isLink && name != ".git") {
+          if (frames_.size() >= maxDirFrames) {
+            window_.emplace_back(EntryKind::tooDeep);
+            frames_.clear();
+            return false;
+          }
+          std::shared_ptr<FolderHandle> handle;
+          std::vector<Listed> listing = ListFolder(top.handle.get(), name, fullPath, handle);
+          frames_.push_back({std::move(fullPath), std::move(shown), std::move(listing), std::move(handle)});
+        }
+        return true;
+      }
+      AddFile(name, std::move(fullPath), std::move(shown), isLink, type != DT_REG, false, top.handle);
+      return true;
+    }
+    return false;
+  }
+
+  void AddFile(std::string_view name, std::string fullPath, std::string shown, bool isLink, bool notRegular,
+               bool detectLink, const std::shared_ptr<FolderHandle>& folder = {}) {
     if (!c_.filter.Admits(name)) return;
-    const bool nameGiven = !c_.nameCriteria.empty();
-    const bool nameMatch = NameMatch(name);
-    if (nameGiven && !nameMatch) {
-      ++totals_.filesSearched;
+    if (!c_.nameCriteria.empty() && !NameMatch(name)) {
+      window_.emplace_back(EntryKind::countedFile);
       return;
     }
     if (c_.contentCriteria.empty()) {
-      ++totals_.filesSearched;
-      ++nameMatches_;
-      ++nameMatchedFiles_;
-      sink_.Log(ShownPathText(shown) + "\n");
+      window_.emplace_back(EntryKind::listedFile, std::string(), std::move(shown));
       return;
     }
-    Progress(FormatText(t_.progressFile, {ShownPathText(shown), c_.contentCriteria}));
-    const int result = c_.replaceMode ? ReplaceInFile(fullPath, shown, isLink) : FindInFile(fullPath, shown);
-    if (result == notAFile) return;
-    ++totals_.filesSearched;
-    if (result > 0) {
-      totals_.matchTotal += result;
-      ++totals_.filesWithMatches;
+    // The file's names live in its job alone: the walk is one thread, and
+    // every copy made here is made for every file.
+    auto job = std::make_shared<FileJob>();
+    job->path = std::move(fullPath);
+    if (folder) {
+      job->folder = folder;
+      job->name = std::string(name);
+    }
+    job->shown = HasControlCharacters(shown) ? ShownPathText(shown) : std::move(shown);
+    job->notRegular = notRegular;
+    job->detectLink = detectLink && c_.replaceMode;
+    job->prescan = c_.replaceMode;
+    job->isLink = isLink;
+    window_.emplace_back(EntryKind::searchedFile, std::string(), std::string(), std::string(), isLink, job);
+    batch_.push_back(std::move(job));
+  }
+
+  // ---------------------------------------------------------- the writing
+
+  // Walks ahead while the workers search, and writes the entries in walk
+  // order, each as soon as it is complete (or when nothing else is left to do).
+  void Pipeline() {
+    bool walkDone = false;
+    for (;;) {
+      for (int i = 0; i < 64 && !walkDone && window_.size() < windowCap; ++i) walkDone = !WalkStep();
+      FlushJobs();
+      if (Aborted()) walkDone = true;
+      while (!window_.empty()) {
+        // A stop request ends the search before the next entry.
+        if (Aborted()) {
+          window_.clear();
+          break;
+        }
+        Entry& e = window_.front();
+        if (!walkDone && window_.size() < windowCap && !Ready(e)) break;
+        Write(e);
+        window_.pop_front();
+      }
+      if (walkDone && window_.empty()) break;
+    }
+  }
+
+  bool Ready(const Entry& e) {
+    if (!e.job) return true;
+    std::lock_guard lock(mutex_);
+    return e.job->done;
+  }
+
+  void Write(const Entry& e) {
+    switch (e.kind) {
+      case EntryKind::folder:
+        if (NameMatch(e.name)) {
+          ++nameMatches_;
+          sink_.Log(ShownPathText(e.shown) + "\n");
+        }
+        if (ProgressDue()) sink_.Tell(FormatText(t_.progressFolder, {ShownPathText(e.shown)}));
+        break;
+      case EntryKind::countedFile:
+        ++totals_.filesSearched;
+        break;
+      case EntryKind::listedFile:
+        ++totals_.filesSearched;
+        ++nameMatches_;
+        ++nameMatchedFiles_;
+        sink_.Log(ShownPathText(e.shown) + "\n");
+        break;
+      case EntryKind::searchedFile: {
+        if (ProgressDue()) sink_.Tell(FormatText(t_.progressFile, {e.job->shown, c_.contentCriteria}));
+        const int result = c_.replaceMode ? ReplaceInFile(e) : FindInFile(e);
+        if (result == notAFile) return;
+        ++totals_.filesSearched;
+        if (result > 0) {
+          totals_.matchTotal += result;
+          ++totals_.filesWithMatches;
+        }
+        break;
+      }
+      case EntryKind::tooDeep:
+        owner_.abort_.store(true);
+        sink_.Log(t_.tooDeep);
+        break;
     }
   }
 
   static constexpr int notAFile = -2;
-  static constexpr std::size_t blockSize = 4u << 20;
-  static constexpr std::size_t binaryProbe = 64u << 10;
 
-  // Lines are the text between '\n's; a '\r' before the '\n' is not shown.
-  static std::string_view LineText(std::string_view buf, std::size_t start, std::size_t end) {
-    if (end > start && buf[end - 1] == '\r') --end;
-    return buf.substr(start, end - start);
+  // Marks the job as the one being written and waits for lines of it; true
+  // when it is done (and `lines` holds the last of them).
+  bool TakeLines(FileJob& job, std::vector<ResultLine>& lines) {
+    std::unique_lock lock(mutex_);
+    return TakeLines(job, lines, lock);
+  }
+  bool TakeLines(FileJob& job, std::vector<ResultLine>& lines, std::unique_lock<std::mutex>& lock) {
+    job.wanted = true;
+    emitCv_.wait(lock, [&] { return !job.lines.empty() || job.done; });
+    lines.swap(job.lines);
+    totalWaiting_ -= job.waitingBytes;
+    job.waitingBytes = 0;
+    return job.done;
   }
 
-  // Reads the file block by block, so that a huge file costs a block of
-  // memory, not its size; only whole lines are searched.
-  int FindInFile(const std::string& path, const std::string& shown) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+  int FindInFile(const Entry& e) {
+    FileJob& job = *e.job;
+    int matches = 0;
+    bool abortedInside = false, done = false;
+    std::vector<ResultLine> lines;
+    auto write = [&](std::vector<ResultLine>& batch) {
+      for (const ResultLine& line : batch) {
+        if (AbortedNow()) {
+          abortedInside = true;
+          return false;
+        }
+        sink_.Log(line.text);
+        matches += line.matches;
+      }
+      batch.clear();
+      return true;
+    };
+    FileState state;
+    int binaryMatches;
+    bool binary, partial;
+    std::uint64_t resumeAt;
+    long long resumeLine;
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      done = TakeLines(job, lines, lock);
+      // Once the job is done its results no longer change: read them now.
+      state = job.state;
+      binary = job.binary;
+      binaryMatches = job.binaryMatches;
+      partial = job.partial;
+      resumeAt = job.resumeAt;
+      resumeLine = job.resumeLine;
+      lock.unlock();
+      write(lines);
+      if (done || abortedInside) break;
+    }
+    switch (state) {
+      case FileState::cannotOpen:
+        sink_.Log(FormatText(t_.unableToOpen, {job.shown}));
+        return -1;
+      case FileState::notAFile:
+        return notAFile;
+      default:
+        break;
+    }
+    if (binary) {
+      if (binaryMatches > 0)
+        sink_.Log(FormatText(t_.foundBinary, {std::to_string(binaryMatches), Plural(binaryMatches, "es"), job.shown}));
+      return binaryMatches;
+    }
+    if (partial && !abortedInside) {
+      // The worker left the rest of this file to the writer.
+      const int fd = ::open(job.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      struct stat st;
+      if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        if (writerBlock_.size() < limits_.block) writerBlock_.resize(limits_.block);
+        TextMatcher matcher = matcher_;
+        Scan(fd, resumeAt, static_cast<std::uint64_t>(st.st_size), resumeLine, false, false, job.shown, matcher,
+             writerBlock_, owner_.abortNow_,
+             [&](std::vector<ResultLine>& batch, std::uint64_t, long long) { return write(batch); });
+        if (AbortedNow()) abortedInside = true;
+      }
       if (fd >= 0) ::close(fd);
-      sink_.Log(FormatText(t_.unableToOpen, {ShownPathText(shown)}));
+    }
+    if (matches > 0)
+      sink_.Log(FormatText(t_.found, {std::to_string(matches), Plural(matches, "es"), job.shown,
+                                      abortedInside ? t_.beforeAborted : std::string()}));
+    return matches;
+  }
+
+  // ------------------------------------------------------------- replacing
+
+  const OpenDocumentFile* OpenDocumentFor(const std::string& path, const FileJob& job) const {
+    for (const OpenDocumentFile& doc : job_.openDocuments) {
+      if (doc.path == path) return &doc;
+      if (job.state != FileState::waiting && job.state != FileState::cannotOpen && (doc.dev || doc.ino) &&
+          doc.dev == job.st.st_dev && doc.ino == job.st.st_ino)
+        return &doc;
+    }
+    return nullptr;
+  }
+
+  int ReplaceInFile(const Entry& e) {
+    FileJob& job = *e.job;
+    std::vector<ResultLine> unused;
+    while (!TakeLines(job, unused)) unused.clear();
+    std::unique_lock lock(mutex_);
+    const FileJob seen = job;  // the worker is done with it
+    lock.unlock();
+
+    // An open document is what the user sees and edits: the replacement goes there.
+    if (owner_.documents_) {
+      if (const OpenDocumentFile* doc = OpenDocumentFor(seen.path, seen)) {
+        const int result = ReplaceInDocument(*doc, seen.shown);
+        if (result != notOpen) return result;
+      }
+    }
+    switch (seen.state) {
+      case FileState::cannotOpen:
+        sink_.Log(FormatText(t_.unableToOpen, {seen.shown}));
+        return -1;
+      case FileState::notAFile:
+      case FileState::waiting:
+        return notAFile;
+      case FileState::searched:
+        break;
+    }
+    if (!seen.hasMatch || AbortedNow()) return 0;
+    if (seen.binary) {
+      // Rewriting a binary file line by line would corrupt it: report only.
+      sink_.Log(FormatText(t_.foundBinary,
+                           {std::to_string(seen.binaryMatches), Plural(seen.binaryMatches, "es"), seen.shown}));
+      return 0;
+    }
+    if (e.isLink || seen.isLink) {
+      sink_.Log(FormatText(t_.symbolicLink, {seen.shown}));
+      return 0;
+    }
+    // Two ways to one file (a project listing it twice): replace it once.
+    if (!replacedFiles_.insert({seen.st.st_dev, seen.st.st_ino}).second) return 0;
+    // The rename would give this name a new file and leave the other names
+    // with the old text.
+    if (seen.st.st_nlink > 1) {
+      sink_.Log(FormatText(t_.hardLinked, {seen.shown}));
+      return 0;
+    }
+    return ReplaceOnDisk(seen.path, seen.shown, seen.st);
+  }
+
+  int WriteFailed(const std::string& shown, std::string why) {
+    if (why.empty()) why = std::strerror(EIO);
+    ++totals_.writeFailures;
+    sink_.Log(FormatText(t_.unableToWrite, {shown, why}));
+    return 0;
+  }
+
+  static bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  }
+  static bool Unchanged(const struct stat& a, const struct stat& b) {
+    return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+  }
+
+  // Streams the file through the replacement into the atomic writer's
+  // temporary file: memory stays at a few buffers whatever the file's size.
+  int ReplaceOnDisk(const std::string& path, const std::string& shown, const struct stat& seen) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      sink_.Log(FormatText(t_.unableToOpen, {shown}));
       return -1;
     }
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return notAFile;
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat before;
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || !SameFile(before, seen))
+      return WriteFailed(shown, t_.changedMeanwhile);
+    sys::AtomicFileWriter writer(path);
+    if (!writer.ok()) return WriteFailed(shown, writer.error());
+    // The rename hands the name to the temporary file: it must have the
+    // file's owner and group already (root may give them; others only
+    // their own), or the user's file would change hands.
+    struct stat temp;
+    if (::stat(writer.tempPath().c_str(), &temp) != 0 || temp.st_uid != before.st_uid ||
+        temp.st_gid != before.st_gid) {
+      writer.Discard();
+      return WriteFailed(shown, t_.ownerNotKept);
     }
-    // A buffer kept from file to file: no clearing or zero-filling per file.
-    if (block_.size() < blockSize) block_.resize(blockSize);
+    ReplaceStream stream(
+        matcher_, c_.contentReplace, [&writer](std::string_view data) { return writer.Write(data); },
+        [&](long long line, long long column, std::string_view text) {
+          sink_.Log(FormatResultLine(shown, line, column, text));
+        });
+    if (readBuffer_.size() < limits_.block) readBuffer_.resize(limits_.block);
+    for (;;) {
+      const ssize_t n = ::read(fd, readBuffer_.data(), readBuffer_.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const std::string why = std::strerror(errno);
+        writer.Discard();
+        return WriteFailed(shown, why);
+      }
+      if (n == 0) break;
+      if (!stream.Feed(std::string_view(readBuffer_.data(), static_cast<std::size_t>(n)))) break;
+    }
+    if (!stream.Finish()) return WriteFailed(shown, writer.error());
+    const int count = stream.replacements();
+    if (count == 0) {
+      writer.Discard();
+      return 0;
+    }
+    // Refuse to overwrite what someone else changed while it was read.
+    struct stat after, now;
+    if (::fstat(fd, &after) != 0 || !Unchanged(before, after) || ::lstat(path.c_str(), &now) != 0 ||
+        !SameFile(before, now)) {
+      writer.Discard();
+      return WriteFailed(shown, t_.changedMeanwhile);
+    }
+    if (!writer.Commit()) return WriteFailed(shown, writer.error());
+    sink_.Log(FormatText(t_.replaced, {std::to_string(count), Plural(count, "es"), shown, ""}));
+    return count;
+  }
+
+  static constexpr int notOpen = -3;
+
+  // The replacement in a document open in an editor, made on the editors'
+  // thread as one undoable edit; notOpen when the document has gone.
+  int ReplaceInDocument(const OpenDocumentFile& doc, const std::string& shown) {
+    const bool onDisk = doc.dev || doc.ino;
+    if (onDisk && replacedFiles_.count({doc.dev, doc.ino})) return 0;
+    bool open = false, changed = false;
+    int count = 0;
+    std::vector<std::string> lines;
+    const std::size_t n = matcher_.size();
+    const bool called = CallOnDocumentsThread([&] {
+      std::optional<std::string> text = owner_.documents_->OpenDocumentText(doc.path);
+      if (!text) return;
+      open = true;
+      std::vector<TextRange> ranges;
+      ReplaceStream stream(
+          matcher_, c_.contentReplace, {},
+          [&](long long line, long long column, std::string_view lineText) {
+            lines.push_back(FormatResultLine(shown, line, column, lineText));
+          },
+          [&](std::size_t offset) { ranges.push_back({offset, n}); });
+      stream.Feed(*text);
+      stream.Finish();
+      count = stream.replacements();
+      changed = ranges.empty() || owner_.documents_->ReplaceInOpenDocument(doc.path, ranges, c_.contentReplace);
+    });
+    if (!called) return 0;
+    if (!open) return notOpen;
+    if (onDisk) replacedFiles_.insert({doc.dev, doc.ino});
+    if (!changed) {
+      ++totals_.writeFailures;
+      sink_.Log(FormatText(t_.documentRefused, {shown}));
+      return 0;
+    }
+    for (const std::string& line : lines) sink_.Log(line);
+    if (count > 0)
+      sink_.Log(FormatText(t_.replaced, {std::to_string(count), Plural(count, "es"), shown, t_.inOpenDocument}));
+    return count;
+  }
+
+  // Runs `fn` on the documents' thread and waits for it; false when a stop
+  // request came first (then `fn` never runs).
+  bool CallOnDocumentsThread(const std::function<void()>& fn) {
+    QObject* context = owner_.documentsContext_;
+    if (!context || QThread::currentThread() == context->thread()) {
+      fn();
+      return true;
+    }
+    auto call = std::make_shared<PendingCall>();
+    {
+      std::lock_guard lock(owner_.callMutex_);
+      if (AbortedNow()) return false;
+      owner_.call_ = call;
+    }
+    const std::function<void()>* work = &fn;
+    QMetaObject::invokeMethod(
+        context,
+        [call, work] {
+          {
+            std::lock_guard lock(call->mutex);
+            if (call->cancelled) return;  // the search has stopped waiting: `work` is gone
+            call->running = true;
+          }
+          (*work)();
+          {
+            std::lock_guard lock(call->mutex);
+            call->running = false;
+            call->done = true;
+          }
+          call->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    bool done;
+    {
+      std::unique_lock lock(call->mutex);
+      call->cv.wait(lock, [&] { return call->done || (call->cancelled && !call->running); });
+      done = call->done;
+    }
+    std::lock_guard lock(owner_.callMutex_);
+    owner_.call_.reset();
+    return done;
+  }
+
+  // -------------------------------------------------------------- workers
+
+  void StartWorkers() {
+    int n = owner_.workerCount_;
+    if (n == 0) n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, maxWorkers);
+    for (int i = 0; i < n; ++i) workers_.emplace_back([this] { WorkerMain(); });
+  }
+
+  void StopWorkers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopWorkers_ = true;
+      queue_.clear();
+    }
+    queueCv_.notify_all();
+    for (std::thread& w : workers_) w.join();
+    workers_.clear();
+  }
+
+  // Hands the jobs walked since the last call to the workers at once: one
+  // lock and at most one wake-up per batch, not per file.
+  void FlushJobs() {
+    if (batch_.empty()) return;
+    int wake;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& job : batch_) queue_.push_back(std::move(job));
+      // About one worker for every four files: each takes several.
+      wake = std::min(idle_, static_cast<int>(batch_.size() + 3) / 4);
+    }
+    batch_.clear();
+    for (int i = 0; i < wake; ++i) queueCv_.notify_one();
+  }
+
+  void WorkerMain() {
+    TextMatcher matcher = matcher_;
+    std::vector<char> block(limits_.block);
+    for (;;) {
+      std::shared_ptr<FileJob> job;
+      {
+        std::unique_lock lock(mutex_);
+        while (!stopWorkers_ && queue_.empty()) {
+          ++idle_;
+          queueCv_.wait(lock);
+          --idle_;
+        }
+        if (stopWorkers_) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+        // After a stop request only the file being written is still wanted.
+        if (Aborted() && !job->wanted) {
+          job->done = true;
+          continue;
+        }
+      }
+      Search(*job, matcher, block);
+    }
+  }
+
+  // Adds `lines` to the job; `last` ends it.
+  void Publish(FileJob& job, std::vector<ResultLine>& lines, bool last, FileState state = FileState::searched) {
+    std::size_t bytes = 0;
+    for (const ResultLine& l : lines) bytes += l.text.size();
+    std::lock_guard lock(mutex_);
+    if (job.lines.empty())
+      job.lines.swap(lines);
+    else
+      std::move(lines.begin(), lines.end(), std::back_inserter(job.lines));
+    lines.clear();
+    job.waitingBytes += bytes;
+    totalWaiting_ += bytes;
+    if (last) {
+      job.done = true;
+      job.state = state;
+    }
+    if (job.wanted) emitCv_.notify_all();
+  }
+
+  void Finish(FileJob& job, FileState state) {
+    std::vector<ResultLine> none;
+    Publish(job, none, true, state);
+  }
+
+  // What a scan of a file found, apart from its result lines.
+  struct ScanEnd {
+    bool failed = false;
+    bool binary = false;
+    int binaryMatches = 0;
+    bool hasMatch = false;  // prescan: the text is there
+    bool stopped = false;   // the lines' taker stopped the scan
+  };
+  // Takes a block's result lines with the offset and line number the scan
+  // goes on from; false stops the scan there.
+  using TakeResultLines = std::function<bool(std::vector<ResultLine>& lines, std::uint64_t next, long long nextLine)>;
+
+  // Reads the file from `offset` (the start of line `lineNo`) block by
+  // block, so that a huge file costs a block of memory, not its size; only
+  // whole lines are searched. `size` is what fstat said (a short read that
+  // reaches it is the end, without a read for the 0).
+  static ScanEnd Scan(int fd, std::uint64_t offset, std::uint64_t size, long long lineNo, bool detectBinary,
+                      bool prescan, const std::string& shown, TextMatcher& matcher,
+                      std::vector<char>& block, const std::atomic<bool>& abortNow, const TakeResultLines& take) {
+    ScanEnd end;
+    std::vector<ResultLine> out;
     std::size_t len = 0;
-    int matches = 0;
-    long long lineNo = 1;
-    bool first = true, binary = false, eof = false, abortedInside = false, failed = false;
-    const std::size_t keep = matcher_.size() > 0 ? matcher_.size() - 1 : 0;
-    while (!eof && !abortedInside) {
-      if (len == block_.size()) block_.resize(block_.size() * 2);  // a line longer than the buffer
+    std::uint64_t read = offset;  // file offset just past what is in the block
+    bool first = detectBinary, eof = false;
+    const std::size_t keep = matcher.size() > 0 ? matcher.size() - 1 : 0;
+    while (!eof && !abortNow.load(std::memory_order_relaxed)) {
+      if (len == block.size()) block.resize(block.size() * 2);  // a line longer than the buffer
+      const std::size_t want = block.size() - len;
       ssize_t n;
-      do n = ::read(fd, block_.data() + len, block_.size() - len);
+      do n = ::pread(fd, block.data() + len, want, static_cast<off_t>(read));
       while (n < 0 && errno == EINTR);
       if (n < 0) {
-        failed = true;
+        end.failed = true;
         break;
       }
       len += static_cast<std::size_t>(n);
-      eof = n == 0;
-      const std::string_view buf(block_.data(), len);
+      read += static_cast<std::uint64_t>(n);
+      eof = n == 0 || (static_cast<std::size_t>(n) < want && read >= size);
+      const std::string_view buf(block.data(), len);
       if (first) {
         // Like grep: a NUL byte in the first block makes the file binary.
-        binary = std::memchr(buf.data(), 0, std::min<std::size_t>(buf.size(), binaryProbe)) != nullptr;
+        end.binary = std::memchr(buf.data(), 0, std::min<std::size_t>(buf.size(), binaryProbe)) != nullptr;
         first = false;
       }
       std::size_t usable;
-      if (binary) {
+      matcher.Prepare(buf);
+      if (end.binary) {
         // Lines mean nothing here, only the count; the tail that could
         // begin a match is kept for the next block.
         usable = eof ? buf.size() : (buf.size() > keep ? buf.size() - keep : 0);
-        matcher_.Prepare(buf);
         std::size_t next = usable;
-        for (std::size_t pos = matcher_.Find(0); pos != std::string_view::npos && pos < usable;
-             pos = matcher_.Find(pos + matcher_.size())) {
-          ++matches;
-          next = std::max(next, pos + matcher_.size());
+        for (std::size_t pos = matcher.Find(0); pos != std::string_view::npos && pos < usable;
+             pos = matcher.Find(pos + matcher.size())) {
+          ++end.binaryMatches;
+          next = std::max(next, pos + matcher.size());
         }
         usable = std::min(next, buf.size());
       } else {
@@ -312,203 +948,104 @@ class SearchThread::Walker {
           if (!nl) continue;  // no whole line yet: read on
           usable = static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
         }
-        abortedInside = SearchLines(buf.substr(0, usable), shown, lineNo, matches);
+        if (prescan) {
+          if (matcher.Find(0, usable) != std::string_view::npos) {
+            end.hasMatch = true;
+            break;
+          }
+        } else {
+          SearchLines(matcher, buf.substr(0, usable), shown, lineNo, out);
+          if (!out.empty() && !take(out, read - (len - usable), lineNo)) {
+            end.stopped = true;
+            break;
+          }
+        }
       }
-      std::memmove(block_.data(), block_.data() + usable, len - usable);
+      std::memmove(block.data(), block.data() + usable, len - usable);
       len -= usable;
     }
-    ::close(fd);
-    if (failed) {
-      sink_.Log(FormatText(t_.unableToOpen, {ShownPathText(shown)}));
-      return -1;
-    }
-    if (matches > 0) {
-      if (binary)
-        sink_.Log(FormatText(t_.foundBinary, {std::to_string(matches), Plural(matches, "es"), ShownPathText(shown)}));
-      else
-        sink_.Log(FormatText(t_.found, {std::to_string(matches), Plural(matches, "es"), ShownPathText(shown),
-                                        abortedInside ? t_.beforeAborted : std::string()}));
-    }
-    return matches;
+    end.hasMatch = end.hasMatch || end.binaryMatches > 0;
+    return end;
   }
 
-  // Searches whole lines (`text` ends at a line end or the file's end);
-  // `lineNo` is the number of its first line and comes back as that of the
-  // line after it. True when a stop-at-once request came.
-  bool SearchLines(std::string_view buf, const std::string& shown, long long& lineNo, int& matches) {
-    matcher_.Prepare(buf);
+  // A worker's search of one file. A file whose result lines pile up while
+  // earlier files are still being written is left to the writer from where
+  // it was (the worker never waits, and memory stays bounded).
+  void Search(FileJob& job, TextMatcher& matcher, std::vector<char>& block) {
+    if (job.notRegular) return Finish(job, FileState::notAFile);
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = job.folder ? ::openat(job.folder->fd(), job.name.c_str(), flags)
+                        : ::open(job.path.c_str(), flags | (job.detectLink ? O_NOFOLLOW : 0));
+    if (fd < 0 && job.detectLink && errno == ELOOP) {
+      job.isLink = true;
+      fd = ::open(job.path.c_str(), flags);
+    }
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      if (fd >= 0) ::close(fd);
+      return Finish(job, FileState::cannotOpen);
+    }
+    job.st = st;
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return Finish(job, FileState::notAFile);
+    }
+    const ScanEnd end = Scan(
+        fd, 0, static_cast<std::uint64_t>(st.st_size), 1, true, job.prescan, job.shown, matcher, block,
+        owner_.abortNow_, [&](std::vector<ResultLine>& lines, std::uint64_t next, long long nextLine) {
+          bool more;
+          {
+            std::lock_guard lock(mutex_);
+            more = job.wanted || (job.waitingBytes < limits_.jobOutput && totalWaiting_ < limits_.totalOutput);
+            if (!more) {
+              job.resumeAt = next;
+              job.resumeLine = nextLine;
+              job.partial = true;
+            }
+          }
+          Publish(job, lines, false);
+          return more;
+        });
+    ::close(fd);
+    if (end.failed) return Finish(job, FileState::cannotOpen);
+    {
+      std::lock_guard lock(mutex_);
+      job.binary = end.binary;
+      job.binaryMatches = end.binaryMatches;
+      job.hasMatch = end.hasMatch;
+    }
+    Finish(job, FileState::searched);
+  }
+
+  // Finds the result lines of whole lines (`buf` ends at a line end or the
+  // file's end); `lineNo` is the number of its first line and comes back as
+  // that of the line after it.
+  static void SearchLines(const TextMatcher& matcher, std::string_view buf, const std::string& shown,
+                          long long& lineNo, std::vector<ResultLine>& out) {
     std::size_t counted = 0;  // lines are counted up to here
-    std::size_t pos = matcher_.Find(0);
+    std::size_t pos = matcher.Find(0, buf.size());
     while (pos != std::string_view::npos) {
-      if (AbortedNow()) return true;
-      for (const char* p; (p = static_cast<const char*>(std::memchr(buf.data() + counted, '\n', pos - counted)));) {
-        ++lineNo;
-        counted = static_cast<std::size_t>(p - buf.data()) + 1;
-      }
-      const std::size_t lineStart = counted;
+      const void* before = memrchr(buf.data() + counted, '\n', pos - counted);
+      const std::size_t lineStart =
+          before ? static_cast<std::size_t>(static_cast<const char*>(before) - buf.data()) + 1 : counted;
+      lineNo += static_cast<long long>(CountLineBreaks(buf.data() + counted, lineStart - counted));
       const void* nl = std::memchr(buf.data() + pos, '\n', buf.size() - pos);
       const std::size_t lineEnd = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) : buf.size();
       int inLine = 0;
+      for (std::size_t p = pos; p != std::string_view::npos; p = matcher.Find(p + matcher.size(), lineEnd)) ++inLine;
       // Columns count characters, as the editor does: UTF-8 continuation bytes are not counted.
       long long column = 1;
       for (std::size_t i = lineStart; i < pos; ++i) column += (static_cast<unsigned char>(buf[i]) & 0xC0) != 0x80;
-      for (std::size_t p = pos; p != std::string_view::npos; p = matcher_.Find(p + matcher_.size(), lineEnd)) ++inLine;
-      matches += inLine;
-      sink_.Log(FormatResultLine(shown, lineNo, column, LineText(buf, lineStart, lineEnd)));
-      if (lineEnd >= buf.size()) {
-        counted = buf.size();
-        break;
-      }
+      out.push_back({FormatResultLine(shown, lineNo, column, LineText(buf, lineStart, lineEnd)), inLine});
+      if (lineEnd >= buf.size()) return;
       counted = lineEnd + 1;
       ++lineNo;
-      pos = matcher_.Find(counted);
+      pos = matcher.Find(counted, buf.size());
     }
-    // The lines after the last match.
-    for (const char* p; counted < buf.size() &&
-                        (p = static_cast<const char*>(std::memchr(buf.data() + counted, '\n', buf.size() - counted)));) {
-      ++lineNo;
-      counted = static_cast<std::size_t>(p - buf.data()) + 1;
-    }
-    return false;
+    lineNo += static_cast<long long>(CountLineBreaks(buf.data() + counted, buf.size() - counted));
   }
 
-  int ReplaceInFile(const std::string& path, const std::string& shown, bool isLink) {
-    struct stat st;
-    switch (ReadRegularFile(path, buffer_, st)) {
-      case ReadResult::cannotOpen:
-        sink_.Log(FormatText(t_.unableToOpen, {ShownPathText(shown)}));
-        return -1;
-      case ReadResult::notRegular:
-        return notAFile;
-      case ReadResult::ok:
-        break;
-    }
-    const std::string_view buf = buffer_;
-    matcher_.Prepare(buf);
-    std::size_t pos = matcher_.Find(0);
-    if (pos == std::string_view::npos || AbortedNow()) return 0;
-    if (std::memchr(buf.data(), 0, buf.size())) {
-      // Rewriting a binary file line by line would corrupt it: report only.
-      int count = 0;
-      for (; pos != std::string_view::npos; pos = matcher_.Find(pos + matcher_.size())) ++count;
-      sink_.Log(FormatText(t_.foundBinary, {std::to_string(count), Plural(count, "es"), ShownPathText(shown)}));
-      return 0;
-    }
-    if (isLink) {
-      sink_.Log(FormatText(t_.symbolicLink, {ShownPathText(shown)}));
-      return 0;
-    }
-    // Two ways to one file (a project listing it twice): replace it once.
-    if (!replacedFiles_.insert({st.st_dev, st.st_ino}).second) return 0;
-
-    // The new text, with where each replacement starts in it. The original
-    // text alone is searched, so a replacement holding the searched text is
-    // never replaced again.
-    std::string edited;
-    edited.reserve(buf.size() + 64);
-    std::vector<std::size_t> hits;
-    std::size_t copied = 0;
-    for (; pos != std::string_view::npos; pos = matcher_.Find(pos + matcher_.size())) {
-      edited.append(buf.substr(copied, pos - copied));
-      hits.push_back(edited.size());
-      edited += c_.contentReplace;
-      copied = pos + matcher_.size();
-    }
-    edited.append(buf.substr(copied));
-
-    // Each replacement is logged with its line of the rewritten file.
-    const std::string_view text = edited;
-    long long lineNo = 1;
-    std::size_t counted = 0;
-    for (std::size_t h : hits) {
-      for (const char* p; (p = static_cast<const char*>(std::memchr(text.data() + counted, '\n', h - counted)));) {
-        ++lineNo;
-        counted = static_cast<std::size_t>(p - text.data()) + 1;
-      }
-      const void* nl = std::memchr(text.data() + h, '\n', text.size() - h);
-      const std::size_t lineEnd = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
-      sink_.Log(FormatResultLine(shown, lineNo, 0, LineText(text, counted, lineEnd)));
-    }
-
-    const int count = static_cast<int>(hits.size());
-    std::string why;
-    // Refuse to overwrite what someone else changed since it was read.
-    const auto now = sys::FileGetStats(path);
-    if (!now || now->size != static_cast<std::uint64_t>(st.st_size) ||
-        now->modifiedNs != static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec) {
-      why = t_.changedMeanwhile;
-    } else if (!sys::AtomicWriteFile(path, text, &why)) {
-      if (why.empty()) why = std::strerror(errno);
-    } else {
-      sink_.Log(FormatText(t_.replaced, {std::to_string(count), Plural(count, "es"), ShownPathText(shown), ""}));
-      return count;
-    }
-    ++totals_.writeFailures;
-    sink_.Log(FormatText(t_.unableToWrite, {ShownPathText(shown), why}));
-    return 0;
-  }
-
-  void WalkDirectory() {
-    struct Frame {
-      std::string path;  // relative to dir ("" for dir itself)
-      std::unique_ptr<sys::FileListing> listing;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({"", std::make_unique<sys::FileListing>(c_.dir)});
-    while (!stack.empty() && !Aborted()) {
-      Frame& top = stack.back();
-      if (!top.listing->Find()) {
-        stack.pop_back();
-        continue;
-      }
-      const std::string& name = top.listing->name();
-      const std::string fullPath = top.listing->path();
-      const std::string shown = top.path.empty() ? name : top.path + "/" + name;
-      const sys::FileStats& stats = top.listing->stats();
-      unsigned attribs = stats.attribs;
-      const bool isLink = attribs & sys::isSymbolicLink;
-      if (isLink) attribs = sys::FileExists(fullPath) | sys::isSymbolicLink;  // what the link points to
-      if (attribs & sys::isDirectory) {
-        Folder(name, shown);
-        // A linked folder is never entered: it may lead out of the tree or round in a loop.
-        if (c_.subDirs && !isLink && name != ".git") {
-          if (stack.size() >= maxDirFrames) {
-            owner_.abort_.store(true);
-            stack.clear();
-            sink_.Log(t_.tooDeep);
-            break;
-          }
-          stack.push_back({shown, std::make_unique<sys::FileListing>(fullPath)});
-        }
-      } else if (attribs & sys::isFile) {
-        struct stat target;
-        // A dangling link or a link to a device or FIFO is no file to search.
-        if (isLink && (::stat(fullPath.c_str(), &target) != 0 || !S_ISREG(target.st_mode))) continue;
-        File(name, fullPath, shown, isLink);
-      }
-    }
-  }
-
-  void WalkItems() {
-    for (const SearchItem& item : job_.items) {
-      if (Aborted()) break;
-      switch (item.kind) {
-        case SearchItem::Kind::folder:
-          Folder(item.name, item.shownPath);
-          break;
-        case SearchItem::Kind::file: {
-          const unsigned attribs = sys::FileExists(item.fullPath);
-          const bool isLink = attribs & sys::isSymbolicLink;
-          File(item.name, item.fullPath, item.shownPath, isLink);
-          break;
-        }
-        case SearchItem::Kind::tooDeep:
-          owner_.abort_.store(true);
-          sink_.Log(t_.tooDeep);
-          break;
-      }
-    }
-  }
+  // -------------------------------------------------------------- summary
 
   void WriteSummary() {
     const std::string& state = totals_.aborted ? t_.aborted : t_.completed;
@@ -536,14 +1073,31 @@ class SearchThread::Walker {
   const SearchJob& job_;
   const SearchCriteria& c_;
   const FindLogTexts& t_;
+  const Limits limits_;
   TextMatcher matcher_;
   SearchTotals totals_;
   int nameMatches_ = 0;
   int nameMatchedFiles_ = 0;
   int progressCount_ = 0;
-  std::string buffer_;
-  std::vector<char> block_;
+  std::chrono::steady_clock::time_point lastProgress_{};
+  std::vector<char> readBuffer_;
+  std::vector<char> writerBlock_;
   std::set<std::pair<dev_t, ino_t>> replacedFiles_;
+
+  std::vector<Frame> frames_;
+  std::size_t nextItem_ = 0;
+  std::deque<Entry> window_;
+
+  // The pipeline: guarded by mutex_.
+  std::mutex mutex_;
+  std::condition_variable queueCv_;  // a job to take, or the end
+  std::condition_variable emitCv_;   // lines of the job being written
+  std::deque<std::shared_ptr<FileJob>> queue_;
+  std::vector<std::shared_ptr<FileJob>> batch_;  // walked, not handed over yet (search thread only)
+  int idle_ = 0;
+  std::size_t totalWaiting_ = 0;
+  bool stopWorkers_ = false;
+  std::vector<std::thread> workers_;
 };
 
 // ------------------------------------------------------------------ thread
@@ -587,14 +1141,28 @@ SearchTotals SearchThread::Run(const SearchJob& job) {
 
 bool SearchThread::Abort() {
   const bool previous = abort_.exchange(true);
-  if (previous) abortNow_ = true;
+  if (previous) {
+    abortNow_ = true;
+    CancelCall();
+  }
   return previous;
+}
+
+void SearchThread::CancelCall() {
+  std::lock_guard lock(callMutex_);
+  if (!call_) return;
+  {
+    std::lock_guard callLock(call_->mutex);
+    call_->cancelled = true;
+  }
+  call_->cv.notify_all();
 }
 
 void SearchThread::StopAndWait() {
   if (thread_.joinable()) {
     abort_ = true;
     abortNow_ = true;
+    CancelCall();
   }
   Join();
 }

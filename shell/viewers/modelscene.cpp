@@ -235,6 +235,23 @@ bool ModelScene::OnMouseMove(int x, int y) {
 
 QVector3D ModelScene::LightDirection() const { return lightOrientation.rotatedVector(QVector3D(0, 0, 1)).normalized(); }
 
+float ModelScene::FramingDistance(float share) const {
+  if (!model || !(share > 0)) return 0;
+  const float halfHeight = std::tan(ModelCamera::kFieldOfView * float(M_PI) / 360.0f) * share;
+  const float halfWidth = halfHeight * float(camera.width) / float(camera.height);
+  const QQuaternion toCamera = FromEuler(camera.orientation).conjugated();
+  float distance = 0;
+  for (const ModelMesh& mesh : model->meshes)
+    for (size_t i = 0; i + 2 < mesh.positions.size(); i += 3) {
+      // In the camera's frame, with the camera on -z looking along +z.
+      const QVector3D a = toCamera.rotatedVector(
+          QVector3D(mesh.positions[i], mesh.positions[i + 1], mesh.positions[i + 2]) - camera.target);
+      distance = std::max({distance, std::fabs(a.x()) / halfWidth - a.z(), std::fabs(a.y()) / halfHeight - a.z(),
+                           camera.zMin - a.z()});
+    }
+  return distance;
+}
+
 // Möller–Trumbore: distance along the ray, or a negative number for a miss.
 static float RayTriangle(const QVector3D& o, const QVector3D& d, const QVector3D& a, const QVector3D& b,
                          const QVector3D& c) {

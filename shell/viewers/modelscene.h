@@ -85,6 +85,10 @@ class ModelScene {
   void OnLeftButtonUp() { moving = false; }
   void OnRightButtonUp() { lightMoving = false; }
 
+  // The least distance from the target at which the camera, as it is turned, sees the whole
+  // model inside `share` (0 to 1) of the view's width and height; 0 without a model.
+  float FramingDistance(float share) const;
+
   // The ray through the pixel (x, y) hits a triangle of the model.
   bool HitTest(int x, int y) const;
   QVector3D LightDirection() const;  // world space, unit length

@@ -1,5 +1,6 @@
 #include "shell/viewers/modelview.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -9,9 +10,10 @@
 #include <QOffscreenSurface>
 #include <QOpenGLBuffer>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -76,42 +78,113 @@ void ModelView::SetOpenGLAllowed(bool allowed) {
 
 // The canvas -----------------------------------------------------------------
 
-class ModelCanvas : public QOpenGLWidget, protected QOpenGLFunctions {
+// Draws the scene into a framebuffer of its own context and paints the frame
+// as a picture. Nothing depends on how the platform composes OpenGL windows
+// (a platform without that support, the offscreen one with a display among
+// them, has crashed inside the toolkit with a GL widget), and the frame keeps
+// its alpha, so the overlay's background can be see-through.
+class ModelCanvas : public QWidget, protected QOpenGLFunctions {
  public:
-  explicit ModelCanvas(ModelView* view) : QOpenGLWidget(view), view_(view) {
+  explicit ModelCanvas(ModelView* view) : QWidget(view), view_(view) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent, !view->transparent_);
     setFocusPolicy(Qt::NoFocus);
   }
   ~ModelCanvas() override {
-    if (!initialised_) return;
-    makeCurrent();
+    if (!context_ || !context_->makeCurrent(&surface_)) return;
     FreeBuffers();
+    fbo_.reset();
     program_.reset();
-    doneCurrent();
+    context_->doneCurrent();
   }
   // The model changed: its buffers are made again before the next frame.
-  void ModelChanged() { dirty_ = true; update(); }
+  void ModelChanged() {
+    dirty_ = true;
+    update();
+  }
   bool failed() const { return failed_; }
+  // The last frame drawn (device pixels, premultiplied alpha); null before the first.
+  const QImage& frame() const { return frame_; }
 
  protected:
-  void initializeGL() override {
-    initialised_ = true;
-    if (!context() || !context()->isValid()) return Fail(vide::tr("No OpenGL context could be created."));
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    view_->scene_.camera.Setup(width(), height());
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (!failed_ && Render()) {
+      view_->OnFrameDrawn(frame_);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.drawImage(rect(), frame_);
+    } else if (!view_->transparent_) {
+      painter.fillRect(rect(), kBackground);
+    }
+  }
+
+ private:
+  struct Mesh {
+    QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer triangles{QOpenGLBuffer::IndexBuffer};
+    QOpenGLBuffer lines{QOpenGLBuffer::IndexBuffer};
+    int triangleCount = 0, lineCount = 0;
+    QVector3D diffuse;
+  };
+
+  bool Start() {
+    if (context_) return true;
+    context_ = std::make_unique<QOpenGLContext>();
+    surface_.setFormat(context_->format());
+    surface_.create();
+    if (!context_->create() || !surface_.isValid() || !context_->makeCurrent(&surface_))
+      return Fail(vide::tr("No OpenGL context could be created."));
     initializeOpenGLFunctions();
+    if (!QOpenGLFramebufferObject::hasOpenGLFramebufferObjects())
+      return Fail(vide::tr("The OpenGL driver offers no framebuffer objects."));
     program_ = std::make_unique<QOpenGLShaderProgram>();
     if (!program_->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
         !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader) || !program_->link())
       return Fail(vide::tr("The OpenGL driver refused the model shaders: %1").arg(program_->log()));
-    dirty_ = true;
+    return true;
   }
 
-  void resizeGL(int w, int h) override { view_->scene_.camera.Setup(w, h); }
-
-  void paintGL() override {
-    glClearColor(kBackground.redF(), kBackground.greenF(), kBackground.blueF(), 1);
+  // Draws the scene into frame_; false when nothing could be drawn.
+  bool Render() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio)));
+    if (!Start()) return false;
+    if (!context_->makeCurrent(&surface_)) return Fail(vide::tr("The OpenGL context was lost."));
+    if (!fbo_ || fbo_->size() != pixels) {
+      fbo_.reset();
+      fbo_ = std::make_unique<QOpenGLFramebufferObject>(pixels, QOpenGLFramebufferObject::CombinedDepthStencil);
+      if (!fbo_->isValid()) {
+        fbo_.reset();
+        context_->doneCurrent();
+        return Fail(vide::tr("The OpenGL driver could not make a %1 × %2 frame.").arg(pixels.width()).arg(pixels.height()));
+      }
+    }
+    fbo_->bind();
+    glViewport(0, 0, pixels.width(), pixels.height());
+    if (view_->transparent_)
+      glClearColor(0, 0, 0, 0);
+    else
+      glClearColor(kBackground.redF(), kBackground.greenF(), kBackground.blueF(), 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (failed_ || !program_) return;
-    if (dirty_) Upload();
+    if (dirty_ && !Upload()) {
+      fbo_->release();
+      context_->doneCurrent();
+      return false;
+    }
+    DrawMeshes();
+    frame_ = fbo_->toImage(true);
+    frame_.setDevicePixelRatio(ratio);
+    fbo_->release();
+    context_->doneCurrent();
+    return !frame_.isNull();
+  }
+
+  void DrawMeshes() {
     const ModelScene& scene = view_->scene_;
     if (!scene.model || meshes_.empty()) return;
     glEnable(GL_DEPTH_TEST);
@@ -135,22 +208,17 @@ class ModelCanvas : public QOpenGLWidget, protected QOpenGLFunctions {
       ib.release();
       m.vertices.release();
     }
+    program_->disableAttributeArray("position");
+    program_->disableAttributeArray("normal");
     program_->release();
+    glDisable(GL_DEPTH_TEST);
   }
 
- private:
-  struct Mesh {
-    QOpenGLBuffer vertices{QOpenGLBuffer::VertexBuffer};
-    QOpenGLBuffer triangles{QOpenGLBuffer::IndexBuffer};
-    QOpenGLBuffer lines{QOpenGLBuffer::IndexBuffer};
-    int triangleCount = 0, lineCount = 0;
-    QVector3D diffuse;
-  };
-
-  void Fail(const QString& why) {
+  bool Fail(const QString& why) {
     failed_ = true;
     // Leave the paint cycle before the canvas is replaced by the message.
     QMetaObject::invokeMethod(view_, [v = view_, why] { v->CanvasFailed(why); }, Qt::QueuedConnection);
+    return false;
   }
 
   void FreeBuffers() {
@@ -162,11 +230,11 @@ class ModelCanvas : public QOpenGLWidget, protected QOpenGLFunctions {
     meshes_.clear();
   }
 
-  void Upload() {
+  bool Upload() {
     dirty_ = false;
     FreeBuffers();
     const ModelScene& scene = view_->scene_;
-    if (!scene.model) return;
+    if (!scene.model) return true;
     for (const ModelMesh& src : scene.model->meshes) {
       auto m = std::make_unique<Mesh>();
       std::vector<float> interleaved;
@@ -197,12 +265,18 @@ class ModelCanvas : public QOpenGLWidget, protected QOpenGLFunctions {
       m->diffuse = src.diffuse;
       meshes_.push_back(std::move(m));
     }
+    return true;
   }
 
   ModelView* view_;
+  // The surface is made before the context and goes after it.
+  QOffscreenSurface surface_;
+  std::unique_ptr<QOpenGLContext> context_;
   std::unique_ptr<QOpenGLShaderProgram> program_;
+  std::unique_ptr<QOpenGLFramebufferObject> fbo_;
   std::vector<std::unique_ptr<Mesh>> meshes_;
-  bool initialised_ = false, failed_ = false, dirty_ = true;
+  QImage frame_;
+  bool failed_ = false, dirty_ = true;
 };
 
 // The view -------------------------------------------------------------------
@@ -220,6 +294,8 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent) {
   message_->setWordWrap(true);
   message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   message_->setMargin(16);
+  // Readable on a see-through view too.
+  message_->setAutoFillBackground(true);
   stack_->addWidget(message_);
   animationTimer_ = new QTimer(this);
   animationTimer_->setInterval(50);
@@ -280,6 +356,17 @@ void ModelView::Redraw() {
   if (canvas_) canvas_->update();
 }
 
+bool ModelView::CanPick() const { return canvas_ && !canvas_->failed(); }
+
+QImage ModelView::Frame() const { return canvas_ ? canvas_->frame() : QImage(); }
+
+void ModelView::SetTransparentBackground(bool transparent) {
+  transparent_ = transparent;
+  setAutoFillBackground(!transparent);
+  if (canvas_) canvas_->setAttribute(Qt::WA_OpaquePaintEvent, !transparent);
+  Redraw();
+}
+
 ModelKey ModelKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
   switch (qtKey) {
@@ -308,7 +395,7 @@ void ModelView::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
     // Picking needs the model on screen: without a canvas nothing can be aimed at.
-    if (scene_.OnLeftButtonDown(p.x(), p.y(), canvas_ && !canvas_->failed())) grabMouse();
+    if (scene_.OnLeftButtonDown(p.x(), p.y(), CanPick())) grabMouse();
   } else if (event->button() == Qt::RightButton) {
     if (scene_.OnRightButtonDown(p.x(), p.y())) grabMouse();
   }

@@ -1,8 +1,10 @@
-// The document window of a 3D model: the scene of modelscene.h drawn by an
-// OpenGL canvas. Where OpenGL cannot be had (no driver, a headless platform)
-// or the model cannot be read, the window says so in its client area instead.
+// The document window of a 3D model: the scene of modelscene.h drawn through
+// OpenGL into a frame that the window paints. Where OpenGL cannot be had (no
+// driver, a headless platform) or the model cannot be read, the window says so
+// in its client area instead.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -28,7 +30,7 @@ class ModelView : public QWidget, public Document {
   QString modelFile() const { return modelFile_; }  // "" while none is set
 
   // Reads the model and puts it on screen (or its reason on failure).
-  bool LoadGraphics();
+  virtual bool LoadGraphics();
   void UnloadGraphics();
 
   ModelScene& scene() { return scene_; }
@@ -36,6 +38,11 @@ class ModelView : public QWidget, public Document {
   // The text shown in place of the model; "" while the model is drawn.
   QString Message() const;
   bool HasCanvas() const { return canvas_ != nullptr; }
+  // The last frame drawn (device pixels, premultiplied alpha); null while none is.
+  QImage Frame() const;
+  // Drawn on a see-through background instead of the light blue (the overlay).
+  void SetTransparentBackground(bool transparent);
+  bool transparentBackground() const { return transparent_; }
   // Advances the model's animation frame by one every 50 ms once started.
   QTimer* animationTimer() const { return animationTimer_; }
 
@@ -56,11 +63,15 @@ class ModelView : public QWidget, public Document {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void Redraw();
+  // Hit selection is possible: the model is on screen.
+  bool CanPick() const;
+  // A frame was drawn and is about to be painted.
+  virtual void OnFrameDrawn(const QImage& frame) { (void)frame; }
 
  private:
-  void ShowMessage(const QString& text);
-  void Redraw();
   friend class ModelCanvas;
+  void ShowMessage(const QString& text);
   void CanvasFailed(const QString& why);
 
   QString modelFile_;
@@ -69,6 +80,7 @@ class ModelView : public QWidget, public Document {
   QLabel* message_ = nullptr;
   ModelCanvas* canvas_ = nullptr;
   QTimer* animationTimer_ = nullptr;
+  bool transparent_ = false;
 };
 
 // The translation of a key event into the scene's keys: the arrows, minus

@@ -69,6 +69,7 @@ TEST(VardoCOMc, EdgeNamesFollowTheRules) {
 class VxInit : public ::testing::Test {
  public:
   VxInit() : globals(VARDO_BIND_LIB, LibraryExports(ReadEntities(), {"Vx"})) {}
+  void SetUp() override { globals.Clear(); }
   void TearDown() override {
     vardo_abi_ClearFaults();
     vardo_abi_LogEnable(0);

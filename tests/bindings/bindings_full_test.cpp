@@ -239,6 +239,10 @@ class Initializers : public ::testing::Test {
   Initializers()
       : vardoGlobals(VARDO_C_LIB, LibraryExports(ReadEntities(), {"Vx", "vardo"})),
         dovraGlobals(DOVRA_C_LIB, LibraryExports(ReadEntities(), {"Dovra"})) {}
+  void SetUp() override {
+    vardoGlobals.Clear();
+    dovraGlobals.Clear();
+  }
   void TearDown() override {
     vardo_abi_ClearFaults();
     vardo_abi_LogEnable(0);

@@ -188,6 +188,11 @@ void Globals::Poison() const {
     if (e.family != Family::Initializer) Write(e.name, kPoison);
 }
 
+void Globals::Clear() const {
+  for (const ExportName& e : exports_)
+    if (e.family != Family::Initializer) Write(e.name, 0);
+}
+
 std::vector<std::string> Changed(const std::map<std::string, uint64_t>& before,
                                  const std::map<std::string, uint64_t>& after) {
   std::vector<std::string> out;

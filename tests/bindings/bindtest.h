@@ -48,6 +48,9 @@ class Globals {
   std::map<std::string, uint64_t> Snapshot() const;
   // Sets every global except the initializers to a marker that no initializer writes.
   void Poison() const;
+  // Sets every global except the initializers to zero, as a fresh process has them: a test that
+  // runs after another in the same process starts from what the first one wrote otherwise.
+  void Clear() const;
   static constexpr uint64_t kPoison = 0x5a5a5a5a;
   const std::vector<ExportName>& exports() const { return exports_; }
   bool IsIndex(const std::string& name) const;

@@ -23,7 +23,7 @@ PerPlatformOptions Merge(std::span<const OptionLevel> levels) {
   return o;
 }
 
-const char* kRepo = " -DREPOSITORY_VERSION=\"\\\"$(REPOSITORY_VER)\\\"\"";
+const char* kRepo = " $(call shell_word,-DREPOSITORY_VERSION=\"$(REPOSITORY_VER)\")";
 
 TEST(FlagSets, ProjectTextPlain) {
   ProjectOptions project;

@@ -43,17 +43,69 @@ TEST(EscapeForMake, Table) {
   }
 }
 
-TEST(EscapeForMake, RefusedNames) {
-  EXPECT_EQ(FindCharacterMakeCannotExpress("ok name(1)#.c"), std::nullopt);
-  EXPECT_EQ(FindCharacterMakeCannotExpress("a;b.c"), ';');
-  EXPECT_EQ(FindCharacterMakeCannotExpress("a:b.c"), ':');
-  EXPECT_EQ(FindCharacterMakeCannotExpress("100%.c"), '%');
-  EXPECT_EQ(FindCharacterMakeCannotExpress("a\nb.c"), '\n');
+// Directory expressions: what the IDE substitutes stays a make reference
+// (its keywords as the makefile's own variables), the rest is text.
+TEST(EscapeDirExpressionForMake, Table) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"obj/$(CONFIG).$(PLATFORM)$(COMPILER_SUFFIX)$(DEBUG_SUFFIX)",
+       "obj/$(CONFIG).$(PLATFORM)$(COMPILER_SUFFIX)$(DEBUG_SUFFIX)"},
+      {"obj/$(conf)/$(Project)/$(c)", "obj/$(CONFIG)/$(MODULE)/$(CONFIG)"},
+      {"$(DEBUG)", "$(DEBUG_SUFFIX)"},
+      {"$(HOME)/build", "$(HOME)/build"},
+      {"obj/$(shell touch x)", "obj/$$$(lparen)shell\\ touch\\ x$(rparen)"},
+      {"obj/$(eval $(CONFIG))", "obj/$$$(lparen)eval\\ $(CONFIG)$(rparen)"},
+      {"${shell x}", "$${shell\\ x}"},
+      {"a$(b/c)d", "a$$$(lparen)b/c$(rparen)d"},
+      {"$(abc", "$$$(lparen)abc"},
+      {"$()x", "$$$(lparen)$(rparen)x"},
+      {"a=b,c", "a$(equals)b$(comma)c"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(EscapeDirExpressionForMake(in), out) << in;
+}
+
+TEST(EscapeValueForMake, NeedsNoHelperVariables) {
+  EXPECT_EQ(EscapeValueForMake("my app"), "my\\ app");
+  EXPECT_EQ(EscapeValueForMake("$(shell x)#1"), "$$(shell\\ x)\\#1");
+  EXPECT_EQ(EscapeValueForMake("a,b=(c)"), "a,b=(c)");
+}
+
+TEST(WhyMakeCannotExpress, Table) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ok name(1)#$x=,'\"@-.c", nullptr},
+      {"a;b.c", "';'"},
+      {"a:b.c", "':'"},
+      {"100%.c", "'%'"},
+      {"a|b", "'|'"},
+      {"a*.c", "wildcard"},
+      {"a?.c", "wildcard"},
+      {"a[1].c", "wildcard"},
+      {"a\nb.c", "control character (0x0A)"},
+      {"a\x7f", "control character (0x7F)"},
+      {"~root", "leading '~'"},
+      {"x~y", nullptr},
+      {"a\\b", nullptr},
+      {"a\\ b", "backslash before ' '"},
+      {"a\\", "backslash at the end"},
+  };
+  for (const auto& [in, why] : cases) {
+    auto got = WhyMakeCannotExpress(in);
+    if (!why) {
+      EXPECT_EQ(got, std::nullopt) << in;
+    } else {
+      ASSERT_TRUE(got) << in;
+      EXPECT_NE(got->find(why), std::string::npos) << in << ": " << *got;
+    }
+  }
+  // Only the text of a directory expression is judged, not its references.
+  EXPECT_EQ(WhyMakeCannotExpressDirExpression("obj/$(CONFIG)/~x"), std::nullopt);
+  EXPECT_NE(WhyMakeCannotExpressDirExpression("~/obj"), std::nullopt);
+  EXPECT_NE(WhyMakeCannotExpressDirExpression("obj;$(CONFIG)"), std::nullopt);
   CollectingLogSink log;
-  EXPECT_FALSE(RefuseMakeFileName(&log, "src/a;b.c", ';'));
+  EXPECT_FALSE(RefuseMakeName(&log, "file name", "src/a;b.c", *WhyMakeCannotExpress("a;b.c")));
   ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_NE(log.lines[0].find("src/a;b.c"), std::string::npos);
-  EXPECT_NE(log.lines[0].find("';'"), std::string::npos);
+  EXPECT_EQ(log.lines[0],
+            "error: the file name src/a;b.c holds ';', which make reads as the start of a recipe; rename it to build "
+            "the project\n");
 }
 
 TEST(CamelCase, Table) {
@@ -84,11 +136,15 @@ TEST(QuoteFlagForShell, Table) {
       {"MSG=a b", "'MSG=a b'"},
       {"it's", "'it'\\''s'"},
       {"P=$HOME", "'P=$$HOME'"},
-      {"D=$(OBJ)", "'D=$(OBJ)'"},
+      {"D=$(OBJ)", "'D=$$(OBJ)'"},
+      {"D=$(shell touch x)", "'D=$$(shell touch x)'"},
       {"H=#1", "'H=\\#1'"},
       {"V=\"1.0\"", "'V=\"1.0\"'"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(QuoteFlagForShell(in), out) << in;
+  // The user's own compiler configuration may name make variables.
+  EXPECT_EQ(QuoteFlagForShell("D=$(OBJ)", FlagReferences::keep), "'D=$(OBJ)'");
+  EXPECT_EQ(QuoteFlagForFunctionArgument("D=f(a,b)"), "'D=f$(lparen)a$(comma)b$(rparen)'");
 }
 
 TEST(QuoteOptionTextForShell, SplitsWordsAndQuotesEach) {
@@ -231,8 +287,11 @@ TEST(OutputLibraries, Table) {
       {{"foo"}, " \\\n\t$(call _L,foo)"},
       {{"libbar.SO"}, " \\\n\t$(call _L,bar)"},  // extensions ignore case everywhere
       {{"libz.dylib"}, " \\\n\t$(call _L,z)"},
-      {{"../lib/libx.a", "obj/y.o"}, " ../lib/libx.a obj/y.o"},
-      {{"my lib.a"}, " my\\ lib.a"},
+      {{"../lib/libx.a", "obj/y.o"}, " $(call quote_path,../lib/libx.a) $(call quote_path,obj/y.o)"},
+      {{"my lib.a"}, " $(call quote_path,my\\ lib.a)"},
+      // Names are text, and _L quotes its option for the shell.
+      {{"$(shell x).a"}, " $(call quote_path,$$$(lparen)shell\\ x$(rparen).a)"},
+      {{"`x`;y"}, " \\\n\t$(call _L,`x`;y)"},
       {{"m", "pthread"}, " \\\n\t$(call _L,m) \\\n\t$(call _L,pthread)"},
   };
   for (const auto& [libs, expected] : cases) {
@@ -291,9 +350,9 @@ TEST(MakeTextWithRealMake, EscapedNamesAndQuotedFlags) {
                                           "it's.c"};
   for (const auto& n : names) std::ofstream(tmp.path() / n) << "x\n";
   std::string mk =
-      "comma := ,\nlparen := (\nrparen := )\nempty :=\nspace := $(empty) $(empty)\n";
+      "comma := ,\nequals := =\nlparen := (\nrparen := )\nempty :=\nspace := $(empty) $(empty)\n";
   std::vector<std::string> entries;
-  for (const auto& n : names) entries.push_back(EscapeForMake(n, false, true));
+  for (const auto& n : names) entries.push_back(EscapeNameForMake(n));
   std::map<std::string, int> diffs;
   OutputFileList(mk, "SOURCES", entries, diffs);
   mk += "FLAGS =";

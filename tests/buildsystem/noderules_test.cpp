@@ -183,7 +183,7 @@ TEST_F(RulesFixture, ObjectRulesWithCollisionsConditionsAndResourceScripts) {
       "ifdef WINDOWS_TARGET\n"
       "\n"
       "$(OBJ)res$(O): gui/res.rc\n"
-      "\t$(WINDRES) $(WINDRES_FLAGS) $< $(call quote_path,$@)\n"
+      "\t$(WINDRES) $(WINDRES_FLAGS) $(call quote_path,$<) $(call quote_path,$@)\n"
       "endif\n"
       "\n";
   EXPECT_EQ(f, expected);
@@ -215,7 +215,7 @@ TEST_F(RulesFixture, ResourceArchiveCommands) {
   std::string f;
   PrintResourceArchiveCommands(*project->resourcesNode(), f, project->resourcesNode()->path(), config,
                                "RESOURCES_VAK");
-  std::string first = "\t$(VAK) aw$(VAKFLAGS) $(RESOURCES_VAK)";
+  std::string first = "\t$(VAK) aw$(VAKFLAGS) $(call quote_path,$(RESOURCES_VAK))";
   for (int i = 1; i <= 10; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, " $(call quote_path,res/r%02d.png)", i);
@@ -223,14 +223,14 @@ TEST_F(RulesFixture, ResourceArchiveCommands) {
   }
   first += " $(call quote_path,)\n";
   const std::string second =
-      "\t$(VAK) aw$(VAKFLAGS) $(RESOURCES_VAK) $(call quote_path,res/r11.png)"
+      "\t$(VAK) aw$(VAKFLAGS) $(call quote_path,$(RESOURCES_VAK)) $(call quote_path,res/r11.png)"
       " $(call quote_path,res/r12.png) $(call quote_path,)\n";
   const std::string icons =
-      "\t$(VAK) aw$(VAKFLAGS) $(RESOURCES_VAK) $(call quote_path,$(RES)icons/i1.png)"
+      "\t$(VAK) aw$(VAKFLAGS) $(call quote_path,$(RESOURCES_VAK)) $(call quote_path,$(RES)icons/i1.png)"
       " $(call quote_path,icons)\n"
-      "\t$(if $(or $(LINUX_TARGET),$(OSX_TARGET)),,$(VAK) aw$(VAKFLAGS) $(RESOURCES_VAK)"
+      "\t$(if $(or $(LINUX_TARGET),$(OSX_TARGET)),,$(VAK) aw$(VAKFLAGS) $(call quote_path,$(RESOURCES_VAK))"
       " $(call quote_path,$(RES)icons/winonly.ico) $(call quote_path,icons))\n"
-      "\t$(VAK) aw$(VAKFLAGS) $(RESOURCES_VAK) $(call quote_path,$(RES)icons/i2.png)"
+      "\t$(VAK) aw$(VAKFLAGS) $(call quote_path,$(RESOURCES_VAK)) $(call quote_path,$(RES)icons/i2.png)"
       " $(call quote_path,icons)\n";
   EXPECT_EQ(f, first + second + icons);
 }

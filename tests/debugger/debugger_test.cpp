@@ -79,7 +79,7 @@ TEST_F(DebuggerSessionTest, StartRunsToUserBreakpointShowsStackAndRunsToExit) {
   EXPECT_EQ(d->targetProcessId, 0);
   EXPECT_TRUE(d->needReset);
   d->Stop();
-  EXPECT_EQ(d->state, DebuggerState::none);
+  ASSERT_TRUE(d->WaitFor([&] { return d->state == DebuggerState::none; }, kWait)) << host.log;
   EXPECT_FALSE(bp.inserted);
   EXPECT_NE(host.log.find("Debugging stopped\n"), std::string::npos);
 }

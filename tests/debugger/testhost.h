@@ -51,9 +51,10 @@ class TempDir {
   std::string path_;
 };
 
-// gcc -g -O0 [-pthread] -o <out> <source>; false on failure.
-inline bool Compile(const std::string& source, const std::string& out, bool threads = false) {
-  std::vector<std::string> argv = {"gcc", "-g", "-O0", "-o", out, source};
+// gcc -g -O0 [-pthread] -o <out> <sources...>; false on failure.
+inline bool CompileAll(const std::vector<std::string>& sources, const std::string& out, bool threads = false) {
+  std::vector<std::string> argv = {"gcc", "-g", "-O0", "-o", out};
+  argv.insert(argv.end(), sources.begin(), sources.end());
   if (threads) argv.push_back("-pthread");
   auto p = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeReadError, argv, {}, nullptr);
   if (!p) return false;
@@ -64,19 +65,27 @@ inline bool Compile(const std::string& source, const std::string& out, bool thre
   return status && status->exited && status->code == 0;
 }
 
+inline bool Compile(const std::string& source, const std::string& out, bool threads = false) {
+  return CompileAll({source}, out, threads);
+}
+
 class TestHost : public DebuggerHost {
  public:
-  void Log(std::string_view text) override { log += text; }
+  void Log(std::string_view text) override {
+    log += text;
+    if (text.find("has exited") != std::string_view::npos) outputAtExitLine = programOutput.size();
+  }
   void ShowDebugLog() override { ++debugLogShown; }
   void UpdateDockedViewsLayout(bool hide) override { hide ? ++layoutHides : ++layoutShows; }
   void ClearCallStack() override { callStack.clear(); }
   void ClearThreads() override { threads.clear(); }
   void AppendThreadLine(std::string_view line) override { threads += line; }
   void CallStackLog(std::string_view line) override { callStack += line; }
-  void ProgramOutput(std::string_view line) override {
-    programOutput += line;
-    programOutput += '\n';
+  void ProgramOutput(std::string_view text) override {
+    programOutput += text;
+    ++outputPieces;
   }
+  void WakeAfter(double seconds) override { wakes.push_back(seconds); }
   bool OpenFile(const std::string& path, bool visible) override {
     opened.push_back(path);
     (void)visible;
@@ -112,6 +121,9 @@ class TestHost : public DebuggerHost {
 
   std::string log, threads, callStack, programOutput, caret, held;
   std::vector<std::string> opened, titles, questions;
+  std::vector<double> wakes;
+  std::size_t outputPieces = 0;
+  std::size_t outputAtExitLine = 0;  // the program's output shown when its end was logged
   std::deque<std::optional<std::string>> folders;
   std::deque<bool> answers;
   bool openFiles = true;

@@ -100,9 +100,15 @@ TEST(ValgrindRun, ErrorPausesTheProgramAndResumeRunsItToTheEnd) {
     ASSERT_TRUE(d.WaitFor([&] { return d.state == DebuggerState::loaded; }, 120)) << host.log;
     EXPECT_TRUE(d.WaitFor([&] { return host.log.find("ERROR SUMMARY: 1 errors") != std::string::npos; }, 30))
         << host.log;
-    EXPECT_TRUE(d.WaitFor([&] { return host.log.find("done 0\n") != std::string::npos; }, 30)) << host.log;
+    // The program's own output comes through its terminal.
+    EXPECT_TRUE(d.hasProgramTerminal());
+    EXPECT_TRUE(d.WaitFor([&] { return host.programOutput.find("done 0\n") != std::string::npos; }, 30))
+        << host.programOutput;
+    // One end, one line: GDB's, with its reason (valgrind saw the end too).
+    EXPECT_EQ(host.log.find("has exited"), host.log.rfind("has exited")) << host.log;
+    EXPECT_NE(host.log.find("has exited normally"), std::string::npos) << host.log;
     d.Stop();
-    EXPECT_EQ(d.state, DebuggerState::none);
+    EXPECT_TRUE(d.WaitFor([&] { return d.state == DebuggerState::none; }, 30)) << host.log;
   }
   EXPECT_NE(host.log.find("Memcheck, a memory error detector"), std::string::npos);
   EXPECT_EQ(host.log.find("TO DEBUG THIS PROCESS"), std::string::npos);

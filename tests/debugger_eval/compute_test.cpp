@@ -105,6 +105,8 @@ TEST_F(Compute, OperatorsCallsCastsConditionals) {
       {"fabs(-2)", "2.0"},
       {"pow(2, 10)", "1024.0"},
       {"sqrt(nothing)", "E38"},
+      {"fabs(d)", "2.5"},  // a variable's value is a known constant
+      {"pow(x, 2)", "1764.0"},
       {"nosuch(1)", "E38"},
       {"sqrt(1, 2)", "E38"},
       {"pt.x(3)", "E38"},

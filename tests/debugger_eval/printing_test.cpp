@@ -84,16 +84,28 @@ class UnitConverters : public ::testing::Test, public vide::eval::ClassServices 
     prop(degrees_, "Radians");
     prop(counts_, "Radians");
   }
-  std::optional<double> ApplyConversion(const vx::ClassSymbol* cls, const vx::MemberSymbol* conversion,
+  std::optional<double> UnitPropertySet(const vx::ClassSymbol* cls, const vx::MemberSymbol* conversion,
                                         double value) override {
     if (cls == degrees_ && conversion->name == "Radians") return value * 2;  // a simple stand-in factor
     return std::nullopt;
   }
-  std::optional<double> GetUnitProperty(const vx::ClassSymbol*, const vx::MemberSymbol*, double) override {
+  std::optional<double> UnitPropertyGet(const vx::ClassSymbol*, const vx::MemberSymbol*, double) override {
     return std::nullopt;
   }
   std::optional<std::string> OnGetString(const vx::ClassSymbol*, const std::uint8_t*, std::size_t) override {
     return std::nullopt;
+  }
+  bool RendersMember(const vx::ClassSymbol*, const vx::MemberSymbol*) override { return false; }
+  std::optional<std::uint64_t> BitPropertySet(const vx::ClassSymbol*, const vx::MemberSymbol*, std::uint64_t) override {
+    return std::nullopt;
+  }
+  bool StructPropertyGet(const vx::ClassSymbol*, const vx::MemberSymbol*, const std::uint8_t*, std::size_t,
+                         std::uint8_t*, std::size_t) override {
+    return false;
+  }
+  bool InstancePropertySet(const vx::ClassSymbol*, const vx::MemberSymbol*, std::uint8_t*, std::size_t,
+                           const Value&) override {
+    return false;
   }
   std::string Convert(vx::ClassSymbol* c, const char* text) {
     auto e = vx::MkExpConstant(text);

@@ -110,7 +110,9 @@ TEST_F(Scopes, WatchValuesAndMessages) {
     WatchResolution r = Resolve(c.text);
     EXPECT_EQ(r.value, c.value) << c.text.value_or("(null)");
     EXPECT_EQ(r.plain, c.plain) << c.text.value_or("(null)");
-    if (*c.type) EXPECT_EQ(r.type, c.type) << c.text.value_or("(null)");
+    if (*c.type) {
+      EXPECT_EQ(r.type, c.type) << c.text.value_or("(null)");
+    }
   }
   // The library's scope is back as it was.
   EXPECT_EQ(vx::State().thisClass, nullptr);
@@ -181,6 +183,113 @@ TEST(Characters, Display) {
   EXPECT_EQ(RenderCharacter(0xE9, false, false), "'\xC3\xA9' (U+00E9)");
   EXPECT_EQ(RenderCharacter(0x1F600, false, false), "'\xF0\x9F\x98\x80' (U+1F600)");
   EXPECT_EQ(RenderCharacter(0x110000, false, false), "Invalid Unicode Codepoint (0x00110000)");
+}
+
+}  // namespace
+
+namespace {
+
+// Frames inside instances: methods of instances declared, written in
+// initializers, passed to calls and assigned; member initializers and
+// property bodies of a class.
+const char* kInstances =
+    "class Button { int id; virtual void Clicked(); };\n"      // 1
+    "void Run(int n, Button b);\n"                             // 2
+    "class Panel\n"                                            // 3
+    "{\n"                                                      // 4
+    "   int width;\n"                                          // 5
+    "   width =\n"                                             // 6
+    "      3 * 2;\n"                                           // 7
+    "   property int area\n"                                   // 8
+    "   {\n"                                                   // 9
+    "      get { int tmp = width; return tmp; }\n"             // 10
+    "   }\n"                                                   // 11
+    "   Button ok\n"                                           // 12
+    "   {\n"                                                   // 13
+    "      id = 1;\n"                                          // 14
+    "      void Clicked()\n"                                   // 15
+    "      {\n"                                                // 16
+    "         int inPanel = 0;\n"                              // 17
+    "      }\n"                                                // 18
+    "   };\n"                                                  // 19
+    "};\n"                                                     // 20
+    "void Setup(int count)\n"                                  // 21
+    "{\n"                                                      // 22
+    "   Button declared\n"                                     // 23
+    "   {\n"                                                   // 24
+    "      void Clicked()\n"                                   // 25
+    "      {\n"                                                // 26
+    "         int a = 1;\n"                                    // 27
+    "      }\n"                                                // 28
+    "   };\n"                                                  // 29
+    "   Button initialized = Button\n"                         // 30
+    "   {\n"                                                   // 31
+    "      id = 3;\n"                                          // 32
+    "      void Clicked() { int b = 2; }\n"                    // 33
+    "   };\n"                                                  // 34
+    "   Run(count,\n"                                          // 35
+    "      Button { void Clicked() { int c = 3; } });\n"       // 36
+    "   initialized = Button\n"                                // 37
+    "   {\n"                                                   // 38
+    "      void Clicked()\n"                                   // 39
+    "      {\n"                                                // 40
+    "         int d = 4;\n"                                    // 41
+    "      }\n"                                                // 42
+    "   };\n"                                                  // 43
+    "}\n";  // 44
+
+TEST(ScopeFinder, FramesInsideInstancesAndClassItems) {
+  evaltest::Scope scope;
+  ASSERT_TRUE(scope.Declare(kInstances)) << scope.ast->errors[0].message << " at " << scope.ast->errors[0].loc.start.line;
+  struct Case {
+    int line;
+    const char* thisClass;
+    const char* name;  // resolves at the frame's line
+  } cases[] = {
+      {7, "Panel", "width"},      // a member initializer of the class
+      {10, "Panel", "tmp"},       // a property's accessor
+      {10, "Panel", "width"},
+      {17, "Button", "inPanel"},  // a method of an instance the class declares
+      {27, "Button", "a"},        // of an instance the function declares
+      {27, "Button", "count"},
+      {33, "Button", "b"},        // of an instance in an initializer
+      {36, "Button", "c"},        // in a call's argument
+      {36, "Button", "id"},
+      {41, "Button", "d"},        // in an assignment's right operand
+      {31, "", "count"},          // inside an instance, outside its methods
+      {22, "", "count"},          // the function's block
+  };
+  vx::LibraryState& st = vx::State();
+  for (const Case& c : cases) {
+    st.currentContext = st.topContext = st.globalContext = &scope.global;
+    DebugFindCtxTree(scope.ast.get(), c.line, 0);
+    EXPECT_EQ(st.thisClass ? st.thisClass->fullName : "", c.thisClass) << "line " << c.line;
+    bool found = st.currentContext && st.currentContext->FindSymbol(c.name);
+    if (!found && st.thisClass) found = st.thisClass->FindAnyMember(c.name);
+    EXPECT_TRUE(found) << c.name << " at line " << c.line;
+  }
+  // Outside every function the global scope stays; the search leaves no class behind.
+  st.currentContext = st.topContext = st.globalContext = &scope.global;
+  DebugFindCtxTree(scope.ast.get(), 2, 0);
+  EXPECT_EQ(st.thisClass, nullptr);
+  EXPECT_EQ(st.currentContext, &scope.global);
+}
+
+TEST(ScopeFinder, ExpressionWalkFindsTheIdentifierOnTheLine) {
+  evaltest::Scope scope;
+  ASSERT_TRUE(scope.Declare("int a, b; int f(int x);\n"));
+  struct Case {
+    const char* text;
+    const char* found;  // "" for none
+  } cases[] = {
+      {"a", "a"}, {"a + b", "a"}, {"f(a)", "f"}, {"(a, b)", "a"}, {"a.b", "a"}, {"1 + 2", ""}, {"\"s\"", ""},
+  };
+  for (const Case& c : cases) {
+    auto e = vx::ParseExpressionString(c.text);
+    ASSERT_TRUE(e) << c.text;
+    const vx::Identifier* id = DebugFindCtxExpression(e.get(), 1, 0);
+    EXPECT_EQ(id ? id->string : "", c.found) << c.text;
+  }
 }
 
 }  // namespace

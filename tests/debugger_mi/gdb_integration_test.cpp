@@ -13,6 +13,7 @@
 
 #include "debugger/engine/mi/debuggersession.h"
 #include "debugger/engine/mi/process.h"
+#include "runtime/sys/pty.h"
 #include "runtime/sys/thread.h"
 #include "tests/debugger_mi/testutil.h"
 
@@ -170,11 +171,22 @@ TEST(GdbIntegration, InterruptWithSignalAndKill) {
   // and steps it, and a signal then is not a user's break.)
   vardo::sys::Sleep(0.5);
   ASSERT_TRUE(Process_Break(s.targetProcessId));
+  s.interruptsSent = 1;
   ASSERT_TRUE(s.WaitFor([&] { return Stopped(s); }, 10)) << host.log;
   EXPECT_EQ(s.event, DebuggerEvent::breakEvent);
   ASSERT_TRUE(s.stopItem);
   EXPECT_EQ(s.stopItem->reason, DebuggerReason::signalReceived);
   EXPECT_EQ(s.stopItem->name, "SIGINT");
+  EXPECT_EQ(s.interruptsSent, 0);
+
+  // A SIGINT that the IDE did not send is the program's: a signal.
+  s.event = DebuggerEvent::none;
+  s.stopItem.reset();
+  ASSERT_TRUE(s.GdbCommand(0, false, "-exec-continue"));
+  ASSERT_TRUE(s.WaitFor([&] { return s.state == DebuggerState::running; }, 10));
+  ASSERT_EQ(kill(s.targetProcessId, SIGINT), 0);
+  ASSERT_TRUE(s.WaitFor([&] { return Stopped(s); }, 10)) << host.log;
+  EXPECT_EQ(s.event, DebuggerEvent::signal);
 
   // The IDE's own interruption produces no event.
   s.event = DebuggerEvent::none;
@@ -183,6 +195,7 @@ TEST(GdbIntegration, InterruptWithSignalAndKill) {
   ASSERT_TRUE(s.WaitFor([&] { return s.state == DebuggerState::running; }, 10));
   s.breakType = DebuggerAction::internal;
   ASSERT_TRUE(Process_Break(s.targetProcessId));
+  s.interruptsSent = 1;
   ASSERT_TRUE(s.WaitFor([&] { return Stopped(s); }, 10));
   EXPECT_EQ(s.event, DebuggerEvent::none);
   EXPECT_EQ(s.breakType, DebuggerAction::none);
@@ -269,24 +282,41 @@ TEST(GdbIntegration, RecordsArriveThroughTheWakeUp) {
 }
 
 // The program's output comes through GDB's pipe unless it has a terminal
-// (here /dev/null) of its own.
+// of its own; then GDB's stream carries only GDB's records.
 TEST(GdbIntegration, ProgramOutputAndItsTerminal) {
   TempDir dir;
   std::string program = CompileFixture(FixturePath("hello.c"), dir / "hello");
   ASSERT_FALSE(program.empty());
+  const std::string expected = "argc=2 total=49 env=0\narg1=x y\n";
   for (bool ownTerminal : {false, true}) {
     SCOPED_TRACE(ownTerminal);
+    std::unique_ptr<vardo::sys::PseudoTerminal> terminal;
+    std::mutex mutex;
+    std::string onTerminal;
+    if (ownTerminal) {
+      terminal = vardo::sys::PseudoTerminal::Open();
+      ASSERT_TRUE(terminal);
+      terminal->StartReader([&](std::string_view text) {
+        std::lock_guard lock(mutex);
+        onTerminal += text;
+      });
+    }
     RecordingHost host;
     DebuggerSession s(&host);
     GdbInitOptions o;
     o.targetFile = program;
     o.arguments = {"x y"};
-    if (ownTerminal) o.inferiorTty = "/dev/null";
+    if (terminal) o.inferiorTty = terminal->slavePath();
     ASSERT_TRUE(s.GdbInit(o)) << host.log;
+    EXPECT_EQ(host.log.find("no terminal of its own"), std::string::npos) << host.log;
     ASSERT_TRUE(s.GdbCommand(3, true, "-exec-run"));
     ASSERT_TRUE(s.WaitFor([&] { return s.event == DebuggerEvent::exit && s.promptSeen; }, 20)) << host.log;
-    EXPECT_EQ(host.programOutput, ownTerminal ? "" : "argc=2 total=49 env=0\narg1=x y\n");
+    EXPECT_EQ(host.programOutput, ownTerminal ? "" : expected);
     s.GdbExit();
+    if (terminal) {
+      terminal->StopReader();
+      EXPECT_EQ(onTerminal, expected);
+    }
   }
 }
 

@@ -56,45 +56,56 @@ TEST(RecordHandler, StopReasonsMakeEvents) {
   struct Case {
     const char* line;
     DebuggerAction breakType;
+    int interruptsSent;  // the IDE's interruptions in flight
+    bool underValgrind;
     DebuggerEvent event;
     DebuggerAction breakTypeAfter;
+    int interruptsAfter;
     DebuggerReason reason;
   };
+  const char* sigint = "*stopped,reason=\"signal-received\",signal-name=\"SIGINT\"";
+  const char* sigtrap = "*stopped,reason=\"signal-received\",signal-name=\"SIGTRAP\"";
+  const char* hit = "*stopped,reason=\"breakpoint-hit\",bkptno=\"3\",thread-id=\"2\"";
+  using A = DebuggerAction;
+  using E = DebuggerEvent;
+  using R = DebuggerReason;
   const Case cases[] = {
-      {"*stopped,reason=\"breakpoint-hit\",bkptno=\"3\",thread-id=\"2\"", DebuggerAction::none, DebuggerEvent::hit,
-       DebuggerAction::none, DebuggerReason::breakpointHit},
-      {"*stopped,reason=\"end-stepping-range\",thread-id=\"1\"", DebuggerAction::none, DebuggerEvent::stepEnd,
-       DebuggerAction::none, DebuggerReason::endSteppingRange},
-      {"*stopped,reason=\"function-finished\",gdb-result-var=\"$1\",return-value=\"49\"", DebuggerAction::none,
-       DebuggerEvent::functionEnd, DebuggerAction::none, DebuggerReason::functionFinished},
-      {"*stopped,reason=\"location-reached\"", DebuggerAction::none, DebuggerEvent::locationReached,
-       DebuggerAction::none, DebuggerReason::locationReached},
-      {"*stopped,reason=\"signal-received\",signal-name=\"SIGSEGV\",signal-meaning=\"Segmentation fault\"",
-       DebuggerAction::none, DebuggerEvent::signal, DebuggerAction::none, DebuggerReason::signalReceived},
-      // SIGINT is the IDE's own interruption; a SIGTRAP (the program's own debug break) counts the same.
-      {"*stopped,reason=\"signal-received\",signal-name=\"SIGINT\"", DebuggerAction::internal, DebuggerEvent::none,
-       DebuggerAction::none, DebuggerReason::signalReceived},
-      {"*stopped,reason=\"signal-received\",signal-name=\"SIGINT\"", DebuggerAction::none, DebuggerEvent::breakEvent,
-       DebuggerAction::none, DebuggerReason::signalReceived},
-      {"*stopped,reason=\"signal-received\",signal-name=\"SIGTRAP\"", DebuggerAction::internal, DebuggerEvent::none,
-       DebuggerAction::none, DebuggerReason::signalReceived},
-      {"*stopped,reason=\"signal-received\",signal-name=\"SIGTRAP\"", DebuggerAction::none, DebuggerEvent::breakEvent,
-       DebuggerAction::none, DebuggerReason::signalReceived},
-      {"*stopped,reason=\"signal-received\",signal-name=\"SIGTRAP\"", DebuggerAction::advance,
-       DebuggerEvent::breakEvent, DebuggerAction::advance, DebuggerReason::signalReceived},
-      {"*stopped,reason=\"signal-received\",signal-name=\"SIGTRAP\"", DebuggerAction::restart, DebuggerEvent::none,
-       DebuggerAction::restart, DebuggerReason::signalReceived},
-      {"*stopped,reason=\"signal-received\",signal-name=\"SIGTRAP\"", DebuggerAction::stop, DebuggerEvent::none,
-       DebuggerAction::stop, DebuggerReason::signalReceived},
+      {hit, A::none, 0, false, E::hit, A::none, 0, R::breakpointHit},
+      {"*stopped,reason=\"end-stepping-range\",thread-id=\"1\"", A::none, 0, false, E::stepEnd, A::none, 0,
+       R::endSteppingRange},
+      {"*stopped,reason=\"function-finished\",gdb-result-var=\"$1\",return-value=\"49\"", A::none, 0, false,
+       E::functionEnd, A::none, 0, R::functionFinished},
+      {"*stopped,reason=\"location-reached\"", A::none, 0, false, E::locationReached, A::none, 0, R::locationReached},
+      {"*stopped,reason=\"signal-received\",signal-name=\"SIGSEGV\",signal-meaning=\"Segmentation fault\"", A::none,
+       0, false, E::signal, A::none, 0, R::signalReceived},
+      // A SIGINT is the IDE's own only while one of its interruptions is in flight.
+      {sigint, A::internal, 1, false, E::none, A::none, 0, R::signalReceived},
+      {sigint, A::none, 1, false, E::breakEvent, A::none, 0, R::signalReceived},
+      {sigint, A::advance, 1, false, E::breakEvent, A::advance, 0, R::signalReceived},
+      {sigint, A::restart, 1, false, E::none, A::restart, 0, R::signalReceived},
+      {sigint, A::stop, 1, false, E::none, A::stop, 0, R::signalReceived},
+      {sigint, A::none, 0, false, E::signal, A::none, 0, R::signalReceived},
+      // A SIGTRAP is the program's own (its debug break) ...
+      {sigtrap, A::none, 0, false, E::signal, A::none, 0, R::signalReceived},
+      {sigtrap, A::internal, 1, false, E::signal, A::internal, 1, R::signalReceived},
+      // ... except under valgrind, whose pause at an error it is.
+      {sigtrap, A::none, 0, true, E::breakEvent, A::none, 0, R::signalReceived},
+      // A stop that comes before the interruption answers a Break; the
+      // late signal will not show as a second one.
+      {hit, A::none, 1, false, E::hit, A::internal, 1, R::breakpointHit},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(std::string(c.line) + " in flight " + std::to_string(c.interruptsSent) +
+                 (c.underValgrind ? " valgrind" : ""));
     Fixture f;
     f.s.breakType = c.breakType;
+    f.s.interruptsSent = c.interruptsSent;
+    f.s.usingValgrind = c.underValgrind;
     f.s.ProcessGdbLine(c.line);
     EXPECT_EQ(f.s.state, DebuggerState::stopped);
     EXPECT_EQ(f.s.event, c.event) << ToString(f.s.event);
     EXPECT_EQ(f.s.breakType, c.breakTypeAfter);
+    EXPECT_EQ(f.s.interruptsSent, c.interruptsAfter);
     ASSERT_TRUE(f.s.stopItem);
     EXPECT_EQ(f.s.stopItem->reason, c.reason);
     EXPECT_FALSE(f.s.promptSeen);
@@ -304,6 +315,12 @@ TEST(RecordHandler, StreamRecords) {
   EXPECT_EQ(f.host.log, "Target doesn't contain debug information!\n");
   f.Feed({"~\"(no debugging symbols found)\\n\""});
   EXPECT_EQ(f.host.log, "Target doesn't contain debug information!\nTarget doesn't contain debug information!\n");
+  // The same words in a source line that GDB shows after a stop are no note.
+  Fixture src;
+  src.s.symbols = true;
+  src.Feed({"~\"6\\t  puts(\\\"No debugging symbols found in x\\\");\\n\""});
+  EXPECT_TRUE(src.s.symbols);
+  EXPECT_EQ(src.host.log, "");
   Fixture w;
   w.Feed({"&\"warning: Error disabling address space randomization: Operation not permitted\\n\"",
           "&\"info target\\n\""});

@@ -65,10 +65,7 @@ class RecordingHost : public DebuggerSessionHost {
   void ResetBreakpoints() override { ++breakpointResets; }
   void StopPending() override { ++stopsPending; }
   void OnStackListing() override { ++stackListings; }
-  void ProgramOutput(std::string_view line) override {
-    programOutput += line;
-    programOutput += '\n';
-  }
+  void ProgramOutput(std::string_view text) override { programOutput += text; }
   std::vector<AddedProjectTarget> AddedProjectTargets() override { return added; }
   std::string MapSourcePath(std::string_view full) override {
     return mapPrefix.empty() || full.substr(0, mapPrefix.size()) != mapPrefix

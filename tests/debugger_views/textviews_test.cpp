@@ -138,6 +138,67 @@ TEST_F(TextViewsTest, AppendsKeepAMovedCaretAndFollowTheEndOtherwise) {
   EXPECT_FALSE(threads->caretMoved());
 }
 
+// The caret's line lies wholly inside the box and the scroll bar is at its end.
+void ExpectEndInView(LogEdit& edit, const char* where) {
+  SCOPED_TRACE(where);
+  EXPECT_TRUE(edit.textCursor().atEnd());
+  EXPECT_EQ(edit.verticalScrollBar()->value(), edit.verticalScrollBar()->maximum());
+  const QRect caret = edit.cursorRect();
+  EXPECT_GE(caret.top(), 0);
+  EXPECT_LE(caret.bottom(), edit.viewport()->height());
+}
+
+// Line heights vary with the font; the end must come into view with each.
+TEST_F(TextViewsTest, FollowingTheEndShowsTheLastLineWhateverTheFontAndTheScrollBars) {
+  for (int points : {7, 8, 9, 10, 11, 13, 15}) {
+    SCOPED_TRACE(points);
+    delete threads;
+    threads = CreateThreadsView(threadsModel, painter.Painter(), QFont("Monospace", points), nullptr);
+    LogEdit* edit = threads->editBox();
+
+    // Filled while hidden, then shown.
+    for (int id = 1; id <= 40; ++id) threads->Logf("%3d \n", id);
+    threads->resize(300, 120 + points);
+    threads->show();
+    test::Settle();
+    ExpectEndInView(*edit, "shown after the appends");
+
+    threads->Log(" 41 \n");
+    ExpectEndInView(*edit, "append while shown");
+
+    // A long line brings the horizontal scroll bar, which takes height from the box later.
+    threads->Logf(" 42 %s\n", std::string(400, 'w').c_str());
+    test::Settle();
+    ASSERT_TRUE(edit->horizontalScrollBar()->isVisible());
+    ExpectEndInView(*edit, "horizontal bar appeared");
+
+    threads->resize(300, 90 + 2 * points);
+    test::Settle();
+    ExpectEndInView(*edit, "box made smaller");
+
+    // The user scrolls up without moving the caret: a resize leaves the position alone.
+    edit->verticalScrollBar()->setValue(3);
+    EXPECT_FALSE(threads->followingEnd());
+    threads->resize(300, 80 + 2 * points);
+    test::Settle();
+    EXPECT_EQ(edit->verticalScrollBar()->value(), 3);
+    // The next append follows the end again: the caret is still on the last line.
+    threads->Log(" 43 \n");
+    ExpectEndInView(*edit, "append after the user scrolled");
+  }
+}
+
+TEST_F(TextViewsTest, HomeStaysAtTheTopWhenTheBoxChangesSize) {
+  for (int level = 0; level < 40; ++level) callStack->Logf("%d frame\n", level);
+  callStack->Home();
+  callStack->resize(300, 120);
+  callStack->show();
+  test::Settle();
+  callStack->resize(300, 100);
+  test::Settle();
+  EXPECT_EQ(callStack->editBox()->verticalScrollBar()->value(), 0);
+}
+
 TEST_F(TextViewsTest, TheCallStackAlwaysAppendsAtTheEnd) {
   callStack->Log("0 a\n1 b\n");
   CaretToLine(*callStack->editBox(), 0);

@@ -263,6 +263,35 @@ TEST_F(CodeEditorTest, ClearTrailingSpacesIsOneUndoStep) {
   EXPECT_FALSE(e->modifiedDocument());
 }
 
+TEST_F(CodeEditorTest, TypingIsUndoneAWordOrALineAtATime) {
+  auto e = Open(Write("undo.c", ""));
+  e->editBox->setFocus();
+  QTest::keyClicks(e->editBox, "int value = 42;");
+  QTest::keyClick(e->editBox, Qt::Key_Return);
+  QTest::keyClicks(e->editBox, "return");
+  // Each step takes back one word with the blanks and signs typed after it;
+  // a line break is a step of its own.
+  const QByteArray steps[] = {"int value = 42;\n", "int value = 42;", "int value = ", "int ", ""};
+  for (const QByteArray& expected : steps) {
+    QTest::keyClick(e->editBox, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e->editBox->Bytes(), expected);
+  }
+  EXPECT_FALSE(e->modifiedDocument());
+  // Both redo keys step forward again.
+  QTest::keyClick(e->editBox, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(e->editBox->Bytes(), "int ");
+  QTest::keyClick(e->editBox, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(e->editBox->Bytes(), "int value = ");
+  // A caret moved away and back starts a new step as well.
+  QTest::keyClick(e->editBox, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(e->editBox, "x");
+  QTest::keyClick(e->editBox, Qt::Key_Left);
+  QTest::keyClick(e->editBox, Qt::Key_Right);
+  QTest::keyClicks(e->editBox, "y");
+  QTest::keyClick(e->editBox, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e->editBox->Bytes(), "int value = x");
+}
+
 TEST_F(CodeEditorTest, DebugMenuStates) {
   struct Case {
     bool unavailable, running, stopped, toggleUnavailable;

@@ -1,6 +1,7 @@
 // The margin offscreen: its width follows the digits and the file kind,
 // the caret row is highlighted, the debugger's marks land on their rows
-// with the right bitmaps, and the corner beside the scroll bar is filled.
+// with the right bitmaps, the corner beside the scroll bar is filled, and a
+// click in the mark column toggles that line's breakpoint.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -152,6 +153,42 @@ TEST_F(MarginTest, CornerBesideTheHorizontalScrollBar) {
   const QImage img = Grab(*e);
   EXPECT_EQ(img.pixelColor(2, img.height() - 2), QColor::fromRgba(marginCornerColor));
   EXPECT_EQ(img.pixelColor(2, e->editBox->clientHeight() - 10), FromRgb(scheme->marginColor));
+}
+
+TEST_F(MarginTest, ClickInTheMarkColumnTogglesThatLinesBreakpoint) {
+  host.projectView = true;
+  host.toggleUnavailable = false;
+  auto e = Open("click.c", Lines(200));
+  const int h = e->editBox->lineHeight();
+  auto click = [&](int x, int y) { QTest::mouseClick(e->margin, Qt::LeftButton, {}, QPoint(x, y)); };
+  click(5, 2 * h + h / 2);
+  ASSERT_EQ(host.toggled.size(), 1u);
+  EXPECT_EQ(host.toggled[0].file, e->fileNameRef());
+  EXPECT_EQ(host.toggled[0].line, 3);
+  // The line follows the scrolling.
+  e->editBox->setFirstVisibleLine(10);
+  click(5, h / 2);
+  ASSERT_EQ(host.toggled.size(), 2u);
+  EXPECT_EQ(host.toggled[1].line, 11);
+  // A double click, its first click and then the double-click event, toggles once.
+  click(5, h / 2);
+  QTest::mouseDClick(e->margin, Qt::LeftButton, {}, QPoint(5, h / 2));
+  EXPECT_EQ(host.toggled.size(), 3u);
+
+  host.toggled.clear();
+  click(markColumnWidth + 4, h / 2);  // on the numbers
+  QTest::mouseClick(e->margin, Qt::RightButton, {}, QPoint(5, h / 2));
+  host.toggleUnavailable = true;
+  click(5, h / 2);
+  host.toggleUnavailable = false;
+  host.projectView = false;
+  click(5, h / 2);
+  host.projectView = true;
+  auto few = Open("few.c", Lines(2));
+  QTest::mouseClick(few->margin, Qt::LeftButton, {}, QPoint(5, 5 * h + h / 2));  // past the last line
+  auto plain = Open("plain.txt", Lines(20));
+  QTest::mouseClick(plain->margin, Qt::LeftButton, {}, QPoint(5, h / 2));  // no mark column
+  EXPECT_TRUE(host.toggled.empty());
 }
 
 TEST(MarginIcon, DrawsOnlyVisibleRowsWithALoadedBitmap) {

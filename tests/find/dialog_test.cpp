@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include "project/project.h"
 #include "project/projectfile.h"
 #include "shell/find/findinfilesdialog.h"
@@ -55,9 +58,29 @@ class FakeHost : public FindInFilesHost {
   }
   StatusLogSink& FindLog() override { return log; }
   std::vector<Project*> WorkspaceProjects() override { return projects; }
+  std::vector<std::string> OpenDocumentFiles() override {
+    std::vector<std::string> paths;
+    for (const auto& [path, text] : documents) paths.push_back(path);
+    return paths;
+  }
+  std::optional<std::string> OpenDocumentText(const std::string& path) override {
+    offThread |= QThread::currentThread() != qApp->thread();
+    auto it = documents.find(path);
+    return it == documents.end() ? std::nullopt : std::optional(it->second);
+  }
+  bool ReplaceInOpenDocument(const std::string& path, const std::vector<TextRange>& ranges,
+                             std::string_view text) override {
+    offThread |= QThread::currentThread() != qApp->thread();
+    ++documentEdits;
+    for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) documents[path].replace(r->start, r->length, text);
+    return true;
+  }
   FakeLog log;
   std::vector<Project*> projects;
+  std::map<std::string, std::string> documents;
   int clears = 0;
+  int documentEdits = 0;
+  bool offThread = false;
 };
 
 class FakePrompter : public Prompter {
@@ -213,6 +236,33 @@ TEST(FindInFilesDialog, StopRequestsFromTheShell) {
   const std::string log = host.log.Shown();
   EXPECT_THAT(log, HasSubstr("Aborted search"));
   EXPECT_THAT(log, ::testing::Not(HasSubstr("b.txt")));
+}
+
+TEST(FindInFilesDialog, ReplaceChangesOpenDocumentsOnTheGuiThreadAndOtherFilesOnDisk) {
+  TempTree t;
+  t.Write("open.c", "int old;\n");
+  t.Write("closed.c", "int old;\n");
+  FakeHost host;
+  host.documents[t.Path("open.c")] = "int old; /* edited */ old();\n";
+  FakePrompter prompter;
+  FindInFilesDialog dialog(host, prompter);
+  dialog.setReplaceMode(true);
+  dialog.setCurrentDirectory(t.root());
+  dialog.setSearchString("old");
+  dialog.setReplaceString("fresh");
+  ASSERT_TRUE(dialog.StartSearch());
+  ASSERT_TRUE(WaitDone(dialog));
+  dialog.FlushLog();
+  EXPECT_FALSE(host.offThread);
+  EXPECT_EQ(host.documentEdits, 1);
+  EXPECT_EQ(host.documents[t.Path("open.c")], "int fresh; /* edited */ fresh();\n");
+  EXPECT_EQ(t.Read("open.c"), "int old;\n");  // the editor saves it when the user says so
+  EXPECT_EQ(t.Read("closed.c"), "int fresh;\n");
+  const std::string log = host.log.Shown();
+  EXPECT_THAT(log, HasSubstr("   open.c:1:5        > int fresh; /* edited */ fresh();\n"
+                             "   open.c:1:25       > int fresh; /* edited */ fresh();\n"
+                             "Replaced 2 matches in \"open.c\" in its open editor (not saved yet)\n\n"));
+  EXPECT_THAT(log, HasSubstr("Completed search replaced a total of 3 matches in 2 out of the 2 files searched\n"));
 }
 
 TEST(FindInFilesDialog, ProjectModeListsTheTreeOnTheGuiThread) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "shell/find/findlog.h"
 #include "shell/find/searchthread.h"
 #include "shell/find/textsearch.h"
@@ -77,6 +80,76 @@ TEST(FindTextMatcher, CaseAndWholeWord) {
     for (std::size_t p = m.Find(0); p != std::string_view::npos; p = m.Find(p + m.size())) hits.push_back(p);
     EXPECT_EQ(hits, c.hits) << c.needle << " in " << c.hay;
   }
+}
+
+// The vector scan against a plain byte-by-byte reading, on haystacks long
+// enough for whole vector steps and their tails, with the bytes that a
+// careless case fold confuses ('@' and '`', '[' and '{', high bytes).
+TEST(FindTextMatcher, TheScanFindsWhatAByteByByteReadingFinds) {
+  const std::string alphabet = "aAbB@`[{_ \n\xC3\xA9zZ";
+  std::mt19937 rng(7);
+  auto pick = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+    return s;
+  };
+  auto reference = [](const std::string& hay, const std::string& needle, bool matchCase, bool wholeWord) {
+    std::vector<std::size_t> hits;
+    auto eq = [&](char a, char b) { return matchCase ? a == b : FoldCase(a) == FoldCase(b); };
+    for (std::size_t p = 0; p + needle.size() <= hay.size();) {
+      bool ok = true;
+      for (std::size_t k = 0; k < needle.size() && ok; ++k) ok = eq(hay[p + k], needle[k]);
+      if (ok && wholeWord) {
+        ok = (p == 0 || !IsWordByte(static_cast<unsigned char>(hay[p - 1]))) &&
+             (p + needle.size() == hay.size() || !IsWordByte(static_cast<unsigned char>(hay[p + needle.size()])));
+      }
+      if (ok) {
+        hits.push_back(p);
+        p += needle.size();
+      } else {
+        ++p;
+      }
+    }
+    return hits;
+  };
+  int compared = 0;
+  struct Restore {
+    bool wide = TextMatcher::UseWideScanForTesting(true);
+    ~Restore() { TextMatcher::UseWideScanForTesting(wide); }
+  } restore;
+  for (int round = 0; round < 6000; ++round) {
+    if (round == 3000) TextMatcher::UseWideScanForTesting(false);  // the 16-byte scan as well
+    std::string needle = pick(1 + rng() % 6);
+    if (needle.find('\n') != std::string::npos) continue;
+    const std::string hay = pick(rng() % 200);
+    const bool matchCase = rng() % 2, wholeWord = rng() % 3 == 0;
+    TextMatcher m(needle, matchCase, wholeWord);
+    m.Prepare(hay);
+    std::vector<std::size_t> hits;
+    for (std::size_t p = m.Find(0); p != std::string_view::npos; p = m.Find(p + m.size())) hits.push_back(p);
+    ASSERT_EQ(hits, reference(hay, needle, matchCase, wholeWord))
+        << "needle \"" << needle << "\" case " << matchCase << " word " << wholeWord << " in \"" << hay << "\"";
+    ++compared;
+  }
+  EXPECT_GT(compared, 4000);
+  // A limit ends the search even inside a vector step.
+  TextMatcher m("ab", true, false);
+  const std::string hay(100, 'x');
+  std::string withHit = hay;
+  withHit.replace(40, 2, "ab");
+  m.Prepare(withHit);
+  EXPECT_EQ(m.Find(0, 41), std::string_view::npos);
+  EXPECT_EQ(m.Find(0, 42), 40u);
+  EXPECT_EQ(m.Find(41), std::string_view::npos);
+}
+
+TEST(FindTextMatcher, LineBreaksAreCountedAcrossVectorSteps) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += std::string(static_cast<std::size_t>(i % 37), 'x') + "\n";
+  for (std::size_t from = 0; from < 40; ++from)
+    for (std::size_t size : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{33}, text.size() - from})
+      EXPECT_EQ(CountLineBreaks(text.data() + from, size),
+                static_cast<std::size_t>(std::count(text.begin() + from, text.begin() + from + size, '\n')));
 }
 
 TEST(FindFileFilter, ExtensionsIgnoreCaseAndEmptyAdmitsAll) {

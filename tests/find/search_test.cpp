@@ -9,6 +9,7 @@
 
 #include "project/project.h"
 #include "project/projectfile.h"
+#include "shell/find/findlog.h"
 #include "shell/find/searchthread.h"
 #include "tests/find/testtree.h"
 
@@ -282,6 +283,35 @@ TEST(FindThread, WorkerWritesArriveInOrderAndStopAndWaitEndsALongSearch) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
   EXPECT_FALSE(three.active());
   EXPECT_THAT(slow.Lines().back(), HasSubstr("Aborted search"));
+}
+
+TEST(FindThread, FilesLeftToTheWriterMidwayReadTheSameAsFilesSearchedWhole) {
+  TempTree t;
+  std::string expected;
+  for (int f = 0; f < 30; ++f) {
+    std::string text;
+    const std::string name = "f" + std::to_string(100 + f) + ".txt";
+    for (int i = 1; i <= 120; ++i) {
+      const bool hit = (i + f) % 3 == 0;
+      text += (hit ? "a needle " : "nothing ") + std::to_string(i) + "\n";
+      if (hit)
+        expected += FormatResultLine(name, i, 3, "a needle " + std::to_string(i));
+    }
+    t.Write(name, text);
+    expected += "Found 40 matches in \"" + name + "\"\n\n";
+  }
+  // Small blocks and no room for waiting lines: every file that is not
+  // being written when a worker has searched a block of it is handed over.
+  for (const SearchThread::Limits limits : {SearchThread::Limits{}, SearchThread::Limits{256, 0, 0}}) {
+    RecordingSink sink;
+    SearchThread thread(sink);
+    thread.SetLimits(limits);
+    const SearchTotals totals = thread.Run(DirJob(t.root(), "needle"));
+    const std::string log = sink.Logged();
+    const std::size_t body = log.find("\n\n") + 2;
+    EXPECT_EQ(log.substr(body, log.rfind("Completed") - body), expected) << "block " << limits.block;
+    EXPECT_EQ(totals.matchTotal, 1200);
+  }
 }
 
 // ----------------------------------------------------------- project walk

@@ -47,7 +47,8 @@ struct Write {
   std::string text;
 };
 
-// Keeps every write; `onLog` runs after each plain write (from the writing thread).
+// Keeps every write; `onLog` and `onTell` run after each plain or status
+// write (on the writing thread).
 class RecordingSink : public StatusLogSink {
  public:
   void Log(std::string_view text) override {
@@ -60,8 +61,13 @@ class RecordingSink : public StatusLogSink {
     if (hook) hook(std::string(text));
   }
   void Tell(std::string_view text) override {
-    std::lock_guard lock(mutex);
-    writes.push_back({true, std::string(text)});
+    std::function<void(const std::string&)> hook;
+    {
+      std::lock_guard lock(mutex);
+      writes.push_back({true, std::string(text)});
+      hook = onTell;
+    }
+    if (hook) hook(std::string(text));
   }
   // The plain writes joined: what the log shows once status lines are gone.
   std::string Logged() const {
@@ -84,6 +90,7 @@ class RecordingSink : public StatusLogSink {
   mutable std::mutex mutex;
   std::vector<Write> writes;
   std::function<void(const std::string&)> onLog;
+  std::function<void(const std::string&)> onTell;
 };
 
 }  // namespace vide::findtest

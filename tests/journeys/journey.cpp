@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -29,6 +31,7 @@
 #include "app/assembly.h"
 #include "editor/codeeditor.h"
 #include "editor/editbox.h"
+#include "editor/editormargin.h"
 #include "projectview/projectview.h"
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
@@ -218,6 +221,15 @@ void Journey::HideMenus() {
     popup->close();
     Settle();
   }
+  // A window system gives the activation back to the window under a closed
+  // menu; the offscreen one leaves it with the menu, and the keys typed next
+  // would reach no widget.
+  if (!ide_ || QApplication::activeModalWidget()) return;
+  QWidget& frame = app().mainFrame();
+  if (frame.isVisible() && !frame.isActiveWindow()) {
+    frame.activateWindow();
+    WaitFor([&frame] { return frame.isActiveWindow(); }, 5);
+  }
 }
 
 bool Journey::Enabled(const QString& path) {
@@ -281,7 +293,12 @@ void Journey::Key(const QKeySequence& keys) {
 }
 
 void Journey::Type(const QString& text) {
-  QTest::keyClicks(focusWidget(), text);
+  // Each key goes where the focus is then: a key may open an editor that
+  // takes the rest, as a cell's editor does.
+  for (const QChar c : text) {
+    QTest::keyClicks(focusWidget(), QString(c));
+    QApplication::sendPostedEvents();
+  }
   Settle();
 }
 
@@ -366,6 +383,46 @@ CodeEditor* Journey::Open(const QString& file) {
   return Editor(file);
 }
 
+QString Journey::TextOf(CodeEditor* editor) const { return editor ? editor->editBox->text() : QString(); }
+
+QString Journey::SelectedText(CodeEditor* editor) const { return editor ? editor->editBox->selectedText() : QString(); }
+
+namespace {
+// The 0-based line's row, on screen, in the edit box's text area.
+int RowCentre(CodeEditor* editor, int line) {
+  EditBox* box = editor->editBox;
+  box->ensureLineVisible(line - 1);
+  return (line - 1 - box->firstVisibleLine()) * box->lineHeight() + box->lineHeight() / 2;
+}
+}  // namespace
+
+void Journey::ClickText(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  EditBox* box = editor->editBox;
+  const int y = RowCentre(editor, line);
+  const long pos = box->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+  const int x = static_cast<int>(box->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos));
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(std::max(1, x), y));
+  Settle();
+}
+
+void Journey::ClickMargin(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  const int y = RowCentre(editor, line);
+  QTest::mouseClick(editor->margin, Qt::LeftButton, {}, QPoint(4, y));
+  Settle();
+}
+
+void Journey::ClickLine(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  if (QMdiSubWindow* window = WindowOf(editor)) {
+    ide().setActiveSubWindow(window);
+    WaitFor([&] { return ide().activeSubWindow() == window; }, 5);
+  }
+  ClickText(editor, line);
+}
+
+
 // ------------------------------------------------------------------- tree
 
 QTreeWidgetItem* Journey::Row(const QString& label) const {
@@ -444,6 +501,26 @@ bool Journey::WaitBuildEnd(int seconds) {
   return ended;
 }
 
+bool Journey::WaitDebugLog(const QString& fragment, int seconds) {
+  return WaitFor([&] { return DebugLogText().contains(fragment); }, seconds);
+}
+
+QLineEdit* Journey::ProgramInputLine() const { return ide().outputView->programInputLine(); }
+
+void Journey::TypeToProgram(const QString& line) {
+  OutputView* output = ide().outputView;
+  QAbstractButton* tab = output->TabButton(OutputViewTab::debug);
+  QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+  Settle();
+  QLineEdit* input = ProgramInputLine();
+  ASSERT_TRUE(input->isVisible());
+  ASSERT_TRUE(input->isEnabled()) << "no program takes input";
+  QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+  Settle();
+  Type(line);
+  Key(Qt::Key_Return);
+}
+
 // ---------------------------------------------------------------- dialogs
 
 void Journey::OnNextDialog(std::function<bool(QDialog*)> answer) { answers_.push_back(std::move(answer)); }
@@ -462,13 +539,28 @@ void Journey::Answer(const QString& button) {
 }
 
 void Journey::ChooseFile(const QString& path) {
-  const QString chosen = Path(path);
+  const QString chosen = QFileInfo(Path(path)).absoluteFilePath();
   OnNextDialog([chosen](QDialog* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
     if (!files) return false;
+    // The dialog returns what its list selects, and the list fills from
+    // another thread: the file is chosen once the listing has it.
     files->setDirectory(QFileInfo(chosen).path());
-    files->selectFile(QFileInfo(chosen).fileName());
-    static_cast<QDialog*>(files)->accept();
+    auto* model = files->findChild<QFileSystemModel*>();
+    bool listed = WaitFor([&] { return model && model->index(chosen).isValid(); }, 10);
+    if (listed) {
+      files->selectFile(chosen);
+      // With the name box focused, the dialog leaves its text alone: type it.
+      if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(chosen).fileName());
+      listed = WaitFor(
+          [&] {
+            const QStringList selected = files->selectedFiles();
+            return !selected.isEmpty() && QFileInfo(selected.front()).absoluteFilePath() == chosen;
+          },
+          10);
+    }
+    if (!listed) return false;
+    static_cast<QDialog*>(files)->done(QDialog::Accepted);
     return true;
   });
 }
@@ -488,8 +580,19 @@ void Journey::ExpectNoUnansweredDialogs() {
 void Journey::WatchModals() {
   if (inAnswer_) return;
   auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-  if (!dialog || !dialog->isVisible() || dialog->property("journeyAnswered").toBool()) return;
+  if (!dialog || !dialog->isVisible()) return;
+  if (dialog->property("journeyAnswered").toBool()) {
+    // An answer that did not close its window: close it rather than hang.
+    const qint64 since = dialog->property("journeyAnsweredAt").toLongLong();
+    if (QDateTime::currentMSecsSinceEpoch() - since > 3000) {
+      unanswered_ << QString("%1 \"%2\" stayed open after its answer")
+                         .arg(dialog->metaObject()->className(), dialog->windowTitle());
+      dialog->reject();
+    }
+    return;
+  }
   dialog->setProperty("journeyAnswered", true);
+  dialog->setProperty("journeyAnsweredAt", QDateTime::currentMSecsSinceEpoch());
   SeenDialog seen;
   seen.title = dialog->windowTitle();
   if (auto* box = qobject_cast<QMessageBox*>(dialog)) {

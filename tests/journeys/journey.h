@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 class QDialog;
+class QLineEdit;
 class QMdiSubWindow;
 class QTimer;
 class QTreeWidgetItem;
@@ -94,7 +95,7 @@ protected:
   // A key sequence as the user types it into the focused widget (the
   // window's shortcuts see it as they would).
   void Key(const QKeySequence& keys);
-  // Types text into the focused widget.
+  // Types text into the focused widget (the one focused at each key).
   void Type(const QString& text);
   QWidget* focusWidget() const;
   // The left mouse button on a widget at a point in its coordinates:
@@ -117,6 +118,18 @@ protected:
   int CaretLine(CodeEditor* editor) const;
   // Opens a file through File > Open (the file dialog answered with it).
   CodeEditor* Open(const QString& file);
+  // The editor's whole text.
+  QString TextOf(CodeEditor* editor) const;
+  // The editor's selected text.
+  QString SelectedText(CodeEditor* editor) const;
+  // Clicks into the text at the start of 1-based `line` (the text gets the
+  // focus and the caret).
+  void ClickText(CodeEditor* editor, int line);
+  // Clicks the margin's mark column on the row of 1-based `line`.
+  void ClickMargin(CodeEditor* editor, int line);
+  // Brings the editor's window to the front, then clicks the start of
+  // 1-based `line` (the caret goes there).
+  void ClickLine(CodeEditor* editor, int line);
 
   // --------------------------------------------------------------- tree
   // The tree row whose text is `label` (the first in tree order); null
@@ -136,6 +149,12 @@ protected:
   bool Building() const;
   // Waits until a build, clean or run started from a command has ended.
   bool WaitBuildEnd(int seconds = 120);
+  // Waits until the Debug tab holds `fragment`.
+  bool WaitDebugLog(const QString& fragment, int seconds = 120);
+  // The Debug tab's input line, where the user types to the program.
+  QLineEdit* ProgramInputLine() const;
+  // Clicks the Debug tab, then the input line, types `line` and presses Enter.
+  void TypeToProgram(const QString& line);
 
   // ------------------------------------------------------------- dialogs
   // The next modal window is answered by `answer` (called with it open);

@@ -475,3 +475,54 @@ TEST(LegacyWorkspaceDetection, TellsTheOldTextFromObjectNotation) {
 
 }  // namespace
 }  // namespace vide
+
+namespace vide {
+namespace {
+
+TEST_F(WorkspaceFileTest, ReaderCorrectionsAreMadeAndSaidOnce) {
+  struct Case {
+    const char* projects;  // addedProjects paths
+    int bitDepth;
+    size_t loaded;
+    int keptDepth;
+    std::vector<std::string> said;  // parts of the one corrections message
+  };
+  const Case cases[] = {
+      {R"("p/p.vpj", "./p/p.vpj", "p/../p/p.vpj")", 64, 1, 64, {"listed more than once", "listed more than once"}},
+      {R"("p/p.vpj", "q/q.vpj", "p/p.vpj")", 0, 2, 0, {"p/p.vpj is listed more than once"}},
+      {R"("p/p.vpj")", 77, 1, 0, {"bit depth 77"}},
+      {R"("p/p.vpj")", -32, 1, 0, {"bit depth -32"}},
+      {R"("p/p.vpj", "q/q.vpj")", 32, 2, 32, {}},
+      {R"("e/e.vpj")", 0, 1, 0, {"without a file name (\"a/\")"}},  // a project that drops an entry
+  };
+  dir.Write("p/p.vpj", R"({ "files": [ "a.c" ] })");
+  dir.Write("q/q.vpj", R"({ "files": [ "b.c" ] })");
+  dir.Write("e/e.vpj", R"({ "files": [ "a/", "c.c" ] })");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.projects);
+    host.messages.clear();
+    std::string entries;
+    for (std::string_view rest = c.projects; !rest.empty();) {
+      const size_t end = rest.find(", ");
+      entries += std::string("{ path: ") + std::string(rest.substr(0, end)) + " },";
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+    }
+    dir.Write("w.vws", "{ format: \"Vardo IDE Workspace File\", version: \"0.1\", workspace: { bitDepth: " +
+                           std::to_string(c.bitDepth) + ", addedProjects: [" + entries + "] } }");
+    auto ws = Load("w.vws");
+    ASSERT_TRUE(ws) << report.message;
+    EXPECT_EQ(ws->projects.size(), c.loaded);
+    EXPECT_EQ(ws->addedProjects.size(), c.loaded) << "a duplicate entry goes";
+    EXPECT_EQ(ws->bitDepth, c.keptDepth);
+    if (c.said.empty()) {
+      EXPECT_TRUE(host.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].first, "Workspace file corrected");
+    for (const std::string& part : c.said) EXPECT_THAT(host.messages[0].second, HasSubstr(part));
+  }
+}
+
+}  // namespace
+}  // namespace vide

@@ -74,7 +74,9 @@ TEST(NodeProperties, RenamingAFolderMovesItsPath) {
   ProjectNode& deep = t.p.node("deep");
   t.Open(deep);
   EXPECT_TRUE(t.w.absolutePathBox->isHidden());
-  EXPECT_EQ(t.w.minimumHeight(), 110);
+  Window file;
+  file.Open(file.p.node("main.c"));
+  EXPECT_LT(t.w.height(), file.w.height());  // a row shorter
   t.Type(t.w.nameBox, "deeper");
   EXPECT_TRUE(t.w.OnNameModified());
   EXPECT_EQ(deep.path(), "src/deeper");

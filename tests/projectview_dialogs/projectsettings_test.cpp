@@ -316,14 +316,21 @@ TEST(ProjectSettings, CompressIsOffWhileDebuggable) {
 
 TEST(ProjectSettings, BuilderListsShareTheHeight) {
   Dialog t;
+  t.d->show();
+  t.build().tabControl->setCurrentWidget(t.build().builderTab);
   BuilderTab& b = *t.build().builderTab;
-  b.resize(400, 332);
-  b.OnResize(400, 332);
-  const int tops[] = {8, 116, 224};
-  for (int i = 0; i < 3; ++i) {
-    QWidget* e = b.boxes[i]->editor();
-    EXPECT_EQ(e->geometry().top(), tops[i]) << i;
-    EXPECT_EQ(e->height(), 100) << i;
+  for (int height : {400, 700}) {
+    t.d->resize(t.d->width(), height);
+    QApplication::processEvents();
+    // One below the other, equally tall (the layout rounds to a pixel), filling the page.
+    const QWidget* first = b.boxes[0]->editor();
+    for (int i = 1; i < 3; ++i) {
+      const QWidget* above = b.boxes[i - 1]->editor();
+      const QWidget* e = b.boxes[i]->editor();
+      EXPECT_GT(e->geometry().top(), above->geometry().bottom()) << i;
+      EXPECT_NEAR(e->height(), first->height(), 1) << i;
+    }
+    EXPECT_GT(b.boxes[2]->editor()->geometry().bottom(), b.height() - 20);
   }
 }
 

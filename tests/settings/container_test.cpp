@@ -184,7 +184,9 @@ TEST(SettingsContainer, WritingDeletesOnlyWhatThisSessionRemoved) {
   std::set<std::string> only{"b"};
   ASSERT_TRUE(ctx.settingsContainer().WriteToDirectory(edited, &only));
   EXPECT_FALSE(Exists(cc + "/arm.vxon"));
-  EXPECT_TRUE(Exists(cc + "/broken.vxon")) << "a file that could not be read is kept";
+  bool kept = false;  // a file that could not be read is kept aside, never deleted
+  for (const std::string& n : List(cc)) kept = kept || (n.starts_with("broken.vxon.corrupt-") && ReadText(cc + "/" + n) == "{ name: ");
+  EXPECT_TRUE(kept);
   EXPECT_TRUE(Exists(cc + "/later.vxon")) << "not ours to delete";
   EXPECT_EQ(ReadText(cc + "/Default.vxon"), defaultBefore) << "only b is rewritten";
   EXPECT_EQ(ctx.settingsContainer().ReadCompilerConfig(cc + "/b.vxon")->numJobs, 7);
@@ -279,11 +281,18 @@ TEST(SettingsContainer, ASettingsFileHeldByAnotherInstanceIsNotOverwritten) {
     HeldLock other(d / "config/VardoIDE", LOCK_EX);
     ASSERT_TRUE(other.locked());
     EXPECT_EQ(ctx.settingsContainer().Load(), SettingsResult::error);
+    EXPECT_EQ(ctx.settingsContainer().Save(), SettingsResult::error) << "the lock stays busy";
   }
-  EXPECT_EQ(ctx.settingsContainer().Save(), SettingsResult::error);
+  // Unread, the file counts as holding the defaults: a save changes only
+  // what this instance changed, and takes in the rest.
+  EXPECT_EQ(ctx.settingsContainer().Save(), SettingsResult::success);
   EXPECT_EQ(ReadText(file), before);
+  EXPECT_EQ(ctx.ideSettings().docDir(), "/mine");
+  ctx.ideSettings().useFreeCaret = true;
+  EXPECT_EQ(ctx.settingsContainer().Save(), SettingsResult::success);
   EXPECT_EQ(ctx.settingsContainer().Load(), SettingsResult::success);
   EXPECT_EQ(ctx.ideSettings().docDir(), "/mine");
+  EXPECT_TRUE(ctx.ideSettings().useFreeCaret);
 }
 
 TEST(SettingsContainer, SettingsForAllUsersSeedTheUsersOwn) {
@@ -431,4 +440,50 @@ TEST(OldIDESettings, SaveAndLoadAgree) {
   EXPECT_EQ(b.displayDriver, "X11");
   EXPECT_EQ(b.docDir, "/help");
   EXPECT_EQ(b.projectDefaultTargetDir(), "bin");
+}
+
+TEST(SettingsContainer, TheDefaultConfigurationFindsTheRuntimeTheIDECarries) {
+  TempDir d;
+  // an installation: <prefix>/bin/vardo-ide, <prefix>/lib/libvardo.so, <prefix>/include/vardo/vardo_abi.h
+  const std::string prefix = d / "opt";
+  WriteText(prefix + "/bin/vardo-ide", "");
+  WriteText(prefix + "/lib/libvardo.so", "");
+  WriteText(prefix + "/include/vardo/vardo_abi.h", "");
+  // another copy of the runtime, whose folders an older start stored
+  WriteText(d / "old/lib/libvardo.so", "");
+  WriteText(d / "old/include/vardo/vardo_abi.h", "");
+  EXPECT_EQ(SettingsLocations::RuntimeFolderFor(prefix + "/bin/vardo-ide"), prefix + "/lib");
+  EXPECT_EQ(SettingsLocations::RuntimeFolderFor(d / "elsewhere/vardo-ide"), "");
+  WriteText(d / "flat/vardo-ide", "");
+  WriteText(d / "flat/libvardo.so", "");
+  EXPECT_EQ(SettingsLocations::RuntimeFolderFor(d / "flat/vardo-ide"), d / "flat") << "beside the program";
+
+  const std::string cc = d / "config/VardoIDE/compilerConfigs";
+  WriteText(d / "config/VardoIDE/config.vxon", "{ }\n");
+  auto stored = MakeDefaultCompiler("Default", true);
+  stored->setIncludeDirs({"/usr/local/include", d / "old/include"});
+  stored->setLibraryDirs({d / "old/lib"});
+  stored->setLinkerFlags({"-rpath," + (d / "old/lib"), "--as-needed"});
+  std::filesystem::create_directories(cc);
+  ASSERT_TRUE(vardo::com::WriteObjectFile(cc + "/Default.vxon", *stored, vardo::com::Notation::vxon));
+  WriteConfig(cc + "/mine.vxon", "mine");
+  const std::string before = ReadText(cc + "/Default.vxon");
+
+  SettingsLocations l = Home(d);
+  l.runtimeFolder = prefix + "/lib";
+  SettingsContext ctx(l);
+  StartUp(ctx);
+  const auto def = ctx.ideConfig().compilers().GetCompilerConfigByName("Default");
+  ASSERT_TRUE(def);
+  EXPECT_EQ(def->includeDirs(), (std::vector<std::string>{"/usr/local/include", prefix + "/include"}));
+  EXPECT_EQ(def->libraryDirs(), std::vector<std::string>{prefix + "/lib"});
+  EXPECT_EQ(def->linkerFlags(), (std::vector<std::string>{"--as-needed", "-rpath," + prefix + "/lib"}));
+  EXPECT_TRUE(ctx.ideConfig().compilers().GetCompilerConfigByName("mine")->libraryDirs().empty()) << "only Default";
+  EXPECT_EQ(ReadText(cc + "/Default.vxon"), before) << "nothing of it is stored";
+
+  // without a runtime beside the program, nothing is added
+  SettingsContext bare(Home(d));
+  StartUp(bare);
+  EXPECT_EQ(bare.ideConfig().compilers().GetCompilerConfigByName("Default")->libraryDirs(),
+            std::vector<std::string>{});
 }

@@ -69,7 +69,7 @@ TEST(IDESettings, SetRules) {
   EXPECT_EQ(s.language(), "");
   s.setLanguage(std::nullopt);
   EXPECT_FALSE(s.languageIsSet());
-  EXPECT_EQ(s.codeEditorFont(), "Courier New");
+  EXPECT_EQ(s.codeEditorFont(), "monospace") << "the system's fixed-pitch face";
 }
 
 TEST(IDESettings, SettingListsToThemselvesKeepsThem) {

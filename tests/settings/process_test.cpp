@@ -89,10 +89,11 @@ TEST(SharedSettings, ARecentListRewrittenByAnotherProcessReachesTheLiveList) {
   EXPECT_GE(hooks, 2);
   EXPECT_EQ(c.loadedRecentFiles(), ctx.ideConfig().recentFilesPtr());
 
-  // again, after the rename replaced the file the monitor watched
+  // again, after the rename replaced the file the monitor watched; the other
+  // instance adds its entry to what the file holds
   ASSERT_EQ(RunWorker({SETTINGS_WORKER, "write-recent", d / "config", "/c.vx"}), 0);
-  ASSERT_TRUE(RunUntil([&] { return ctx.ideConfig().recentFiles().size() == 1; }));
-  EXPECT_EQ(ctx.ideConfig().recentFiles()[0], "/c.vx");
+  ASSERT_TRUE(RunUntil([&] { return ctx.ideConfig().recentFiles().size() == 3; }));
+  EXPECT_EQ(ctx.ideConfig().recentFiles().paths(), (std::vector<std::string>{"/c.vx", "/a.vx", "/b.vx"}));
 
   // this instance's own write is not an outside change
   Settle(300);

@@ -44,12 +44,20 @@ TEST_F(FakePath, FindsGccClangAndCrossCompilersWithoutRunningThem) {
   Program(bin, "clang");
   Program(bin, "clang++");
   Program(bin, "x86_64-w64-mingw32-gcc");
+  Program(bin, "x86_64-w64-mingw32-g++");
   Program(bin, "arm-none-eabi-gcc");
+  Program(bin, "arm-none-eabi-ar");
   Program(bin, "x86_64-linux-gnu-gcc-12");       // versioned: not a toolchain name
   Program(bin, "broken-gcc", 0644);                // not executable
+  Program(bin, "broken-ar");
+  Program(bin, "c89-gcc");                         // wrappers with no tool chain beside them
+  Program(bin, "c99-gcc");
+  Program(bin2, "c99-ar");                         // not beside its gcc
   Program(bin2, "x86_64-w64-mingw32-gcc");       // hidden by the first folder
   Program(bin2, "aarch64-linux-gnu-gcc");
+  Program(bin2, "aarch64-linux-gnu-ar");
   std::filesystem::create_symlink(bin + "/gcc", bin + "/x86_64-linux-gnu-gcc");  // the host gcc again
+  Program(bin, "x86_64-linux-gnu-ar");
 
   const auto found = DetectToolchains(env);
   EXPECT_EQ(Names(found), (std::vector<std::string>{"GCC", "Clang", "arm-none-eabi", "x86_64-w64-mingw32",

@@ -96,19 +96,72 @@ TEST_F(PickerFixture, ChoosingAFaceReportsIt) {
   EXPECT_EQ(changed, 1);
 }
 
-TEST_F(PickerFixture, FixedPitchToggleKeepsTheChoiceAndLeavesTheSettingToOk) {
+TEST_F(PickerFixture, FixedPitchToggleStoresTheFilterAndReloadsTheStoredFont) {
   settings->setCodeEditorFont(std::string_view("Mono A"));
   auto p = Make();
   p->OnCreate();
-  p->faceList->setCurrentRow(1);  // Mono C
+  p->faceList->setCurrentRow(1);  // Mono C, not kept yet
   p->OnSizeSelected(FontSizeRowFor(14));
+  p->SetPreviewScheme(schemes[2]);
   p->fixedPitchBox->click();  // off: every available face
+  EXPECT_FALSE(settings->showFixedPitchFontsOnly) << "the filter is stored at once";
   EXPECT_EQ(p->listedFaces(), (std::vector<std::string>{"Mono A", "Sans B", "Mono C"}));
-  EXPECT_EQ(p->faceName(), "Mono C");
-  EXPECT_EQ(p->fontSize(), 14.0f);
-  EXPECT_EQ(p->currentFaceRow(), 2);
-  EXPECT_FALSE(p->fixedPitchOnly());
-  EXPECT_TRUE(settings->showFixedPitchFontsOnly);  // not live before OK
+  EXPECT_EQ(p->faceName(), "Mono A") << "the stored face is back";
+  EXPECT_EQ(p->fontSize(), 12.0f);
+  EXPECT_EQ(FontSizes()[static_cast<size_t>(p->sizeBox->currentIndex())], 12.0f);
+  EXPECT_EQ(p->currentFaceRow(), 0);
+  EXPECT_EQ(p->previewScheme(), schemes[0]);
+  EXPECT_EQ(p->preview->font().family(), "Mono A");
+}
+
+TEST_F(PickerFixture, TheCurrentFaceIsSelectedAndAnAliasShowsTheFaceItStandsFor) {
+  settings->setCodeEditorFont(std::string_view("Mono C"));
+  auto p = Make();
+  p->OnCreate();
+  ASSERT_EQ(p->currentFaceRow(), 1);
+  EXPECT_TRUE(p->faceList->item(1)->isSelected());
+  EXPECT_EQ(p->faceList->selectedItems().size(), 1);
+
+  // "monospace" (the default) is no face of the list: its row is the face
+  // the system takes for it; the stored name stays until the user chooses.
+  settings->setCodeEditorFont(std::string_view("monospace"));
+  auto q = std::make_unique<FontPicker>(*settings, schemes[0], nullptr, FakeFaces,
+                                        [](const std::string& face) { return face == "monospace" ? "Mono C" : face; });
+  q->OnCreate();
+  EXPECT_EQ(q->currentFaceRow(), 1);
+  EXPECT_TRUE(q->faceList->item(1)->isSelected());
+  EXPECT_EQ(q->faceName(), "monospace");
+  // a listed face that the filter hides is not replaced by another
+  settings->setCodeEditorFont(std::string_view("Sans B"));
+  q->OnCreate();
+  EXPECT_EQ(q->currentFaceRow(), -1);
+}
+
+TEST(FontSizes, FaceRowHeightFollowsTheSizeAndTheTallestLetter) {
+  struct Case {
+    float z;
+    std::vector<int> letters;
+    int height;
+  };
+  const Case cases[] = {
+      {12, {}, 17},          // no face: the least height
+      {6, {30}, 17},         // 2.67 x 6 = 16 caps each face under the least
+      {12, {10, 14}, 19},    // the tallest "W" plus 5
+      {12, {40}, 32},        // capped at trunc(2.6666667 x 12)
+      {48, {24, 20}, 29},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FaceRowHeight(c.z, c.letters), c.height) << c.z;
+}
+
+TEST_F(PickerFixture, FaceRowsTakeTheirHeightFromTheChosenSize) {
+  auto p = Make();
+  p->OnCreate();
+  ASSERT_GT(p->faceList->count(), 0);
+  EXPECT_GE(p->faceRowHeight(), 17);
+  EXPECT_EQ(p->faceList->item(0)->sizeHint().height(), p->faceRowHeight());
+  p->OnSizeSelected(FontSizeRowFor(6));
+  EXPECT_EQ(p->faceRowHeight(), 17) << "capped at 16 by the size, so the least height";
+  EXPECT_EQ(p->faceList->item(0)->sizeHint().height(), 17);
 }
 
 TEST_F(PickerFixture, PreviewTakesTheSchemeColours) {

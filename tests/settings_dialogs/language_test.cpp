@@ -1,6 +1,10 @@
 // The interface language: the code from the environment, the offered list,
 // and the restart with an argument vector when the user picks a language.
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "fakes.h"
@@ -51,6 +55,42 @@ TEST(Language, OfferedLanguagesAndTheCodesThatFindThem) {
                  Case{"", "en"}, Case{"de", "en"}, Case{"en_GB", "en"}}) {
     EXPECT_EQ(Languages()[static_cast<size_t>(FindLanguage(c.code))].code, c.found) << c.code;
   }
+}
+
+// Our own pictures: one per language, each drawn, no two the same.
+TEST(Language, EveryLanguageHasAFlagOfItsOwn) {
+  std::vector<QImage> seen;
+  for (const LanguageOption& language : Languages()) {
+    const QIcon flag = LanguageFlag(language);
+    ASSERT_FALSE(flag.isNull()) << language.bitmap;
+    const QImage picture = flag.pixmap(QSize(24, 16)).toImage();
+    ASSERT_FALSE(picture.isNull()) << language.bitmap;
+    for (const QImage& other : seen) EXPECT_NE(picture, other) << language.bitmap;
+    seen.push_back(picture);
+  }
+  EXPECT_TRUE(LanguageFlag({"Klingon", ":countryCode/xx.svg", "tlh"}).isNull());
+}
+
+// The toolkit's own texts follow the language where the toolkit has a catalogue of it.
+TEST(Language, TheToolkitsCatalogueTranslatesItsOwnTexts) {
+  const struct {
+    const char* code;
+    const char* cancel;  // the standard Cancel button; null: no catalogue, the text stays English
+  } cases[] = {{"es", "Cancelar"},        {"es_ES", "Cancelar"}, {"pt_BR", "Cancelar"}, {"ru", "Отмена"},
+               {"nl", "Annuleren"},       {"he", "ביטול"},       {"hu", "Mégse"},       {"zh_CN", "取消"},
+               {"vi", nullptr},           {"mr", nullptr},       {"en", nullptr},       {"", nullptr},
+               {"C", nullptr},            {"xx_YY", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::unique_ptr<QTranslator> catalogue = LoadToolkitTranslation(c.code);
+    ASSERT_EQ(catalogue != nullptr, c.cancel != nullptr) << ToolkitTranslationsFolder().toStdString();
+    if (catalogue) QCoreApplication::installTranslator(catalogue.get());
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&').toStdString(), c.cancel ? c.cancel : "Cancel");
+    if (catalogue) QCoreApplication::removeTranslator(catalogue.get());
+  }
+  // A folder without catalogues gives none.
+  EXPECT_EQ(LoadToolkitTranslation("es", "/nonexistent-folder"), nullptr);
 }
 
 namespace {

@@ -241,3 +241,59 @@ TEST(StringsBox, DraggingWithTheMouse) {
   EXPECT_EQ(Rows(*h.box), (std::vector<std::string>{"b", "c", "a", ""}));
   EXPECT_TRUE(h.box->listModified());
 }
+
+namespace {
+
+// The warnings Qt prints while it lives.
+struct QtWarnings {
+  static QStringList& Lines() {
+    static QStringList lines;
+    return lines;
+  }
+  QtMessageHandler previous;
+  QtWarnings() {
+    Lines().clear();
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+      if (type == QtWarningMsg || type == QtCriticalMsg) Lines().push_back(text);
+    });
+  }
+  ~QtWarnings() { qInstallMessageHandler(previous); }
+};
+
+// Edits a cell through its editor as the user does: opens it, types, ends
+// it with `key` (Return, Tab) or by moving the focus away.
+void TypeIntoCell(Host& h, ListEditBox& b, int row, const QString& text, int key) {
+  b.list->setFocus();
+  b.list->setCurrentCell(row, 0);
+  b.list->editItem(b.list->item(row, 0));
+  auto* editor = qobject_cast<QLineEdit*>(b.list->indexWidget(b.list->model()->index(row, 0)));
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
+  else QTest::keyClicks(editor, text);
+  if (key) QTest::keyClick(editor, static_cast<Qt::Key>(key));
+  else h.other->setFocus();
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(StringsBox, EditingThroughTheEditorAddsAndRemovesRowsWithoutQtComplaining) {
+  Host h;
+  h.Show();
+  QtWarnings warnings;
+  h.box->setStrings({"a", "b"});
+  TypeIntoCell(h, *h.box, 2, "c", Qt::Key_Return);  // the trailing row: a new one below
+  EXPECT_EQ(Rows(*h.box), (std::vector<std::string>{"a", "b", "c", ""}));
+  TypeIntoCell(h, *h.box, 0, "", Qt::Key_Return);  // emptied: the row goes
+  EXPECT_EQ(Rows(*h.box), (std::vector<std::string>{"b", "c", ""}));
+  TypeIntoCell(h, *h.box, 2, "d", Qt::Key_Tab);
+  EXPECT_EQ(Rows(*h.box), (std::vector<std::string>{"b", "c", "d", ""}));
+  TypeIntoCell(h, *h.box, 1, "", 0);  // the focus leaves while the editor is open
+  EXPECT_EQ(Rows(*h.box), (std::vector<std::string>{"b", "d", ""}));
+  EXPECT_EQ(h.box->strings(), (std::vector<std::string>{"b", "d"}));
+  EXPECT_GE(h.notified, 1);
+  TypeIntoCell(h, *h.named, 0, "PATH", Qt::Key_Return);
+  EXPECT_EQ(h.named->rowCount(), 2);
+  EXPECT_TRUE(warnings.Lines().isEmpty()) << warnings.Lines().join("\n").toStdString();
+}

@@ -80,6 +80,42 @@ TEST(LogBox, LeavesAMovedCaretAndTheScrollPositionAlone) {
   EXPECT_EQ(box.textCursor().position(), box.document()->characterCount() - 1);
 }
 
+TEST(LogBox, ATurnsWritesAreReadableAtOnceAndReachTheLayoutAsOneChange) {
+  LogBox box;
+  box.resize(300, 100);
+  box.show();
+  QCoreApplication::processEvents();
+  int changes = 0;
+  QObject::connect(box.document(), &QTextDocument::contentsChange, [&changes](int, int, int) { ++changes; });
+  for (int i = 0; i < 5000; ++i) box.Logf("line %d\n", i);
+  EXPECT_EQ(Text(box), Lines(0, 5000));  // no turn needed to read what was written
+  QCoreApplication::processEvents();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(box.textCursor().position(), box.document()->characterCount() - 1);
+  EXPECT_EQ(box.verticalScrollBar()->value(), box.verticalScrollBar()->maximum());
+  EXPECT_GT(box.verticalScrollBar()->maximum(), 0);
+}
+
+TEST(LogBox, ASelectionReachingTheEndIsNotPulledAlongByNewOutput) {
+  LogBox box;
+  box.resize(300, 100);
+  box.show();
+  box.Log(Lines(0, 50));
+  QCoreApplication::processEvents();
+  QTextCursor sel(box.document()->findBlockByNumber(45));
+  sel.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  box.setTextCursor(sel);
+  ASSERT_TRUE(box.moved());
+  const int anchor = sel.anchor(), position = sel.position();
+  box.Log(Lines(50, 100));
+  box.Tell("status");
+  box.Log("after\n");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box.textCursor().anchor(), anchor);
+  EXPECT_EQ(box.textCursor().position(), position);
+  EXPECT_EQ(Text(box), Lines(0, 100) + "after\n");
+}
+
 TEST(LogBox, StatusLinesAreReplacedByTheNextWrite) {
   struct Case {
     const char* name;
@@ -170,8 +206,12 @@ TEST(LogBox, WritesOfSeveralThreadsKeepEachThreadsOrder) {
   for (QTextBlock bl = box.document()->begin(); bl.isValid(); bl = bl.next()) {
     const QString t = bl.text();
     if (t.isEmpty()) continue;
-    if (t.startsWith("a ")) EXPECT_EQ(t.mid(2).toInt(), nextA++);
-    if (t.startsWith("b ")) EXPECT_EQ(t.mid(2).toInt(), nextB++);
+    if (t.startsWith("a ")) {
+      EXPECT_EQ(t.mid(2).toInt(), nextA++);
+    }
+    if (t.startsWith("b ")) {
+      EXPECT_EQ(t.mid(2).toInt(), nextB++);
+    }
   }
   EXPECT_EQ(nextA, 500);
   EXPECT_EQ(nextB, 500);

@@ -1,6 +1,8 @@
 #include "shell/viewers/modelscene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +84,53 @@ TEST(ModelScene, LoadingFitsCameraLightAndClipPlanes) {
   EXPECT_FALSE(scene.OnLoadGraphics(kFixtures + "notamodel.3ds"));
   EXPECT_FALSE(scene.HasModel());
   EXPECT_FALSE(scene.loadError.empty());
+}
+
+// The rubber duck the IDE ships, made by scripts/make_duck.py at build time.
+TEST(LoadModel, ReadsTheDuckThatShipsWithTheIDE) {
+  std::string error;
+  auto duck = LoadModel(VARDO_DUCK_MODEL, &error);
+  ASSERT_TRUE(duck) << error;
+  EXPECT_GT(duck->TriangleCount(), 1000u);
+  EXPECT_GT(duck->radius, 1.0f);
+  // Yellow body, orange beak, black eyes.
+  auto has = [&](QVector3D colour) {
+    return std::any_of(duck->meshes.begin(), duck->meshes.end(),
+                       [&](const ModelMesh& m) { return (m.diffuse - colour).length() < 0.05f; });
+  };
+  EXPECT_TRUE(has({1.0f, 214 / 255.0f, 32 / 255.0f}));
+  EXPECT_TRUE(has({1.0f, 122 / 255.0f, 16 / 255.0f}));
+  EXPECT_TRUE(has({20 / 255.0f, 20 / 255.0f, 24 / 255.0f}));
+  ModelScene scene;
+  EXPECT_TRUE(scene.OnLoadGraphics(VARDO_DUCK_MODEL)) << scene.loadError;
+}
+
+// From the distance it gives, the whole model is inside that share of the view, and no closer.
+TEST(ModelScene, FramingDistanceFitsTheModelIntoTheView) {
+  for (const char* file : {"octahedron.3ds", "cube.obj"}) {
+    for (const auto& [width, height, share] : {std::tuple{400, 400, 0.9f}, {600, 300, 0.5f}, {300, 600, 1.0f}}) {
+      SCOPED_TRACE(testing::Message() << file << " " << width << "x" << height << " " << share);
+      ModelScene scene;
+      ASSERT_TRUE(scene.OnLoadGraphics(kFixtures + file));
+      scene.camera.Setup(width, height);
+      scene.camera.orientation = Euler{-70, 20, 10};
+      const float d = scene.FramingDistance(share);
+      ASSERT_GT(d, 0);
+      const QMatrix4x4 mvp = scene.camera.Projection() * [&] {
+        scene.camera.position = QVector3D(0, 0, -d);
+        return scene.camera.View();
+      }();
+      float most = 0;
+      for (const ModelMesh& m : scene.model->meshes)
+        for (size_t i = 0; i + 2 < m.positions.size(); i += 3) {
+          const QVector3D ndc = mvp.map(QVector3D(m.positions[i], m.positions[i + 1], m.positions[i + 2]));
+          most = std::max({most, std::fabs(ndc.x()), std::fabs(ndc.y())});
+        }
+      EXPECT_NEAR(most, share, 1e-3f);
+    }
+  }
+  ModelScene empty;
+  EXPECT_EQ(empty.FramingDistance(0.9f), 0.0f);
 }
 
 TEST(ModelScene, ClipPlanesFollowTheRadius) {

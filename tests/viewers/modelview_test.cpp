@@ -90,10 +90,15 @@ TEST(ModelView, ShownViewerDrawsOrExplains) {
   view->resize(200, 200);
   view->show();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  if (view->HasCanvas())
+  const QImage shot = view->grab().toImage();
+  QApplication::processEvents();  // a canvas that failed is replaced by its reason
+  if (view->HasCanvas()) {
     EXPECT_TRUE(view->Message().isEmpty());
-  else
+    EXPECT_FALSE(view->Frame().isNull()) << "a canvas that draws nothing";
+    EXPECT_NE(QColor(shot.pixel(100, 100)), QColor(173, 216, 230));
+  } else {
     EXPECT_FALSE(view->Message().isEmpty());
+  }
   view->UnloadGraphics();
   EXPECT_FALSE(view->scene().HasModel());
   EXPECT_TRUE(view->LoadGraphics());

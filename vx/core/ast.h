@@ -164,6 +164,8 @@ struct InitDeclarator {
   Own<Declarator> declarator;
   Own<Initializer> initializer;
   Location loc;
+  // A member of a bit class (or a C bit-field): "Type name : width [: position]".
+  Own<Expression> bitWidth, bitPosition;
 };
 
 // "names = initializer" (names may be empty: a positional value).
@@ -268,6 +270,7 @@ struct PropertyDef {
   Own<Statement> getStmt, setStmt, issetStmt;
   Location loc;
   TypePtr type;
+  bool isConversion = false;  // named after its type: a conversion to or from that class
 };
 
 enum ClassDefKind : int {

@@ -329,9 +329,45 @@ static TypePtr MemberType(const MemberSymbol* m) {
   return m->type;
 }
 
+namespace {
+
+// Bit classes: each member takes its width (its type's whole size when none
+// is written) at its position, or just above the previous member.
+void LayoutBitClass(ClassSymbol* c) {
+  TypePtr dataType = c->dataType ? c->dataType : ProcessTypeString(c->dataTypeString, false);
+  int bits = GetTargetBits();
+  int total = dataType ? ComputeTypeSize(dataType.get(), bits) * 8 : 32;
+  int next = 0;
+  for (auto& m : c->members) {
+    if (m->kind != kDataMemberSymbol) continue;
+    TypePtr t = MemberType(m.get());
+    int size = m->bitSize > 0 ? m->bitSize : (t ? ComputeTypeSize(t.get(), bits) * 8 : 0);
+    int pos = m->bitPos >= 0 ? m->bitPos : next;
+    if (size <= 0 || pos < 0 || pos >= 64) {
+      m->mask = 0;
+      m->offset = 0;
+      continue;
+    }
+    if (pos + size > 64) size = 64 - pos;
+    m->bitPos = pos;
+    m->bitSize = size;
+    m->mask = (size >= 64 ? ~0ull : ((1ull << size) - 1)) << pos;
+    m->offset = 0;
+    next = pos + size;
+  }
+  c->structSize = total / 8;
+  c->alignment = std::max(1, total / 8);
+}
+
+}  // namespace
+
 void LayoutClass(ClassSymbol* c) {
   if (!c || c->structSize >= 0) return;
   c->structSize = 0;  // marks the layout as running (cycles stop here)
+  if (c->kind == kBitClass) {
+    LayoutBitClass(c);
+    return;
+  }
   int offset = 0, maxAlign = 1;
   if (c->base && c->base != c && (c->kind == kStructClass || c->kind == kNormalClass || c->kind == kNoHeadClass)) {
     LayoutClass(c->base);
@@ -456,6 +492,13 @@ std::string TypeText(const OwnList<Specifier>& specs, const Declarator* d) {
   for (const auto& sp : specs)
     if (sp->kind != kBaseSpecifier || (sp->name != "virtual" && sp->name != "static")) s += (s.empty() ? "" : " ") + SpecText(*sp);
   return s;
+}
+
+// The data types a bit or unit class may be based on besides the keywords.
+bool IsDataTypeAlias(std::string_view name) {
+  for (std::string_view a : {"uint", "uint64", "uint32", "uint16", "byte", "int8", "int16", "int32", "uint8"})
+    if (name == a) return true;
+  return false;
 }
 
 void AddBuiltinBase(ClassSymbol* c, const Specifier& b) {
@@ -612,6 +655,7 @@ class Walker {
     if (init.kind == kExpInitializer && init.exp) {
       init.exp->destType = t;
       ProcessExpressionType(init.exp.get());
+      ExpressionInstances(init.exp.get(), State().currentContext ? State().currentContext : State().globalContext);
     } else {
       for (auto& sub : init.list) if (sub) Init(*sub, nullptr);
     }
@@ -629,7 +673,7 @@ class Walker {
         }
       } else if (g->function) {
         ClassFunction& f = *g->function;
-        Function(f.specifiers, f.declarator.get(), f.body.get(), ctx, c, &f.context, &f.type);
+        if (!f.context) Function(f.specifiers, f.declarator.get(), f.body.get(), ctx, c, &f.context, &f.type);
       }
     }
   }
@@ -641,8 +685,22 @@ class Walker {
     st.currentContext = ctx;
     st.thisClass = ctx->thisClass;
     for (auto& e : list) if (e) ProcessExpressionType(e.get());
+    for (auto& e : list) if (e) ExpressionInstances(e.get(), ctx);
     st.currentContext = save;
     st.thisClass = saveThis;
+  }
+
+  // The methods of instances written inside an expression get their scopes
+  // like those of declared instances.
+  void ExpressionInstances(Expression* e, Context* ctx) {
+    if (!e || !ctx || ++depth_ > 400) {
+      if (e && ctx) --depth_;
+      return;
+    }
+    if (e->kind == kInstanceExp && e->instance) Instance(*e->instance, ctx);
+    for (Expression* sub : {e->exp1.get(), e->exp2.get(), e->exp.get(), e->elseExp.get()}) ExpressionInstances(sub, ctx);
+    for (auto& x : e->list) ExpressionInstances(x.get(), ctx);
+    --depth_;
   }
 
   void Stmt(Statement& s, Context* ctx) {
@@ -681,6 +739,7 @@ class Walker {
 
  private:
   AST* ast_;
+  int depth_ = 0;
 };
 
 AST* CurrentAST() { return State().ast; }
@@ -768,6 +827,15 @@ void ComputeModuleClasses(Module* module) {
     }
     c->baseName = b.name;
     ClassSymbol* base = m->FindClass(b.name, c->nameSpace);
+    if (!base && b.name == "struct" && c->kind == kNormalClass) {
+      // class Record : struct: allocated like a normal class, without its header.
+      c->kind = kNoHeadClass;
+      continue;
+    }
+    if (!base && IsDataTypeAlias(b.name)) {
+      AddBuiltinBase(c, b);
+      continue;
+    }
     // A class never derives from itself, directly or through its bases.
     if (base && !base->DerivesFrom(c)) {
       c->base = base;
@@ -848,7 +916,18 @@ void PreProcessClassDefinitions() {
           if (decl.kind == kInitDeclaration) {
             for (const auto& idl : decl.declarators) {
               const Identifier* id = GetDeclId(idl->declarator.get());
-              if (id) add(kDataMemberSymbol, id->string, TypeText(decl.specifiers, idl->declarator.get()), id->loc);
+              if (!id) continue;
+              MemberSymbol* m =
+                  add(kDataMemberSymbol, id->string, TypeText(decl.specifiers, idl->declarator.get()), id->loc);
+              auto constant = [](const Own<Expression>& e, int fallback) {
+                if (!e) return fallback;
+                auto copy = CopyExpression(*e);
+                ComputeExpression(copy.get());
+                std::int64_t v;
+                return GetInt64(copy.get(), &v) && v >= 0 && v <= 64 ? static_cast<int>(v) : fallback;
+              };
+              m->bitSize = constant(idl->bitWidth, 0);
+              m->bitPos = constant(idl->bitPosition, -1);
             }
           } else if (decl.kind == kInstDeclaration && decl.inst && decl.inst->exp && decl.inst->exp->identifier) {
             add(kDataMemberSymbol, decl.inst->exp->identifier->string, decl.inst->_class ? decl.inst->_class->name : "",

@@ -797,6 +797,13 @@ class Parser {
     Take();  // property
     prop->specifiers = Specifiers();
     if (prop->specifiers.empty()) Fail("expected the property's type");
+    // A conversion: "property Meters { ... }" is named after the type it converts to.
+    if (IsOp('{') && prop->specifiers.back()->kind == kNameSpecifier) {
+      prop->id = std::make_unique<Identifier>();
+      prop->id->string = prop->specifiers.back()->name;
+      prop->id->loc = prop->specifiers.back()->loc;
+      prop->isConversion = true;
+    }
     // The type's declarator stops before the property's name.
     CodePosition ds = Cur().loc.start;
     if (IsOp('*') || IsOp('&')) {
@@ -821,10 +828,12 @@ class Parser {
       }
       prop->declarator = std::move(top);
     }
-    if (!IsIdent()) Fail("expected the property's name");
-    prop->id = std::make_unique<Identifier>();
-    prop->id->string = std::string(Cur().text);
-    prop->id->loc = Take().loc;
+    if (!prop->isConversion) {
+      if (!IsIdent()) Fail("expected the property's name");
+      prop->id = std::make_unique<Identifier>();
+      prop->id->string = std::string(Cur().text);
+      prop->id->loc = Take().loc;
+    }
     Expect('{');
     while (!IsOp('}') && !AtEnd()) {
       if (Accept(';')) continue;
@@ -931,6 +940,10 @@ class Parser {
       auto id = std::make_unique<InitDeclarator>();
       CodePosition is = d->loc.start;
       id->declarator = std::move(d);
+      if (Accept(':')) {
+        id->bitWidth = ConditionalExpr();
+        if (Accept(':')) id->bitPosition = ConditionalExpr();
+      }
       if (Accept('=')) id->initializer = InitializerNode();
       id->loc = From(is);
       decl->declarators.push_back(std::move(id));

@@ -41,6 +41,12 @@ struct MemberSymbol {
   int offset = -1;  // data members, after layout
   Location loc;
   ClassSymbol* owner = nullptr;
+  // Members of bit classes: the width and position written ("bool bold:1",
+  // "uint size:8:16"; 0 and -1 when not written), and after layout the
+  // member's bits within the class's value.
+  int bitSize = 0;
+  int bitPos = -1;
+  std::uint64_t mask = 0;
 };
 
 struct ClassSymbol {

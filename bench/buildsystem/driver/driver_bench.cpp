@@ -1,6 +1,7 @@
-// Parse throughput on a large build log made of the captured real outputs,
-// and the wall time of a 200-file C build through the driver against make
-// run directly on the same generated makefile with the same command line.
+// Parse throughput on a large build log of real gcc output captured when the
+// bench starts (goal: at least 200 MB/s), and the wall time of a 200-file C
+// build through the driver against make run directly on the same generated
+// makefile with the same command line.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,12 +15,14 @@
 
 #include "buildsystem/compilercf.h"
 #include "buildsystem/driver/driver.h"
+#include "buildsystem/driver/makecommand.h"
 #include "buildsystem/driver/projectbuild.h"
 #include "buildsystem/makefile.h"
 #include "project/direxpression.h"
 #include "project/projectfile.h"
 #include "runtime/sys/dualpipe.h"
 #include "settings/compilerconfig.h"
+#include "buildsystem/noderules.h"
 
 namespace {
 
@@ -45,26 +48,102 @@ struct Paths : BuildOutputPaths {
   std::string ProjectDir() const override { return fixtures + "/proj"; }
 };
 
-// About 64 MB of captured gcc, g++, ld and make output, with long compile lines.
+// A chatty build as the driver sees it: a project of C files full of the
+// usual warnings, built once with the real make and gcc through the
+// driver's own command line (merged output, no caret lines), captured here
+// and now. Its log is mostly gcc's diagnostics and make's echoed commands.
+std::string CaptureWarningsBuild() {
+  char pattern[] = "/tmp/driver-bench-warnings-XXXXXX";
+  const std::string dir = ::mkdtemp(pattern);
+  std::string files;
+  for (int i = 0; i < 120; ++i) {
+    const std::string n = std::to_string(i);
+    std::ofstream f(dir + "/src/module" + n + ".c");
+    if (!f) {
+      fs::create_directories(dir + "/src");
+      f.open(dir + "/src/module" + n + ".c");
+    }
+    f << "#include <stdio.h>\n#include <string.h>\n#include <stdlib.h>\n";
+    for (int k = 0; k < 8; ++k) {
+      const std::string id = n + "_" + std::to_string(k);
+      f << "static int helper" << id << "(void) { return " << k << "; }\n"
+        << "int work" << id << "(int count, unsigned limit, const char* text) {\n"
+        << "  int unused" << k << ";\n"
+        << "  char buffer[8];\n"
+        << "  if (count < limit) count++;\n"
+        << "  printf(\"%s %d\\n\", count, text);\n"
+        << "  strcpy(buffer, text);\n"
+        << "  long value = (long)text;\n"
+        << "  if (value = count) return 1;\n"
+        << "}\n";
+    }
+    files += std::string(files.empty() ? "" : ", ") + "\"src/module" + n + ".c\"";
+  }
+  std::ofstream(dir + "/src/main.c") << "int main(void) { return 0; }\n";
+  std::ofstream(dir + "/warn.vpj")
+      << "{ \"version\": 0.2, \"moduleName\": \"warn\", \"options\": { \"targetFileName\": \"warn\", "
+         "\"warnings\": \"all\", \"compilerOptions\": [ \"-Wextra\" ] }, \"files\": [ \"src/main.c\", "
+      << files << " ] }\n";
+  std::string error, log;
+  auto project = LoadProject(dir + "/warn.vpj", {}, &error);
+  auto compiler = MakeDefaultCompiler("Default", false);
+  if (project && GenerateCrossPlatformMk(*project, nullptr, nullptr, &error) &&
+      GenerateCompilerCf(*project, *compiler, false, nullptr, nullptr, &error) &&
+      GenerateMakefile(*project, nullptr, false, nullptr, nullptr, nullptr, nullptr, &error)) {
+    MakeInvocation m;
+    m.makeCommand = "make";
+    m.cfDir = CompilerConfigsDirMakeForm(*project, nullptr);
+    m.compilerName = CompilerNameForMake(compiler->nameText());
+    m.numJobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    m.ccNoCaret = true;
+    m.projectDir = dir;
+    m.makefilePath = dir + "/" + GetMakefileName(project->name(), nullptr);
+    if (auto make = sys::DualPipeOpen(sys::pipeReadOutput | sys::pipeReadError, ComposeMakeCommand(m).argv)) {
+      char buffer[65536];
+      for (std::ptrdiff_t n; (n = make->Read(buffer, sizeof buffer)) > 0;) log.append(buffer, static_cast<std::size_t>(n));
+      make->GetExitCode();
+    }
+  } else {
+    std::fprintf(stderr, "generating the warnings project failed: %s\n", error.c_str());
+  }
+  fs::remove_all(dir);
+  return log;
+}
+
+// About 64 MB of real output: the captured warnings build, and the
+// captured logs of the fixtures (errors, linker messages, g++, make).
 const std::string& LargeLog() {
   static const std::string log = [] {
-    std::string unit;
+    std::string unit = CaptureWarningsBuild();
     for (const char* name : {"clean", "warnings", "errors", "fatal", "undefined", "undefined-nodebug", "cxx",
                              "ldmissing", "submake"})
       unit += ReadFile(fixtures + "/" + std::string(name) + ".log");
     for (std::size_t at = unit.find("@PROJECT@"); at != std::string::npos; at = unit.find("@PROJECT@", at))
       unit.replace(at, 9, fixtures + "/proj");
-    std::string flags =
-        " -g -O2 -DVARDO_BUILD=1 -Iinclude -I/usr/include/vardo -Wall -Wextra -fno-diagnostics-show-caret"
-        " -ffunction-sections -fdata-sections -MMD -MP";
-    for (int i = 0; i < 400; ++i)
-      unit += "gcc" + flags + " -c src/module" + std::to_string(i) + ".c -o obj/debug/module" +
-              std::to_string(i) + ".o\n";
     std::string all;
     while (all.size() < (64u << 20)) all += unit;
     return all;
   }();
   return log;
+}
+
+// Lines of each kind in the log, so that the figure says what was parsed.
+void CountKinds(benchmark::State& state, const std::string& log) {
+  std::size_t lines = 0, diagnostics = 0, commands = 0;
+  for (std::size_t at = 0; at < log.size();) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    std::string_view line(log.data() + at, end - at);
+    ++lines;
+    if (line.find(": warning: ") != std::string_view::npos || line.find(": error: ") != std::string_view::npos ||
+        line.find(": note: ") != std::string_view::npos)
+      ++diagnostics;
+    else if (line.substr(0, 4) == "gcc " || line.substr(0, 4) == "g++ ")
+      ++commands;
+    at = end + 1;
+  }
+  state.counters["diagnostic_share"] = lines ? static_cast<double>(diagnostics) / lines : 0;
+  state.counters["command_share"] = lines ? static_cast<double>(commands) / lines : 0;
 }
 
 void BM_ParseBuildOutput(benchmark::State& state) {
@@ -94,6 +173,7 @@ void BM_ParseBuildOutput(benchmark::State& state) {
     benchmark::DoNotOptimize(parser.errors());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
+  CountKinds(state, log);
 }
 BENCHMARK(BM_ParseBuildOutput)->Unit(benchmark::kMillisecond);
 

@@ -104,6 +104,13 @@ bool StructMemberOffset(const Type* st, std::string_view name, int* offset, Type
   return false;
 }
 
+// The type of a value of class `c`.
+TypePtr ClassType(ClassSymbol* c) {
+  TypePtr t = MakeClassType(c->fullName);
+  t->classSymbol = c;
+  return t;
+}
+
 class Evaluator {
  public:
   Evaluator(DebugTarget* target, ClassServices* services) : target_(target), services_(services) {}
@@ -160,6 +167,9 @@ class Evaluator {
       if (n->kind == kConstantExp && old) n->expType = old;
     }
     Compute(n.get());
+    // A negative reply ("-2.5") is an operator until computed: it keeps the
+    // type it was read as too (a unit stays its class).
+    if (n->kind == kConstantExp && old) n->expType = old;
     n->isConstant = e->isConstant;
     n->address = e->address;
     n->hasAddress = e->hasAddress;
@@ -295,6 +305,9 @@ class Evaluator {
     if (lt != std::string::npos) text.resize(lt);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     Replace(e, text, k == kPointerType || e->expType->kind == kClassType);
+    // A value read from the program is known: it computes on (a math
+    // function's argument) and converts (a unit) as one read from memory does.
+    if (e->kind == kConstantExp) e->isConstant = true;
   }
 
   static std::string mi_StripQuotes(const std::string& s) {
@@ -397,21 +410,31 @@ class Evaluator {
     TypePtr memberType;
     if (cls) {
       int offset = -1;
-      const MemberSymbol* m = FindMemberAndOffset(cls, name, &offset);
+      const MemberSymbol* m = cls->FindMember(name, kDataMemberSymbol);
+      if (m) FindMemberAndOffset(cls, name, &offset);
+      if (!m) m = cls->FindMember(name, kPropertySymbol);
+      if (m && m->kind == kPropertySymbol) {
+        Property(e, cls, m, nullptr);
+        return;
+      }
       if (!m) {
+        // A conversion the other class has: Meters of a Centimeters found as
+        // the Centimeters conversion of Meters.
+        ClassSymbol* other = FindClass(name);
+        const MemberSymbol* back = other && other != cls ? other->FindMember(cls->fullName, kPropertySymbol) : nullptr;
+        if (back) {
+          Property(e, cls, back, other);
+          return;
+        }
         SetError(e, kMemberSymbolErrorExp);
         return;
       }
-      if (m->kind == kPropertySymbol) {
-        Property(e, cls, m);
-        return;
-      }
-      if (m->kind != kDataMemberSymbol || offset < 0) {
+      if (offset < 0) {
         SetError(e, kMemberSymbolErrorExp);
         return;
       }
-      if (cls->kind == kBitClass) {  // masks are the runtime's; GDB has the layout
-        SetError(e, kUnknownErrorExp);
+      if (cls->kind == kBitClass) {
+        BitMember(e, object, m);
         return;
       }
       const ClassSymbol* owner = m->owner ? m->owner : cls;
@@ -460,16 +483,64 @@ class Evaluator {
     ReadAt(e, address, memberType);
   }
 
-  void Property(Expression* e, ClassSymbol* cls, const MemberSymbol* property) {
+  // A member of a bit class read from the class's value.
+  void BitMember(Expression* e, Expression* object, const MemberSymbol* m) {
+    std::uint64_t bits = 0;
+    if (object->kind != kConstantExp || !GetUInt64(object, &bits) || !m->mask) {
+      SetError(e, kUnknownErrorExp);
+      return;
+    }
+    TypePtr type = e->expType;
+    BecomeConstant(e, PrintUInt64((bits & m->mask) >> m->bitPos));
+    if (!type) type = m->type;
+    e->expType = type;
+  }
+
+  // The object's bytes: an instance built here, or the structure read at its address.
+  std::optional<std::vector<std::uint8_t>> ObjectData(const Expression* object, const ClassSymbol* cls) {
+    if (object->kind == kInstanceExp && !object->instanceData.empty()) return object->instanceData;
+    if (!object->hasAddress || !target_ || cls->structSize <= 0 || cls->structSize > kMaxClassData)
+      return std::nullopt;
+    return target_->GdbReadMemory(object->address, cls->structSize);
+  }
+
+  // A property computed by the runtime's function for it. `conversionOf` is
+  // the other class when the property is that class's conversion to `cls`.
+  void Property(Expression* e, ClassSymbol* cls, const MemberSymbol* property, ClassSymbol* conversionOf) {
     Expression* object = e->exp.get();
-    double v = 0;
-    TypePtr pt = property->type ? property->type : ProcessTypeString(property->typeString, false);
+    TypePtr pt = conversionOf ? ClassType(conversionOf)
+                              : property->type ? property->type : ProcessTypeString(property->typeString, false);
+    ClassSymbol* ptClass = ClassOf(pt.get());
     TypePtr eff = EffectiveType(pt);
-    if (services_ && cls->kind == kUnitClass && eff && (eff->kind == kDoubleType || eff->kind == kFloatType) &&
-        GetDouble(object, &v)) {
-      if (std::optional<double> r = services_->GetUnitProperty(cls, property, v)) {
-        BecomeConstant(e, eff->kind == kFloatType ? DebugPrintFloat(static_cast<float>(*r)) : DebugPrintDouble(*r));
-        return;
+    if (services_ && cls->kind == kUnitClass && eff && (eff->kind == kDoubleType || eff->kind == kFloatType)) {
+      double v = 0;
+      if (GetDouble(object, &v)) {
+        std::optional<double> r = conversionOf ? services_->UnitPropertySet(conversionOf, property, v)
+                                               : services_->UnitPropertyGet(cls, property, v);
+        if (r) {
+          BecomeConstant(e, eff->kind == kFloatType ? DebugPrintFloat(static_cast<float>(*r)) : DebugPrintDouble(*r));
+          // A conversion's result is already in the other class's own unit.
+          e->expType = conversionOf ? eff : pt;
+          return;
+        }
+      }
+    } else if (services_ && cls->kind == kBitClass && !conversionOf && ptClass && ptClass->kind != kStructClass) {
+      unsigned v = 0;
+      if (GetUInt(object, &v))
+        if (std::optional<std::uint64_t> r = services_->BitPropertySet(cls, property, v)) {
+          BecomeConstant(e, PrintHexUInt(static_cast<unsigned>(*r)));
+          e->expType = pt;
+          return;
+        }
+    } else if (services_ && cls->kind == kStructClass && !conversionOf && ptClass && ptClass->kind == kStructClass) {
+      LayoutClass(ptClass);
+      std::optional<std::vector<std::uint8_t>> bytes = ObjectData(object, cls);
+      if (bytes && ptClass->structSize > 0 && ptClass->structSize <= kMaxClassData) {
+        std::vector<std::uint8_t> value(static_cast<std::size_t>(ptClass->structSize), 0);
+        if (services_->StructPropertyGet(cls, property, bytes->data(), bytes->size(), value.data(), value.size())) {
+          PopulateInstance(e, ptClass, std::move(value));
+          return;
+        }
       }
     }
     SetError(e, kMemberPropertyErrorExp);
@@ -817,47 +888,288 @@ class Evaluator {
     return true;
   }
 
-  // A struct-class value built in the IDE: a zeroed block of the class's size
-  // with the initialised members written at their offsets.
+  // The value a property's set function takes from a computed initializer.
+  static std::optional<ClassServices::Value> PropertyValue(const Expression* value, const TypePtr& type) {
+    ClassServices::Value v;
+    if (value->kind == kStringExp) {
+      v.kind = ClassServices::Value::Kind::text;
+      v.text = ReadString(value->constant);
+      return v;
+    }
+    if (value->kind != kConstantExp) return std::nullopt;
+    TypePtr t = EffectiveType(type);
+    const char* text = value->constant.c_str();
+    char* end = nullptr;
+    if (t && IsFloatKind(t->kind)) {
+      v.kind = ClassServices::Value::Kind::floating;
+      v.floating = std::strtod(text, &end);
+    } else {
+      v.kind = ClassServices::Value::Kind::integer;
+      v.integer = std::strtoll(text, &end, 0);
+      // A character or a value the library folded to another form.
+      if (end == text || *end) {
+        std::int64_t i = 0;
+        if (!GetInt64(value, &i)) return std::nullopt;
+        v.integer = i;
+        return v;
+      }
+    }
+    if (end == text) return std::nullopt;
+    return v;
+  }
+
+  // The member an initializer names (a, or a.b inside a struct member), with
+  // its offset from the start of `cls`'s data.
+  static const MemberSymbol* NamedMember(ClassSymbol* cls, const MemberInit& mi, int* offset) {
+    *offset = -1;
+    const MemberSymbol* m = nullptr;
+    ClassSymbol* in = cls;
+    int base = 0;
+    for (std::size_t i = 0; i < mi.identifiers.size(); ++i) {
+      if (!in || !mi.identifiers[i]) return nullptr;
+      const std::string& name = mi.identifiers[i]->string;
+      m = in->FindMember(name, kPropertySymbol);
+      if (m && i + 1 == mi.identifiers.size()) return m;
+      m = in->FindMember(name, kDataMemberSymbol);
+      if (!m) return nullptr;
+      int off = -1;
+      FindMemberAndOffset(in, name, &off);
+      if (off < 0) return nullptr;
+      base += off;
+      if (i + 1 < mi.identifiers.size()) {
+        TypePtr t = m->type ? m->type : ProcessTypeString(m->typeString, false);
+        in = ClassOf(t.get());
+        if (!in || in->kind != kStructClass) return nullptr;
+      }
+    }
+    *offset = base;
+    return m;
+  }
+
+  // Fills a struct-class member from a braced list, positionally.
+  bool FillFromList(Expression* e, ClassSymbol* cls, const Initializer& list, std::uint8_t* at, int room) {
+    LayoutClass(cls);
+    const MemberSymbol* previous = nullptr;
+    for (const auto& sub : list.list) {
+      const MemberSymbol* m = FindNextMember(cls, previous);
+      if (!m || m->kind != kDataMemberSymbol || !sub) return false;
+      previous = m;
+      int offset = -1;
+      FindMemberAndOffset(cls, m->name, &offset);
+      TypePtr type = m->type ? m->type : ProcessTypeString(m->typeString.empty() ? "int" : m->typeString, false);
+      if (offset < 0 || offset > room) return false;
+      if (sub->kind == kListInitializer) {
+        ClassSymbol* inner = ClassOf(type.get());
+        if (!inner || inner->kind != kStructClass || !FillFromList(e, inner, *sub, at + offset, room - offset))
+          return false;
+        continue;
+      }
+      if (!sub->exp) return false;
+      if (ComputeCarry(e, sub->exp.get())) return false;
+      if (!Store(at + offset, room - offset, type, sub->exp.get())) return false;
+    }
+    return true;
+  }
+
+  // An initializer's member that the class lacks, or cannot set: the error
+  // names the member and the class, as a member access's does.
+  static void MemberError(Expression* e, int kind, ClassSymbol* cls, const std::string& name) {
+    TypePtr type = e->expType;
+    FreeExpContents(e);
+    e->identifier = std::make_unique<vx::Identifier>();
+    e->identifier->string = name;
+    e->exp = MkExpDummy();
+    e->exp->expType = ClassType(cls);
+    e->expType = type;
+    SetError(e, kind);
+  }
+
+  static std::string InitName(const MemberInit& mi) {
+    std::string name;
+    for (const auto& id : mi.identifiers) name += (name.empty() ? "" : ".") + (id ? id->string : std::string());
+    return name;
+  }
+
+  // A class value built in the IDE from an instantiation: a zeroed block of a
+  // struct, normal or no-header class with the initialised members written
+  // at their offsets or passed to the properties' set functions; the bits of
+  // a bit class; the one value of a unit class.
   void Instance(Expression* e) {
     Instantiation* inst = e->instance.get();
-    if (!inst || !inst->_class || !e->instanceData.empty()) return;
-    ClassSymbol* cls = FindClass(inst->_class->name);
-    if (!cls || cls->kind != kStructClass || cls->structSize <= 0) return;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(cls->structSize), 0);
+    if (!inst || !e->instanceData.empty()) return;
+    ClassSymbol* cls = inst->_class ? FindClass(inst->_class->name) : ClassOf(e->expType.get());
+    if (!cls) return;
+    const bool block = cls->kind == kStructClass || cls->kind == kNormalClass || cls->kind == kNoHeadClass;
+    if (!block && cls->kind != kBitClass && cls->kind != kUnitClass) return;
+    LayoutClass(cls);
+    if (block && (cls->structSize <= 0 || cls->structSize > kMaxClassData)) {
+      SetError(e, kUnknownErrorExp);
+      return;
+    }
+    std::vector<std::uint8_t> data(block ? static_cast<std::size_t>(cls->structSize) : 0, 0);
+    std::uint64_t bits = 0;
+    std::optional<std::string> unitValue;
+    TypePtr dataType = ClassDataType(cls);
     const MemberSymbol* previous = nullptr;
     for (auto& group : inst->members) {
       if (!group || group->kind != kDataMembersInit) continue;
       for (auto& mi : group->dataMembers) {
-        if (!mi || !mi->initializer || !mi->initializer->exp) continue;
+        if (!mi || !mi->initializer) continue;
         const MemberSymbol* m = nullptr;
         int offset = -1;
         if (mi->identifiers.empty()) {
           m = FindNextMember(cls, previous);
-          if (m) FindMemberAndOffset(cls, m->name, &offset);
+          if (m && m->kind == kDataMemberSymbol) FindMemberAndOffset(cls, m->name, &offset);
         } else {
-          m = FindMemberAndOffset(cls, mi->identifiers.front()->string, &offset);
+          m = NamedMember(cls, *mi, &offset);
+        }
+        if (cls->kind == kUnitClass) {
+          // Its one value: positional, or through a conversion's set function.
+          Expression* value = mi->initializer->exp.get();
+          if (!value || ComputeCarry(e, value)) {
+            if (!value) SetError(e, kUnknownErrorExp);
+            return;
+          }
+          if (mi->identifiers.empty()) {
+            if (value->kind != kConstantExp) {
+              SetError(e, kUnknownErrorExp);
+              return;
+            }
+            unitValue = value->constant;
+            continue;
+          }
+          double v = 0;
+          std::optional<double> r;
+          if (m && m->kind == kPropertySymbol && services_ && dataType && IsFloatKind(dataType->kind) &&
+              GetDouble(value, &v))
+            r = services_->UnitPropertySet(cls, m, v);
+          if (!r) {
+            MemberError(e, m ? kMemberPropertyErrorExp : kMemberSymbolErrorExp, cls, InitName(*mi));
+            return;
+          }
+          unitValue = dataType->kind == kFloatType ? DebugPrintFloat(static_cast<float>(*r)) : DebugPrintDouble(*r);
+          continue;
         }
         if (!m) {
-          SetError(e, kMemberSymbolErrorExp);
+          MemberError(e, kMemberSymbolErrorExp, cls, InitName(*mi));
           return;
         }
         previous = m;
-        if (m->kind == kPropertySymbol) {  // set functions are the runtime's
-          SetError(e, kMemberPropertyErrorExp);
-          return;
+        TypePtr type = m->type ? m->type : ProcessTypeString(m->typeString.empty() ? "int" : m->typeString, false);
+        if (mi->initializer->kind == kListInitializer) {
+          ClassSymbol* inner = ClassOf(type.get());
+          if (!block || m->kind != kDataMemberSymbol || !inner || inner->kind != kStructClass || offset < 0 ||
+              !FillFromList(e, inner, *mi->initializer, data.data() + offset, cls->structSize - offset)) {
+            if (!ExpressionIsError(e)) SetError(e, kUnknownErrorExp);
+            return;
+          }
+          continue;
         }
         Expression* value = mi->initializer->exp.get();
+        if (!value) {
+          SetError(e, kUnknownErrorExp);
+          return;
+        }
         if (ComputeCarry(e, value)) return;
-        TypePtr type = m->type ? m->type : ProcessTypeString(m->typeString.empty() ? "int" : m->typeString, false);
+        if (m->kind == kPropertySymbol) {
+          std::optional<ClassServices::Value> v = PropertyValue(value, type);
+          if (!block || !v || !services_ ||
+              !services_->InstancePropertySet(cls, m, data.data(), data.size(), *v)) {
+            MemberError(e, kMemberPropertyErrorExp, cls, InitName(*mi));
+            return;
+          }
+          continue;
+        }
+        if (cls->kind == kBitClass) {
+          std::uint64_t v = 0;
+          if (!m->mask || value->kind != kConstantExp || !GetUInt64(value, &v)) {
+            SetError(e, kUnknownErrorExp);
+            return;
+          }
+          bits = (bits & ~m->mask) | ((v << m->bitPos) & m->mask);
+          continue;
+        }
         if (offset < 0 || !Store(data.data() + offset, cls->structSize - offset, type, value)) {
           SetError(e, kUnknownErrorExp);
           return;
         }
       }
     }
+    TypePtr type = e->expType ? e->expType : ClassType(cls);
+    if (cls->kind == kBitClass) {
+      BecomeConstant(e, PrintHexUInt(static_cast<unsigned>(bits)));
+      e->expType = type;
+    } else if (cls->kind == kUnitClass) {
+      if (!unitValue) {
+        SetError(e, kUnknownErrorExp);
+        return;
+      }
+      BecomeConstant(e, *unitValue);
+      e->expType = type;
+    } else {
+      e->instanceData = std::move(data);
+      e->isConstant = true;
+      e->expType = type;
+    }
+  }
+
+  // `e` becomes an instance of `cls` holding `data`, its instantiation
+  // listing the members' values as initializers.
+  void PopulateInstance(Expression* e, ClassSymbol* cls, std::vector<std::uint8_t> data) {
+    auto inst = std::make_unique<Instantiation>();
+    inst->_class = std::make_unique<Specifier>();
+    inst->_class->kind = kNameSpecifier;
+    inst->_class->name = cls->fullName;
+    auto group = std::make_unique<MembersInit>();
+    group->kind = kDataMembersInit;
+    LayoutClass(cls);
+    for (const MemberSymbol* m = FindNextMember(cls, nullptr); m; m = FindNextMember(cls, m)) {
+      if (m->kind != kDataMemberSymbol || m->offset < 0) continue;
+      TypePtr t = m->type ? m->type : ProcessTypeString(m->typeString, false);
+      std::optional<std::string> text = MemberConstant(t, data, static_cast<std::size_t>(m->offset));
+      if (!text) continue;
+      auto mi = std::make_unique<MemberInit>();
+      auto id = std::make_unique<vx::Identifier>();
+      id->string = m->name;
+      mi->identifiers.push_back(std::move(id));
+      mi->initializer = std::make_unique<Initializer>();
+      mi->initializer->exp = MkExpConstant(*text);
+      mi->initializer->exp->expType = t;
+      group->dataMembers.push_back(std::move(mi));
+    }
+    inst->members.push_back(std::move(group));
+    FreeExpContents(e);
+    e->kind = kInstanceExp;
+    e->instance = std::move(inst);
     e->instanceData = std::move(data);
+    e->expType = ClassType(cls);
     e->isConstant = true;
+    e->hasAddress = false;
+  }
+
+  // A scalar member's value in `data` as a constant's text.
+  static std::optional<std::string> MemberConstant(const TypePtr& type, const std::vector<std::uint8_t>& data,
+                                                   std::size_t offset) {
+    TypePtr t = EffectiveType(type);
+    if (!t) return std::nullopt;
+    int size = ComputeTypeSize(t.get(), GetTargetBits());
+    if (size <= 0 || size > 8 || offset + static_cast<std::size_t>(size) > data.size()) return std::nullopt;
+    std::uint64_t u = 0;
+    for (int i = 0; i < size; ++i) u |= static_cast<std::uint64_t>(data[offset + i]) << (8 * i);
+    if (t->kind == kFloatType) {
+      float f;
+      std::memcpy(&f, &data[offset], 4);
+      return DebugPrintFloat(f);
+    }
+    if (t->kind == kDoubleType) {
+      double d;
+      std::memcpy(&d, &data[offset], 8);
+      return DebugPrintDouble(d);
+    }
+    if (t->kind == kPointerType || t->kind == kClassType) return PrintHexUInt64(u);
+    if (!IsIntegerType(t.get())) return std::nullopt;
+    if (t->isSigned && size < 8 && ((u >> (size * 8 - 1)) & 1)) u |= ~0ull << (size * 8);
+    return t->isSigned ? PrintInt64(static_cast<std::int64_t>(u)) : PrintUInt64(u);
   }
 
   DebugTarget* target_;

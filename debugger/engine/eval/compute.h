@@ -15,6 +15,10 @@
 
 namespace vide::eval {
 
+// The most bytes of one class value the evaluator reads or builds: a
+// structure past it is left to GDB.
+inline constexpr int kMaxClassData = 64 * 1024;
+
 // Computes `exp` in place. `target` and `services` may be null: then every
 // GDB query gives the no-debugger error and only constants compute.
 void DebugComputeExpression(vx::Expression* exp, DebugTarget* target, ClassServices* services = nullptr);

@@ -2,6 +2,7 @@
 // implements it over its GDB session; tests fake it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,22 +41,45 @@ class DebugTarget {
   virtual std::optional<std::vector<std::uint8_t>> GdbReadMemory(std::uint64_t address, int byteCount) = 0;
 };
 
-// Services of the runtime's registered classes that run inside the IDE
-// (unit conversions, data-type printing). Optional: without them unit values
-// stay unconverted and class data is left to GDB.
+// What the runtime's registered classes do inside the IDE: the text of a
+// value, property functions and conversions. The evaluator reaches every
+// class through it; without it (null) unit values stay unconverted, class
+// data is left to GDB and properties are the property error.
 class ClassServices {
  public:
   virtual ~ClassServices() = default;
-  // The conversion property's set function applied to `value`; nullopt
-  // when the class has no such function.
-  virtual std::optional<double> ApplyConversion(const vx::ClassSymbol* cls, const vx::MemberSymbol* conversion,
-                                                double value) = 0;
-  // A property's get function applied to a unit value.
-  virtual std::optional<double> GetUnitProperty(const vx::ClassSymbol* cls, const vx::MemberSymbol* property,
-                                                double value) = 0;
-  // The class's data-type text of `data` (OnGetString); nullopt for none.
+  // The text of a value of the class (its data type's OnGetString): `data`
+  // holds the value's bytes (the data type's for bit, unit and enumeration
+  // classes, the structure for the others); nullopt when it has none.
   virtual std::optional<std::string> OnGetString(const vx::ClassSymbol* cls, const std::uint8_t* data,
                                                  std::size_t size) = 0;
+  // Whether a data member of a struct class is shown by the data type of its
+  // class: false for a member whose type has no class or whose class is a
+  // normal or no-header class (GDB then shows the structure).
+  virtual bool RendersMember(const vx::ClassSymbol* cls, const vx::MemberSymbol* member) = 0;
+  // A unit class's property functions on a value of its data type; nullopt
+  // when the runtime has no such function.
+  virtual std::optional<double> UnitPropertyGet(const vx::ClassSymbol* cls, const vx::MemberSymbol* property,
+                                                double value) = 0;
+  virtual std::optional<double> UnitPropertySet(const vx::ClassSymbol* cls, const vx::MemberSymbol* property,
+                                                double value) = 0;
+  // A bit class's property set function on its bits.
+  virtual std::optional<std::uint64_t> BitPropertySet(const vx::ClassSymbol* cls, const vx::MemberSymbol* property,
+                                                      std::uint64_t bits) = 0;
+  // A struct class's property get function: `value` (`valueSize` bytes, the
+  // property type's structure) filled from the object's bytes.
+  virtual bool StructPropertyGet(const vx::ClassSymbol* cls, const vx::MemberSymbol* property,
+                                 const std::uint8_t* object, std::size_t objectSize, std::uint8_t* value,
+                                 std::size_t valueSize) = 0;
+  // A property's set function storing `value` into an instance's data block.
+  struct Value {
+    enum class Kind { integer, floating, text } kind = Kind::integer;
+    std::int64_t integer = 0;
+    double floating = 0;
+    std::string text;
+  };
+  virtual bool InstancePropertySet(const vx::ClassSymbol* cls, const vx::MemberSymbol* property, std::uint8_t* data,
+                                   std::size_t size, const Value& value) = 0;
 };
 
 }  // namespace vide::eval

@@ -176,7 +176,7 @@ void ApplyUnitConverters(vx::Expression* exp, ClassServices* services) {
       double v;
       if (!GetDouble(exp, &v)) break;
       if (services)
-        if (auto converted = services->ApplyConversion(cls, conversion, v)) v = *converted;
+        if (auto converted = services->UnitPropertySet(cls, conversion, v)) v = *converted;
       BecomeMarkedConstant(exp, t.kind == kFloatType ? DebugPrintFloat(static_cast<float>(v)) : DebugPrintDouble(v));
       break;
     }

@@ -14,8 +14,10 @@ namespace vide::eval {
 // this-class when no function or method holds the line). Returns the
 // identifier found at the line, or null; the debugger uses only the scope.
 const vx::Identifier* DebugFindCtxTree(vx::AST* ast, int line, int charPos);
-// The expression walker: the identifier of an identifier expression that
-// holds the line (through member accesses), else null.
+// The expression walker: it enters the operands, arguments, instances and
+// member initialisers that hold the line and leaves the scope of the
+// innermost one (an instance's class as this-class); the identifier found
+// there, or null.
 const vx::Identifier* DebugFindCtxExpression(const vx::Expression* exp, int line, int charPos);
 const vx::Identifier* DebugFindCtxIdentifier(const vx::Identifier* id, int line, int charPos);
 

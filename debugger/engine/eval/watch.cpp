@@ -305,9 +305,32 @@ WatchResolution ResolveWatchText(const std::optional<std::string>& expression, D
       e->constant = *shown;
       e->isConstant = true;
     }
+  } else if (cls && cls->kind == kBitClass && e->kind == kConstantExp) {
+    Operand o = GetOperand(e.get());
+    std::size_t size = ClassDataType(cls) ? static_cast<std::size_t>(ComputeTypeSize(ClassDataType(cls).get(), GetTargetBits())) : 0;
+    if (services && size > 0 && size <= 8 &&
+        (o.kind == kCharType || o.kind == kShortType || o.kind == kIntType || o.kind == kInt64Type)) {
+      std::uint8_t bytes[8];
+      for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(o.ui64 >> (8 * i));
+      if (std::optional<std::string> shown = services->OnGetString(cls, bytes, size)) {
+        FreeExpContents(e.get());
+        e->kind = kConstantExp;
+        e->constant = *shown;
+        e->isConstant = true;
+      }
+    }
   } else if (cls && cls->kind == kStructClass && e->hasAddress && !ExpressionIsError(e.get())) {
+    // Shown by the runtime when every member's class can show itself; GDB
+    // shows the rest (pointers, references to objects).
+    bool renders = services && cls->structSize > 0 && cls->structSize <= kMaxClassData;
+    for (const ClassSymbol* c = cls; renders && c; c = c->base == c ? nullptr : c->base)
+      for (const auto& m : c->members)
+        if (m->kind == kDataMemberSymbol && !services->RendersMember(cls, m.get())) {
+          renders = false;
+          break;
+        }
     std::optional<std::string> shown;
-    if (services && cls->structSize > 0)
+    if (renders)
       if (auto bytes = target ? target->GdbReadMemory(e->address, cls->structSize) : std::nullopt)
         shown = services->OnGetString(cls, bytes->data(), bytes->size());
     if (shown) {
@@ -341,7 +364,10 @@ WatchResolution ResolveWatchText(const std::optional<std::string>& expression, D
     case kUnknownErrorExp: r.value = Format("Error evaluating \"%s\"", text); break;
     case kNoDebuggerErrorExp: r.value = Format("Debugger required for symbol evaluation in \"%s\"", text); break;
     case kMemberPropertyErrorExp: {
-      ClassSymbol* c = e->exp ? ClassOf(e->exp->expType.get()) : nullptr;
+      ClassSymbol* c = nullptr;
+      if (e->identifier && e->identifier->classQualifier && !e->identifier->classQualifier->name.empty())
+        c = FindClass(e->identifier->classQualifier->name);
+      if (!c && e->exp) c = ClassOf(e->exp->expType.get());
       if (c && e->identifier && !e->identifier->string.empty())
         r.value = Format2("Missing property evaluation for \"%s\" in class \"%s\"", e->identifier->string, c->fullName);
       else

@@ -135,7 +135,12 @@ bool DebuggerSession::GdbInit(const GdbInitOptions& options) {
   GdbTargetSet();
   if (!gdb_.IsOpen()) return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"), true);
   if (!options.inferiorTty.empty()) {
-    if (auto tty = QuoteForCommand(options.inferiorTty)) GdbCommand(options.startTimeout, false, "-inferior-tty-set " + *tty);
+    // The program's input and output: its own terminal, never GDB's pipe.
+    std::optional<std::string> tty = QuoteForCommand(options.inferiorTty);
+    CommandReply r = tty ? GdbExecute("-inferior-tty-set " + *tty, options.startTimeout) : CommandReply{};
+    if (r.status != CommandStatus::done)
+      Log(LogText("Debugger Error: The program gets no terminal of its own (%s).\n",
+                  {r.status == CommandStatus::error ? r.record.results.Get("msg") : std::string_view("no reply")}));
   }
   if (!usingValgrind) {
     // GDB hands this text to the shell that starts the program: every
@@ -214,24 +219,37 @@ bool DebuggerSession::GdbCommand(double timeOut, bool focus, std::string_view co
   return r.answered();
 }
 
-bool DebuggerSession::GdbAbortExec() {
+bool DebuggerSession::GdbAbortExec(double timeOut) {
   sentKill = true;
   killToken_ = 0;
-  GdbCommand(0, false, "-interpreter-exec console \"kill\"");
+  GdbCommand(timeOut, false, "-interpreter-exec console \"kill\"");
   return true;
 }
 
-void DebuggerSession::GdbExit() {
+bool DebuggerSession::GdbPostAbortExec() {
+  std::uint64_t token = gdb_.Post("-interpreter-exec console \"kill\"");
+  if (!token) return false;
+  sentKill = true;
+  killToken_ = token;
+  return true;
+}
+
+void DebuggerSession::GdbExit(double timeOut) {
   if (gdb_.HasProcess() && gdbProcessId) {
     exiting_ = true;
-    gdb_.Exit(5);
+    gdb_.Exit(timeOut);
     exiting_ = false;
   } else if (gdb_.HasProcess()) {
     gdb_.Kill();
   }
+  FinishExit();
+}
+
+void DebuggerSession::FinishExit() {
   SetState(DebuggerState::terminated);
   needReset = false;
   host_->ResetBreakpoints();
+  host_->SessionEnding();
   Log(LogText("Debugging stopped\n"));
   ResetSessionData();
   Refresh();
@@ -244,6 +262,7 @@ void DebuggerSession::GdbThreadExit() {
   ClearBreakDisplay();
   if (gdb_.HasProcess()) {
     gdb_.Kill();  // reaps GDB and drops the pipe
+    host_->SessionEnding();
     Log(LogText("Debugger Fatal Error: GDB lost\n"));
     Log(LogText("Debugging stopped\n"));
     Refresh();
@@ -258,6 +277,8 @@ void DebuggerSession::ResetSessionData() {
   ClearBreakDisplay();
   gdbProcessId = 0;
   waitingForPID = targeted = symbols = modulesLoaded = sentKill = sentBreakInsert = false;
+  interruptsSent = 0;
+  exitReported = false;
   ignoreBreakpoints = signalOn = false;
   killToken_ = breakInsertToken_ = evaluationToken_ = 0;
   // "No active frame" is -1 everywhere (the margin marks test it).

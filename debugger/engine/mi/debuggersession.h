@@ -70,9 +70,15 @@ class DebuggerSessionHost {
   // The editor the session held for the active frame is released.
   virtual void ReleaseCodeEditor() {}
   virtual std::vector<AddedProjectTarget> AddedProjectTargets() { return {}; }
-  // A line of the program's own output: without a terminal of its own
-  // (GdbInitOptions::inferiorTty) the program writes into GDB's pipe.
-  virtual void ProgramOutput(std::string_view line) { (void)line; }
+  // The program's own output as it wrote it (its terminal's, or a line
+  // in GDB's stream that is no record when it has no terminal).
+  virtual void ProgramOutput(std::string_view text) { (void)text; }
+  // Hand over the program's output read so far: a line about the
+  // program's end or the session's follows.
+  virtual void FlushProgramOutput() {}
+  // The session ends: what belongs to it alone (the program's terminal)
+  // goes now, before "Debugging stopped".
+  virtual void SessionEnding() {}
   // GDB's "fullname" of a frame's file as the IDE shows it; "" keeps GDB's "file".
   virtual std::string MapSourcePath(std::string_view fullname) { (void)fullname; return {}; }
 };
@@ -119,9 +125,13 @@ class DebuggerSession : public MiRecordSink {
   // The same, giving the reply.
   CommandReply GdbExecute(std::string_view command, double timeOut = 0);
   // Kills the program; its reply leaves the session loaded.
-  bool GdbAbortExec();
-  // Orderly end of GDB; the session ends in `none`.
-  void GdbExit();
+  bool GdbAbortExec(double timeOut = 0);
+  // The same without waiting: the reply comes as a record. False when
+  // nothing was sent.
+  bool GdbPostAbortExec();
+  // Orderly end of GDB, waiting at most `timeOut` seconds for it (then
+  // it is killed); the session ends in `none`.
+  void GdbExit(double timeOut = 5);
   void ResetSessionData();
   void ClearBreakDisplay();
   void SetState(DebuggerState value);
@@ -145,6 +155,12 @@ class DebuggerSession : public MiRecordSink {
 
   // The program's process id, 0 when unknown.
   int targetProcessId = 0;
+  // Interruptions the IDE sent (SIGINT) whose stop has not come yet: a
+  // SIGINT stop is the IDE's own only while one is in flight; otherwise
+  // the program took the signal itself.
+  int interruptsSent = 0;
+  // The program's end was logged since it last started: one exit, one line.
+  bool exitReported = false;
   // GDB is idle: its prompt came after the last execution or result record.
   bool promptSeen = false;
   bool breakpointError = false;
@@ -182,14 +198,20 @@ class DebuggerSession : public MiRecordSink {
   bool evaluationPending = false;
   std::optional<std::string> evaluationResult;
   DebuggerEvaluationError evaluationError = DebuggerEvaluationError::none;
+  std::string evaluationMessage;  // GDB's message when the evaluation failed
   long long memoryTotalBytes = 0;
   std::uint64_t memoryNextRow = 0;
 
- private:
-  void OnRecord(const MiRecord& record) override { ProcessRecord(record); }
+ protected:
   void OnGdbEnded() override { GdbThreadExit(); }
   // GDB's output ended without an orderly exit.
   void GdbThreadExit();
+  // The end of every session once GDB is gone: breakpoints reset, the log
+  // line, the session's data.
+  void FinishExit();
+
+ private:
+  void OnRecord(const MiRecord& record) override { ProcessRecord(record); }
   bool FailInit(std::string_view message, bool unresponsive = false);
   void Log(std::string_view text);
   void Refresh();

@@ -239,6 +239,16 @@ bool GdbSession::WriteRaw(std::string_view line) {
   return pipe_->Write(line);
 }
 
+std::uint64_t GdbSession::Post(std::string_view command) {
+  if (!pipe_ || ended_ || HasControlCharacters(command)) return 0;
+  std::uint64_t token = nextToken_++;
+  std::string line = std::to_string(token);
+  line += command;
+  line += '\n';
+  promptSeen_ = false;
+  return pipe_->Write(line) ? token : 0;
+}
+
 void GdbSession::StopReader() {
   if (!reader_.joinable()) return;
   stopReader_ = true;
@@ -273,9 +283,9 @@ void GdbSession::Exit(double timeoutSeconds) {
   pid_ = 0;
 }
 
-void GdbSession::Kill() {
+void GdbSession::Kill(std::chrono::milliseconds grace) {
   if (!pipe_) return;
-  pipe_->Terminate(std::chrono::milliseconds(500));
+  pipe_->Terminate(grace);
   exitStatus_ = pipe_->exitStatus();
   StopReader();
   ProcessPending();

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -100,6 +101,9 @@ class GdbSession {
   CommandReply Execute(std::string_view command, double timeoutSeconds = 0);
   // Writes a line straight to GDB without a token or a wait ("-gdb-exit").
   bool WriteRaw(std::string_view line);
+  // Sends one command with its token and returns at once; its reply comes
+  // to the sink like any record. The token, 0 when nothing was sent.
+  std::uint64_t Post(std::string_view command);
 
   // Hands the queued records to the sink; the number handed over.
   std::size_t ProcessPending();
@@ -119,8 +123,8 @@ class GdbSession {
   // Orderly end: "-gdb-exit", then waits up to `timeoutSeconds` for GDB to
   // end; a GDB that does not is terminated. The reader thread is joined.
   void Exit(double timeoutSeconds = 5);
-  // Ends GDB at once (terminate, join, reap).
-  void Kill();
+  // Ends GDB at once: SIGTERM, SIGKILL after `grace`, join, reap.
+  void Kill(std::chrono::milliseconds grace = std::chrono::milliseconds(500));
   // How GDB ended; nullopt while it runs.
   std::optional<vardo::sys::ExitStatus> exitStatus();
 

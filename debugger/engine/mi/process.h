@@ -1,7 +1,7 @@
 // What the debugger needs of the system beside GDB: its own process id,
 // interrupting the debuggee so that GDB reports a SIGINT stop (the IDE's
 // own interruption), finding the debuggee among GDB's children, and raising
-// the debuggee's windows (nothing to do on this host).
+// the debuggee's windows on the X display.
 #pragma once
 
 #include <string_view>
@@ -17,7 +17,15 @@ bool Process_Break(int processId);
 // `exeFile` (a path's last component is taken); 0 when there is none.
 // Exact names win; a case-insensitive match is the fallback.
 int Process_GetChildExeProcessId(int parentProcessId, std::string_view exeFile);
-// Windows are raised by the desktop on this host: nothing to do.
+// True when `processId` is a living child of `parentProcessId`.
+bool Process_IsChildOf(int processId, int parentProcessId);
+// Brings the process's top-level windows to the front, on a short-lived
+// thread of its own; returns at once. The windows are those whose
+// _NET_WM_PID names the process; with a window manager the first becomes
+// the active window. Nothing happens without an X display.
 void Process_ShowWindows(int processId);
+// The same, done now on `display` (null: $DISPLAY). The number of windows
+// raised; -1 when no display can be reached.
+int Process_RaiseWindows(int processId, const char* display = nullptr);
 
 }  // namespace vide::mi

@@ -19,6 +19,11 @@ bool IsExitReason(std::string_view r) { return r == "exited-normally" || r == "e
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+bool StartsWithNote(std::string_view text, std::string_view note) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text.substr(0, note.size()) == note;
+}
+
 std::string_view LastComponent(std::string_view path) {
   auto slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -74,9 +79,10 @@ void DebuggerSession::ProcessRecord(const MiRecord& r) {
       break;
     case MiRecordType::exec:
       promptSeen = false;
-      if (r.cls == "running")
+      if (r.cls == "running") {
         keepWaiting = true;
-      else if (r.cls == "stopped")
+        exitReported = false;
+      } else if (r.cls == "stopped")
         HandleStopped(r);
       break;
     case MiRecordType::notify:
@@ -93,6 +99,7 @@ void DebuggerSession::ProcessRecord(const MiRecord& r) {
         HandleDone(r);
       } else if (r.cls == "running") {
         keepWaiting = true;
+        exitReported = false;
         ClearBreakDisplay();
       } else if (r.cls == "exit") {
         SetState(DebuggerState::terminated);
@@ -102,15 +109,19 @@ void DebuggerSession::ProcessRecord(const MiRecord& r) {
       }
       break;
     case MiRecordType::console:
-      if (Contains(r.text, "No debugging symbols found") || Contains(r.text, "(no debugging symbols found)")) {
+      // GDB's note on loading a file starts the text; a source line GDB
+      // echoes after a stop may hold the same words.
+      if (StartsWithNote(r.text, "(No debugging symbols found") || StartsWithNote(r.text, "No debugging symbols found") ||
+          StartsWithNote(r.text, "(no debugging symbols found)")) {
         symbols = false;
         Log(LogText("Target doesn't contain debug information!\n"));
         Refresh();
       }
       break;
     case MiRecordType::unknown:
-      // The program's own output shares GDB's pipe; it says nothing about GDB.
-      if (!r.line.empty()) host_->ProgramOutput(r.line);
+      // No record: without a terminal of its own the program writes into
+      // GDB's pipe. It says nothing about GDB.
+      if (!r.line.empty()) host_->ProgramOutput(r.line + "\n");
       return;
     default:
       break;
@@ -199,10 +210,17 @@ void DebuggerSession::HandleStopped(const MiRecord& r) {
       else if (kind == DebuggerReason::signalReceived && name == "signal-meaning")
         stop.meaning = v.text;
     }
-    // SIGINT is how this IDE interrupts the program; SIGTRAP is what the
-    // program's own debug break (or another debugger's interrupt) reports.
-    bool ownInterruption =
-        kind == DebuggerReason::signalReceived && (stop.name == "SIGINT" || stop.name == "SIGTRAP");
+    // The IDE interrupts the program with SIGINT. Only while such an
+    // interruption is in flight is a SIGINT stop the IDE's own; any other
+    // signal, SIGTRAP included, is the program's and shows as a signal.
+    bool ownInterruption = kind == DebuggerReason::signalReceived && stop.name == "SIGINT" && interruptsSent > 0;
+    // Valgrind's gdbserver pauses at an error with a SIGTRAP: a break, not
+    // a signal of the program (the log says why it paused).
+    bool valgrindPause = usingValgrind && kind == DebuggerReason::signalReceived && stop.name == "SIGTRAP";
+    if (ownInterruption)
+      --interruptsSent;
+    else if (interruptsSent > 0 && breakType == DebuggerAction::none)
+      breakType = DebuggerAction::internal;  // this stop answers a Break; its late signal goes unseen
     stopItem = std::move(stop);
     if (ownInterruption) {
       if (breakType == DebuggerAction::internal)
@@ -216,7 +234,7 @@ void DebuggerSession::HandleStopped(const MiRecord& r) {
         case DebuggerReason::functionFinished: event = DebuggerEvent::functionEnd; break;
         case DebuggerReason::endSteppingRange: event = DebuggerEvent::stepEnd; break;
         case DebuggerReason::locationReached: event = DebuggerEvent::locationReached; break;
-        default: event = DebuggerEvent::signal; break;
+        default: event = valgrindPause ? DebuggerEvent::breakEvent : DebuggerEvent::signal; break;
       }
       Refresh();
     }
@@ -316,6 +334,7 @@ void DebuggerSession::HandleError(const MiRecord& r) {
     evaluationPending = false;
     evaluationToken_ = 0;
     evaluationResult.reset();
+    evaluationMessage = std::string(msg);
     if (Contains(msg, "No symbol") && Contains(msg, "in current context"))
       evaluationError = DebuggerEvaluationError::symbolNotFound;
     else if (Contains(msg, "Cannot access memory at address"))
@@ -341,6 +360,11 @@ void DebuggerSession::HandleError(const MiRecord& r) {
 void DebuggerSession::HandleExit(std::optional<std::string_view> reason, std::optional<std::string_view> exitCode) {
   SetState(DebuggerState::loaded);
   targetProcessId = 0;
+  interruptsSent = 0;
+  // GDB and valgrind may both tell of one end: it is logged once.
+  if (exitReported) return;
+  exitReported = true;
+  host_->FlushProgramOutput();
   std::string suffix;
   if (exitCode) {
     suffix = LogText(" with exit code %s", {*exitCode});

@@ -1,12 +1,17 @@
 #include "buildsystem/driver/driver.h"
+
 #include "buildsystem/driver/buildlog.h"
+#include "buildsystem/driver/consolerun.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -404,6 +409,73 @@ TEST_F(Driver, RunPassesArgumentsUnchangedInTheDebugFolder) {
   EXPECT_TRUE(driver.Run({"x y"}, compiler, subject, 0, false));
   EXPECT_EQ((std::vector<std::string>{"valgrind", "--quiet", target, "x y"}), ctx.executed.back());
   ::unsetenv("SHOWARGS_RECORD");
+}
+
+// With the IDE's console registered, the program runs on a terminal of the
+// console (a document still opens on the desktop); without it, detached.
+TEST_F(Driver, RunGoesToTheConsoleWhenThereIsOne) {
+  struct Console : ProgramConsole {
+    std::vector<std::vector<std::string>> runs;
+    std::string cwd;
+    bool fail = false;
+    bool RunOnTerminal(const std::vector<std::string>& argv, const sys::DualPipeOptions& options,
+                       std::string* error) override {
+      runs.push_back(argv);
+      cwd = options.workingDir;
+      if (fail && error) *error = "no terminal";
+      return !fail;
+    }
+  } console;
+  subject.targetDir = "bin";
+  BuildDriver driver(ctx);
+  SetProgramConsole(&console);
+  EXPECT_TRUE(driver.Run({"a b"}, compiler, subject, 0, false));
+  ASSERT_EQ(console.runs.size(), 1u);
+  EXPECT_EQ(console.runs[0], (std::vector<std::string>{dir + "/bin/demo", "a b"}));
+  EXPECT_EQ(console.cwd, dir);
+  EXPECT_TRUE(ctx.executed.empty());
+  console.fail = true;
+  EXPECT_FALSE(driver.Run({}, compiler, subject, 0, false));
+  EXPECT_NE(ctx.sink.text.find("Cannot run the program: no terminal\n"), std::string::npos) << ctx.sink.text;
+  SetProgramConsole(nullptr);
+  EXPECT_TRUE(driver.Run({}, compiler, subject, 0, false));
+  EXPECT_EQ(ctx.executed.size(), 1u);
+}
+
+TEST(TerminalProgram, ShowsWhatItWritesTakesWhatIsTypedAndTellsItsEnd) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::string output;
+  std::optional<sys::ExitStatus> end;
+  std::string outputAtEnd;
+  auto program = TerminalProgram::Start(
+      {"head", "-n", "1"}, {},
+      [&](std::string_view text) {
+        std::lock_guard lock(mutex);
+        output += text;
+      },
+      [&](const sys::ExitStatus& status) {
+        std::lock_guard lock(mutex);
+        end = status;
+        outputAtEnd = output;
+        cv.notify_all();
+      });
+  ASSERT_TRUE(program);
+  EXPECT_GT(program->pid(), 0);
+  EXPECT_TRUE(program->running());
+  EXPECT_EQ(program->Write("a line\n"), 7u);
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return end.has_value(); }));
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->code, 0);
+  // The echo and the program's own line, before the end was told.
+  EXPECT_EQ(outputAtEnd, "a line\na line\n");
+  lock.unlock();
+  EXPECT_FALSE(program->running());
+
+  std::string error;
+  EXPECT_FALSE(TerminalProgram::Start({"vardo-no-such-program"}, {}, {}, {}, &error));
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -317,6 +317,39 @@ TEST(BuildOutputParser, OneUndefinedReferenceIsOneError) {
   EXPECT_EQ(1, parser.errors());
 }
 
+// A compiler line of 200 KB (a command with many defines, a warning that
+// quotes a long expansion) reaches the parser whole, however the pipe cuts
+// it: the command is one step, the warning one counted, whole log line.
+TEST(BuildOutputParser, LongLinesStayWhole) {
+  std::string command = "gcc -fmessage-length=0";
+  while (command.size() < 200000) command += " -DVALUE_" + std::to_string(command.size()) + "=1";
+  command += " -c 'src/main.c' -o 'obj/main.o'";
+  std::string warning = "src/main.c:3:5: warning: '";
+  warning += std::string(200000, 'x');
+  warning += "' defined but not used [-Wunused-variable]";
+  const std::string text = command + "\n" + warning + "\n" + "src/main.c:9:1: error: expected ';'\n";
+  FixturePaths paths;
+  CollectingLogSink sink;
+  BuildOutputParser parser(GccTools(), paths, sink);
+  LineSplitter split;
+  std::string_view line;
+  for (std::size_t at = 0; at < text.size(); at += 4096) {
+    split.Feed(std::string_view(text).substr(at, 4096));
+    while (split.Next(line))
+      if (!line.empty()) parser.HandleLine(line);
+  }
+  EXPECT_FALSE(parser.Finish(1, BuildType::build, true, "hello", "Debug"));
+  EXPECT_EQ(parser.warnings(), 1);
+  EXPECT_EQ(parser.errors(), 1);
+  ASSERT_EQ(sink.lines.size(), 5u) << sink.Joined().substr(0, 300);
+  EXPECT_EQ(sink.lines[0], "Compiling...\n");
+  EXPECT_EQ(sink.lines[1], "main.c\n");
+  EXPECT_EQ(sink.lines[2].size(), warning.size() + 4);
+  EXPECT_NE(sink.lines[2].find("defined but not used [-Wunused-variable]\n"), std::string::npos);
+  EXPECT_NE(sink.lines[3].find("error: expected ';'"), std::string::npos);
+  EXPECT_EQ(sink.lines[4], "\nhello (Debug) - 1 error, 1 warning\n");
+}
+
 TEST(LineSplitter, JoinsPiecesAndCutsOverlongLines) {
   LineSplitter s;
   std::string_view line;

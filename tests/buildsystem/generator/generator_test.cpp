@@ -266,10 +266,10 @@ TEST(GenerateMakefile, FolderAndNameCases) {
   };
   const Case cases[] = {
       {R"("objectsDirectory": ".", "targetDirectory": ".")", "MemoryGuard",
-       {"CONFIG := memoryGuard\n", "OBJ = ./\n", "objdir:\n\n", "realclean: cleantarget\n\t$(call rmr,$(OBJ))\n"},
+       {"CONFIG := memoryGuard\n", "OBJ := ./\n", "objdir:\n\n", "realclean: cleantarget\n\t$(call rmr,$(OBJ))\n"},
        {"$(call mkdir,$(OBJ))", "$(call rmr,obj/)", "targetdir"}},
       {R"j("objectsDirectory": "../build/$(CONFIG)")j", "Debug",
-       {"OBJ = ../build/$(CONFIG)/\n", "objdir:\n\t$(if $(wildcard $(OBJ)),,$(call mkdir,$(OBJ)))\n"},
+       {"OBJ := ../build/$(CONFIG)/\n", "objdir:\n\t$(if $(wildcard $(OBJ)),,$(call mkdir,$(OBJ)))\n"},
        {"$(call rmr,obj/)"}},
       {R"j("objectsDirectory": "obj", "targetDirectory": "../bin")j", "Debug",
        {"targetdir:\n\t$(if $(wildcard ../bin),,$(call mkdir,../bin))\n", "\t$(call rmdir,../bin)\n"},
@@ -281,7 +281,7 @@ TEST(GenerateMakefile, FolderAndNameCases) {
        {".PHONY: all objdir targetdir cleantarget", "targetdir:\n\t$(if $(wildcard my\\ bin),,$(call mkdir,my\\ bin))\n",
         "TARGET = my\\ bin/app$(OUT)\n", "| objdir targetdir\n", "\t$(call rmdir,my\\ bin)\n"},
        {}},
-      {R"("objectsDirectory": "obj\\win\\dir")", "Debug", {"OBJ = obj/win/dir/\n"}, {}},
+      {R"("objectsDirectory": "obj\\win\\dir")", "Debug", {"OBJ := obj/win/dir/\n"}, {}},
   };
   for (const Case& c : cases) {
     const std::string vpj = std::string(R"({"version": 0.2, "moduleName": "m", "options": { "targetFileName": "app", )") +
@@ -304,7 +304,7 @@ TEST(GenerateMakefile, ConfigurationLibrariesReplaceTheProjectsAndCfDirOutside) 
       "files": [ "a.c" ]})", "Debug");
   ASSERT_TRUE(project);
   const std::string debug = Text(*project, project->FindConfig("Debug"));
-  EXPECT_TRUE(Has(debug, "ifndef STATIC_LIBRARY_TARGET\nLIBS += \\\n\t$(call _L,cfg) extra.a\nendif\n")) << debug;
+  EXPECT_TRUE(Has(debug, "ifndef STATIC_LIBRARY_TARGET\nLIBS += \\\n\t$(call _L,cfg) $(call quote_path,extra.a)\nendif\n")) << debug;
   EXPECT_FALSE(Has(debug, "projlib"));
   EXPECT_TRUE(Has(Text(*project, project->FindConfig("Release")), "$(call _L,projlib)"));
   EXPECT_TRUE(Has(debug, "_CF_DIR = .configs/\n"));

@@ -2,22 +2,7 @@
 // gcc (and the stand-in Vx tools): each test copies a fixture project into a
 // temporary folder, writes the three files the way the IDE does before a
 // build, and runs make with the build driver's own command line.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <set>
-
-#include "buildsystem/compilercf.h"
-#include "buildsystem/driver/driver.h"
-#include "buildsystem/driver/makecommand.h"
-#include "buildsystem/driver/projectbuild.h"
-#include "buildsystem/logsink.h"
-#include "buildsystem/makefile.h"
-#include "buildsystem/noderules.h"
-#include "project/direxpression.h"
-#include "project/project.h"
-#include "settings/compilerconfig.h"
-#include "tests/buildsystem/generator/genutil.h"
+#include "tests/buildsystem/generator/realmake.h"
 
 using namespace vide;
 namespace fs = std::filesystem;
@@ -29,116 +14,7 @@ using vide::testing::WriteFile;
 
 namespace {
 
-const std::string kTools = VARDO_VXTOOLS_DIR;
-
-struct Fixture {
-  TempDir tmp;
-  fs::path dir;
-  std::unique_ptr<Project> project;
-  std::shared_ptr<CompilerConfig> compiler;
-  ProjectConfig* config = nullptr;
-};
-
-std::shared_ptr<CompilerConfig> TestCompiler(std::string_view name) {
-  auto c = MakeDefaultCompiler(name, false);
-  c->setVxpCommand(kTools + "/vxp");
-  c->setVxcCommand(kTools + "/vxc");
-  c->setVxsCommand(kTools + "/vxs");
-  c->setVakCommand(kTools + "/vak");
-  return c;
-}
-
-// Writes crossplatform.mk, the .cf file and the makefile, as the project
-// view does before a build.
-void Generate(Fixture& f) {
-  const bool vx = f.project->topNode().ContainsFilesWithExtension("vx", f.config);
-  std::string error;
-  ASSERT_TRUE(GenerateCrossPlatformMk(*f.project, nullptr, nullptr, &error)) << error;
-  ASSERT_TRUE(GenerateCompilerCf(*f.project, *f.compiler, vx, nullptr, nullptr, &error)) << error;
-  CollectingLogSink log;
-  ASSERT_TRUE(GenerateMakefile(*f.project, nullptr, false, nullptr, f.config, nullptr, &log, &error))
-      << error << log.Joined();
-}
-
-void Load(Fixture& f, const std::string& vpjName, std::string_view config, std::string_view compiler) {
-  std::string error;
-  f.project = LoadProject((f.dir / vpjName).string(), config, &error);
-  ASSERT_TRUE(f.project) << error;
-  f.config = config.empty() ? nullptr : f.project->FindConfig(config);
-  f.compiler = TestCompiler(compiler);
-  Generate(f);
-}
-
-// A copy of a fixture project in a temporary folder, generated for `config`.
-void FromFixture(Fixture& f, const std::string& name, std::string_view config,
-                 std::string_view compiler = defaultCompilerName) {
-  f.dir = f.tmp.path() / name;
-  fs::copy(kMakefileFixtures / name, f.dir, fs::copy_options::recursive);
-  Load(f, name + ".vpj", config, compiler);
-}
-
-// A project written from text, with its sources.
-void FromText(Fixture& f, const std::string& vpj, const std::map<std::string, std::string>& sources,
-              std::string_view config = {}) {
-  f.dir = f.tmp.path() / "proj";
-  WriteFile(f.dir / "p.vpj", vpj);
-  for (const auto& [path, text] : sources) WriteFile(f.dir / path, text);
-  Load(f, "p.vpj", config, defaultCompilerName);
-}
-
-// make as the build driver starts it.
-MakeInvocation Invocation(const Fixture& f) {
-  MakeInvocation m;
-  m.makeCommand = "make";
-  m.cfDir = CompilerConfigsDirMakeForm(*f.project, nullptr);
-  m.targetPlatform = TargetPlatformText(*f.compiler);
-  m.compilerName = CompilerNameForMake(f.compiler->nameText());
-  m.numJobs = 4;
-  m.projectDir = f.dir.string();
-  m.makefilePath = GetMakefileName(*f.project, f.config);
-  return m;
-}
-
-RunResult Make(const Fixture& f) { return vide::testing::Run(ComposeMakeCommand(Invocation(f)).argv, f.dir); }
-
-RunResult Clean(const Fixture& f, CleanType type) { return vide::testing::Run(ComposeCleanCommand(Invocation(f), type).argv, f.dir); }
-
-// Asks make for the values of variables, one per line.
-std::vector<std::string> AskMake(const Fixture& f, const std::vector<std::string>& vars) {
-  std::vector<std::string> argv = ComposeObjDirCommand(Invocation(f)).argv;
-  for (std::string& a : argv)
-    if (a == "objdir") a = "print-vars";
-  std::string recipe = "print-vars: ; @printf '%s\\n'";
-  for (const std::string& v : vars) recipe += " '$(" + v + ")'";
-  argv.push_back("--eval=" + recipe);
-  argv.push_back("--no-print-directory");
-  RunResult r = vide::testing::Run(argv, f.dir);
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < r.output.size()) {
-    std::size_t end = r.output.find('\n', start);
-    if (end == std::string::npos) end = r.output.size();
-    lines.push_back(r.output.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::set<std::string> FilesBelow(const fs::path& dir) {
-  std::set<std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) files.insert(fs::relative(e.path(), dir).string());
-  return files;
-}
-
-std::string ObjDir(const Fixture& f) {
-  auto e = f.project->GetObjDirExpression(f.compiler.get(), f.config, 0);
-  return e ? e->dir() : std::string();
-}
-std::string TargetDir(const Fixture& f) {
-  auto e = f.project->GetTargetDirExpression(f.compiler.get(), f.config, 0);
-  return e ? e->dir() : std::string();
-}
+using namespace vide::testing;
 
 TEST(GeneratedMakefile, CExecutableBuildsWithJobsRunsAndCleansStepByStep) {
   Fixture f;
@@ -384,6 +260,74 @@ TEST(GeneratedMakefile, CompilerNameWithASpaceBuilds) {
   RunResult build = Make(f);
   ASSERT_EQ(build.exitCode, 0) << build.output;
   EXPECT_TRUE(fs::exists(f.dir / "obj/debug.linux.new_Compiler/hello"));
+}
+
+}  // namespace
+
+namespace {
+
+// The answers crossplatform.mk and the .cf file ask programs for are there
+// when a build asks, though reading the makefile starts no program.
+TEST(GeneratedMakefile, ProgramAnswersComeWhenAsked) {
+  Fixture f;
+  FromFixture(f, "cexe", "Debug");
+  std::vector<std::string> values = AskMake(f, {"HOST_ARCH", "TARGET_ARCH", "REPOSITORY_VER"});
+  ASSERT_EQ(values.size(), 3u);
+  auto firstLine = [&](const std::vector<std::string>& argv) {
+    std::string out = vide::testing::Run(argv, f.dir).output;
+    return out.substr(0, out.find('\n'));
+  };
+  EXPECT_EQ(values[0], firstLine({"uname", "-p"}));
+  EXPECT_EQ(values[1], firstLine({"gcc", "-dumpmachine"}));
+  EXPECT_FALSE(values[2].empty());  // "unknown" outside a repository
+}
+
+}  // namespace
+
+namespace {
+
+// make's built-in rules are off in the generated makefile: a yacc or CWEB
+// file beside a source never turns into a rebuild of it, while a make the
+// project's own commands start keeps its built-in rules.
+TEST(GeneratedMakefile, BuiltInRulesAreOffOnlyForTheGeneratedMakefile) {
+  Fixture f;
+  FromText(f, R"({ "version": 0.2, "moduleName": "m",
+      "options": { "targetFileName": "app", "prebuildCommands": [ "$(MAKE) -f sub.mk sub.o" ] },
+      "files": [ "main.c" ] })",
+           {{"main.c", "int main(void) { return 0; }\n"},
+            {"sub.mk", "# built-in rules only\n"},
+            {"sub.c", "int sub(void) { return 1; }\n"}});
+  for (const char* beside : {"main.y", "main.w", "main.ch", "main.c,v"}) WriteFile(f.dir / beside, "not C\n");
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_TRUE(fs::exists(f.dir / "sub.o")) << build.output;
+  for (const char* tool : {"yacc", "bison", "ctangle", "co "}) EXPECT_EQ(build.output.find(tool), std::string::npos) << tool;
+  EXPECT_EQ(ReadFile(f.dir / "main.c"), "int main(void) { return 0; }\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The objects wait for the pre-build commands also when their folder is
+// there already: a header they write is found by every parallel compile.
+TEST(GeneratedMakefile, PrebuildCommandsRunBeforeEveryCompile) {
+  Fixture f;
+  FromText(f, R"({ "version": 0.2, "moduleName": "m",
+      "options": { "targetFileName": "app", "prebuildCommands": [ "sleep 1; echo '#define GEN 5' > gen.h" ] },
+      "files": [ "main.c", "a.c", "b.c" ] })",
+           {{"main.c", "#include \"gen.h\"\nint a(void); int b(void);\nint main(void) { return a() + b() - 2 * GEN; }\n"},
+            {"a.c", "#include \"gen.h\"\nint a(void) { return GEN; }\n"},
+            {"b.c", "#include \"gen.h\"\nint b(void) { return GEN; }\n"}});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    RunResult build = Make(f);
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    EXPECT_EQ(vide::testing::Run({(f.dir / ObjDir(f) / "app").string()}, f.dir).exitCode, 0);
+    ASSERT_EQ(Clean(f, CleanType::clean).exitCode, 0);
+    ASSERT_TRUE(fs::exists(f.dir / ObjDir(f)));
+    fs::remove(f.dir / "gen.h");
+  }
 }
 
 }  // namespace

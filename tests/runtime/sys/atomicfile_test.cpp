@@ -106,6 +106,78 @@ TEST(AtomicFile, FullDiskKeepsTheOldFile) {
   EXPECT_TRUE(Others(t.path(), "big.mk").empty());
 }
 
+// Temporaries of `name` in `folder`.
+std::vector<std::string> Temporaries(const std::string& folder, const std::string& name) {
+  std::vector<std::string> names;
+  FileListing l(folder);
+  while (l.Find())
+    if (l.name().starts_with(AtomicTempPrefix(name))) names.push_back(l.name());
+  return names;
+}
+
+// A child that starts a save, says so on `ready`, and then either dies where
+// it stands (kill) or finishes the save once `go` is closed.
+pid_t StartChildSave(const std::string& path, bool kill, const int (&readyPipe)[2], const int (&goPipe)[2]) {
+  pid_t child = fork();
+  if (child != 0) return child;
+  close(readyPipe[0]);
+  close(goPipe[1]);
+  const int ready = readyPipe[1], go = goPipe[0];
+  AtomicFileWriter w(path);
+  bool ok = w.ok() && w.Write("child");
+  char c = ok ? 'y' : 'n';
+  if (write(ready, &c, 1) != 1) _exit(2);
+  if (kill) raise(SIGKILL);
+  while (read(go, &c, 1) > 0) {
+  }
+  _exit(ok && w.Commit() ? 0 : 1);
+}
+
+TEST(AtomicFile, NextSaveRemovesTemporariesOfKilledSavesOnly) {
+  TempDir t;
+  const std::string p = t.Write("main.c", "old");
+  // What must stay: other files' temporaries, a folder and a link of the same
+  // pattern, and the older settings form.
+  const std::string otherTemp = t.Write(".util.c.tmp-abc123", "other file");
+  MakeDir(t / ".main.c.tmp-folder");
+  symlink(otherTemp.c_str(), (t / ".main.c.tmp-link").c_str());
+  t.Write("main.c.tmp", "older form");
+
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  // The live writer starts first: the killed one's start must leave it be.
+  char c = 0;
+  const pid_t live = StartChildSave(p, false, ready, go);
+  ASSERT_TRUE(read(ready[0], &c, 1) == 1 && c == 'y');
+  const pid_t killed = StartChildSave(p, true, ready, go);
+  ASSERT_TRUE(read(ready[0], &c, 1) == 1 && c == 'y');
+  close(go[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(Temporaries(t.path(), "main.c").size(), 4u);  // the killed one, the live one, folder, link
+
+  // Our own save: the killed writer's temporary goes, the live writer's stays.
+  AtomicFileWriter w(p);
+  ASSERT_TRUE(w.ok());
+  std::vector<std::string> left = Temporaries(t.path(), "main.c");
+  EXPECT_EQ(left.size(), 4u);  // the live child's, ours, the folder and the link
+  EXPECT_TRUE(w.Write("ours") && w.Commit());
+  EXPECT_EQ(Temporaries(t.path(), "main.c").size(), 3u);
+
+  close(go[1]);  // the live child finishes its save
+  ASSERT_EQ(waitpid(live, &status, 0), live);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(FileReadAll(p).value_or(""), "child");
+  EXPECT_EQ(Temporaries(t.path(), "main.c"),
+            (std::vector<std::string>{".main.c.tmp-folder", ".main.c.tmp-link"}));
+  EXPECT_EQ(FileReadAll(otherTemp).value_or(""), "other file");
+  EXPECT_EQ(FileReadAll(t / "main.c.tmp").value_or(""), "older form");
+  close(ready[0]);
+  close(ready[1]);
+}
+
 TEST(AtomicFile, UnwritableFolderFails) {
   TempDir t;
   std::string p = t.Write("ro/file.txt", "old");

@@ -1,6 +1,7 @@
 #include "runtime/sys/fsiterator.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tempdir.h"
@@ -83,6 +84,44 @@ TEST_F(WalkerTest, StartLinkIsReportedNotEntered) {
   Recorder r(root + "/link");
   r.Iterate(root + "/link");
   EXPECT_EQ(r.calls, (std::vector<std::string>{"init .", "file ."}));
+}
+
+// A folder that is gone (or closed to us) by the time the walker enters it.
+class Vanishing : public Recorder {
+ public:
+  using Recorder::Recorder;
+  std::vector<std::string> reported;
+  bool OnFolder(const std::string& p) override {
+    Recorder::OnFolder(p);
+    if (GetLastDirectory(p) == "b") DeleteFolderRecursive(p);
+    return true;
+  }
+  void OnUnreadableFolder(const std::string& p) override { reported.push_back(p); }
+};
+
+TEST_F(WalkerTest, FoldersThatCannotBeReadAreNamedAndTheWalkFails) {
+  Vanishing r(root);
+  EXPECT_FALSE(r.Iterate(root));
+  EXPECT_EQ(r.unreadableFolders(), std::vector<std::string>{root + "/b"});
+  EXPECT_EQ(r.reported, r.unreadableFolders());
+  // the rest of the walk goes on, and the unreadable folder is still left
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"init .", "file a.txt", "folder b", "out b", "file f.vx",
+                                               "file link", "out-root ."}));
+
+  Recorder missing(t / "none");
+  EXPECT_FALSE(missing.Iterate(t / "none"));
+  EXPECT_EQ(missing.unreadableFolders(), std::vector<std::string>{t / "none"});
+  EXPECT_TRUE(r.Iterate(root));  // a new walk starts with an empty list
+  EXPECT_TRUE(r.unreadableFolders().empty());
+
+  if (geteuid() != 0) {  // permissions do not bind root
+    MakeDir(root + "/closed");
+    chmod((root + "/closed").c_str(), 0);
+    Recorder closed(root);
+    EXPECT_FALSE(closed.Iterate(root));
+    EXPECT_EQ(closed.unreadableFolders(), std::vector<std::string>{root + "/closed"});
+    chmod((root + "/closed").c_str(), 0755);
+  }
 }
 
 // The shape of the shell's recursive delete: files in OnFile, folders on the way out.

@@ -1,0 +1,198 @@
+#include "runtime/sys/pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vardo::sys {
+
+namespace {
+
+std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+// Where a read may be cut: before a UTF-8 sequence whose last bytes have
+// not arrived yet. Bytes that are no UTF-8 at all are passed on as they are.
+std::size_t CompleteUtf8Length(std::string_view s) {
+  std::size_t n = s.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    unsigned char c = static_cast<unsigned char>(s[n - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    std::size_t need = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    return need > back ? n - back : n;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::unique_ptr<PseudoTerminal> PseudoTerminal::Open(std::string* error) {
+  auto fail = [&](const std::string& what, int err) -> std::unique_ptr<PseudoTerminal> {
+    if (error) *error = ErrnoText(what, err);
+    return nullptr;
+  };
+  std::unique_ptr<PseudoTerminal> t(new PseudoTerminal);
+  // Never the IDE's controlling terminal; never inherited by its children.
+  t->master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (t->master_ < 0) return fail("cannot open a pseudo-terminal", errno);
+  if (grantpt(t->master_) != 0 || unlockpt(t->master_) != 0) return fail("cannot unlock the pseudo-terminal", errno);
+  char name[128];
+  if (ptsname_r(t->master_, name, sizeof name) != 0) return fail("cannot name the pseudo-terminal", errno);
+  t->slavePath_ = name;
+  t->slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (t->slave_ < 0) return fail("cannot open " + t->slavePath_, errno);
+  termios mode;
+  if (tcgetattr(t->slave_, &mode) == 0) {
+    mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    tcsetattr(t->slave_, TCSANOW, &mode);
+  }
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  ioctl(t->slave_, TIOCSWINSZ, &size);
+  int flags = fcntl(t->master_, F_GETFL);
+  if (flags < 0 || fcntl(t->master_, F_SETFL, flags | O_NONBLOCK) != 0)
+    return fail("cannot set up the pseudo-terminal", errno);
+  return t;
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  StopReader();
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+}
+
+bool PseudoTerminal::ReadAvailable() {
+  std::lock_guard lock(readMutex_);
+  bool any = false;
+  char buffer[4096];
+  while (true) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EAGAIN: nothing more now (EIO: no program holds the terminal)
+    any = true;
+    carry_.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (carry_.empty()) return any;
+  std::size_t whole = CompleteUtf8Length(carry_);
+  if (whole > 0 && onOutput_) {
+    std::string text = carry_.substr(0, whole);
+    carry_.erase(0, whole);
+    onOutput_(text);
+  }
+  return any;
+}
+
+void PseudoTerminal::StartReader(OutputHandler onOutput) {
+  StopReader();
+  {
+    std::lock_guard lock(readMutex_);
+    onOutput_ = std::move(onOutput);
+  }
+  stop_ = false;
+  reader_ = std::thread([this] {
+    while (!stop_.load(std::memory_order_relaxed)) {
+      pollfd p{master_, POLLIN, 0};
+      // A bounded wait, so that a stop request is seen.
+      int r = poll(&p, 1, 100);
+      if (r < 0 && errno != EINTR) break;
+      if (r > 0 && !ReadAvailable() && (p.revents & (POLLHUP | POLLERR)))
+        usleep(20000);  // nobody holds the slave side yet
+    }
+  });
+}
+
+void PseudoTerminal::Drain() {
+  if (master_ >= 0) ReadAvailable();
+}
+
+void PseudoTerminal::StopReader() {
+  if (reader_.joinable()) {
+    stop_ = true;
+    reader_.join();
+  }
+  Drain();
+  std::lock_guard lock(readMutex_);
+  // An unfinished sequence at the very end goes out as it is.
+  if (!carry_.empty() && onOutput_) onOutput_(carry_);
+  carry_.clear();
+}
+
+std::size_t PseudoTerminal::Write(std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(master_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EAGAIN: the program's input is full
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool PseudoTerminal::SendEndOfFile() {
+  termios mode;
+  char eof = 4;  // ^D
+  if (tcgetattr(slave_, &mode) == 0 && mode.c_cc[VEOF] != _POSIX_VDISABLE) eof = static_cast<char>(mode.c_cc[VEOF]);
+  return Write(std::string_view(&eof, 1)) == 1;
+}
+
+std::optional<pid_t> PseudoTerminal::Spawn(const std::vector<std::string>& argv, const DualPipeOptions& options,
+                                           std::string* error) {
+  auto fail = [&](const std::string& text) -> std::optional<pid_t> {
+    if (error) *error = text;
+    return std::nullopt;
+  };
+  if (argv.empty() || argv[0].empty()) return fail("no program to start");
+  for (const auto& a : argv)
+    if (a.find('\0') != std::string::npos) return fail("an argument holds a NUL character");
+  Environment env = options.environment ? *options.environment : Environment::FromProcess();
+  // The program is looked up in the child's PATH, not in the IDE's.
+  std::string program = argv[0];
+  if (program.find('/') == std::string::npos) {
+    program = FindProgramInPath(program, env.Get("PATH").value_or("/usr/local/bin:/usr/bin:/bin"));
+    if (program.empty()) return fail(ErrnoText("cannot find " + argv[0], ENOENT));
+  }
+  if (!options.workingDir.empty()) {
+    struct stat st;
+    if (stat(options.workingDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return fail("the working folder " + options.workingDir + " does not exist");
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The new session's first terminal becomes its controlling terminal.
+  posix_spawn_file_actions_addopen(&actions, 0, slavePath_.c_str(), O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, 0, 1);
+  posix_spawn_file_actions_adddup2(&actions, 0, 2);
+  if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);  // nothing the IDE ignores is inherited
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp = env.envp();
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return fail(ErrnoText("cannot start " + argv[0], rc));
+  return pid;
+}
+
+}  // namespace vardo::sys

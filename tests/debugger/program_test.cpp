@@ -1,0 +1,209 @@
+// The debugged program as the user meets it: on a terminal of its own that
+// the user types to, its own signals, watches evaluated by GDB in C frames,
+// the frames of other files, and GDB's refusals of execution commands.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "debugger/engine/debugger.h"
+#include "tests/debugger/testhost.h"
+
+namespace vide {
+namespace {
+
+using test::FixturePath;
+using test::TestHost;
+using test::TestWorkspace;
+
+constexpr double kWait = 60;  // generous: the suite may run under load
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void Build(const std::vector<std::string>& fixtures) {
+    name = fixtures.front().substr(0, fixtures.front().find('.'));
+    std::filesystem::create_directories(dir / "obj");
+    std::vector<std::string> sources;
+    for (const auto& f : fixtures) sources.push_back(FixturePath(f));
+    ASSERT_TRUE(test::CompileAll(sources, dir / ("obj/" + name)));
+    ws = std::make_unique<TestWorkspace>(dir.path(), name);
+    d = std::make_unique<Debugger>(&host);
+    d->SetWorkspace(&ws->workspace);
+  }
+  void TearDown() override {
+    if (d) d->Stop();
+    if (d && d->state != DebuggerState::none) d->WaitFor([&] { return d->state == DebuggerState::none; }, kWait);
+    d.reset();
+  }
+  void Start() { d->Start(ws->compiler.get(), nullptr, 0, false); }
+  bool Shown() { return d->state == DebuggerState::stopped && !d->stopPending() && d->promptSeen; }
+  bool WaitShown() { return d->WaitFor([&] { return Shown(); }, kWait); }
+  bool WaitExit() {
+    return d->WaitFor([&] { return d->state == DebuggerState::loaded && !d->stopPending(); }, kWait);
+  }
+  bool WaitOutput(std::string_view part) {
+    return d->WaitFor([&] { return host.programOutput.find(part) != std::string::npos; }, kWait);
+  }
+  int Line() { return d->activeFramePtr() ? d->activeFramePtr()->line : -1; }
+
+  test::TempDir dir;
+  std::string name;
+  TestHost host;
+  std::unique_ptr<TestWorkspace> ws;
+  std::unique_ptr<Debugger> d;
+};
+
+TEST_F(ProgramTest, APromptWithoutANewlineShowsAndTheTypedNumberReachesTheProgram) {
+  Build({"prompt.c"});
+  Breakpoint& after = ws->AddBreakpoint(FixturePath("prompt.c"), 9);
+  Start();
+  EXPECT_TRUE(d->hasProgramTerminal());
+  // The prompt shows although no line ends it, and the session runs on.
+  ASSERT_TRUE(WaitOutput("Enter a number: ")) << host.programOutput << host.log;
+  EXPECT_TRUE(d->WaitFor([&] { return d->state == DebuggerState::running; }, kWait));
+  EXPECT_EQ(d->WriteProgramInput("21\n"), 3u);
+  ASSERT_TRUE(WaitShown()) << host.log << host.programOutput;
+  EXPECT_EQ(Line(), 9);
+  EXPECT_EQ(after.breaks, 1);
+  EXPECT_EQ(d->GdbEvaluateExpression("n").value_or(""), "21");
+  d->Resume();
+  ASSERT_TRUE(WaitExit()) << host.log;
+  // The terminal echoes the typed line; the answer comes before the exit line.
+  EXPECT_EQ(host.programOutput, "Enter a number: 21\nTwice 21 is 42\n");
+  EXPECT_NE(host.log.find("has exited normally.\n"), std::string::npos) << host.log;
+  EXPECT_EQ(host.log.find("Twice"), std::string::npos) << "program output in GDB's stream: " << host.log;
+}
+
+TEST_F(ProgramTest, AFloodOfOutputComesInPiecesAndAllBeforeTheExitLine) {
+  Build({"flood.c"});
+  Start();
+  ASSERT_TRUE(WaitExit()) << host.log;
+  std::string expected;
+  char line[128];
+  for (int i = 0; i < 5000; ++i) {
+    std::snprintf(line, sizeof line, "%05d the quick brown fox jumps over the lazy dog, twice %d\n", i, 2 * i);
+    expected += line;
+  }
+  EXPECT_EQ(host.programOutput.size(), expected.size());
+  EXPECT_TRUE(host.programOutput == expected);
+  EXPECT_EQ(host.outputAtExitLine, expected.size());
+  EXPECT_GT(host.outputPieces, 1u);
+}
+
+TEST_F(ProgramTest, OutputThatLooksLikeGdbRecordsIsTheProgramsOnly) {
+  Build({"milines.c"});
+  Breakpoint& bp = ws->AddBreakpoint(FixturePath("milines.c"), 11);
+  Start();
+  ASSERT_TRUE(WaitShown()) << host.log << host.programOutput;
+  EXPECT_EQ(Line(), 11);
+  EXPECT_TRUE(bp.inserted);
+  EXPECT_EQ(bp.breaks, 1);
+  EXPECT_TRUE(d->symbols);
+  EXPECT_EQ(host.log.find("has exited"), std::string::npos) << host.log;
+  EXPECT_EQ(host.log.find("debug information"), std::string::npos) << host.log;
+  ASSERT_TRUE(WaitOutput("(gdb) \n"));
+  EXPECT_EQ(host.programOutput,
+            "~\"No debugging symbols found in milines\\n\"\n*stopped,reason=\"exited-normally\"\n"
+            "^error,msg=\"not GDB's\"\n(gdb) \n");
+}
+
+TEST_F(ProgramTest, TheProgramsOwnSigintAndSigtrapShowAsSignals) {
+  Build({"signals.c"});
+  Start();
+  for (const char* shown : {"Signal received: SIGINT - Interrupt\n", "Signal received: SIGTRAP - Trace/breakpoint trap\n"}) {
+    SCOPED_TRACE(shown);
+    ASSERT_TRUE(WaitShown()) << host.log;
+    EXPECT_TRUE(d->signalOn);
+    EXPECT_NE(host.log.find(shown), std::string::npos) << host.log;
+    d->Resume();
+  }
+  ASSERT_TRUE(WaitExit()) << host.log;
+  EXPECT_TRUE(WaitOutput("after the signals\n"));
+  EXPECT_NE(host.log.find("has exited normally.\n"), std::string::npos) << host.log;
+}
+
+TEST_F(ProgramTest, WatchesInACFrameAreGdbsAndFollowEveryStep) {
+  Build({"watched.c", "watched_other.c"});
+  ws->AddBreakpoint(FixturePath("watched.c"), 17);
+  Start();
+  ASSERT_TRUE(WaitShown()) << host.log;
+  ASSERT_EQ(Line(), 17);
+  struct Case {
+    const char* expression;
+    const char* type;
+    const char* before;  // at the breakpoint
+    const char* after;   // four lines later
+  };
+  const Case cases[] = {
+      {"local", "int", "6", "9"},      {"counter", "int", "5", "6"},  {"s.x", "int", "1", "4"},
+      {"a[3]", "int", "30", "33"},     {"*p", "int", "6", "9"},       {"s", "struct point", "{x = 1, y = 2}", "{x = 4, y = 2}"},
+      {"local + a[3]", "int", "36", "42"},
+  };
+  std::vector<Watch> watches;
+  for (const Case& c : cases) watches.emplace_back(c.expression);
+  auto check = [&](bool after) {
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+      SCOPED_TRACE(cases[i].expression);
+      std::string type;
+      const char* expected = after ? cases[i].after : cases[i].before;
+      EXPECT_TRUE(d->GdbResolveWatch(watches[i], &type));
+      EXPECT_EQ(watches[i].value.value_or("<none>"), expected);
+      EXPECT_EQ(type, cases[i].type);
+    }
+  };
+  check(false);
+  for (int step = 0; step < 4; ++step) {
+    d->StepOver(ws->compiler.get(), nullptr, 0, false, false);
+    ASSERT_TRUE(WaitShown()) << host.log;
+  }
+  ASSERT_EQ(Line(), 21);
+  check(true);
+
+  // What GDB cannot evaluate is said in its words; without a stopped
+  // program nothing is asked.
+  Watch missing("nosuch + 1");
+  EXPECT_FALSE(d->GdbResolveWatch(missing));
+  EXPECT_NE(missing.value.value_or("").find("No symbol \"nosuch\" in current context"), std::string::npos)
+      << missing.value.value_or("");
+  Watch none;
+  EXPECT_FALSE(d->GdbResolveWatch(none));
+  EXPECT_EQ(none.value.value_or("<none>"), "");
+  Watch control(std::string("a\nb"));
+  EXPECT_FALSE(d->GdbResolveWatch(control));
+  d->Resume();
+  ASSERT_TRUE(WaitExit()) << host.log;
+  Watch late("local");
+  EXPECT_FALSE(d->GdbResolveWatch(late));
+  EXPECT_EQ(late.value.value_or(""), "Debugger required for symbol evaluation in \"local\"");
+}
+
+TEST_F(ProgramTest, TheCallersFrameShowsItsFileAtTheCall) {
+  Build({"watched.c", "watched_other.c"});
+  ws->AddBreakpoint(FixturePath("watched_other.c"), 3);
+  Start();
+  ASSERT_TRUE(WaitShown()) << host.log;
+  EXPECT_EQ(host.caret, FixturePath("watched_other.c") + ":3");
+  ASSERT_GE(d->frameCount, 2);
+  EXPECT_TRUE(d->ShowFrameSource(1, true, true));
+  EXPECT_EQ(host.opened.back(), FixturePath("watched.c"));
+  EXPECT_EQ(host.caret, FixturePath("watched.c") + ":16");
+  d->SelectFrame(1);
+  EXPECT_EQ(d->activeFrameLevel, 1);
+  Watch v("local");
+  EXPECT_TRUE(d->GdbResolveWatch(v));
+  EXPECT_EQ(v.value.value_or(""), "3");
+}
+
+TEST_F(ProgramTest, GdbsRefusalOfAnExecutionCommandIsShown) {
+  Build({"hello.c"});
+  ws->AddBreakpoint(FixturePath("hello.c"), 13);
+  Start();
+  ASSERT_TRUE(WaitShown()) << host.log;
+  host.log.clear();
+  d->GdbExecFinish();
+  EXPECT_NE(host.log.find("Debugger Error: \"finish\" not meaningful in the outermost frame.\n"), std::string::npos)
+      << host.log;
+  EXPECT_TRUE(Shown());
+}
+
+}  // namespace
+}  // namespace vide

@@ -1,0 +1,322 @@
+// A user debugs and runs small C programs: types to a program that asks for
+// a number, runs one that reads a line, watches C variables change, walks
+// to the caller's frame, and stops sessions however they are doing.
+#include <QAbstractButton>
+
+#include <cstdio>
+#include <cstdlib>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include "debugger/views/callstackview.h"
+#include "debugger/views/threadsview.h"
+#include "debugger/views/watchesview.h"
+#include "editor/codeeditor.h"
+#include "shell/debuggerlink.h"
+#include "shell/ideworkspace.h"
+#include "shell/outputview.h"
+#include "tests/journeys/journey.h"
+
+namespace vide {
+namespace {
+
+class DebuggerJourney : public Journey {
+protected:
+  void TearDown() override {
+    unsetenv("FAKE_GDB_MODE");
+    Journey::TearDown();
+  }
+
+  // A workspace of one C project made of test programs, built with
+  // debugging information, its files open in editors.
+  void WriteProject(const QString& name, const QStringList& fixtures, bool valgrind = false) {
+    QString files, opened;
+    for (const QString& f : fixtures) {
+      QFile source(QString(VARDO_TEST_FIXTURES) + "/gdb/" + f);
+      ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << f.toStdString();
+      WriteFile(f, source.readAll().toStdString());
+      files += (files.isEmpty() ? "" : ", ") + ("\"" + f + "\"");
+      opened += "      { path: \"" + f + "\", state: opened, lineNumber: 1, position: 1, scroll: { x: 0, y: 0 }, modified: 1893456000 },\n";
+    }
+    WriteFile(name + ".vpj", QString(R"J({
+  "version": 0.2,
+  "moduleName": "%1",
+  "options": {
+    "targetType": "executable",
+    "targetFileName": "%1",
+    "targetDirectory": "obj/$(CONFIG)",
+    "objectsDirectory": "obj/$(CONFIG)",
+    "console": true
+  },
+  "configurations": [ { "name": "Debug", "options": { "debug": true, "optimization": "none" } } ],
+  "files": [ %2 ]
+}
+)J").arg(name, files).toStdString());
+    WriteFile(name + ".vws", QString(R"J({
+  format: "Vardo IDE Workspace File",
+  version: "0.1",
+  workspace: {
+    name: "%1",
+    activeCompiler: "Default",
+    bitDepth: 0,
+    addedProjects: [ { path: "%1.vpj", activeConfig: "Debug" } ],
+    openedFiles: [
+%2    ],
+    useValgrind: %3,
+    vgLeakCheck: no,
+    vgTrackOrigins: false,
+    vgRedzoneSize: -1,
+  },
+}
+)J").arg(name, opened, valgrind ? "true" : "false").toStdString());
+  }
+
+  Debugger& debugger() const { return ide().debuggerLink().debugger(); }
+  bool Stopped() const {
+    const Debugger& d = debugger();
+    return d.state == DebuggerState::stopped && !d.stopPending() && d.promptSeen;
+  }
+  bool WaitStopped() { return WaitFor([this] { return Stopped(); }, 120); }
+  bool Ended() const { return debugger().state == DebuggerState::none && !debugger().ending(); }
+
+  // A breakpoint where the user clicks the line and presses F9.
+  void ToggleBreakpointAt(const QString& file, int line) {
+    CodeEditor* editor = Editor(file);
+    ASSERT_NE(editor, nullptr) << file.toStdString();
+    ClickLine(editor, line);
+    ASSERT_EQ(CaretLine(editor), line);
+    Key(Qt::Key_F9);
+  }
+
+  // Types an expression into the watches view's entry row (clicked first
+  // unless it is the current row already, as after the last watch typed).
+  void AddWatch(const QString& expression) {
+    QTableWidget* list = ide().watchesView->listBox();
+    const int row = ide().watchesView->entryRow();
+    if (list->currentRow() != row || !list->hasFocus()) {
+      const QRect cell = list->visualRect(list->model()->index(row, WatchesView::expression));
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+      Settle();
+    }
+    Type(expression);
+    Key(Qt::Key_Return);
+    Settle();
+  }
+  // The Value column of the watch row showing `expression`.
+  QString WatchValue(const QString& expression) const {
+    QTableWidget* list = ide().watchesView->listBox();
+    for (int r = 0; r < list->rowCount(); ++r)
+      if (list->item(r, WatchesView::expression) && list->item(r, WatchesView::expression)->text() == expression)
+        return list->item(r, WatchesView::value) ? list->item(r, WatchesView::value)->text() : QString();
+    return "<no row>";
+  }
+
+  std::string WatchRows() const {
+    QTableWidget* list = ide().watchesView->listBox();
+    std::string rows;
+    for (int r = 0; r < list->rowCount(); ++r) {
+      for (int c = 0; c < WatchesView::columnCount; ++c)
+        rows += (list->item(r, c) ? list->item(r, c)->text().toStdString() : "-") + " | ";
+      rows += "\n";
+    }
+    return rows + "focus: " + (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  }
+
+  // Debug > Stop pressed while a 0-ms timer counts the turns the GUI takes
+  // until the session has ended.
+  struct StopSeen {
+    bool ended = false;
+    bool endedInTheKey = false;
+    int turnsWhileEnding = 0;
+  };
+  StopSeen PressStop(int presses = 1) {
+    StopSeen seen;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      if (!Ended()) ++seen.turnsWhileEnding;
+    });
+    ticker.start();
+    for (int i = 0; i < presses; ++i) QTest::keyClick(focusWidget(), Qt::Key_F5, Qt::ShiftModifier);
+    seen.endedInTheKey = Ended();
+    seen.ended = WaitFor([this] { return Ended(); }, 30);
+    ticker.stop();
+    Settle();
+    return seen;
+  }
+};
+
+TEST_F(DebuggerJourney, AProgramAsksForANumberTheUserTypesItAndItAnswers) {
+  WriteProject("prompt", {"prompt.c"});
+  ASSERT_TRUE(Start({"prompt.vws"}));
+  ToggleBreakpointAt("prompt.c", 9);
+  Key(Qt::Key_F5);
+  // The prompt shows though no line ends it; the program waits for input.
+  ASSERT_TRUE(WaitDebugLog("Enter a number: ")) << DebugLogText().toStdString() << BuildLogText().toStdString();
+  EXPECT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 60));
+  EXPECT_TRUE(ProgramInputLine()->isEnabled());
+  TypeToProgram("21");
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  EXPECT_EQ(CaretLine(ActiveEditor()), 9);
+  EXPECT_TRUE(ProgramInputLine()->text().isEmpty());
+  EXPECT_TRUE(DebugLogText().contains("Enter a number: 21\n")) << DebugLogText().toStdString();
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitDebugLog("has exited normally.")) << DebugLogText().toStdString();
+  const QString log = DebugLogText();
+  EXPECT_LT(log.indexOf("Twice 21 is 42\n"), log.indexOf("has exited normally.")) << log.toStdString();
+  EXPECT_EQ(log.count("has exited"), 1) << log.toStdString();
+  // The debug views go at the program's end; its output stays in view.
+  EXPECT_FALSE(ide().callStackView->isVisible());
+  EXPECT_TRUE(ide().outputView->isVisible());
+  EXPECT_EQ(ide().outputView->ActiveTab(), OutputViewTab::debug);
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, RunShowsTheProgramAndTheTypedLineReachesIt) {
+  WriteProject("greet", {"greet.c"});
+  ASSERT_TRUE(Start({"greet.vws"}));
+  QTest::keyClick(focusWidget(), Qt::Key_F5, Qt::ControlModifier);
+  ASSERT_TRUE(WaitDebugLog("What is your name? ")) << DebugLogText().toStdString() << BuildLogText().toStdString();
+  EXPECT_EQ(ide().outputView->ActiveTab(), OutputViewTab::debug);
+  TypeToProgram("Ada");
+  ASSERT_TRUE(WaitDebugLog("has exited normally.")) << DebugLogText().toStdString();
+  EXPECT_TRUE(DebugLogText().contains("What is your name? Ada\nHello, Ada!\n")) << DebugLogText().toStdString();
+  // Nothing runs now: nothing to type to.
+  EXPECT_FALSE(ProgramInputLine()->isEnabled());
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, LinesThatLookLikeGdbsAreShownAsTheProgramsAndTheBreakpointIsHit) {
+  WriteProject("milines", {"milines.c"});
+  ASSERT_TRUE(Start({"milines.vws"}));
+  ToggleBreakpointAt("milines.c", 11);
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  EXPECT_EQ(CaretLine(ActiveEditor()), 11);
+  ASSERT_TRUE(WaitDebugLog("(gdb) \n"));
+  const QString log = DebugLogText();
+  EXPECT_TRUE(log.contains("*stopped,reason=\"exited-normally\"\n")) << log.toStdString();
+  EXPECT_FALSE(log.contains("has exited")) << log.toStdString();
+  EXPECT_FALSE(log.contains("debug information")) << log.toStdString();
+  Key(QKeySequence(Qt::ShiftModifier | Qt::Key_F5));
+  ASSERT_TRUE(WaitFor([this] { return Ended(); }, 30));
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, WatchesOnCVariablesShowTheirValuesAndFollowTheSteps) {
+  WriteProject("watched", {"watched.c", "watched_other.c"});
+  ASSERT_TRUE(Start({"watched.vws"}));
+  ToggleBreakpointAt("watched.c", 17);
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  ASSERT_TRUE(ide().watchesView->isVisible());
+  struct Case {
+    QString expression, atBreakpoint, afterSteps;
+  };
+  const Case cases[] = {{"local", "6", "9"}, {"counter", "5", "6"}, {"s.x", "1", "4"}, {"a[3]", "30", "33"},
+                        {"*p", "6", "9"}};
+  for (const Case& c : cases) AddWatch(c.expression);
+  for (const Case& c : cases)
+    EXPECT_EQ(WatchValue(c.expression).toStdString(), c.atBreakpoint.toStdString())
+        << c.expression.toStdString() << "\n" << WatchRows();
+  EXPECT_EQ(ide().watchesView->listBox()->item(0, WatchesView::type)->text(), "int");
+  // The Value column shows inside the docked view.
+  QTableWidget* list = ide().watchesView->listBox();
+  EXPECT_LT(list->horizontalHeader()->sectionViewportPosition(WatchesView::value), list->viewport()->width());
+  for (int step = 0; step < 4; ++step) {
+    Key(Qt::Key_F10);
+    ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  }
+  EXPECT_EQ(CaretLine(ActiveEditor()), 21);
+  for (const Case& c : cases)
+    EXPECT_EQ(WatchValue(c.expression).toStdString(), c.afterSteps.toStdString())
+        << c.expression.toStdString() << "\n" << WatchRows();
+  // Closing while the program is stopped ends the session first.
+  Answer("Yes");
+  ASSERT_TRUE(Exit());
+  EXPECT_EQ(MessagesSeen().size(), 1);
+}
+
+TEST_F(DebuggerJourney, ChoosingTheCallersFrameOpensItsFileAtTheCall) {
+  WriteProject("watched", {"watched.c", "watched_other.c"});
+  ASSERT_TRUE(Start({"watched.vws"}));
+  ToggleBreakpointAt("watched_other.c", 3);
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  EXPECT_EQ(ActiveEditor(), Editor("watched_other.c"));
+  // The call stack shows its frames whole, beside a narrow threads view.
+  CallStackView* stack = ide().callStackView;
+  ASSERT_TRUE(stack->isVisible());
+  EXPECT_NEAR(double(stack->width()) / (stack->width() + ide().threadsView->width()), 0.8, 0.05);
+  LogEdit* lines = stack->editBox();
+  QTextBlock caller = lines->document()->findBlockByNumber(1);
+  ASSERT_TRUE(caller.text().startsWith("  1 main Function")) << lines->toPlainText().toStdString();
+  QTextCursor at(caller);
+  lines->setTextCursor(at);
+  QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, lines->cursorRect(at).center() + QPoint(4, 0));
+  ASSERT_TRUE(WaitFor([this] { return ActiveEditor() == Editor("watched.c") && debugger().activeFrameLevel == 1; }, 30));
+  EXPECT_EQ(CaretLine(Editor("watched.c")), 16);
+  Answer("Yes");
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, StopEndsARunningProgramAWedgedGdbAndASecondStopAtOnce) {
+  WriteProject("spin", {"spin.c"});
+  ASSERT_TRUE(Start({"spin.vws"}));
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 120))
+      << DebugLogText().toStdString() << BuildLogText().toStdString();
+  EXPECT_TRUE(Enabled("Debug/Stop"));
+  StopSeen running = PressStop();
+  EXPECT_TRUE(running.ended) << DebugLogText().toStdString();
+  EXPECT_TRUE(running.endedInTheKey || running.turnsWhileEnding > 0);
+  EXPECT_TRUE(Enabled("Debug/Start"));
+
+  // A GDB that never answers the interruption, nor anything after it.
+  setenv("FAKE_GDB_MODE", "wedged", 1);
+  debugger().gdbProgram = QString(VARDO_TEST_FIXTURES "/gdb/fakegdb.sh").toStdString();
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 120))
+      << DebugLogText().toStdString();
+  StopSeen wedged = PressStop();
+  EXPECT_TRUE(wedged.ended) << DebugLogText().toStdString();
+  EXPECT_FALSE(wedged.endedInTheKey);
+  EXPECT_GT(wedged.turnsWhileEnding, 0);
+  EXPECT_TRUE(DebugLogText().endsWith("Debugging stopped\n")) << DebugLogText().toStdString();
+
+  // Stop twice: the second ends it at once.
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 120));
+  StopSeen twice = PressStop(2);
+  EXPECT_TRUE(twice.ended);
+  EXPECT_TRUE(twice.endedInTheKey);
+  EXPECT_FALSE(DebugLogText().contains("GDB lost")) << DebugLogText().toStdString();
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, UnderValgrindTheProgramsEndIsLoggedOnce) {
+  WriteProject("prompt", {"prompt.c"}, true);
+  ASSERT_TRUE(Start({"prompt.vws"}));
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitDebugLog("Enter a number: ", 300)) << DebugLogText().toStdString();
+  TypeToProgram("4");
+  ASSERT_TRUE(WaitDebugLog("has exited", 300)) << DebugLogText().toStdString();
+  // Valgrind's summary and GDB's exit record both come; one line is logged.
+  WaitDebugLog("ERROR SUMMARY", 60);
+  Settle();
+  const QString log = DebugLogText();
+  EXPECT_EQ(log.count("has exited"), 1) << log.toStdString();
+  EXPECT_TRUE(log.contains("Twice 4 is 8\n")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Memcheck, a memory error detector")) << log.toStdString();
+  if (getenv("JOURNEY_SHOW_LOG")) std::fprintf(stderr, "%s\n", log.toStdString().c_str());
+  ASSERT_TRUE(Exit());
+}
+
+}  // namespace
+}  // namespace vide

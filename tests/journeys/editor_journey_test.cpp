@@ -1,0 +1,166 @@
+// A user edits the example program in the code editor: finds and replaces
+// with the find bar, goes to a line, undoes and redoes, and sets and clears
+// a breakpoint with a click in the margin.
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSpinBox>
+
+#include "editor/codeeditor.h"
+#include "editor/editbox.h"
+#include "editor/gotoline.h"
+#include "editor/searchbar.h"
+#include "editor/textsearch.h"
+#include "tests/journeys/journey.h"
+
+namespace vide {
+namespace {
+
+class EditorJourney : public Journey {
+ protected:
+  // The example workspace with its program open and the caret in its text.
+  CodeEditor* StartOnHello() {
+    CopyTree("examples");
+    if (!Start({"hello.vws"})) return nullptr;
+    CodeEditor* editor = Editor("hello.c");
+    if (!editor) editor = Open("hello.c");
+    if (editor) ClickText(editor, 1);
+    return editor;
+  }
+  std::string Workspace() const { return ReadFile("hello.vws"); }
+};
+
+TEST_F(EditorJourney, CtrlFFindsAndHighlightsAndTheEditMenuCarriesFind) {
+  CodeEditor* editor = StartOnHello();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(Enabled("Edit/Find..."));
+  EXPECT_EQ(Item("Edit/Find...")->shortcut(), QKeySequence("Ctrl+F"));
+  EXPECT_EQ(Item("Edit/Find Next")->shortcut(), QKeySequence("F3"));
+  EXPECT_EQ(Item("Edit/Replace...")->shortcut(), QKeySequence("Ctrl+H"));
+  EXPECT_EQ(Item("Edit/Go To Line...")->shortcut(), QKeySequence("Ctrl+G"));
+
+  Key(Qt::CTRL | Qt::Key_F);
+  ASSERT_NE(editor->searchBar, nullptr);
+  EXPECT_TRUE(editor->searchBar->isVisible());
+  EXPECT_EQ(focusWidget(), editor->searchBar->findBox);
+  Type("n");
+  // The first "n" after the caret is selected and every "n" is marked.
+  EXPECT_EQ(SelectedText(editor), "n");
+  const int all = static_cast<int>(TextOf(editor).count('n', Qt::CaseInsensitive));
+  EXPECT_EQ(static_cast<int>(HighlightedRanges(*editor->editBox).size()), all);
+  Type("t");
+  EXPECT_EQ(SelectedText(editor), "nt");  // in "int main"
+  EXPECT_EQ(CaretLine(editor), 4);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(SelectedText(editor), "nt");  // in "printf"
+  EXPECT_EQ(CaretLine(editor), 6);
+  Key(Qt::SHIFT | Qt::Key_F3);
+  EXPECT_EQ(CaretLine(editor), 4);
+
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(editor->searchBar->isVisible());
+  EXPECT_EQ(focusWidget(), editor->editBox);
+  EXPECT_TRUE(HighlightedRanges(*editor->editBox).empty());
+  // Find Next from the menu searches again for the same text.
+  Choose("Edit/Find Next");
+  EXPECT_EQ(CaretLine(editor), 6);
+  EXPECT_FALSE(editor->modifiedDocument());
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(EditorJourney, CtrlHReplacesAndTheReplacementIsSaved) {
+  CodeEditor* editor = StartOnHello();
+  ASSERT_NE(editor, nullptr);
+  Key(Qt::CTRL | Qt::Key_H);
+  ASSERT_NE(editor->searchBar, nullptr);
+  EXPECT_TRUE(editor->searchBar->replaceBox->isVisible());
+  Type("world");
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(focusWidget(), editor->searchBar->replaceBox);
+  Type("journey");
+  Key(Qt::Key_Return);  // the match found is replaced
+  EXPECT_TRUE(TextOf(editor).contains("Hello, journey!"));
+  EXPECT_EQ(TitleOf(editor), "hello.c*");
+  Key(Qt::Key_Escape);
+  // Closing asks to save; Yes writes the replacement.
+  Answer("Yes");
+  Choose("File/Close");
+  EXPECT_TRUE(WaitFor([&] { return Editor("hello.c") == nullptr; }, 10));
+  EXPECT_NE(ReadFile("hello.c").find("Hello, journey!"), std::string::npos);
+  EXPECT_EQ(MessagesSeen().size(), 1);
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(EditorJourney, CtrlGGoesToTheLineAsked) {
+  CodeEditor* editor = StartOnHello();
+  ASSERT_NE(editor, nullptr);
+  int offered = 0, last = 0;
+  OnNextDialog([&](QDialog* dialog) {
+    auto* goTo = qobject_cast<GoToLineDialog*>(dialog);
+    if (!goTo) return false;
+    offered = goTo->lineBox->value();
+    last = goTo->lineBox->maximum();
+    goTo->lineBox->setValue(7);
+    goTo->accept();
+    return true;
+  });
+  Key(Qt::CTRL | Qt::Key_G);
+  ASSERT_TRUE(WaitFor([&] { return CaretLine(editor) == 7; }, 10));
+  EXPECT_EQ(offered, 1);
+  EXPECT_EQ(last, editor->editBox->lines());
+  ASSERT_EQ(dialogs().size(), 1u);
+  EXPECT_EQ(dialogs()[0].title, "Go To Line");
+  EXPECT_EQ(focusWidget(), editor->editBox);
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(EditorJourney, CtrlShiftZRedoesWhatCtrlZUndid) {
+  CodeEditor* editor = StartOnHello();
+  ASSERT_NE(editor, nullptr);
+  const QString original = TextOf(editor);
+  ClickText(editor, 3);  // the empty line
+  Type("int one two");
+  Key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_TRUE(TextOf(editor).contains("\nint one \n")) << TextOf(editor).toStdString();  // a word at a time
+  Key(Qt::CTRL | Qt::Key_Z);
+  Key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(TextOf(editor), original);
+  EXPECT_EQ(TitleOf(editor), "hello.c");
+  Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+  Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+  EXPECT_TRUE(TextOf(editor).contains("\nint one \n"));
+  Key(Qt::CTRL | Qt::Key_Y);
+  EXPECT_TRUE(TextOf(editor).contains("\nint one two\n"));
+  EXPECT_EQ(TitleOf(editor), "hello.c*");
+  Answer("No");  // the close asks to save
+  ASSERT_TRUE(Exit());
+  EXPECT_EQ(MessagesSeen().size(), 1);
+  EXPECT_EQ(QString::fromStdString(ReadFile("hello.c")), original);
+}
+
+TEST_F(EditorJourney, AMarginClickSetsAndClearsABreakpointTheWorkspaceSaves) {
+  CodeEditor* editor = StartOnHello();
+  ASSERT_NE(editor, nullptr);
+  const QRegularExpression saved(R"(breakpoints:\s*\[\s*\{[^}]*relativeFilePath:\s*"hello\.c"[^}]*line:\s*6\b)");
+  EXPECT_FALSE(saved.match(QString::fromStdString(Workspace())).hasMatch());
+
+  ClickMargin(editor, 6);
+  ASSERT_TRUE(WaitFor([&] { return saved.match(QString::fromStdString(Workspace())).hasMatch(); }, 10))
+      << Workspace();
+  // The margin shows it.
+  const FileCodeMarks marks = editor->host().GetFileCodeMarks(editor->FileName());
+  ASSERT_EQ(marks.marks.size(), 1u);
+  EXPECT_EQ(marks.marks[0].line, 6);
+  EXPECT_TRUE(marks.marks[0].enabled);
+
+  ClickMargin(editor, 6);
+  ASSERT_TRUE(WaitFor([&] { return !saved.match(QString::fromStdString(Workspace())).hasMatch(); }, 10))
+      << Workspace();
+  EXPECT_TRUE(editor->host().GetFileCodeMarks(editor->FileName()).marks.empty());
+  EXPECT_FALSE(editor->modifiedDocument());
+  ASSERT_TRUE(Exit());
+}
+
+}  // namespace
+}  // namespace vide

@@ -1,0 +1,72 @@
+// A user replaces a text in files while one of them is open, with edits of
+// their own not saved yet.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "editor/codeeditor.h"
+#include "shell/find/findinfilesdialog.h"
+#include "shell/ideapp.h"
+#include "shell/ideworkspace.h"
+#include "shell/logbox.h"
+#include "shell/outputview.h"
+#include "tests/journeys/journey.h"
+
+namespace vide {
+namespace {
+
+class ReplaceJourney : public Journey {};
+
+TEST_F(ReplaceJourney, AnOpenFileIsReplacedInItsEditorAsOneUndoStepAndOthersOnDisk) {
+  WriteFile("notes.c", "int old = 1;\n");
+  WriteFile("other.c", "int old = 2;\n");
+  ASSERT_TRUE(Start({"notes.c"}));  // opened from the command line
+  CodeEditor* editor = Editor("notes.c");
+  ASSERT_NE(editor, nullptr);
+  Key(QKeySequence(Qt::CTRL | Qt::Key_End));
+  Type("// mine: old");
+  Key(QKeySequence(Qt::Key_Return));
+  ASSERT_TRUE(editor->IsModified());
+  const std::string edited = *editor->DocumentText();
+  ASSERT_EQ(edited, "int old = 1;\n// mine: old\n");
+
+  Choose("File/Replace In Files...");
+  FindInFilesDialog* dialog = app().findInFilesDialog();
+  ASSERT_TRUE(WaitFor([dialog] { return dialog->isVisible(); }, 10));
+  EXPECT_EQ(dialog->windowTitle(), "Replace In Files");
+  dialog->whereEdit()->setText(Path(""));
+  dialog->whatEdit()->setText("old");
+  dialog->replaceEdit()->setText("fresh");
+  QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([dialog] { return !dialog->IsRunning(); }, 60));
+  Settle();
+
+  // The editor has the replacement, over the user's own edits; the file on
+  // disk waits for the user to save; the file that was not open is replaced.
+  EXPECT_EQ(*editor->DocumentText(), "int fresh = 1;\n// mine: fresh\n");
+  EXPECT_TRUE(editor->IsModified());
+  EXPECT_EQ(ReadFile("notes.c"), "int old = 1;\n");
+  EXPECT_EQ(ReadFile("other.c"), "int fresh = 2;\n");
+  LogBox* log = ide().outputView->findBox();
+  log->FlushPending();
+  const QString shown = log->toPlainText();
+  EXPECT_TRUE(shown.contains("notes.c:2:10       > // mine: fresh")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("Replaced 2 matches in \"notes.c\" in its open editor (not saved yet)"))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.contains("Completed search replaced a total of 3 matches in 2 out of the 2 files searched"))
+      << shown.toStdString();
+  EXPECT_TRUE(MessagesSeen().isEmpty()) << "no question about the file being changed elsewhere: "
+                                        << MessagesSeen().join("; ").toStdString();
+
+  // One undo takes the whole replacement back and keeps the user's edits.
+  ClickText(editor, 1);  // back into the editor from the find log
+  Choose("Edit/Undo");
+  EXPECT_EQ(*editor->DocumentText(), edited);
+
+  Answer("No");  // do not save notes.c
+  ASSERT_TRUE(Exit());
+  EXPECT_EQ(ReadFile("notes.c"), "int old = 1;\n");
+}
+
+}  // namespace
+}  // namespace vide

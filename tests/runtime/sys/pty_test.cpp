@@ -1,0 +1,128 @@
+#include "runtime/sys/pty.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "tempdir.h"
+
+namespace vardo::sys {
+namespace {
+
+// What the terminal's reader handed over, collected across threads.
+class Collected {
+ public:
+  PseudoTerminal::OutputHandler Handler() {
+    return [this](std::string_view piece) {
+      std::lock_guard lock(mutex_);
+      pieces_.emplace_back(piece);
+      text_ += piece;
+      cv_.notify_all();
+    };
+  }
+  // Waits until the output holds `part`; the limit only ends a stuck test.
+  bool WaitFor(std::string_view part) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return text_.find(part) != std::string::npos; });
+  }
+  std::string text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+  std::vector<std::string> pieces() {
+    std::lock_guard lock(mutex_);
+    return pieces_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::string text_;
+  std::vector<std::string> pieces_;
+};
+
+int Reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PseudoTerminal, IsTheProgramsTerminalAndTakesWhatTheUserTypes) {
+  auto t = PseudoTerminal::Open();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->slavePath().rfind("/dev/pts/", 0), 0u) << t->slavePath();
+  Collected out;
+  t->StartReader(out.Handler());
+
+  // tty(1) names its standard input's terminal: the program sits on ours.
+  auto tty = t->Spawn({"tty"});
+  ASSERT_TRUE(tty);
+  ASSERT_TRUE(out.WaitFor(t->slavePath() + "\n")) << out.text();
+  EXPECT_EQ(Reap(*tty), 0);
+
+  // The terminal outlives its program: the next one reads a typed line.
+  // The terminal echoes it, and "\n" stays "\n" on the way out.
+  auto head = t->Spawn({"head", "-n", "1"});
+  ASSERT_TRUE(head);
+  EXPECT_EQ(t->Write("typed line\n"), 11u);
+  ASSERT_TRUE(out.WaitFor("typed line\ntyped line\n")) << out.text();
+  EXPECT_EQ(Reap(*head), 0);
+  EXPECT_EQ(out.text().find('\r'), std::string::npos);
+
+  // End of input ends a program that reads to the end.
+  auto cat = t->Spawn({"cat"});
+  ASSERT_TRUE(cat);
+  t->Write("last\n");
+  ASSERT_TRUE(out.WaitFor("last\nlast\n")) << out.text();
+  EXPECT_TRUE(t->SendEndOfFile());
+  EXPECT_EQ(Reap(*cat), 0);
+}
+
+TEST(PseudoTerminal, SpawnsInTheWorkingFolderAndReportsWhatCannotStart) {
+  testing::TempDir dir;
+  auto t = PseudoTerminal::Open();
+  ASSERT_TRUE(t);
+  Collected out;
+  t->StartReader(out.Handler());
+  DualPipeOptions options;
+  options.workingDir = dir.path();
+  auto pwd = t->Spawn({"pwd"}, options);
+  ASSERT_TRUE(pwd);
+  ASSERT_TRUE(out.WaitFor(dir.path() + "\n")) << out.text();
+  EXPECT_EQ(Reap(*pwd), 0);
+
+  std::string error;
+  EXPECT_FALSE(t->Spawn({"vardo-no-such-program"}, {}, &error));
+  EXPECT_NE(error.find("vardo-no-such-program"), std::string::npos) << error;
+  options.workingDir = dir / "missing";
+  EXPECT_FALSE(t->Spawn({"pwd"}, options, &error));
+  EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+  EXPECT_FALSE(t->Spawn({}, {}, &error));
+}
+
+TEST(PseudoTerminal, NeverCutsAUtf8SequenceAndHandsEverythingOverAtTheEnd) {
+  auto t = PseudoTerminal::Open();
+  ASSERT_TRUE(t);
+  Collected out;
+  t->StartReader(out.Handler());
+  // The terminal echoes what is typed: "é" arrives in two writes.
+  t->Write("\xC3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  t->Write("\xA9!");
+  ASSERT_TRUE(out.WaitFor("\xC3\xA9!")) << out.text();
+  for (const std::string& piece : out.pieces()) EXPECT_NE(piece, "\xC3");
+
+  // A sequence that never completes is handed over when the reader stops.
+  t->Write("\xE2\x82");
+  t->StopReader();
+  EXPECT_EQ(out.text(), "\xC3\xA9!\xE2\x82");
+}
+
+}  // namespace
+}  // namespace vardo::sys

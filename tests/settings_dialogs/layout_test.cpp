@@ -1,0 +1,53 @@
+// The settings dialogs' texts fit, at the application font and at 1.5 times
+// it: the global settings on every page and sub-page, and the compilers
+// detection window.
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "settings/dialogs/detectiondialog.h"
+#include "settings/dialogs/globalsettingsdialog.h"
+#include "tests/settings_dialogs/textfit.h"
+
+namespace vide::dialogs {
+namespace {
+
+std::string Lines(const std::vector<std::string>& problems) {
+  std::string all;
+  for (const std::string& p : problems) all += "\n  " + p;
+  return all;
+}
+
+class DialogTextFits : public ::testing::TestWithParam<double> {
+ protected:
+  textfit::FontScale scale{GetParam()};
+};
+
+TEST_P(DialogTextFits, GlobalSettingsOnEveryPage) {
+  vide::testing::TempSettings files;
+  vide::testing::ScriptedPrompter prompter;
+  GlobalSettingsDialogOptions options;
+  options.fontLister = [] { return std::vector<FontFaceInfo>{{"Mono A", true, true}, {"Sans B", false, true}}; };
+  options.detect = [](QWidget*) { return nullptr; };
+  GlobalSettingsDialog d(*files.context, prompter, nullptr, options);
+  d.OnCreate();
+  d.show();
+  // The font picker places its own parts; the tab gives it its room.
+  const auto problems = textfit::ClippedOnEveryPage(d, {}, [](const QWidget& w) { return qobject_cast<const FontPicker*>(&w) != nullptr; });
+  EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+TEST_P(DialogTextFits, CompilersDetection) {
+  CompilersDetectionDialog d(nullptr, vardo::sys::Environment{});
+  d.compilersList->addItem("GNU Compiler Collection (gcc)");
+  d.show();
+  const auto problems = textfit::ClippedOnEveryPage(d);
+  EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, DialogTextFits, ::testing::Values(1.0, 1.5),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return info.param == 1.0 ? std::string("DefaultFont") : std::string("OneAndAHalf");
+                         });
+
+}  // namespace
+}  // namespace vide::dialogs
