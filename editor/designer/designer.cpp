@@ -204,7 +204,12 @@ bool Designer::OnClose(bool parentClosing) {
     Frame()->hide();
     return false;
   }
-  if (codeEditor->DestroyEditor()) {
+  // The editor closes for good now: it must not take the designer for one
+  // that keeps it open.
+  closing_ = true;
+  const bool destroyed = codeEditor->DestroyEditor();
+  closing_ = false;
+  if (destroyed) {
     codeEditor = nullptr;
     return true;
   }

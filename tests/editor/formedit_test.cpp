@@ -266,6 +266,19 @@ TEST_F(FormEdit, AHandEditOfTheCodeReachesTheDesignAndTheSheet) {
   EXPECT_EQ(shown, "Go");
 }
 
+// Closing the designer while its code is hidden closes the file: the editor
+// does not take the closing designer for one that keeps it open.
+TEST_F(FormEdit, ClosingTheDesignerOfAHiddenEditorClosesTheFile) {
+  CodeEditor& e = Open(kForm);
+  Designer& d = e.form().EnsureDesigner();
+  d.show();
+  e.hide();
+  EXPECT_TRUE(d.close());
+  EXPECT_FALSE(d.isVisible());
+  ASSERT_EQ(host.closedFiles.size(), 1u);
+  EXPECT_EQ(host.closedFiles[0], e.FileName());
+}
+
 // A toolbox class released over the code joins the class whose code is there.
 TEST_F(FormEdit, AToolboxClassDroppedOnTheCodeIsAddedThere) {
   CodeEditor& e = Open(kForm);
