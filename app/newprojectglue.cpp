@@ -12,8 +12,17 @@
 #include "shell/ideapp.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "shell/workspacehost.h"
+#if VARDO_HAVE_PROJECT_VIEW
+#include "projectview/projectview.h"
+#endif
+#if VARDO_HAVE_CODE_EDITOR
+#include "editor/codeeditor.h"
+#include "editor/editbox.h"
+#endif
+#include <cctype>
 
 namespace vide {
 
@@ -41,12 +50,20 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
     app_.ide().UpdateProjectFileDialogLocation(QString::fromStdString(folder));
   }
   void ShowToolBox() override { app_.ide().toolBox->Show(); }
-  void PrepareCreatedProject(Project&, bool build) override {
+  void PrepareCreatedProject(Project& project, bool build) override {
     if (ProjectViewService* view = app_.ide().projectView()) {
       view->ShowBuildLog(true);
       const std::optional<std::string> active =
           workspace() ? workspace()->activeCompiler() : std::optional<std::string>{};
       view->DisplayCompiler(active ? &*active : nullptr);
+#if VARDO_HAVE_PROJECT_VIEW
+      // The new project builds from its first command: its compiler files and makefile are written now.
+      if (auto* pv = dynamic_cast<ProjectView*>(view)) {
+        const CompilerConfig* compiler = app_.workspaceHost().ActiveCompiler();
+        pv->PrepareCompiler(project, compiler, false);
+        pv->PrepareMakefile(project, PrepareMakefileMethod::force, compiler, project.config());
+      }
+#endif
     }
     app_.ide().UpdateCompilerConfigs(true);
     // The quick project builds at once: after its dialog has closed, as the Build command.
@@ -67,6 +84,28 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
     app_.ide().SetTemporaryProjectDir(dir ? QString::fromStdString(*dir) : QString());
   }
   void DestroyTemporaryProjectDir() override { app_.ide().DestroyTemporaryProjectDir(); }
+  // The first form: its file in the project and open in the designer, and
+  // an instance of its class at the end of the file.
+  bool AddNewForm(Project& project) override {
+#if VARDO_HAVE_PROJECT_VIEW && VARDO_HAVE_CODE_EDITOR
+    auto* view = dynamic_cast<ProjectView*>(app_.ide().projectView());
+    if (!view) return false;
+    std::string className;
+    auto* editor = dynamic_cast<CodeEditor*>(view->AddNewForm("Form", "form", "Window", &className));
+    if (!editor || className.empty()) return false;
+    std::string instance = className;
+    if (std::islower(static_cast<unsigned char>(instance[0]))) instance = "_" + instance;
+    else instance[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(instance[0])));
+    editor->editBox->append(QString::fromStdString("\n" + className + " " + instance + " {};\n"));
+    editor->EnsureUpToDate();
+    editor->MenuFileSave();
+    (void)project;
+    return true;
+#else
+    (void)project;
+    return false;
+#endif
+  }
 
  private:
   IDEApp& app_;

@@ -13,9 +13,11 @@
 #include "shell/ideworkspace.h"
 #include "shell/logbox.h"
 #include "shell/debuggerlink.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "shell/workspacehost.h"
 #if VARDO_HAVE_CODE_EDITOR
+#include "app/editorglue.h"
 #include "editor/codeeditor.h"
 #endif
 
@@ -137,8 +139,21 @@ void ShellProjectViewHost::NewCodeEditor(const std::string& path) {
 
 void ShellProjectViewHost::UpdateDockedViewsLayout() { ide().UpdateDockedViewsLayout(false); }
 
+CodeEditorIface* ShellProjectViewHost::OpenNewForm(const std::string& path, const std::string& className,
+                                                   const std::string& baseClass) {
+#if VARDO_HAVE_CODE_EDITOR
+  return vide::OpenNewForm(app_, path, className, baseClass);
+#else
+  (void)path, (void)className, (void)baseClass;
+  return nullptr;
+#endif
+}
+
 void ShellProjectViewHost::FinishNewForm(CodeEditorIface& editor) {
-  if (auto* document = dynamic_cast<Document*>(&editor)) document->UpdateFormCode();
+#if VARDO_HAVE_CODE_EDITOR
+  if (auto* e = dynamic_cast<CodeEditor*>(&editor)) e->EnsureUpToDate();
+#endif
+  (void)editor;
   ide().UpdateDockedViewsLayout(false);
 }
 

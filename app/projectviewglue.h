@@ -65,6 +65,8 @@ public:
   ProjectViewDebugger* debugger() override;
   void NewCodeEditor(const std::string& path) override;
   void UpdateDockedViewsLayout() override;
+  CodeEditorIface* OpenNewForm(const std::string& path, const std::string& className,
+                               const std::string& baseClass) override;
   void FinishNewForm(CodeEditorIface& editor) override;
 
 private:

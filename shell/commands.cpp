@@ -20,6 +20,7 @@
 #include "runtime/sys/file.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 
 namespace vide {
@@ -120,11 +121,31 @@ void IDEWorkSpace::ConnectCommands() {
       DockVisibilityChanged();
     }
   });
-  connect(viewCodeItem, &QAction::triggered, this, [this] {
-    if (QMdiSubWindow* w = activeSubWindow()) {
-      w->show();
-      w->widget()->setFocus();
+  // The designer and the code are two documents of one file; F8 goes between them.
+  connect(viewDesignerItem, &QAction::triggered, this, [this] {
+    Document* doc = ActiveDocument();
+    if (!doc) return;
+    if (doc->DocumentKind() == Document::Kind::designer) {
+      if (QMdiSubWindow* w = activeSubWindow() ? activeSubWindow() : currentSubWindow()) {
+        w->show();
+        setActiveSubWindow(w);
+        w->widget()->setFocus();
+      }
+      return;
     }
+    doc->ViewDesigner();
+  });
+  connect(viewCodeItem, &QAction::triggered, this, [this] {
+    Document* doc = ActiveDocument();
+    if (!doc) return;
+    Document* code = doc->DocumentKind() == Document::Kind::designer ? doc->CodeEditorDocument() : doc;
+    for (QMdiSubWindow* w : subWindowList())
+      if (code && DocumentOf(w) == code) {
+        w->show();
+        setActiveSubWindow(w);
+        w->widget()->setFocus();
+        return;
+      }
   });
   connect(viewPropertiesItem, &QAction::triggered, this, [this] {
     sheet->setSheetSelected(SheetType::properties);

@@ -18,6 +18,7 @@
 #include "settings/settingscontainer.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "shell/translate.h"
 

@@ -18,6 +18,7 @@
 #include "shell/keystate.h"
 #include "shell/logbox.h"
 #include "shell/messageboxprompter.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "debugger/views/docklayout.h"
 #include "debugger/views/factories.h"
@@ -84,16 +85,7 @@ IDEWorkSpace::IDEWorkSpace(IDEMainFrame& frame) : QMdiArea(&frame), frame_(frame
   // A breakpoint row changed: the call stack's breakpoint mark may have too.
   connect(breakpointsView, &BreakpointsView::BreakpointRowsChanged, callStackView, &TextLogView::RedrawMargin);
   connect(breakpointsView, &BreakpointsView::InputRefused, this, &IDEWorkSpace::SetStatusText);
-  toolBox = new PlaceholderToolBox(&frame);
-  frame.addDockWidget(Qt::RightDockWidgetArea, toolBox);
-  sheet = new PlaceholderSheet(&frame);
-  frame.addDockWidget(Qt::LeftDockWidgetArea, sheet);
-  for (PlaceholderDock* d : {static_cast<PlaceholderDock*>(toolBox), static_cast<PlaceholderDock*>(sheet)}) {
-    connect(d, &PlaceholderDock::VisibilityChangedByUser, this, &IDEWorkSpace::DockVisibilityChanged);
-    connect(d, &QDockWidget::visibilityChanged, this, [this] {
-      if (!closing_) DockVisibilityChanged();
-    });
-  }
+  SetFormDocks(new SheetDock("sheet", tr("Properties")), new FormDock("toolBox", tr("Toolbox")));
 
   CreateMenus();
   ConnectCommands();
@@ -229,6 +221,24 @@ void IDEWorkSpace::DestroyDocuments() {
 }
 
 // Layout -----------------------------------------------------------------------
+
+void IDEWorkSpace::SetFormDocks(SheetDock* newSheet, FormDock* newToolBox) {
+  delete sheet;
+  delete toolBox;
+  sheet = newSheet;
+  toolBox = newToolBox;
+  sized_[5] = false;
+  toolBox->setParent(&frame_);
+  frame_.addDockWidget(Qt::RightDockWidgetArea, toolBox);
+  sheet->setParent(&frame_);
+  frame_.addDockWidget(Qt::LeftDockWidgetArea, sheet);
+  for (FormDock* d : {static_cast<FormDock*>(toolBox), static_cast<FormDock*>(sheet)}) {
+    d->hide();
+    connect(d, &QDockWidget::visibilityChanged, this, [this] {
+      if (!closing_) DockVisibilityChanged();
+    });
+  }
+}
 
 DocumentsAnchor IDEWorkSpace::UpdateDockedViewsLayout(bool hideDebugViews) {
   DocumentsAnchor a;
@@ -408,8 +418,7 @@ bool IDEWorkSpace::OnClose() {
   for (DebugDockView* d : std::initializer_list<DebugDockView*>{callStackView, watchesView, threadsView,
                                                                 breakpointsView})
     d->SetParentClosing(true);
-  for (PlaceholderDock* d : {static_cast<PlaceholderDock*>(toolBox), static_cast<PlaceholderDock*>(sheet)})
-    d->SetParentClosing(true);
+  for (FormDock* d : {static_cast<FormDock*>(toolBox), static_cast<FormDock*>(sheet)}) d->SetParentClosing(true);
   return true;
 }
 

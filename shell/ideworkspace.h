@@ -47,15 +47,14 @@ class ProjectNode;
 class Workspace;
 class FileSearchWorkspace;
 class IDEMainFrame;
-class PlaceholderDock;
-class PlaceholderSheet;
+class FormDock;
+class SheetDock;
 class BreakpointsView;
 class CallStackView;
 class GDBDialog;
 class ShellDebugger;
 class ThreadsView;
 class WatchesView;
-class PlaceholderToolBox;
 
 // The distances that keep the documents clear of the docked views.
 struct DocumentsAnchor {
@@ -327,8 +326,11 @@ public:
   GDBDialog* OpenGdbCommandWindow();
   // Empties the four debug views.
   void ClearDebugViews();
-  PlaceholderToolBox* toolBox = nullptr;
-  PlaceholderSheet* sheet = nullptr;
+  FormDock* toolBox = nullptr;
+  SheetDock* sheet = nullptr;
+  // Puts the form designer's sheet and toolbox in the places of the ones
+  // there (which go), hidden; the workspace window owns them.
+  void SetFormDocks(SheetDock* newSheet, FormDock* newToolBox);
   QString tmpPrjDir;
   // The quick project's folder: recorded as made by the IDE, so that it, and
   // only it, is deleted when its project view goes.

@@ -117,6 +117,8 @@ public:
   virtual bool Overwrite() const { return false; }
   // Code editor and designer: the designer's pending changes go into the source.
   virtual void UpdateFormCode() {}
+  // Code editor: its form designer shown and activated.
+  virtual void ViewDesigner() {}
   // Designer: its code editor; code editor: itself. Null for other kinds.
   virtual Document* CodeEditorDocument() { return nullptr; }
   // The editor's compiler-library state, opaque to the shell.

@@ -16,6 +16,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -313,6 +315,43 @@ void Journey::Type(const QString& text) {
     QApplication::sendPostedEvents();
   }
   Settle();
+}
+
+void Journey::Click(QWidget* widget, QPoint at) {
+  // What the press does may take the widget away before the release.
+  QPointer<QWidget> guard(widget);
+  QTest::mousePress(widget, Qt::LeftButton, {}, at);
+  if (guard) QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  Settle();
+}
+
+void Journey::DoubleClick(QWidget* widget, QPoint at) {
+  // As the window system delivers it: press, release, the double click in
+  // place of the second press, release.
+  QPointer<QWidget> guard(widget);
+  QTest::mousePress(widget, Qt::LeftButton, {}, at);
+  if (guard) QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  if (guard) QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+  if (guard) QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  Settle();
+}
+
+void Journey::Drag(QWidget* widget, QPoint from, QPoint to) {
+  QPointer<QWidget> guard(widget);
+  QTest::mousePress(widget, Qt::LeftButton, {}, from);
+  const int steps = 8;
+  for (int i = 1; i <= steps && guard; ++i) {
+    const QPoint p = from + (to - from) * i / steps;
+    // A move with the button held: QTest's own moves carry no buttons.
+    QMouseEvent move(QEvent::MouseMove, p, widget->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+  }
+  if (guard) QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+  Settle();
+}
+
+bool Journey::Screenshot(QWidget* widget, const QString& path) {
+  return widget && widget->grab().save(path, "PNG");
 }
 
 // -------------------------------------------------------------- documents

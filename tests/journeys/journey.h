@@ -105,6 +105,14 @@ protected:
   QWidget* focusWidget() const;
   // Gives the main window back its activation when nothing modal is up.
   void ActivateMainWindow();
+  // The left mouse button on a widget at a point in its coordinates:
+  // clicked, double-clicked, or held from one point to another as a drag
+  // (moves in small steps, the button down throughout).
+  void Click(QWidget* widget, QPoint at);
+  void DoubleClick(QWidget* widget, QPoint at);
+  void Drag(QWidget* widget, QPoint from, QPoint to);
+  // Saves what the widget shows as a PNG; false when it could not be written.
+  static bool Screenshot(QWidget* widget, const QString& path);
 
   // ---------------------------------------------------------- documents
   // The editor of a file of the work folder (or an absolute path); null when

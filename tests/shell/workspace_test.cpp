@@ -19,6 +19,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/logbox.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "debugger/views/factories.h"
 #include "tests/shell/fakes.h"
