@@ -7,6 +7,7 @@
 
 #include "app/editorglue.h"
 #include "editor/codeeditor.h"
+#include "editor/designer/designer.h"
 #include "editor/editbox.h"
 #include "shell/formdocks.h"
 #include "editor/formeditor.h"
@@ -175,6 +176,15 @@ void InstallFormDesigner(IDEApp& app, CodeParser* parser) {
     return e ? &e->form() : nullptr;
   };
   ide.SetFormDocks(sheet, toolBox);
+  // The main File menu's Save and Save As stand for the designer's own.
+  ide.AddDocumentItemsLookup([](QWidget* document) -> std::optional<IDEWorkSpace::DocumentItems> {
+    auto* designer = qobject_cast<Designer*>(document);
+    if (!designer) return std::nullopt;
+    IDEWorkSpace::DocumentItems items;
+    items.save = designer->saveItem();
+    items.saveAs = designer->saveAsItem();
+    return items;
+  });
   QObject::connect(sheet, &Sheet::escapePressed, &ide, [&ide] { ide.ReturnFocusToDocument(); });
 }
 

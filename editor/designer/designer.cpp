@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
+#include <QMenu>
 #include <QScrollArea>
 
 #include "runtime/sys/translate.h"
@@ -29,7 +29,10 @@ Designer::Designer(QWidget* parent) : QMainWindow(parent) {
   auto* area = new QWidget(this);
   area->setObjectName("designArea");
   setCentralWidget(area);
-  fileMenu_ = menuBar()->addMenu(Tr("&File"));
+  // The main window's File items stand for these (its Save runs this Save),
+  // so the menu is in no bar of its own: a second live Ctrl+S would make
+  // the key ambiguous and neither would save.
+  fileMenu_ = new QMenu(Tr("&File"), this);
   saveItem_ = fileMenu_->addAction(Tr("&Save"));
   saveItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   saveAsItem_ = fileMenu_->addAction(Tr("Save &As..."));

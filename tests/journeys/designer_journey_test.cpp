@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
@@ -273,6 +274,46 @@ TEST_F(DesignerJourney, AToolboxClassIsDraggedOntoTheFormAndTheSelectionFollowsT
   ASSERT_TRUE(WaitFor([&] { return ActiveEditor() == editor; }, 10));
   Key(Qt::Key_F8);
   ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() == designer; }, 10));
+}
+
+// Saving with the designer in front saves the form's file, by key and by
+// the main File menu, as it does from the code.
+TEST_F(DesignerJourney, CtrlSAndFileSaveInTheDesignerSaveTheFormsFile) {
+  CopyTree("examples");
+  ASSERT_TRUE(Start({"hello.vws"}));
+  ClickPopupItem(RightClickRow(Row(RowLabels().front())), "Add New Form...");
+  ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() && Form(ActiveDesigner()) && Form(ActiveDesigner())->form(); }, 20));
+  Designer* designer = ActiveDesigner();
+  CodeEditor* editor = Editor("form1.vx");
+  ASSERT_NE(editor, nullptr);
+  // The designer's File items stand behind the main window's: no menu bar of its own.
+  for (QMenuBar* bar : designer->findChildren<QMenuBar*>()) EXPECT_FALSE(bar->isVisible());
+
+  QAbstractButton* buttonTool = nullptr;
+  for (QAbstractButton* b : TheToolBox().buttons())
+    if (b->text() == "Button") buttonTool = b;
+  ASSERT_NE(buttonTool, nullptr);
+  Click(buttonTool, buttonTool->rect().center());
+  Click(Form(designer)->form(), QPoint(40, 60));
+  ASSERT_TRUE(WaitFor([&] { return Code(editor).find("Button button1") != std::string::npos; }, 10));
+  EXPECT_TRUE(editor->IsModified());
+  Click(Form(designer)->form(), QPoint(200, 200));  // the form itself, the designer in front
+  ASSERT_EQ(ActiveDesigner(), designer);
+  Key(QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_NE(ReadFile("form1.vx").find("Button button1"), std::string::npos) << ReadFile("form1.vx");
+  EXPECT_FALSE(editor->IsModified());
+
+  // The toolbox shows its buttons anew for the saved file: the one on screen now.
+  for (QAbstractButton* b : TheToolBox().buttons())
+    if (b->text() == "Button") buttonTool = b;
+  Click(buttonTool, buttonTool->rect().center());
+  Click(Form(designer)->form(), QPoint(40, 120));
+  ASSERT_TRUE(WaitFor([&] { return Code(editor).find("Button button2") != std::string::npos; }, 10));
+  ASSERT_EQ(ActiveDesigner(), designer);
+  Choose("File/Save");
+  ASSERT_TRUE(WaitFor([&] { return ReadFile("form1.vx").find("Button button2") != std::string::npos; }, 10))
+      << ReadFile("form1.vx");
+  EXPECT_FALSE(editor->IsModified());
 }
 
 // A new project with "Create Form": the project, its first form (class and
