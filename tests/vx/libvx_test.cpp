@@ -59,6 +59,8 @@ class LibraryUnit : public ::testing::Test {
   }
   bool Parse(const std::string& source) {
     const auto& c = lib_.core();
+    if (ast_) c.FreeASTTree(ast_);  // a second parse in one test would leak the first tree
+    ast_ = nullptr;
     bool ok = lib_.ParseSource(source);
     ast_ = c.GetAST();
     c.CheckDataRedefinitions();
