@@ -82,6 +82,10 @@ struct DebuggerTimeouts {
   double stopMoment = 0.25;
   double stopStep = 1.5;
   double exit = 1;           // GDB's exit where the session must end before the caller goes on
+  // A command the user typed in the GDB window: GDB may take long over one
+  // (a symbol search). Queries meanwhile wait one reply limit for it, then
+  // give up without counting it against GDB.
+  double console = 30;
   double valgrindAttach = 30;     // valgrind getting ready for GDB
   double valgrindExitRecord = 2;  // GDB's exit record after valgrind's program ended
 };

@@ -147,7 +147,8 @@ class EventLoopHost : public TestHost {
   }
   void WakeAfter(double seconds) override {
     TestHost::WakeAfter(seconds);
-    QTimer::singleShot(seconds <= 0 ? 0 : static_cast<int>(seconds * 1000) + 1, &context_, [this] { Pending(); });
+    QTimer::singleShot(seconds <= 0 ? 0 : static_cast<int>(seconds * 1000) + 1, Qt::PreciseTimer, &context_,
+                       [this] { Pending(); });
   }
   void StopPending() override {
     QTimer::singleShot(0, &context_, [this] { Pending(); });

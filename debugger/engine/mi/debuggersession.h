@@ -82,9 +82,10 @@ class DebuggerSessionHost {
   virtual void SessionEnding() {}
   // GDB's "fullname" of a frame's file as the IDE shows it; "" keeps GDB's "file".
   virtual std::string MapSourcePath(std::string_view fullname) { (void)fullname; return {}; }
-  // Calls the owner's ProcessPending again after `seconds`: the waits for
-  // GDB's start and for the replies to commands sent without waiting are
-  // deadlines checked there, never a blocking wait.
+  // Calls the owner's ProcessPending again once `seconds` have passed (not
+  // before: a deadline checked early waits for the next wake-up): the waits
+  // for GDB's start and for the replies to commands sent without waiting
+  // are deadlines checked there, never a blocking wait.
   virtual void WakeAfter(double seconds) { (void)seconds; }
 };
 
