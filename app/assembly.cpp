@@ -16,6 +16,7 @@ AssembledIDE::AssembledIDE(const QStringList& arguments) {
   app_ = std::make_unique<IDEApp>(arguments);
   editorHost_ = std::make_unique<ShellEditorHost>(*app_);
   InstallCodeEditors(*app_, *editorHost_, parser_.get());
+  InstallFormDesigner(*app_, parser_.get());
   viewHost_ = std::make_unique<ShellProjectViewHost>(*app_);
   InstallProjectView(*app_, *viewHost_);
   InstallViewers(*app_);

@@ -76,6 +76,22 @@ void ShellEditorHost::RecordFileClosed(const std::string& fileName) {
   if (Workspace* ws = app_.workspaceHost().workspace()) ws->UpdateOpenedFileInfo(fileName, OpenedFileState::closed, false);
 }
 
+// The tree shows which of its files have unsaved changes in an editor.
+void ShellEditorHost::SetProjectNodesModified(const std::string& fileName, bool modified) {
+  if (ProjectViewService* view = ide().projectView()) view->SetDocumentNodesModified(fileName, modified);
+}
+
+void ShellEditorHost::ClearDocumentNodeModified(const std::string& fileName) {
+  // The editor goes while the IDE closes: the tree may be gone already.
+  if (ide().isClosing()) return;
+  SetProjectNodesModified(fileName, false);
+}
+
+bool ShellEditorHost::IsDocumentInProject(const CodeEditor& editor) const {
+  const ProjectViewService* view = ide().projectView();
+  return view && view->IsDocumentInProject(editor.FileName());
+}
+
 void ShellEditorHost::OnDocumentSaved(CodeEditor& editor) { ide().OnDocumentSaved(editor.FileName()); }
 
 void ShellEditorHost::UpdateQuickProjectItem() { ide().UpdateQuickProjectItem(); }
@@ -177,6 +193,23 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
     for (QMdiSubWindow* w : app.ide().subWindowList())
       if (auto* e = dynamic_cast<CodeEditor*>(w->widget())) e->UpdateDebugMenus();
   };
+
+  // A settings change reaches every open editor: fonts, colours, line numbers, caret options.
+  app.ide().AddSettingsFollower([](QWidget* document) {
+    if (auto* editor = qobject_cast<CodeEditor*>(document)) editor->OnPostCreate();
+  });
+
+  // The main File and Debug menus stand for the active editor's own items.
+  app.ide().AddDocumentItemsLookup([](QWidget* document) -> std::optional<IDEWorkSpace::DocumentItems> {
+    auto* editor = qobject_cast<CodeEditor*>(document);
+    if (!editor) return std::nullopt;
+    IDEWorkSpace::DocumentItems items;
+    items.save = editor->fileSaveItem;
+    items.saveAs = editor->fileSaveAsItem;
+    items.runToCursor = editor->runToCursorItems;
+    items.toggleBreakpoint = editor->toggleBreakpointItem;
+    return items;
+  });
 
   app.ide().SetDocumentFactory([&host, parser](const QString& path, const IDEWorkSpace::DocumentOptions& o) -> QWidget* {
     CodeEditor* editor = CodeEditor::NewCodeEditor(nullptr, Qt::WindowNoState, o.emptyNamed, &host, parser);

@@ -1,6 +1,8 @@
 #include "app/newprojectglue.h"
 
 #include <QDir>
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <QFileInfo>
 
 #include "projectview/dialogs/newproject.h"
@@ -10,8 +12,17 @@
 #include "shell/ideapp.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "shell/workspacehost.h"
+#if VARDO_HAVE_PROJECT_VIEW
+#include "projectview/projectview.h"
+#endif
+#if VARDO_HAVE_CODE_EDITOR
+#include "editor/codeeditor.h"
+#include "editor/editbox.h"
+#endif
+#include <cctype>
 
 namespace vide {
 
@@ -39,14 +50,61 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
     app_.ide().UpdateProjectFileDialogLocation(QString::fromStdString(folder));
   }
   void ShowToolBox() override { app_.ide().toolBox->Show(); }
-  void PrepareCreatedProject(Project&, bool) override {
+  void PrepareCreatedProject(Project& project, bool build) override {
     if (ProjectViewService* view = app_.ide().projectView()) {
       view->ShowBuildLog(true);
       const std::optional<std::string> active =
           workspace() ? workspace()->activeCompiler() : std::optional<std::string>{};
       view->DisplayCompiler(active ? &*active : nullptr);
+#if VARDO_HAVE_PROJECT_VIEW
+      // The new project builds from its first command: its compiler files and makefile are written now.
+      if (auto* pv = dynamic_cast<ProjectView*>(view)) {
+        const CompilerConfig* compiler = app_.workspaceHost().ActiveCompiler();
+        pv->PrepareCompiler(project, compiler, false);
+        pv->PrepareMakefile(project, PrepareMakefileMethod::force, compiler, project.config());
+      }
+#endif
     }
     app_.ide().UpdateCompilerConfigs(true);
+    // The quick project builds at once: after its dialog has closed, as the Build command.
+    if (build)
+      QTimer::singleShot(0, &app_.ide(), [ide = &app_.ide()] {
+        if (ide->project()) ide->projectBuildItem->trigger();
+      });
+  }
+  // The quick project's files: the open code editors' (plain documents included), in window order.
+  std::vector<std::string> CodeEditorFiles() override {
+    std::vector<std::string> files;
+    for (QMdiSubWindow* w : app_.ide().subWindowList())
+      if (Document* d = IDEWorkSpace::DocumentOf(w); d && d->DocumentKind() == Document::Kind::codeEditor)
+        files.push_back(d->FileName());
+    return files;
+  }
+  void SetTemporaryProjectDir(const std::optional<std::string>& dir) override {
+    app_.ide().SetTemporaryProjectDir(dir ? QString::fromStdString(*dir) : QString());
+  }
+  void DestroyTemporaryProjectDir() override { app_.ide().DestroyTemporaryProjectDir(); }
+  // The first form: its file in the project and open in the designer, and
+  // an instance of its class at the end of the file.
+  bool AddNewForm(Project& project) override {
+#if VARDO_HAVE_PROJECT_VIEW && VARDO_HAVE_CODE_EDITOR
+    auto* view = dynamic_cast<ProjectView*>(app_.ide().projectView());
+    if (!view) return false;
+    std::string className;
+    auto* editor = dynamic_cast<CodeEditor*>(view->AddNewForm("Form", "form", "Window", &className));
+    if (!editor || className.empty()) return false;
+    std::string instance = className;
+    if (std::islower(static_cast<unsigned char>(instance[0]))) instance = "_" + instance;
+    else instance[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(instance[0])));
+    editor->editBox->append(QString::fromStdString("\n" + className + " " + instance + " {};\n"));
+    editor->EnsureUpToDate();
+    editor->MenuFileSave();
+    (void)project;
+    return true;
+#else
+    (void)project;
+    return false;
+#endif
   }
 
  private:
@@ -57,6 +115,10 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
 void InstallNewProjectDialog(IDEApp& app) {
   static std::unique_ptr<ShellNewProjectHost> host;
   host = std::make_unique<ShellNewProjectHost>(app);
+  app.ide().quickProjectCommand = [&app] {
+    pdialogs::QuickProjectDialog dialog(*host, &app.mainFrame());
+    dialog.exec();
+  };
   app.ide().newProjectCommand = [&app](const QString& name, const QString& location) {
     IDEWorkSpace& w = app.ide();
     pdialogs::NewProjectDialog dialog(*host, &app.mainFrame());

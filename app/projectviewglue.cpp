@@ -4,16 +4,20 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 
+#include "project/openedfile.h"
 #include "project/workspace.h"
+#include "runtime/sys/path.h"
 #include "projectview/projectview.h"
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
 #include "shell/ideworkspace.h"
 #include "shell/logbox.h"
 #include "shell/debuggerlink.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "shell/workspacehost.h"
 #if VARDO_HAVE_CODE_EDITOR
+#include "app/editorglue.h"
 #include "editor/codeeditor.h"
 #endif
 
@@ -67,6 +71,35 @@ CodeEditorIface* ShellProjectViewHost::OpenFile(const std::string& path, bool no
   return dynamic_cast<CodeEditorIface*>(document);
 }
 
+CodeEditorIface* ShellProjectViewHost::OpenNodeFile(const std::string& path, bool noParsing) {
+  QWidget* document = ide().OpenFile(QString::fromStdString(path), false, true, QString(),
+                                     OpenCreateIfFails::something, OpenMethod::normal, noParsing);
+  return dynamic_cast<CodeEditorIface*>(document);
+}
+
+void ShellProjectViewHost::DocumentRenamed(const std::string& from, const std::string& to) {
+#if VARDO_HAVE_CODE_EDITOR
+  auto* editor = dynamic_cast<CodeEditor*>(ide().CodeEditorOfFile(QString::fromStdString(from)));
+  if (!editor) return;
+  editor->setFileName(to);
+  // Its record in the workspace follows, so that it reopens under the new name.
+  if (OpenedFileInfo* info = editor->openedFileInfo(); info && info->workspace) {
+    info->path = vardo::sys::CopyUnixPath(vardo::sys::MakePathRelative(to, info->workspace->workspaceDir()));
+    info->workspace->modified = true;
+  }
+#else
+  (void)from, (void)to;
+#endif
+}
+
+void ShellProjectViewHost::SourceDirsChanged(const std::vector<std::string>* dirs) {
+  app_.workspaceHost().SetSourceDirs(dirs);
+}
+
+void ShellProjectViewHost::DestroyTemporaryProjectDir() { ide().DestroyTemporaryProjectDir(); }
+
+const IDEColorScheme* ShellProjectViewHost::colorScheme() const { return app_.settingsContext().colorScheme().get(); }
+
 void ShellProjectViewHost::EscapeFromTree() {
   if (QMdiSubWindow* w = ide().activeSubWindow() ? ide().activeSubWindow() : ide().currentSubWindow()) {
     ide().setActiveSubWindow(w);
@@ -106,8 +139,21 @@ void ShellProjectViewHost::NewCodeEditor(const std::string& path) {
 
 void ShellProjectViewHost::UpdateDockedViewsLayout() { ide().UpdateDockedViewsLayout(false); }
 
+CodeEditorIface* ShellProjectViewHost::OpenNewForm(const std::string& path, const std::string& className,
+                                                   const std::string& baseClass) {
+#if VARDO_HAVE_CODE_EDITOR
+  return vide::OpenNewForm(app_, path, className, baseClass);
+#else
+  (void)path, (void)className, (void)baseClass;
+  return nullptr;
+#endif
+}
+
 void ShellProjectViewHost::FinishNewForm(CodeEditorIface& editor) {
-  if (auto* document = dynamic_cast<Document*>(&editor)) document->UpdateFormCode();
+#if VARDO_HAVE_CODE_EDITOR
+  if (auto* e = dynamic_cast<CodeEditor*>(&editor)) e->EnsureUpToDate();
+#endif
+  (void)editor;
   ide().UpdateDockedViewsLayout(false);
 }
 

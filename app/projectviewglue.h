@@ -45,6 +45,11 @@ public:
   Document* ActiveDocument() override;
   bool SaveDocument(Document& document) override;
   CodeEditorIface* OpenFile(const std::string& path, bool noParsing) override;
+  CodeEditorIface* OpenNodeFile(const std::string& path, bool noParsing) override;
+  void DocumentRenamed(const std::string& from, const std::string& to) override;
+  void DestroyTemporaryProjectDir() override;
+  void SourceDirsChanged(const std::vector<std::string>* dirs) override;
+  const IDEColorScheme* colorScheme() const override;
   // Not marked override: the view's host interface is still settling on this name.
   void EscapeFromTree();
   void UpdateBuildMenus() override;
@@ -60,6 +65,8 @@ public:
   ProjectViewDebugger* debugger() override;
   void NewCodeEditor(const std::string& path) override;
   void UpdateDockedViewsLayout() override;
+  CodeEditorIface* OpenNewForm(const std::string& path, const std::string& className,
+                               const std::string& baseClass) override;
   void FinishNewForm(CodeEditorIface& editor) override;
 
 private:

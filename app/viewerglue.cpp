@@ -3,8 +3,13 @@
 #include "shell/ideapp.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
+#include "shell/viewers/pictureedit.h"
 #include "shell/viewers/rubberduck.h"
 #include "shell/viewers/viewers.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace vide {
 
@@ -15,6 +20,21 @@ void InstallViewers(IDEApp& app) {
     return kind == OpenKind::model ? OpenModelViewer(path, nullptr) : OpenPictureViewer(path, nullptr);
   };
   w.aboutCommand = [&app] { ShowAboutBox(&app.mainFrame()); };
+  // A picture's File items stand behind the main Save and Save As, and its
+  // Image menu takes the main window's Image place.
+  w.AddDocumentItemsLookup([](QWidget* document) -> std::optional<IDEWorkSpace::DocumentItems> {
+    auto* picture = qobject_cast<PictureEdit*>(document);
+    if (!picture) return std::nullopt;
+    IDEWorkSpace::DocumentItems items;
+    items.save = picture->saveItem();
+    items.saveAs = picture->saveAsItem();
+    if (QMenuBar* bar = picture->menuBar())
+      for (QAction* a : bar->actions())
+        if (QMenu* menu = a->menu())
+          for (QAction* sub : menu->actions())
+            if (sub->menu() && sub->menu()->actions().contains(picture->colorTableItem())) items.imageMenu = menu;
+    return items;
+  });
   w.SetRubberDuckFactory([](QWidget* mainWindow, const QString& modelFile) -> QWidget* {
     auto* duck = new RubberDuck(mainWindow);
     duck->setModelFile(modelFile);

@@ -13,8 +13,6 @@ namespace vide {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Extension of the last component, without the dot ("" when none).
 std::string_view ExtensionOf(std::string_view path) {
   size_t slash = path.find_last_of('/');

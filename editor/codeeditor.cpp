@@ -18,14 +18,19 @@
 #include <algorithm>
 #include <cctype>
 
+#include "editor/backgroundparse.h"
 #include "editor/editbox.h"
 #include "editor/editfiledialog.h"
+#include "editor/finders.h"
 #include "editor/editormargin.h"
 #include "editor/editorrules.h"
+#include "editor/designer/designer.h"
+#include "editor/formeditor.h"
 #include "editor/gotoline.h"
 #include "editor/searchbar.h"
 #include "editor/vxlexer.h"
 #include "runtime/sys/atomicfile.h"
+#include "vx/compilerlibrary.h"
 #include "runtime/sys/filemonitor.h"
 
 namespace vide {
@@ -73,6 +78,11 @@ CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent
 
   editBox = new EditBox(this);
   margin = new EditorMargin(*this);
+  form_ = std::make_unique<FormEditor>(*this);
+  idleParse_ = new QTimer(this);
+  idleParse_->setSingleShot(true);
+  idleParse_->setInterval(idleParseDelay);
+  connect(idleParse_, &QTimer::timeout, this, [this] { StartBackgroundParse(); });
   setFocusProxy(editBox);
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -298,7 +308,8 @@ void CodeEditor::setFileName(const std::string& path) {
   SetLexerFor(fileName_);
   if (parsing() && IsParsedFile(fileName_)) {
     codeModified = true;
-    EnsureUpToDate();
+    // A file being loaded is parsed once its text is in.
+    if (!loading) EnsureUpToDate();
   }
   maxLineNumberLength = 0;
   UpdateMarginSize();
@@ -337,40 +348,156 @@ bool CodeEditor::Overwrite() const { return editBox->overwriteMode(); }
 
 void CodeEditor::EnsureUpToDate() {
   if (!codeModified || !parsing() || !IsParsedFile(fileName_)) return;
-  ScopedCounter guard(updatingCode);
-  const QByteArray text = editBox->Bytes();
-  selected = nullptr;
-  classObject = nullptr;
-  tipFunctionType.reset();
-  tipMemberType.reset();
-  parse_ = parser_->Parse(std::move(parse_), fileName_, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-  codeModified = false;
+  ParseCode(nullptr);
 }
 
+// Only the parts of the text changed since the last full parse are read
+// again, over its classes and symbols, with the unfinished statement at the
+// caret completed (CompletionText) so that the parse keeps it.
 void CodeEditor::EnsureUpToDateAtCaret() {
   if (!codeModified || !parsing() || !IsParsedFile(fileName_)) return;
-  ScopedCounter guard(updatingCode);
+  // A base that most of the text has moved away from is read again whole.
+  if (!parse_ || !parse_->ast || !chunks_.valid() || chunks_.dirtyBytes() > std::max(8192, chunks_.size() / 2))
+    ParseCode(nullptr);
+  if (!parse_ || !parse_->ast) return;
   const QByteArray bytes = editBox->Bytes();
   const int caret = editBox->CurrentPos();
-  const std::string text = CompletionText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                          static_cast<std::size_t>(std::max(0, caret)));
-  selected = nullptr;
-  classObject = nullptr;
+  const std::string_view current(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  chunks_.Touch(caret);
+  int start = 0;
+  std::string span = chunks_.MaskedSpan(current, &start);
+  if (span.empty()) {
+    // The pieces lost track of the text: read it all again.
+    ParseCode(nullptr);
+    chunks_.Touch(caret);
+    span = chunks_.MaskedSpan(current, &start);
+    if (span.empty()) return;
+  }
+  // Only the span is read, from its place in the file.
+  const std::string text = CompletionText(span, static_cast<std::size_t>(std::max(0, caret - start)));
+  CodeParser::Origin origin;
+  const int line = editBox->LineOf(start);
+  origin.line = line + 1;
+  origin.charPos = start - editBox->LineStart(line) + 1;
+  origin.pos = start;
+  ScopedCounter guard(updatingCode);
   tipFunctionType.reset();
   tipMemberType.reset();
-  parse_ = parser_->Parse(std::move(parse_), fileName_, text);
+  if (void* tree = parser_->ParseOverlay(*parse_, fileName_, text, origin)) completionTree_ = tree;
+}
+
+void CodeEditor::ParseCode(const std::string* text) {
+  ScopedCounter guard(updatingCode);
+  form_->BeforeParse();
+  tipFunctionType.reset();
+  tipMemberType.reset();
+  const QByteArray bytes = text ? QByteArray() : editBox->Bytes();
+  const std::string_view source =
+      text ? std::string_view(*text) : std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  completionTree_ = nullptr;
+  parse_ = parser_->Parse(std::move(parse_), fileName_, source, host_->FormParseSettings(fileName_));
   codeModified = false;
+  ResetChunks(text ? -1 : static_cast<int>(source.size()));
+  form_->AfterParse();
 }
 
-void CodeEditor::UpdateFormCode() {
-  // The designer's changes reach the text through its write-back; without a
-  // designer there is nothing pending.
-  if (!designer_ || !formModified) return;
-  formModified = false;
+// The pieces of the text as the full parse of `size` bytes saw it (-1: not the editor's text).
+void CodeEditor::ResetChunks(int size) {
+  const auto* ast = parse_ ? static_cast<const vx::AST*>(parse_->ast) : nullptr;
+  if (!ast || size < 0) {
+    chunks_.Invalidate();
+    return;
+  }
+  std::vector<int> starts;
+  std::vector<bool> keep;
+  for (const auto& ext : ast->externals) {
+    if (!ext || ext->loc.empty()) continue;
+    starts.push_back(ext->loc.start.pos);
+    // A name space line decides how every piece after it reads.
+    keep.push_back(ext->kind == vx::kNameSpaceExternal);
+  }
+  chunks_.Reset(starts, keep, size);
 }
 
-void CodeEditor::ViewDesigner() {
-  if (designer_) designer_->ShowAndActivate();
+void CodeEditor::UpdateFormCode() { form_->UpdateFormCode(); }
+
+// ------------------------------------------------------ background parse
+
+bool CodeEditor::backgroundParseRunning() const { return background_ && background_->running(); }
+
+void CodeEditor::StartBackgroundParse() {
+  if (destroyed_ || !codeModified || !parser_ || !parser_->parsesOffThread() || !parsing() || !IsParsedFile(fileName_))
+    return;
+  if (!background_) {
+    background_ = std::make_unique<BackgroundParse>(*parser_);
+    // Called on the worker thread: the result is taken on this one.
+    background_->onDone = [this] { QMetaObject::invokeMethod(this, [this] { ApplyBackgroundParse(); }, Qt::QueuedConnection); };
+  }
+  if (background_->running()) {
+    idleParse_->start();
+    return;
+  }
+  BackgroundParse::Job job;
+  job.fileName = fileName_;
+  const QByteArray bytes = editBox->Bytes();
+  job.text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  job.parse = true;
+  job.settings = host_->FormParseSettings(fileName_);
+  job.version = textVersion_;
+  job.discard = std::move(toFree_);
+  background_->Start(std::move(job));
+}
+
+// The freeing of a result no longer needed goes to the worker.
+void CodeEditor::FreeLater(std::unique_ptr<ParseResult> result) {
+  if (!result) return;
+  if (toFree_) parser_->Release(std::move(toFree_));
+  if (background_ && !background_->running()) {
+    BackgroundParse::Job job;
+    job.discard = std::move(result);
+    background_->Start(std::move(job));
+  } else {
+    toFree_ = std::move(result);
+  }
+}
+
+void CodeEditor::ApplyBackgroundParse() {
+  if (destroyed_ || !background_) return;
+  int version = 0;
+  std::unique_ptr<ParseResult> result = background_->Take(&version);
+  if (!result) {
+    if (toFree_ && !background_->running()) FreeLater(std::move(toFree_));
+    return;
+  }
+  // The text moved on while it was read, or was parsed meanwhile: the next pause reads it again.
+  if (version != textVersion_ || !codeModified || updatingCode) {
+    FreeLater(std::move(result));
+    if (codeModified) idleParse_->start();
+    return;
+  }
+  ScopedCounter guard(updatingCode);
+  form_->BeforeParse();
+  tipFunctionType.reset();
+  tipMemberType.reset();
+  FindCtx_Terminate();
+  FindParams_Terminate();
+  std::unique_ptr<ParseResult> old = std::move(parse_);
+  parse_ = std::move(result);
+  completionTree_ = nullptr;
+  // The library's scope on this thread may stand in the result that goes.
+  auto global = compilerLibrary().core().GetGlobalContext;
+  if (old && global && global() == static_cast<VxContext*>(old->globalContext)) parser_->Activate(*parse_);
+  codeModified = false;
+  ResetChunks(static_cast<int>(editBox->Bytes().size()));
+  form_->AfterParse();
+  FreeLater(std::move(old));
+}
+
+void CodeEditor::ViewDesigner() { form_->ViewDesigner(); }
+
+void* CodeEditor::DesignerHandle() {
+  Designer* d = form_ ? form_->designer() : nullptr;
+  return d ? static_cast<vardo::gui::DesignerBase*>(d) : nullptr;
 }
 
 void CodeEditor::UpdateDebugMenus() {
@@ -821,13 +948,21 @@ void CodeEditor::OnDestroy() {
   destroyed_ = true;
   if (monitor_) monitor_->UnwatchAll();
   monitor_.reset();
-  if (designer_) {
-    designer_ = nullptr;
-  }
+  if (form_) form_->Destroy();
+  designer_ = nullptr;
   selected = nullptr;
   classObject = nullptr;
   tipFunctionType.reset();
   tipMemberType.reset();
+  completionTree_ = nullptr;
+  if (idleParse_) idleParse_->stop();
+  if (background_) {
+    // The parse running for this editor ends before the editor does.
+    background_->Wait();
+    if (auto r = background_->Take(nullptr); r && parser_) parser_->Release(std::move(r));
+    background_.reset();
+  }
+  if (toFree_ && parser_) parser_->Release(std::move(toFree_));
   if (parser_ && parse_) parser_->Release(std::move(parse_));
   parse_.reset();
   if (host_->SheetLinkedTo(*this)) host_->UnlinkSheetAndToolBox(*this);
@@ -884,8 +1019,8 @@ void CodeEditor::RepaintMarginStrip() { margin->update(0, 0, markColumnWidth, ma
 bool CodeEditor::LoadFile(const std::string& filePath) {
   const std::optional<QByteArray> data = ReadWholeFile(filePath);
   if (!data) return false;
-  setFileName(filePath);
   loading = true;
+  setFileName(filePath);
   updatingCode = 1;
   editBox->SetBytes(*data);
   editBox->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
@@ -897,6 +1032,10 @@ bool CodeEditor::LoadFile(const std::string& filePath) {
   diskContentKnown_ = true;
   setModifiedDocument(false);
   Create();
+  if (parsing() && IsParsedFile(fileName_)) {
+    codeModified = true;
+    EnsureUpToDate();
+  }
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "editor/codeparser.h"
 #include "editor/editorhost.h"
 #include "editor/memberlist.h"
+#include "editor/parsechunks.h"
 #include "vx/core/type.h"
 #include "project/editor_iface.h"
 #include "shell/services.h"
@@ -38,8 +39,10 @@ class FileMonitor;
 
 namespace vide {
 
+class BackgroundParse;
 class EditBox;
 class EditorMargin;
+class FormEditor;
 class SearchBar;
 
 // What changed on disk (the monitor reports modifications).
@@ -82,7 +85,7 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   // The same for the completion list and the tip: the unfinished statement
   // at the caret is completed for the parse (CompletionText).
   void EnsureUpToDateAtCaret();
-  void ViewDesigner();
+  void ViewDesigner() override;
   void UpdateDebugMenus();
   void UpdateMarginSize();
   // Re-reads fonts, colours and caret options (after a settings change).
@@ -137,6 +140,7 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void* GlobalContext() override { return parse_ ? parse_->globalContext : nullptr; }
   void* Defines() override { return parse_ ? parse_->defines : nullptr; }
   void* Imports() override { return parse_ ? parse_->imports : nullptr; }
+  void* DesignerHandle() override;
   std::optional<std::string> DocumentText() const override;
   bool ReplaceTextRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
                          std::string_view text) override;
@@ -159,6 +163,11 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void HideMemberList();
   // Inserts the list's current row in place of the word and hides the list.
   void AcceptMemberListRow();
+  // Writes the override of `method` (of the class `thisClass`) in place of
+  // the class member being typed at `start`..the caret's line end, in a
+  // class body or (extraIndent) an instance, with the caret in its body.
+  void WriteOverrideStub(int start, const vx::MemberSymbol& method, const vx::ClassSymbol* thisClass,
+                         bool inInstance, bool extraIndent, bool memberBefore);
   // Shows, moves or hides the tip for the call around the caret.
   void ShowParameterTip(bool opening, bool reposition, bool keepFound);
   void HideParameterTip();
@@ -195,6 +204,7 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   vx::TypePtr tipFunctionType;  // what the tip shows
   vx::TypePtr tipMemberType;
   std::string tipMemberName;
+  std::string tipFunctionName;  // the callee's name when its type carries none
   const void* tipCallExpression = nullptr;
   QPoint tipCaretPoint;
   QListWidget* memberListBox = nullptr;
@@ -236,6 +246,9 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   std::array<QAction*, 4> runToCursorItems{};
   QAction* toggleBreakpointItem = nullptr;
 
+  // The form designer's side of the editor (formeditor.h).
+  FormEditor& form() const { return *form_; }
+
   // The margin's width (the edit box's left edge).
   int marginWidth() const { return marginWidth_; }
   const EditorOptions& options() const { return options_; }
@@ -251,6 +264,10 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   bool event(QEvent* event) override;
 
  private:
+  friend class FormEditor;
+  // Parses the text (or `text` when given) and rebuilds the design from it.
+  void ParseCode(const std::string* text);
+  void ResetChunks(int size);
   void CreateMenus();
   void CreateSearchItems();
   SearchBar& EnsureSearchBar();
@@ -309,6 +326,26 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   std::string lastSaveError_;
   bool askingReload_ = false;
   QWidget* connectedFrame_ = nullptr;
+  std::unique_ptr<FormEditor> form_;
+  // The completion's re-reads: the pieces of the text since the last full
+  // parse, and the tree of the last re-read (owned by parse_), which the
+  // finders search while it is there.
+  ParseChunks chunks_;
+  void* completionTree_ = nullptr;
+  const void* CompletionTree() const { return completionTree_ ? completionTree_ : parse_ ? parse_->ast : nullptr; }
+  // The full parse once typing pauses, made off the GUI thread.
+  void StartBackgroundParse();
+  void ApplyBackgroundParse();
+  void FreeLater(std::unique_ptr<ParseResult> result);
+  std::unique_ptr<BackgroundParse> background_;
+  std::unique_ptr<ParseResult> toFree_;
+  class QTimer* idleParse_ = nullptr;
+  int textVersion_ = 0;  // counts the changes of the text
+
+ public:
+  // How long typing pauses before the text is parsed whole again (ms).
+  static constexpr int idleParseDelay = 700;
+  bool backgroundParseRunning() const;
 };
 
 }  // namespace vide

@@ -166,7 +166,7 @@ bool CodeEditor::ShowMemberList(bool fromTrigger, int accessMode) {
   EnsureUpToDateAtCaret();
   if (!parse_ || !parse_->privateModule || !parse_->ast) return true;
   Activate();
-  const auto* ast = static_cast<const vx::AST*>(parse_->ast);
+  const auto* ast = static_cast<const vx::AST*>(CompletionTree());
   const auto* module = static_cast<const vx::Module*>(parse_->privateModule);
   auto restoreScope = [this] {
     compilerLibrary().SetCurrentContext(static_cast<VxContext*>(parse_->globalContext));
@@ -206,6 +206,41 @@ bool CodeEditor::ShowMemberList(bool fromTrigger, int accessMode) {
     FillContextList(memberRows_, module, FindCtxResults().ctxExpression, fromTrigger, word, id);
   }
   memberRows_.Sort();
+
+  // The caret on the name of a virtual method being declared: its override is written instead.
+  if (const FindCtxState& found = FindCtxResults(); found.ctxOverrideFunction && !memberAccess) {
+    auto get = compilerLibrary().core().GetThisClass;
+    const auto* thisClass = get ? reinterpret_cast<const vx::ClassSymbol*>(get()) : nullptr;
+    auto getId = compilerLibrary().core().GetDeclId;
+    const auto* name = getId ? reinterpret_cast<const vx::Identifier*>(getId(
+                                   reinterpret_cast<const VxDeclarator*>(found.ctxOverrideFunction->declarator.get())))
+                             : nullptr;
+    const vx::MemberSymbol* method = thisClass && name ? thisClass->FindMember(name->string, vx::kMethodSymbol) : nullptr;
+    // The declaration being typed is a member of its class already: the method it overrides is the base's.
+    if (method && method->owner == thisClass && name && method->loc == name->loc)
+      method = thisClass->base ? thisClass->base->FindMember(name->string, vx::kMethodSymbol) : nullptr;
+    if (method && method->isVirtual && (found.ctxThisClassSeen || method->owner != thisClass)) {
+      // Where the member starts: its item (a class member or an instance's method group).
+      int start = found.ctxOverrideFunction->loc.start.pos;
+      bool before = false;
+      if (found.ctxOverrideItem) {
+        const auto* ast2 = static_cast<const vx::AST*>(CompletionTree());
+        for (const auto& ext : ast2->externals) {
+          if (!ext || ext->kind != vx::kClassExternal || !ext->_class) continue;
+          const auto& defs = ext->_class->definitions;
+          for (std::size_t i = 0; i < defs.size(); ++i)
+            if (defs[i].get() == found.ctxOverrideItem) {
+              start = defs[i]->loc.start.pos;
+              before = i > 0;
+            }
+        }
+      }
+      const bool inInstance = found.ctxThisClassSeen && found.ctxMemberClass != nullptr && found.ctxMemberClass != thisClass;
+      WriteOverrideStub(start, *method, thisClass, inInstance, inInstance, before);
+      restoreScope();
+      return false;
+    }
+  }
 
   memberWordLine = caretLine;
   memberWordRange = {};
@@ -350,6 +385,69 @@ void CodeEditor::TrackWordDeleted(int line, int beforeX, int afterX) {
   SelectRowForWord(word);
 }
 
+namespace {
+
+// "bool (Button button, int x)" as a return type and parameters with names.
+void SplitMethodType(const std::string& typeString, std::string* returnType, std::vector<std::string>* params,
+                     std::vector<std::string>* names) {
+  const std::size_t open = typeString.find('('), close = typeString.rfind(')');
+  std::string r = typeString.substr(0, open);
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  *returnType = r.empty() ? "void" : r;
+  if (open == std::string::npos || close == std::string::npos || close < open) return;
+  const std::string list = typeString.substr(open + 1, close - open - 1);
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = list.find(',', start);
+    std::string p = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    while (!p.empty() && p.front() == ' ') p.erase(0, 1);
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+    if (!p.empty() && p != "void") {
+      std::size_t n = p.size();
+      while (n > 0 && IsIdent(static_cast<unsigned char>(p[n - 1]))) --n;
+      params->push_back(p);
+      names->push_back(n < p.size() && n > 0 ? p.substr(n) : std::string());
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+void CodeEditor::WriteOverrideStub(int start, const vx::MemberSymbol& method, const vx::ClassSymbol* thisClass,
+                                   bool inInstance, bool extraIndent, bool memberBefore) {
+  (void)thisClass, (void)inInstance;
+  std::string returnType;
+  std::vector<std::string> params, names;
+  SplitMethodType(method.typeString, &returnType, &params, &names);
+  const std::string extra = extraIndent ? "   " : "";
+  std::string head = std::string(memberBefore ? "\n\n" : "\n") + extra + "   " + returnType + " " + method.name + "(";
+  for (std::size_t i = 0; i < params.size(); ++i) head += (i ? ", " : "") + params[i];
+  head += ")\n" + extra + "   {\n";
+  // The base declares the method without implementing it: a default body.
+  std::string body;
+  if (returnType == "bool") body = extra + "      return true;\n";
+  else if (returnType != "void") body = extra + "      return 0;\n";
+  // The body's empty first line holds the caret at the statement indentation.
+  const int indent = extraIndent ? 9 : 6;
+  const std::string text = head + std::string(static_cast<std::size_t>(indent), ' ') + "\n" + body + extra + "   }";
+  const QByteArray bytes = editBox->Bytes();
+  // From the white space before the member to the end of the caret's line.
+  int from = std::clamp(start, 0, static_cast<int>(bytes.size()));
+  while (from > 0 && std::isspace(static_cast<unsigned char>(bytes[from - 1]))) --from;
+  const int caretLine = editBox->LineOf(editBox->CurrentPos());
+  const int to = std::max(from, editBox->LineStart(caretLine) + editBox->LineLengthNoEol(caretLine));
+  ++updatingCode;
+  editBox->beginUndoAction();
+  editBox->ReplaceRange(from, to, QByteArray::fromStdString(text));
+  editBox->endUndoAction();
+  editBox->SetCaretPos(from + static_cast<int>(head.size()) + indent);
+  --updatingCode;
+  codeModified = true;
+  HideMemberList();
+}
+
 // ----------------------------------------------------------------- the tip
 
 void CodeEditor::HideParameterTip() {
@@ -359,6 +457,7 @@ void CodeEditor::HideParameterTip() {
   tipFunctionType.reset();
   tipMemberType.reset();
   tipMemberName.clear();
+  tipFunctionName.clear();
   tipArgIndex = -1;
   tipCallExpression = nullptr;
 }
@@ -374,7 +473,7 @@ std::vector<CodeEditor::TipPiece> CodeEditor::TipPieces() const {
     return out;
   }
   out.push_back({PrintTypeText(f->type, true, true) + " ", false});
-  out.push_back({f->name + "(", false});
+  out.push_back({(f->name.empty() ? tipFunctionName : f->name) + "(", false});
   int first = 0;
   if (shown->kind == vx::kMethodType && shown->thisClass && !(shown->flags & vx::kTypeNoClassPart)) {
     out.push_back({shown->thisClass->name, tipArgIndex == 0});
@@ -417,7 +516,7 @@ void CodeEditor::ShowParameterTip(bool opening, bool reposition, bool keepFound)
   int line = 0, x = 0;
   FinderPosition(true, &line, &x);
   const int column = std::min<int>(x + 1, static_cast<int>(editBox->LineBytes(line).size()) + 1);
-  if (!keepFound) FindParamsTree(static_cast<const vx::AST*>(parse_->ast), line + 1, column);
+  if (!keepFound) FindParamsTree(static_cast<const vx::AST*>(CompletionTree()), line + 1, column);
   const FindParamsState& found = FindParamsResults();
   bool show = false;
   if (opening) {
@@ -444,6 +543,7 @@ void CodeEditor::ShowParameterTip(bool opening, bool reposition, bool keepFound)
     tipFunctionType = found.tipFoundFunction;
     tipMemberType = found.tipFoundFunction ? nullptr : found.tipFoundMemberType;
     tipMemberName = found.tipFoundMemberName;
+    tipFunctionName = found.tipFoundFunctionName;
     tipArgIndex = found.tipFoundArgIndex;
     tipCallExpression = found.tipFoundExpression;
     QString html;
@@ -475,6 +575,12 @@ void CodeEditor::OnTextModified(int position, int type, const char* text, int le
   const bool insert = type & QsciScintillaBase::SC_MOD_INSERTTEXT;
   const bool remove = type & QsciScintillaBase::SC_MOD_DELETETEXT;
   if (!insert && !remove) return;
+  // The pieces the completion re-reads follow every change of the text,
+  // and the text is read whole again once typing pauses.
+  if (insert) chunks_.Inserted(position, length);
+  else chunks_.Deleted(position, length);
+  ++textVersion_;
+  if (!loading && idleParse_ && parser_ && parser_->parsesOffThread()) idleParse_->start();
   const int beforeLine = editBox->LineOf(position);
   const int beforeX = position - editBox->LineStart(beforeLine);
   int afterLine = beforeLine + (linesAdded > 0 ? linesAdded : -linesAdded);
@@ -508,16 +614,14 @@ bool CodeEditor::OnCharsAdded(int beforeLine, int beforeX, int afterLine, int af
   if (parse_) {
     CodePosition where{beforeLine + 1, beforeX + 1, 0, false};
     const int count = 0;
+    auto adjust = [&](Location& l) {
+      if (l.empty()) return;
+      l.start.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
+      l.end.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
+    };
     for (auto& object : parse_->classes) {
-      for (auto& instance : object->instances)
-        if (!instance->instantiation.empty()) {
-          instance->instantiation.start.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
-          instance->instantiation.end.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
-        }
-      if (!object->classDefinition.empty()) {
-        object->classDefinition.start.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
-        object->classDefinition.end.AdjustAdd(where, count, afterLine - beforeLine, afterX + 1);
-      }
+      for (auto& instance : object->instances) adjust(instance->range);
+      adjust(object->range);
     }
   }
   if (paste) {
@@ -627,8 +731,8 @@ bool CodeEditor::OnCharsDeleted(int beforeLine, int beforeX, int afterLine, int 
       l.end.AdjustDelete(s, e);
     };
     for (auto& object : parse_->classes) {
-      for (auto& instance : object->instances) adjust(instance->instantiation);
-      adjust(object->classDefinition);
+      for (auto& instance : object->instances) adjust(instance->range);
+      adjust(object->range);
     }
   }
   if (!memberListVisible) return true;
@@ -722,8 +826,9 @@ bool CodeEditor::OnEditKeyDown(QKeyEvent* e) {
     return false;
   }
   if (key == Qt::Key_Space && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    // The tip is shown and the key goes on to the edit box's own handling.
     ShowParameterTip(false, true, false);
-    return false;
+    return true;
   }
   if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
     host_->HideDockedViewsForEditing();

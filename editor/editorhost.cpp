@@ -1,5 +1,8 @@
 #include "editor/editorhost.h"
 
+#include <QWidget>
+
+#include "editor/codeeditor.h"
 #include "settings/idesettings.h"
 
 namespace vide {
@@ -7,6 +10,16 @@ namespace vide {
 const QPixmap& CodeEditorHost::MarginBitmap(CodeMark) const {
   static const QPixmap none;
   return none;
+}
+
+void CodeEditorHost::ShowDesigner(CodeEditor& editor, QWidget* designer) {
+  (void)editor;
+  if (designer) designer->show();
+}
+
+void CodeEditorHost::ActivateEditor(CodeEditor& editor) {
+  editor.show();
+  editor.setFocus();
 }
 
 EditorOptions EditorOptionsFrom(const IDESettings& settings, std::shared_ptr<const IDEColorScheme> activeScheme,

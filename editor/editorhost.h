@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/codeparser.h"
 #include "project/projectview_iface.h"  // BuildState
 #include "runtime/sys/prompter.h"
 #include "runtime/gui/marginicons.h"
@@ -22,10 +23,16 @@
 
 class QWidget;
 
+namespace vardo::gui {
+struct ObjectInfo;
+}
+
 namespace vide {
 
 class CodeEditor;
-struct ObjectInfo;
+class Sheet;
+class ToolBox;
+using ObjectInfo = vardo::gui::ObjectInfo;
 
 // The margin marks are the shell's ten margin bitmaps, in their order.
 using CodeMark = MarginIcon;
@@ -142,6 +149,19 @@ class CodeEditorHost {
   virtual bool SheetLinkedTo(const CodeEditor& editor) const { (void)editor; return false; }
   virtual void SheetSelectObject(CodeEditor& editor, ObjectInfo* object) { (void)editor, (void)object; }
   virtual void UnlinkSheetAndToolBox(CodeEditor& editor) { (void)editor; }
+
+  // The form designer: the IDE's one sheet and toolbox (null: none), the
+  // editor's designer window put among the documents, the editor's own
+  // window brought forward, and the settings of the project the file
+  // belongs to for the form-code parse.
+  virtual Sheet* sheet() const { return nullptr; }
+  virtual ToolBox* toolBox() const { return nullptr; }
+  virtual void ShowDesigner(CodeEditor& editor, QWidget* designer);
+  virtual void ActivateEditor(CodeEditor& editor);
+  virtual ParseSettings FormParseSettings(const std::string& fileName) const {
+    (void)fileName;
+    return {};
+  }
 
   // Typing: lines inserted (move > 0) or removed (move < 0) at 1-based `line`
   // of `fileName` move the debugger's breakpoints with them.

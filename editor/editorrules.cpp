@@ -120,9 +120,10 @@ int MarginIconY(int line, int lineH, int scrollY, int bitmapH) {
 
 ObjectInfo* ObjectAtCaret(const std::vector<std::unique_ptr<ObjectInfo>>& classes, int line, int charPos) {
   for (const auto& classObject : classes) {
-    if (classObject->classDefinition.empty() || !classObject->classDefinition.Inside(line, charPos)) continue;
+    if (classObject->range.empty() || !classObject->range.Inside(line, charPos)) continue;
     for (const auto& instance : classObject->instances) {
-      if (!instance->instantiation.empty() && instance->instantiation.Inside(line, charPos)) return instance.get();
+      if (!instance->deleted && !instance->range.empty() && instance->range.Inside(line, charPos))
+        return instance.get();
     }
     return classObject.get();
   }
@@ -130,15 +131,14 @@ ObjectInfo* ObjectAtCaret(const std::vector<std::unique_ptr<ObjectInfo>>& classe
 }
 
 bool CaretStaysForSelection(const ObjectInfo& selected, int line, int charPos, Location* location) {
-  const bool isInstance = !selected.instantiation.empty();
-  const Location& where = isInstance ? selected.instantiation : selected.classDefinition;
+  const Location& where = selected.range;
   if (location) *location = where;
   if (where.empty()) return true;
   if (!where.Inside(line, charPos)) return false;
-  if (isInstance) return true;
+  if (!selected.isClass()) return true;
   // A class object keeps the caret only outside its instances' code.
   return std::none_of(selected.instances.begin(), selected.instances.end(), [&](const auto& instance) {
-    return !instance->instantiation.empty() && instance->instantiation.Inside(line, charPos);
+    return !instance->range.empty() && instance->range.Inside(line, charPos);
   });
 }
 

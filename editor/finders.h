@@ -48,6 +48,7 @@ struct FindParamsState {
   bool tipFoundIsTemporary = false;
   std::unique_ptr<vx::Expression> temporary;
   vx::TypePtr tipFoundFunction;    // the callee's function type
+  std::string tipFoundFunctionName;  // the callee's name as written (its type may carry none)
   vx::TypePtr tipFoundMemberType;  // an instance member whose value holds the position
   std::string tipFoundMemberName;
   int tipFoundArgIndex = -1;

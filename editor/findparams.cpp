@@ -13,6 +13,14 @@ namespace {
 using namespace vx;
 using namespace finderscope;
 
+// The name a call's callee is written with: f(...), a.f(...), p->f(...), C::f(...).
+std::string CalleeName(const Expression* callee) {
+  if (!callee || !callee->identifier) return {};
+  if (callee->kind == kIdentifierExp || callee->kind == kMemberExp || callee->kind == kPointerExp)
+    return callee->identifier->string;
+  return {};
+}
+
 
 const Identifier kContextFoundMark{};
 const Identifier kValueFoundMark{};
@@ -93,6 +101,7 @@ struct ParamsWalker {
       tip.tipFoundExpression = tip.temporary.get();
       tip.tipFoundIsTemporary = true;
       tip.tipFoundFunction = nullptr;
+      tip.tipFoundFunctionName.clear();
       tip.tipFoundMemberType = t;
       tip.tipFoundMemberName = m->name;
       tip.tipCallDone = true;
@@ -198,6 +207,7 @@ const Identifier* FindParamsExpression(const Expression* e, int line, int charPo
         r = FindParamsExpression(e->exp.get(), line, charPos);
         if (!tip.tipFoundFunction && !tip.tipFoundMemberType) {
           tip.tipFoundFunction = FunctionTypeOf(calleeType);
+          tip.tipFoundFunctionName = CalleeName(e->exp.get());
           if (tip.tipFoundExpression == e->exp.get()) tip.tipFoundExpression = e;
         }
         if (r) return r;
@@ -226,6 +236,7 @@ const Identifier* FindParamsExpression(const Expression* e, int line, int charPo
       if (!f || f->kind != kFunctionType) return contextFound;
       tip.tipFoundExpression = e;
       tip.tipFoundFunction = f;
+      tip.tipFoundFunctionName = CalleeName(e->exp.get());
       tip.tipFoundMemberType = nullptr;
       tip.tipFoundMemberName.clear();
       if (index >= static_cast<int>(f->params.size())) {
@@ -252,6 +263,7 @@ const Identifier* FindParamsTree(const AST* ast, int line, int charPos) {
   tip.tipInMemberValue = false;
   tip.tipFoundArgIndex = -1;
   tip.tipFoundFunction = nullptr;
+  tip.tipFoundFunctionName.clear();
   tip.tipFoundMemberType = nullptr;
   tip.tipFoundMemberName.clear();
   if (!ast) return nullptr;

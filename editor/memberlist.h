@@ -8,25 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/designer/codeobjecttype.h"
 #include "vx/core/ast.h"
 #include "vx/core/symbols.h"
 
 namespace vide {
 
-enum class CodeObjectType : int {
-  typeClass = 0,
-  typeData = 1,
-  typeMethod = 2,
-  typeEvent = 3,
-  typeProperty = 4,
-  typeNameSpace = 5,
-  typeDataType = 6,
-  typeEnumValue = 7,
-  typeDataPrivate = 8,
-  typeMethodPrivate = 9,
-  typePropertyPrivate = 10,
-};
-inline constexpr int codeObjectTypeCount = 11;
 
 struct CompletionRow {
   std::string text;

@@ -21,8 +21,13 @@ class VxCodeParser : public CodeParser {
   bool available() const override;
   std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
                                      std::string_view text) override;
+  std::unique_ptr<ParseResult> Parse(std::unique_ptr<ParseResult> previous, std::string_view fileName,
+                                     std::string_view text, const ParseSettings& settings) override;
+  void* ParseOverlay(ParseResult& base, std::string_view fileName, std::string_view text, Origin origin) override;
   void Activate(const ParseResult& result) override;
   void Release(std::unique_ptr<ParseResult> result) override;
+  void ReleaseOffThread(std::unique_ptr<ParseResult> result) override;
+  bool parsesOffThread() const override { return true; }
 
   const CompilerLibrary& library() const { return lib_; }
 
@@ -31,16 +36,19 @@ class VxCodeParser : public CodeParser {
   // no class is designable and the object tree stays empty.
   using DesignableTest = std::function<bool(std::string_view className)>;
   void SetDesignableTest(DesignableTest test) { designable_ = std::move(test); }
+  // The runtime's answer: its designable window classes.
+  static bool RuntimeClassIsDesignable(std::string_view className);
 
   // Files of the runtime's core module: parsed with the core-module flag.
   static bool IsCoreModuleFile(std::string_view fileName);
 
  private:
-  void ResetParse(ParseResult& result);
+  // `finders`: the GUI thread's position finders let go of the trees freed.
+  void ResetParse(ParseResult& result, bool finders = true);
   void BuildObjectTree(ParseResult& result);
+  void ImportRuntimeModule(ParseResult& result, const char* name);
   DesignableTest designable_;
   const CompilerLibrary& lib_;
-  bool running_ = false;  // the library keeps one parser state: no nested parse
 };
 
 }  // namespace vide

@@ -77,12 +77,19 @@ std::unique_ptr<WorkspaceBuildContext> ProjectView::MakeBuildContext() {
   return ctx;
 }
 
-void ProjectView::SetBuildState(BuildState state, bool debugMenus) {
+void ProjectView::SetBuildState(BuildState state, bool) {
   buildInProgress_ = state;
-  // A command still running counts as building: its end refreshes the menus.
-  if (state != BuildState::none || running_ == 0) host_.UpdateBuildMenus();
-  if (debugMenus) host_.UpdateDebugMenus();
+  NoteBuildState();
   if (state == BuildState::none && running_ == 0) ResumePendingReloads();
+}
+
+void ProjectView::NoteBuildState() {
+  const BuildState now = ReportedBuildState();
+  if (now == announcedState_) return;
+  announcedState_ = now;
+  host_.UpdateBuildMenus();
+  host_.UpdateDebugMenus();
+  emit BuildStateChanged(now);
 }
 
 void ProjectView::ResumePendingReloads() {

@@ -17,6 +17,7 @@ class ViewDialogsHost : public pdialogs::ProjectDialogsHost {
   Prompter& prompter() override { return view_.host().prompter(); }
   const IDESettings* ideSettings() const override { return view_.host().ideSettings(); }
   Workspace* workspace() override { return view_.workspace(); }
+  void SourceDirsChanged(Workspace& workspace) override { view_.host().SourceDirsChanged(&workspace.sourceDirs); }
   void SetProjectViewModified() override { view_.SetModifiedDocument(true); }
   void RedrawProjectView() override { view_.Redraw(); }
   void UpdateToolBarActiveConfigs(bool selectionOnly) override {
@@ -32,6 +33,12 @@ class ViewDialogsHost : public pdialogs::ProjectDialogsHost {
   void DeleteNode(ProjectNode& node) override { view_.RemoveNode(node); }
   void OpenNode(ProjectNode& node, bool noParsing) override { view_.OpenNode(node, noParsing); }
   void NewCodeEditor(const std::string& path) override { view_.host().NewCodeEditor(path); }
+  // The open document of the file follows it to its new name.
+  bool RenameFile(const std::string& from, const std::string& to, std::string* error) override {
+    if (!ProjectDialogsHost::RenameFile(from, to, error)) return false;
+    view_.host().DocumentRenamed(from, to);
+    return true;
+  }
 
  private:
   ProjectView& view_;

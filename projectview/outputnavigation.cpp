@@ -135,14 +135,14 @@ std::optional<std::string> ProjectView::ResolveNamedFile(const std::string& file
   return std::nullopt;
 }
 
-void ProjectView::GoToError(const std::string& line, bool noParsing, const std::string& objectFileExt) {
+bool ProjectView::GoToError(const std::string& line, bool noParsing, const std::string& objectFileExt) {
   ErrorLineLocation where = ParseErrorLine(line);
   std::optional<std::string> resolved;
   if (!where.hasLocation) resolved = ResolveNamedFile(where.fileText, objectFileExt);
   const std::string fileText = sys::MakeSlashPath(where.fileText);
   const std::string ext = sys::GetExtension(fileText);
   static const std::set<std::string> binaries{"a", "o", "lib", "dll", "exe", "mo", "so"};
-  if (fileText.empty() || binaries.count(ext) || (!objectFileExt.empty() && ext == objectFileExt)) return;
+  if (fileText.empty() || binaries.count(ext) || (!objectFileExt.empty() && ext == objectFileExt)) return false;
 
   Project* main = MainProject();
   CodeEditorIface* editor = nullptr;
@@ -172,15 +172,17 @@ void ProjectView::GoToError(const std::string& line, bool noParsing, const std::
       if (ProjectNode* node = p->topNode().FindByFileName(name, true))
         if (open(node->GetFullFilePath())) break;
   }
-  if (!editor || where.line <= 0) return;
+  if (!editor) return false;
+  if (where.line <= 0) return true;
   if (editor->GoToLineNum(where.line - 1)) editor->GoToPosition(where.line - 1, where.column > 0 ? where.column - 1 : 0);
+  return true;
 }
 
-void ProjectView::GoToError(const std::string& line, bool noParsing) {
+bool ProjectView::GoToError(const std::string& line, bool noParsing) {
   auto compiler = CurrentCompiler();
-  GoToError(line, noParsing, compiler ? compiler->objectFileExt() : std::string("o"));
+  return GoToError(line, noParsing, compiler ? compiler->objectFileExt() : std::string("o"));
 }
 
-void ProjectView::GoToCodeLocation(const std::string& line) { GoToError(line, false); }
+bool ProjectView::GoToCodeLocation(const std::string& line) { return GoToError(line, false); }
 
 }  // namespace vide

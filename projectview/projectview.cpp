@@ -99,13 +99,13 @@ ProjectView::ProjectView(ProjectViewHost& host, QWidget* parent)
     fileList_->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
     NotifyRightClick(row, fileList_->viewport()->mapToGlobal(at), QApplication::keyboardModifiers());
   });
+  connect(this, &ProjectView::BuildStateChanged, this, &ProjectView::UpdatePopupMenu);
   connect(fileList_, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem*, int) { NotifyDoubleClick(QApplication::keyboardModifiers()); });
 }
 
 ProjectView::~ProjectView() {
   DebugStop();
-  host_.DestroyTemporaryProjectDir();
   if (workspace_) {
     fillTimer_->stop();
     pendingRows_.clear();
@@ -114,6 +114,9 @@ ProjectView::~ProjectView() {
     fileList_->clear();
     workspace_.reset();
   }
+  // Only once the workspace has gone (and saved itself into it) does the
+  // quick project's folder go.
+  host_.DestroyTemporaryProjectDir();
 }
 
 // ------------------------------------------------------------------- rows
@@ -148,6 +151,27 @@ void ProjectView::UpdateRowText(const ProjectNode& node) {
     if (node.type == NodeTypes::project && !node.info.empty()) label += " (" + node.info + ")";
   }
   row->setText(0, QString::fromStdString(label));
+}
+
+void ProjectView::RefreshRow(const ProjectNode& node) {
+  QTreeWidgetItem* row = RowOf(node);
+  if (!row) return;
+  UpdateRowText(node);
+  row->setIcon(0, IconFor(node.icon));
+}
+
+void ProjectView::SetDocumentNodesModified(const std::string& fileName, bool modified) {
+  if (!workspace_ || fileName.empty()) return;
+  for (auto& p : workspace_->projects)
+    if (ProjectNode* node = p->topNode().FindByFullPath(fileName, true); node && node->type == NodeTypes::file) {
+      if (node->modified == modified) continue;
+      node->modified = modified;
+      UpdateRowText(*node);
+    }
+}
+
+bool ProjectView::IsDocumentInProject(const std::string& fileName) const {
+  return !fileName.empty() && FindNodeForDocument(fileName, nullptr, true, false) != nullptr;
 }
 
 void ProjectView::SetRowIcon(QTreeWidgetItem* row, NodeIcons icon) {
@@ -278,6 +302,12 @@ QTreeWidgetItem* ProjectView::RowOf(const ProjectNode& node) const {
   return it == rows_.end() ? nullptr : it->second;
 }
 
+ProjectNode* ProjectView::NodeWithId(std::uint64_t id) const {
+  for (const auto& [node, row] : rows_)
+    if (node->id() == id) return const_cast<ProjectNode*>(node);
+  return nullptr;
+}
+
 ProjectNode* ProjectView::NodeOf(const QTreeWidgetItem* row) const {
   if (!row) return nullptr;
   return reinterpret_cast<ProjectNode*>(row->data(0, nodeRole).value<quintptr>());
@@ -406,7 +436,7 @@ bool ProjectView::NotifyKeyDown(int key, Qt::KeyboardModifiers mods) {
       return false;
     }
     if (enter && alt) {
-      host_.ShowNodeProperties(*this, *node, NodePropertiesMode::normal);
+      ShowNodePropertiesFor(*node);
       return false;
     }
     if (enter && !ctrl && !shift && container) {

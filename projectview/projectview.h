@@ -91,6 +91,8 @@ class ProjectView : public QWidget,
   // Removes the rows of `node`'s subtree and the node from its parent.
   void RemoveNode(ProjectNode& node);
   QTreeWidgetItem* RowOf(const ProjectNode& node) const;
+  // The shown node of that id (ProjectNode::id), null when it has no row.
+  ProjectNode* NodeWithId(std::uint64_t id) const;
   ProjectNode* NodeOf(const QTreeWidgetItem* row) const;
   // The node of the current row; null with `useSelection` false or no row.
   ProjectNode* GetSelectedNode(bool useSelection) const;
@@ -127,11 +129,20 @@ class ProjectView : public QWidget,
   std::unique_ptr<QMenu> MakePopupMenu(ProjectNode& node, Qt::KeyboardModifiers modifiers);
   // The open popup menu, null when none; the output mode of the last one.
   QMenu* popupMenu() const { return popupMenu_; }
+  // The open popup's build items follow the build state.
+  void UpdatePopupMenu();
   BuildOutputMode popupBuildOutputMode() const { return popupBuildOutputMode_; }
 
   // A file handed to the desktop (archives, media, documents) or opened in a document.
   bool OpenNode(ProjectNode& node, bool noParsing);
   bool ShowNodeProperties(MenuItem item, unsigned modifiers = modNone);
+  // The properties window for `node`; its row follows what the window changed.
+  void ShowNodePropertiesFor(ProjectNode& node);
+  // A row's text and icon from its node again.
+  void RefreshRow(const ProjectNode& node);
+  // The project nodes of an open document's file get (or lose) their modified mark.
+  void SetDocumentNodesModified(const std::string& fileName, bool modified) override;
+  bool IsDocumentInProject(const std::string& fileName) const override;
   bool ShowProjectSettings(MenuItem item, unsigned modifiers = modNone);
   // An untitled file under the current row's node, named in its properties window.
   bool NewFile(MenuItem item, unsigned modifiers = modNone);
@@ -218,7 +229,8 @@ class ProjectView : public QWidget,
   bool DebugStepOut(bool skipBreakpoints);
 
   // -------------------------------- output navigation (outputnavigation.cpp)
-  void GoToError(const std::string& line, bool noParsing, const std::string& objectFileExt);
+  // True when an editor shows the line's file (at its line when it names one).
+  bool GoToError(const std::string& line, bool noParsing, const std::string& objectFileExt);
   // The node of the document whose file is `fileName`: in `project`, or in
   // every project when null. Excluded nodes only with `acceptExcluded`; in
   // C-object mode a generated C file leads to its Vx source by file name.
@@ -241,7 +253,14 @@ class ProjectView : public QWidget,
   void SetModifiedDocument(bool modified) override { modifiedDocument_ = modified; }
   void Redraw() override;
   // Takes the tree's colours from the active colour scheme (after a settings change too).
-  void ApplyColors();
+  void ApplyColors() override;
+
+ signals:
+  // What BuildInProgress() reports changed; the menus, the tool bar and the
+  // tree's popup follow it.
+  void BuildStateChanged(vide::BuildState state);
+
+ public:
 
   // ------------------------------------------------ ProjectViewService
   QWidget* Widget() override { return this; }
@@ -256,10 +275,12 @@ class ProjectView : public QWidget,
   // projects the user is asked.
   bool CloseConfirmation(bool parentClosing) override;
   void Run(Command command, bool selection) override;
+  bool SaveModifiedProjects() override { return OnSaveFile(); }
+  bool HasModifiedProjects() const override { return modifiedDocument_; }
   std::optional<std::string> CompileNodeName(const std::string& fileName) override;
   void CompileDocument(const std::string& fileName) override;
-  void GoToError(const std::string& line, bool noParsing) override;
-  void GoToCodeLocation(const std::string& line) override;
+  bool GoToError(const std::string& line, bool noParsing) override;
+  bool GoToCodeLocation(const std::string& line) override;
 
   // ----------------------------------------------------- WorkspaceModel
   std::vector<ProjectConfigs> Projects() const override;
@@ -282,6 +303,8 @@ class ProjectView : public QWidget,
   // The build's turns of the event loop (buildcommands.cpp).
   std::unique_ptr<BuildPump> MakePump() const;
   void UpdateRowText(const ProjectNode& node);
+  // The folder of a new file node, made on disk (inside the project only) once the file is named.
+  void MakeFolderOnDisk(const ProjectNode& file);
   void SetRowIcon(QTreeWidgetItem* row, NodeIcons icon);
   void DeleteRows(ProjectNode& node);
   // A row for `node`, not yet in the tree; a node with children is left
@@ -333,14 +356,15 @@ class ProjectView : public QWidget,
   bool DebugBuildFirst();
   // A command is running (its cleaning and preparation included, not only
   // the build itself): the event loop turns inside it must not start another.
-  bool Busy() const { return IsBuilding(buildInProgress_) || running_ > 0; }
+  bool Busy() const { return ReportedBuildState() != BuildState::none; }
   struct Running {
-    explicit Running(ProjectView& v) : view(v) { ++view.running_; }
+    explicit Running(ProjectView& v) : view(v) {
+      ++view.running_;
+      view.NoteBuildState();
+    }
     ~Running() {
-      if (--view.running_ != 0) return;
-      // The command counted as building until now: the menus learn that it ended.
-      view.host_.UpdateBuildMenus();
-      view.ResumePendingReloads();
+      if (--view.running_ == 0) view.ResumePendingReloads();
+      view.NoteBuildState();
     }
     ProjectView& view;
   };
@@ -354,6 +378,11 @@ class ProjectView : public QWidget,
   }
   // Project files changed on disk during the command are reloaded now.
   void ResumePendingReloads();
+  // The one place the build state's changes go out: whenever what
+  // ReportedBuildState() says differs from what was last announced, the
+  // shell's menus and tool bar recompute and BuildStateChanged is emitted.
+  void NoteBuildState();
+  BuildState announcedState_ = BuildState::none;
 
   ProjectViewHost& host_;
   QTreeWidget* fileList_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -207,6 +208,31 @@ std::optional<std::string> ProjectViewHost::ChooseFolderToImport(const std::stri
 
 // ------------------------------------------------------------ popup menu
 
+namespace {
+// Marks on the popup's items that follow the build state while it is open.
+constexpr const char* kFollowsBuildState = "vardoFollowsBuildState";
+constexpr const char* kBuildItem = "vardoBuildText";
+
+// The build item reads "Stop Build" (and stops the running build) while one runs.
+void ShowStopBuild(QAction& build, bool building) {
+  const QString text = building ? QString::fromStdString(Tr("Stop Build")) : build.property(kBuildItem).toString();
+  QString label = text;
+  if (const int at = label.indexOf('B'); at >= 0) label.insert(at, '&');
+  build.setText(label);
+  build.setShortcut(building ? QKeySequence(Qt::CTRL | Qt::Key_Pause) : QKeySequence("F7"));
+  build.setEnabled(true);
+}
+}  // namespace
+
+void ProjectView::UpdatePopupMenu() {
+  if (!popupMenu_) return;
+  const bool building = Busy();
+  for (QAction* a : popupMenu_->actions()) {
+    if (a->property(kBuildItem).isValid()) ShowStopBuild(*a, building);
+    if (a->property(kFollowsBuildState).toBool()) a->setEnabled(!building);
+  }
+}
+
 bool ProjectView::NotifyRightClick(QTreeWidgetItem* row, QPoint globalPos, Qt::KeyboardModifiers modifiers) {
   ProjectNode* node = NodeOf(row);
   if (!node) return true;
@@ -249,8 +275,14 @@ void ProjectView::AddPopupItems(QMenu& menu, ProjectNode& node, Qt::KeyboardModi
     if (accelerator) a->setShortcut(QKeySequence(QString::fromLatin1(accelerator)));
     // The shell's Project menu icons, when the program carries them.
     if (icon && QFile::exists(QString(":/") + icon)) a->setIcon(QIcon(QString(":/") + icon));
-    if (disabledWhileBuilding && building) a->setEnabled(false);
-    connect(a, &QAction::triggered, this, command);
+    if (disabledWhileBuilding) {
+      a->setProperty(kFollowsBuildState, true);
+      if (building) a->setEnabled(false);
+    }
+    // The command runs once the popup has closed and Qt has finished with its
+    // click: a build, a dialog or a question inside the popup's own signal
+    // would turn the event loop while the popup is deleted under it.
+    connect(a, &QAction::triggered, this, [this, command] { QTimer::singleShot(0, this, command); });
     return a;
   };
   auto rule = [&] { menu.addSeparator(); };
@@ -261,11 +293,13 @@ void ProjectView::AddPopupItems(QMenu& menu, ProjectNode& node, Qt::KeyboardModi
   auto browse = [&] { add(Tr("Browse Folder"), 'W', nullptr, [this] { BrowseFolder(MenuItem(BuildOutputMode::normal)); }); };
   auto newItems = [&](ProjectNode* target) {
     add(Tr("New File..."), 'L', "Ctrl+L", [this] { NewFile(MenuItem(BuildOutputMode::normal)); });
-    add(Tr("New Folder..."), 'N', "Ctrl+F", [this, target] {
-      if (RowOf(*target)) NewFolder(*target, nullptr, true);
+    // The node is found again when the command runs: it may be gone by then.
+    const std::uint64_t id = target->id();
+    add(Tr("New Folder..."), 'N', "Ctrl+F", [this, id] {
+      if (ProjectNode* node = NodeWithId(id)) NewFolder(*node, nullptr, true);
     });
-    add(Tr("Import Folder..."), 'I', nullptr, [this, target] {
-      if (RowOf(*target)) ImportFolder(*target);
+    add(Tr("Import Folder..."), 'I', nullptr, [this, id] {
+      if (ProjectNode* node = NodeWithId(id)) ImportFolder(*node);
     });
   };
   auto addNewForm = [&] {
@@ -286,12 +320,8 @@ void ProjectView::AddPopupItems(QMenu& menu, ProjectNode& node, Qt::KeyboardModi
       Project* p = node.project();
       QAction* build = add(BuildModeText(texts.buildTexts, mode), 'B', "F7", [this, item] { ProjectBuild(item); },
                            "actions/build.svg");
-      if (building) {
-        // The build item stops the running build.
-        build->setText(QString::fromStdString(Tr("Stop Build")));
-        build->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Pause));  // Ctrl+Break
-        build->setEnabled(true);
-      }
+      build->setProperty(kBuildItem, QString::fromStdString(BuildModeText(texts.buildTexts, mode)));
+      if (building) ShowStopBuild(*build, true);
       add(BuildModeText(texts.relinkTexts, mode), 'L', nullptr, [this, item] { ProjectLink(item); },
           "actions/relink.svg", true);
       add(BuildModeText(texts.rebuildTexts, mode), 'R', "Shift+F7", [this, item] { ProjectRebuild(item); },
@@ -401,12 +431,21 @@ bool ProjectView::OpenNode(ProjectNode& node, bool noParsing) {
     host_.ShellOpen(path);
     return true;
   }
-  return host_.OpenFile(path, noParsing) != nullptr;
+  return host_.OpenNodeFile(path, noParsing) != nullptr;
 }
 
 bool ProjectView::ShowNodeProperties(MenuItem, unsigned) {
-  if (ProjectNode* node = GetSelectedNode(true)) host_.ShowNodeProperties(*this, *node, NodePropertiesMode::normal);
+  if (ProjectNode* node = GetSelectedNode(true)) ShowNodePropertiesFor(*node);
   return true;
+}
+
+void ProjectView::ShowNodePropertiesFor(ProjectNode& node) {
+  const std::uint64_t id = node.id();
+  Project* p = node.project();
+  host_.ShowNodeProperties(*this, node, NodePropertiesMode::normal);
+  // The window may have renamed the node: its row (and the project's mark) show it.
+  if (ProjectNode* still = NodeWithId(id)) RefreshRow(*still);
+  if (p && NodeWithId(p->topNode().id())) RefreshRow(p->topNode());
 }
 
 bool ProjectView::ShowProjectSettings(MenuItem item, unsigned) {
@@ -474,6 +513,8 @@ ProjectNode* ProjectView::NewFolder(ProjectNode& parent, const std::string* name
     node = ChildWithId(parent, id);
     // Without a window to confirm it the folder is kept as added.
     if (node && !shown) MarkProjectModified(*p);
+    if (node) RefreshRow(*node);
+    RefreshRow(p->topNode());
   }
   Redraw();
   return node;
@@ -502,8 +543,16 @@ bool ProjectView::NewFile(MenuItem, unsigned) {
   if (node->type == NodeTypes::file && node->parent) node = node->parent;
   Project* p = node->project();
   if (!p || !IsContainer(*node)) return true;
-  const std::string nearest = node->GetNearestExistingDirectory();
-  const std::string folder = nearest.empty() ? std::string() : sys::CopyUnixPath(sys::MakePathRelative(nearest, p->projectDir()));
+  // A file made under a folder belongs in that folder, on disk as in the
+  // project file (made when the user names the file); in the resources the
+  // nearest folder that exists is taken.
+  std::string folder;
+  if (IsFolder(*node)) {
+    folder = node->path();
+  } else if (node->type != NodeTypes::project) {
+    const std::string nearest = node->GetNearestExistingDirectory();
+    folder = nearest.empty() ? std::string() : sys::CopyUnixPath(sys::MakePathRelative(nearest, p->projectDir()));
+  }
   const bool resource = node->isInResources();
   const std::string name = Tr("Untitled") + " " + std::to_string(untitledNumber_);
   ProjectNode* added = AddFile(*node, name, resource, true);
@@ -514,12 +563,28 @@ bool ProjectView::NewFile(MenuItem, unsigned) {
   MakeCurrentRow(*added);
   const std::uint64_t id = added->id();
   const bool shown = host_.ShowNodeProperties(*this, *added, NodePropertiesMode::newFile);
-  if (!shown && ChildWithId(*node, id)) {
-    MarkProjectModified(*p);
-    p->ModifiedAllConfigs(true, false, true, true);
+  if (ProjectNode* kept = ChildWithId(*node, id)) {
+    if (!shown) {
+      MarkProjectModified(*p);
+      p->ModifiedAllConfigs(true, false, true, true);
+    }
+    RefreshRow(*kept);
+    MakeFolderOnDisk(*kept);
   }
+  RefreshRow(p->topNode());
   Redraw();
   return true;
+}
+
+void ProjectView::MakeFolderOnDisk(const ProjectNode& file) {
+  const Project* p = file.project();
+  if (!p || file.path().empty()) return;
+  const std::string folder = sys::StripLastDirectory(file.GetFullFilePath(true, true));
+  // Only inside the project's own folder; nothing outside it is made.
+  const std::string relative = sys::MakePathRelative(folder, p->projectDir());
+  if (relative.empty() || sys::IsAbsolutePath(relative) || relative == ".." || relative.rfind("../", 0) == 0) return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
 }
 
 void ProjectView::ImportFolder(ProjectNode& node) {
@@ -542,8 +607,13 @@ void ProjectView::AddFiles(bool resources) {
   if (target && target->type == NodeTypes::file) target = target->parent;
   if (!target || !IsContainer(*target)) return;
   const std::string title = resources ? Tr("Add Resources to Project") : Tr("Add Files to Project");
-  const std::optional<std::vector<std::string>> chosen =
-      host_.ChooseFilesToAdd(title, resources, resources ? resourceFileDialogFolder_ : fileDialogFolder_);
+  // The dialog starts in the target folder's own directory when it has one,
+  // so that a new file named there lands in it.
+  std::string start = resources ? resourceFileDialogFolder_ : fileDialogFolder_;
+  if (IsFolder(*target) || target->type == NodeTypes::project)
+    if (const std::string own = NodeFolderPath(*target); !own.empty() && (sys::FileExists(own) & sys::isDirectory))
+      start = own;
+  const std::optional<std::vector<std::string>> chosen = host_.ChooseFilesToAdd(title, resources, start);
   if (!chosen) return;
   std::vector<std::string> refused;
   for (const std::string& path : *chosen) {

@@ -76,6 +76,13 @@ class ProjectViewHost {
   virtual bool SaveDocument(Document& document) = 0;
   // Opens (or activates) a file visibly without creating it; null when it did not open.
   virtual CodeEditorIface* OpenFile(const std::string& path, bool noParsing) = 0;
+  // Opens the file of a tree node: a file that is not on disk is offered to
+  // be made ("File doesn't exist. Create?"). The default is OpenFile.
+  virtual CodeEditorIface* OpenNodeFile(const std::string& path, bool noParsing) { return OpenFile(path, noParsing); }
+  // The workspace's source folders changed: the compiler library gets the list.
+  virtual void SourceDirsChanged(const std::vector<std::string>* /*dirs*/) {}
+  // A project file was renamed on disk: an open document of it takes the new name.
+  virtual void DocumentRenamed(const std::string& /*from*/, const std::string& /*to*/) {}
   // The shell's resolution of a file name named in the output (against the
   // project, the other projects' folders and object files); nullopt when it
   // resolves nothing.

@@ -13,6 +13,7 @@
 
 #include "runtime/com/notation.h"
 #include "runtime/sys/atomicfile.h"
+#include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
 #include "runtime/sys/translate.h"
 
@@ -70,54 +71,26 @@ void Observe(const std::string& path, const std::string& text) {
   if (Observer()) Observer()(path, text);
 }
 
-std::string SizeLimitText() { return std::to_string(settingsFileSizeLimit >> 20) + " MiB"; }
+std::string TooLargeText() {
+  return vardo::sys::FileRefusalText(vardo::sys::FileRefusal::tooLarge, settingsFileSizeLimit);
+}
 
-// Opens `path` for reading without ever blocking (a FIFO would) and takes
-// only a regular file of at most the size limit. -1 with `refused`/`why` set
-// when it is something else; -1 alone when it cannot be opened (errno kept).
+// Only a regular file of at most the size limit, never waited on: -1 with
+// `refused`/`why` set when it is something else; -1 alone when it cannot be
+// opened (errno kept).
 int OpenRegularFile(const std::string& path, bool& refused, std::string& why) {
-  refused = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    errno = e;
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = Tr("not a regular file");
-  } else if (static_cast<std::uint64_t>(st.st_size) > settingsFileSizeLimit) {
-    why = Tr("larger than ") + SizeLimitText();
-  } else {
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-  }
-  refused = true;
-  ::close(fd);
-  return -1;
+  vardo::sys::FileRefusal refusal;
+  const int fd = vardo::sys::OpenRegularFile(path, settingsFileSizeLimit, &refusal);
+  refused = refusal != vardo::sys::FileRefusal::none;
+  if (refused) why = vardo::sys::FileRefusalText(refusal, settingsFileSizeLimit);
+  return fd;
 }
 
 // Reads at most the size limit; a file that grew past it is refused.
 std::optional<std::string> ReadLimited(int fd, bool& refused) {
-  refused = false;
-  std::string data;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-    if (data.size() > settingsFileSizeLimit) {
-      refused = true;
-      return std::nullopt;
-    }
-  }
+  vardo::sys::FileRefusal refusal;
+  std::optional<std::string> data = vardo::sys::ReadRegularFile(fd, settingsFileSizeLimit, &refusal);
+  refused = refusal != vardo::sys::FileRefusal::none;
   return data;
 }
 
@@ -241,7 +214,7 @@ std::optional<std::string> SafeFile::ReadAll(bool* refused) {
   bool tooLarge = false;
   std::optional<std::string> data = ReadLimited(fd_, tooLarge);
   if (tooLarge) {
-    RefusedMessage(targetPath_, Tr("larger than ") + SizeLimitText());
+    RefusedMessage(targetPath_, TooLargeText());
     if (refused) *refused = true;
   }
   return data;
@@ -266,7 +239,7 @@ SafeFile::Current SafeFile::ReadCurrent() const {
   ::close(fd);
   if (tooLarge) {
     c.refused = true;
-    c.why = Tr("larger than ") + SizeLimitText();
+    c.why = TooLargeText();
     RefusedMessage(targetPath_, c.why);
   } else if (!text) {
     c.readError = true;

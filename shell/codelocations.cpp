@@ -25,21 +25,31 @@ std::string IDEWorkSpace::ActiveObjectFileExt() const {
 }
 
 void IDEWorkSpace::OnGotoError(const std::string& line, bool noParsing) {
-  if (projectView_) projectView_->GoToError(line, noParsing);
+  if (projectView_ && projectView_->GoToError(line, noParsing)) FocusActiveDocumentLater();
 }
 
 void IDEWorkSpace::OnCodeLocationParseAndGoTo(const std::string& line) {
   const Project* project = nullptr;
   std::string dir;
   if (findScope_) std::tie(project, dir) = findScope_();
-  CodeLocationParseAndGoTo(line, project, dir, ActiveObjectFileExt());
+  if (CodeLocationParseAndGoTo(line, project, dir, ActiveObjectFileExt())) FocusActiveDocumentLater();
 }
 
-void IDEWorkSpace::CodeLocationParseAndGoTo(const std::string& line, const Project* project, const std::string& dir,
+void IDEWorkSpace::FocusActiveDocumentLater() {
+  // After the double-click that asked for it is over, or the panel would keep the focus.
+  QueueCommand([this] {
+    if (QWidget* document = ActiveDocumentWidget()) {
+      document->activateWindow();
+      document->setFocus(Qt::OtherFocusReason);
+    }
+  });
+}
+
+bool IDEWorkSpace::CodeLocationParseAndGoTo(const std::string& line, const Project* project, const std::string& dir,
                                             const std::string& objectFileExt) {
   const std::unique_ptr<FileSearchWorkspace> search = MakeFileSearch();
   const std::optional<ResolvedLocation> found = ResolveCodeLocation(*search, line, project, dir, objectFileExt);
-  if (found) GoToCodeLocation(found->path, found->attributes, found->line, found->column);
+  return found && GoToCodeLocation(found->path, found->attributes, found->line, found->column);
 }
 
 unsigned IDEWorkSpace::FindFilePath(const std::string& fileName, const std::string& dir, const Project* project,
@@ -52,19 +62,20 @@ unsigned IDEWorkSpace::FindFilePath(const std::string& fileName, const std::stri
   return found.attributes;
 }
 
-void IDEWorkSpace::GoToCodeLocation(const std::string& path, unsigned attributes, int line, int column) {
+bool IDEWorkSpace::GoToCodeLocation(const std::string& path, unsigned attributes, int line, int column) {
   std::vector<std::string> extensions;
   if (services_.shellOpenExtensions)
     extensions.assign(services_.shellOpenExtensions->begin(), services_.shellOpenExtensions->end());
   const LocationAction action = DecideLocationAction(path, attributes, extensions);
   switch (action.kind) {
-    case LocationAction::Kind::openDocument: OpenFileAtLocation(path, line, column); break;
+    case LocationAction::Kind::openDocument: return OpenFileAtLocation(path, line, column) != nullptr;
     case LocationAction::Kind::shellOpenFile:
     case LocationAction::Kind::shellOpenFolder:
       if (services_.shellOpen) services_.shellOpen(QString::fromStdString(action.path));
       break;
     case LocationAction::Kind::none: break;
   }
+  return false;
 }
 
 QWidget* IDEWorkSpace::OpenFileAtLocation(const std::string& path, int line, int column) {

@@ -11,86 +11,75 @@
 #include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
+#include "buildsystem/driver/buildenv.h"
 #include "debugger/views/factories.h"
+#include "runtime/sys/file.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 
 namespace vide {
 
+void IDEWorkSpace::QueueCommand(std::function<void()> command) {
+  QTimer::singleShot(0, this, std::move(command));
+}
+
+void IDEWorkSpace::ConnectQueued(QAction* item, std::function<void()> command) {
+  connect(item, &QAction::triggered, this, [this, command = std::move(command)] { QueueCommand(command); });
+}
+
 void IDEWorkSpace::ConnectCommands() {
   using C = ProjectViewService::Command;
-  connect(fileCloseItem, &QAction::triggered, this, [this] { closeActiveSubWindow(); });
-  connect(fileSaveItem, &QAction::triggered, this, [this] {
-    auto* e = dynamic_cast<PlainCodeEditor*>(ActiveDocument());
-    if (!e) return;
-    if (e->FileName().empty())
-      fileSaveAsItem->trigger();
-    else if (!e->Save())
-      SetStatusText(tr("Unable to save %1").arg(QString::fromStdString(e->FileName())));
-    else
-      OnDocumentSaved(e->FileName());
-  });
-  connect(fileSaveAllItem, &QAction::triggered, this, &IDEWorkSpace::MenuFileSaveAll);
-  connect(fileNewItem, &QAction::triggered, this, [this] {
-    QWidget* editor = documentFactory_ ? documentFactory_(QString(), DocumentOptions{}) : nullptr;
-    if (!editor) {
-      editor = new PlainCodeEditor;
-      editor->setWindowTitle(tr("Untitled"));
-    }
-    AddDocument(editor);
-    UpdateDockedViewsLayout(false);
-  });
-  connect(fileSaveAsItem, &QAction::triggered, this, [this] {
-    auto* e = dynamic_cast<PlainCodeEditor*>(ActiveDocument());
-    if (!e) return;
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save As"), QString::fromStdString(e->FileName()));
-    if (path.isEmpty()) return;
-    if (!e->SaveAs(path))
-      SetStatusText(tr("Unable to save %1").arg(path));
-    else
-      OnDocumentSaved(e->FileName());
-  });
-  // Commands whose windows come with later parts of the IDE say so instead of doing nothing.
-  connect(projectCloseItem, &QAction::triggered, this, [this] {
+  // Every command that may build, run, ask or show a dialog runs once the
+  // item's own signal has returned (ConnectQueued): its event-loop turns
+  // must never run inside the signal of a menu, popup or tool button that
+  // may go meanwhile.
+  ConnectQueued(fileCloseItem, [this] { closeActiveSubWindow(); });
+  ConnectQueued(fileSaveItem, [this] { MenuFileSave(); });
+  ConnectQueued(fileSaveAsItem, [this] { MenuFileSaveAs(); });
+  ConnectQueued(fileSaveAllItem, [this] { MenuFileSaveAll(); });
+  connect(fileNewItem, &QAction::triggered, this, &IDEWorkSpace::MenuFileNew);
+  ConnectQueued(projectCloseItem, [this] {
     if (!projectView_ || DontTerminateDebugSession(tr("Project Close"))) return;
     CloseWorkspace();
   });
-  connect(projectOpenItem, &QAction::triggered, this, &IDEWorkSpace::MenuProjectOpen);
-  connect(globalSettingsItem, &QAction::triggered, this, [this] {
+  ConnectQueued(projectOpenItem, [this] { MenuProjectOpen(); });
+  ConnectQueued(globalSettingsItem, [this] {
     if (globalSettingsCommand)
       globalSettingsCommand();
     else
       SetStatusText(tr("%1 is not available yet.").arg(globalSettingsItem->text().remove('&')));
   });
   for (QAction* a : {findInFilesItem, replaceInFilesItem})
-    connect(a, &QAction::triggered, this, [this, a] {
+    ConnectQueued(a, [this, a] {
       if (findInFilesCommand)
         findInFilesCommand(a == replaceInFilesItem);
       else
         SetStatusText(tr("%1 is not available yet.").arg(a->text().remove('&')));
     });
-  connect(projectNewItem, &QAction::triggered, this, [this] {
+  ConnectQueued(projectNewItem, [this] {
     if (DontTerminateDebugSession(tr("New Project"))) return;
     if (newProjectCommand)
       newProjectCommand(QString(), QString());
     else
       SetStatusText(tr("%1 is not available yet.").arg(projectNewItem->text().remove('&')));
   });
-  connect(projectQuickItem, &QAction::triggered, this, [this] {
-    SetStatusText(tr("%1 is not available yet.").arg(projectQuickItem->text().remove('&')));
-  });
-  connect(fileOpenItem, &QAction::triggered, this, &IDEWorkSpace::MenuFileOpen);
-  connect(projectAddItem, &QAction::triggered, this, &IDEWorkSpace::MenuProjectAdd);
-  connect(exitItem, &QAction::triggered, &frame_, &QWidget::close);
+  ConnectQueued(projectQuickItem, [this] { MenuProjectQuick(); });
+  ConnectQueued(fileOpenItem, [this] { MenuFileOpen(); });
+  ConnectQueued(projectAddItem, [this] { MenuProjectAdd(); });
+  ConnectQueued(exitItem, [this] { frame_.close(); });
   connect(projectBuildItem, &QAction::triggered, this, [this] {
     if (!projectView_) return;
+    // A stop takes effect at once; a build starts once the item's signal is over.
     if (projectView_->BuildInProgress() != BuildState::none)
       projectView_->SetStopBuild(true);
     else
-      RunProjectCommand(C::build);
+      QueueCommand([this] { RunProjectCommand(C::build); });
   });
   const std::pair<QAction*, C> forwarded[] = {
       {projectSettingsItem, C::settings}, {projectBrowseItem, C::browseFolder}, {projectRunItem, C::run},
@@ -99,19 +88,26 @@ void IDEWorkSpace::ConnectCommands() {
       {debugStepIntoItem, C::debugStepInto}, {debugStepOverItem, C::debugStepOver},
       {debugSkipStepOverItem, C::debugStepOverSkip}, {debugStepOutItem, C::debugStepOut},
       {debugSkipStepOutItem, C::debugStepOutSkip}};
+  // Whether the tree was active is read when the item is chosen, not when the command runs.
   for (auto [item, command] : forwarded)
-    connect(item, &QAction::triggered, this, [this, command = command] { RunProjectCommand(command); });
+    connect(item, &QAction::triggered, this, [this, command = command] {
+      const bool selection = TreeIsActive();
+      QueueCommand([this, command, selection] { RunProjectCommand(command, selection); });
+    });
   for (auto [item, command] : {std::pair{projectCleanTargetItem, C::cleanTarget}, std::pair{projectCleanItem, C::clean},
                                std::pair{projectRealCleanItem, C::realClean}})
     connect(item, &QAction::triggered, this, [this, command = command] {
-      if (debugger_) debugger_->Stop();
-      RunProjectCommand(command);
+      const bool selection = TreeIsActive();
+      QueueCommand([this, command, selection] {
+        if (debugger_) debugger_->Stop();
+        RunProjectCommand(command, selection);
+      });
     });
   connect(debugRubberDuckItem, &QAction::triggered, this, &IDEWorkSpace::MenuRubberDuck);
-  connect(debugBreakItem, &QAction::triggered, this, [this] {
+  ConnectQueued(debugBreakItem, [this] {
     if (projectView_ && projectView_->BuildInProgress() == BuildState::none) RunProjectCommand(C::debugBreak);
   });
-  connect(debugStartItem, &QAction::triggered, this, [this] {
+  ConnectQueued(debugStartItem, [this] {
     if (debugger_ && debugger_->IsActive())
       RunProjectCommand(C::debugResume);
     else
@@ -125,11 +121,31 @@ void IDEWorkSpace::ConnectCommands() {
       DockVisibilityChanged();
     }
   });
-  connect(viewCodeItem, &QAction::triggered, this, [this] {
-    if (QMdiSubWindow* w = activeSubWindow()) {
-      w->show();
-      w->widget()->setFocus();
+  // The designer and the code are two documents of one file; F8 goes between them.
+  connect(viewDesignerItem, &QAction::triggered, this, [this] {
+    Document* doc = ActiveDocument();
+    if (!doc) return;
+    if (doc->DocumentKind() == Document::Kind::designer) {
+      if (QMdiSubWindow* w = activeSubWindow() ? activeSubWindow() : currentSubWindow()) {
+        w->show();
+        setActiveSubWindow(w);
+        w->widget()->setFocus();
+      }
+      return;
     }
+    doc->ViewDesigner();
+  });
+  connect(viewCodeItem, &QAction::triggered, this, [this] {
+    Document* doc = ActiveDocument();
+    if (!doc) return;
+    Document* code = doc->DocumentKind() == Document::Kind::designer ? doc->CodeEditorDocument() : doc;
+    for (QMdiSubWindow* w : subWindowList())
+      if (code && DocumentOf(w) == code) {
+        w->show();
+        setActiveSubWindow(w);
+        w->widget()->setFocus();
+        return;
+      }
   });
   connect(viewPropertiesItem, &QAction::triggered, this, [this] {
     sheet->setSheetSelected(SheetType::properties);
@@ -152,28 +168,34 @@ void IDEWorkSpace::ConnectCommands() {
     callStackView->Show();
     breakpointsView->Show();
   });
-  connect(viewColorPickerItem, &QAction::triggered, this, [this] { QColorDialog::getColor(Qt::white, this); });
+  ConnectQueued(viewColorPickerItem, [this] { QColorDialog::getColor(Qt::white, this); });
   for (int i = 0; i < 2; ++i)
     connect(driverItems[i], &QAction::triggered, this, [this, i] { MenuSelectDriver(i); });
 
-  connect(windowCloseAllItem, &QAction::triggered, this, &QMdiArea::closeAllSubWindows);
+  ConnectQueued(windowCloseAllItem, [this] { closeAllSubWindows(); });
   connect(windowNextItem, &QAction::triggered, this, &QMdiArea::activateNextSubWindow);
   connect(windowPreviousItem, &QAction::triggered, this, &QMdiArea::activatePreviousSubWindow);
   connect(windowCascadeItem, &QAction::triggered, this, &QMdiArea::cascadeSubWindows);
   connect(windowTileHorizontallyItem, &QAction::triggered, this, [this] { TileDocuments(true); });
   connect(windowTileVerticallyItem, &QAction::triggered, this, [this] { TileDocuments(false); });
   connect(windowArrangeIconsItem, &QAction::triggered, this, &IDEWorkSpace::ArrangeIcons);
-  connect(windowWindowsItem, &QAction::triggered, this, &IDEWorkSpace::MenuWindows);
+  ConnectQueued(windowWindowsItem, [this] { MenuWindows(); });
 
   connect(helpApiReferenceItem, &QAction::triggered, this, &IDEWorkSpace::MenuHelpApiReference);
-  for (QAction* a : {helpOrthemisItem, helpDocFolderItem, helpSamplesFolderItem, helpExtrasFolderItem})
-    connect(a, &QAction::triggered, this, [this, a] {
-      SetStatusText(tr("%1 is not installed.").arg(a->text().remove('&')));
-    });
+  // The installed documents and folders: beside the installation, in
+  // $VARDO_SDK_SRC or in the data folders (GetInstalledFileOrFolder).
+  connect(helpOrthemisItem, &QAction::triggered, this, [this] {
+    OpenInstalled("doc", "Vardo Orthemis [work in progress].pdf", helpOrthemisItem->text().remove('&'));
+  });
+  const std::pair<QAction*, const char*> folders[] = {
+      {helpDocFolderItem, "doc"}, {helpSamplesFolderItem, "samples"}, {helpExtrasFolderItem, "extras"}};
+  for (auto [item, folder] : folders)
+    connect(item, &QAction::triggered, this,
+            [this, item = item, folder = folder] { OpenInstalled(folder, nullptr, item->text().remove('&')); });
   connect(helpForumsItem, &QAction::triggered, this, [] {
     QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/forums")));
   });
-  connect(helpAboutItem, &QAction::triggered, this, [this] {
+  ConnectQueued(helpAboutItem, [this] {
     if (aboutCommand) {
       aboutCommand();
       return;
@@ -191,10 +213,16 @@ bool IDEWorkSpace::DontTerminateDebugSession(const QString& title) {
   return prompter()->Ask(title.toStdString(), text, PromptButtons::yesNo) != PromptAnswer::yes;
 }
 
+bool IDEWorkSpace::TreeIsActive() const {
+  return projectView_ && projectView_->Widget() && InsideOf(QApplication::focusWidget(), projectView_->Widget());
+}
+
 void IDEWorkSpace::RunProjectCommand(ProjectViewService::Command command) {
-  if (!projectView_) return;
-  const bool selection = projectView_->Widget() && InsideOf(QApplication::focusWidget(), projectView_->Widget());
-  projectView_->Run(command, selection);
+  RunProjectCommand(command, TreeIsActive());
+}
+
+void IDEWorkSpace::RunProjectCommand(ProjectViewService::Command command, bool selection) {
+  if (projectView_) projectView_->Run(command, selection);
 }
 
 void IDEWorkSpace::MenuDebugStart() {
@@ -208,10 +236,144 @@ void IDEWorkSpace::MenuCompileActiveDocument() {
   if (projectView_ && doc) projectView_->CompileDocument(doc->FileName());
 }
 
+// File commands ------------------------------------------------------------------
+
+IDEWorkSpace::DocumentItems IDEWorkSpace::DocumentItemsOf(QWidget* document) const {
+  if (document)
+    for (const DocumentItemsLookup& lookup : documentItemsLookups_)
+      if (std::optional<DocumentItems> items = lookup(document)) return *items;
+  return {};
+}
+
+QWidget* IDEWorkSpace::ActiveDocumentWidget() const {
+  QMdiSubWindow* w = activeSubWindow() ? activeSubWindow() : currentSubWindow();
+  return w && DocumentOf(w) ? w->widget() : nullptr;
+}
+
+void IDEWorkSpace::MenuFileNew() {
+  QWidget* editor = documentFactory_ ? documentFactory_(QString(), DocumentOptions{}) : nullptr;
+  if (!editor) {
+    editor = new PlainCodeEditor;
+    editor->setWindowTitle(tr("Untitled"));
+  }
+  QMdiSubWindow* active = activeSubWindow() ? activeSubWindow() : currentSubWindow();
+  const bool maximize = active ? active->isMaximized() : !projectView_;
+  QMdiSubWindow* w = AddDocument(editor);
+  if (!maximize) w->showNormal();
+  UpdateDockedViewsLayout(false);
+}
+
+bool IDEWorkSpace::SaveDocument(QWidget* document, bool saveAs) {
+  Document* doc = dynamic_cast<Document*>(document);
+  if (!doc) return true;
+  const DocumentItems items = DocumentItemsOf(document);
+  if (QAction* item = saveAs ? items.saveAs : items.save) {
+    // The document's own item saves (and asks for a name when it has none) and says why it could not.
+    item->trigger();
+    return !doc->IsModified();
+  }
+  auto* plain = dynamic_cast<PlainCodeEditor*>(document);
+  if (!plain) return !doc->IsModified();
+  QString path = QString::fromStdString(plain->FileName());
+  if (saveAs || path.isEmpty()) {
+    path = QFileDialog::getSaveFileName(this, tr("Save As"), path);
+    if (path.isEmpty()) return false;
+    if (!plain->SaveAs(path)) {
+      SetStatusText(tr("Unable to save %1").arg(path));
+      return false;
+    }
+  } else if (!plain->Save()) {
+    SetStatusText(tr("Unable to save %1").arg(path));
+    return false;
+  }
+  OnDocumentSaved(plain->FileName());
+  return true;
+}
+
+void IDEWorkSpace::MenuFileSave() {
+  // With the tree active, Save is the project view's: the modified projects are saved.
+  if (TreeIsActive()) {
+    projectView_->SaveModifiedProjects();
+    return;
+  }
+  SaveDocument(ActiveDocumentWidget(), false);
+}
+
+void IDEWorkSpace::MenuFileSaveAs() { SaveDocument(ActiveDocumentWidget(), true); }
+
 void IDEWorkSpace::MenuFileSaveAll() {
-  for (QMdiSubWindow* w : subWindowList())
-    if (auto* e = dynamic_cast<PlainCodeEditor*>(w->widget()))
-      if (e->IsModified() && !e->Save()) SetStatusText(tr("Unable to save %1").arg(w->windowTitle()));
+  for (QMdiSubWindow* w : subWindowList()) {
+    Document* d = DocumentOf(w);
+    if (d && d->IsModified() && !SaveDocument(w->widget(), false))
+      SetStatusText(tr("Unable to save %1").arg(w->windowTitle().remove("[*]")));
+  }
+  if (projectView_ && projectView_->HasModifiedProjects()) projectView_->SaveModifiedProjects();
+}
+
+void IDEWorkSpace::SetTemporaryProjectDir(const QString& folder) {
+  tmpPrjDir = folder;
+  if (!folder.isEmpty()) RegisterCreatedFolder(folder.toStdString());
+}
+
+void IDEWorkSpace::DestroyTemporaryProjectDir() {
+  const std::string folder = tmpPrjDir.toStdString();
+  tmpPrjDir.clear();
+  // DestroyDir refuses a folder the IDE did not make, and never follows a link.
+  if (!folder.empty() && (vardo::sys::FileExists(folder) & vardo::sys::isDirectory)) DestroyDir(folder);
+}
+
+void IDEWorkSpace::OpenInstalled(const char* subDir, const char* name, const QString& what) {
+  const std::optional<std::string> found =
+      GetInstalledFileOrFolder(subDir, name ? name : "", name ? vardo::sys::isFile : vardo::sys::isDirectory);
+  if (!found) {
+    const std::vector<std::string> places = InstalledCandidates(subDir, name ? name : "");
+    SetStatusText(tr("%1 is not installed (looked for %2 and in the data folders).")
+                      .arg(what, places.empty() ? QString() : QString::fromStdString(places.front())));
+    return;
+  }
+  if (services_.shellOpen) services_.shellOpen(QString::fromStdString(*found));
+}
+
+void IDEWorkSpace::MenuProjectQuick() {
+  if (projectView_) return;
+  if (quickProjectCommand)
+    quickProjectCommand();
+  else
+    SetStatusText(tr("%1 is not available yet.").arg(projectQuickItem->text().remove('&')));
+}
+
+// The Debug menu's stand-ins for the active document's own items --------------------
+
+void IDEWorkSpace::MergeDocumentDebugItems(QWidget* document) {
+  for (MenuPlacement& p : runToCursorPlacements) p.Clear();
+  toggleBreakpointPlacement.Clear();
+  for (QAction* a : debugStandIns_) delete a;
+  debugStandIns_.clear();
+  const DocumentItems items = DocumentItemsOf(document);
+  auto standIn = [this](QAction* original) -> QAction* {
+    auto* a = new QAction(this);
+    const QPointer<QAction> source(original);
+    auto follow = [a, source] {
+      if (!source) return;
+      const QString keys = source->shortcut().toString(QKeySequence::NativeText);
+      // The key is the document's own: shown, not held twice.
+      a->setText(keys.isEmpty() ? source->text() : source->text() + '\t' + keys);
+      a->setEnabled(source->isEnabled());
+      a->setVisible(source->isVisible());
+    };
+    follow();
+    connect(original, &QAction::changed, a, follow);
+    connect(a, &QAction::triggered, this, [this, source] {
+      QueueCommand([source] {
+        if (source && source->isEnabled()) source->trigger();
+      });
+    });
+    debugStandIns_.push_back(a);
+    return a;
+  };
+  for (size_t i = 0; i < items.runToCursor.size(); ++i)
+    if (items.runToCursor[i]) runToCursorPlacements[i].Merge({standIn(items.runToCursor[i])});
+  if (items.toggleBreakpoint) toggleBreakpointPlacement.Merge({standIn(items.toggleBreakpoint)});
 }
 
 // Tool bar boxes -------------------------------------------------------------------

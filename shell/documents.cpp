@@ -18,6 +18,7 @@
 #include "settings/settingscontainer.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "shell/translate.h"
 
@@ -276,12 +277,16 @@ void IDEWorkSpace::FillRecentMenu(QMenu* menu, const std::vector<std::string>& e
     QAction* item = menu->addAction(text.left(801));
     item->setData(static_cast<int>(i));
     const int index = static_cast<int>(i);
+    // The keys held are read now; the opening waits until the item's signal
+    // is over: it rebuilds this very menu, and may ask or build.
     connect(item, &QAction::triggered, this, [this, index, projects] {
       const Qt::KeyboardModifiers m = QApplication::keyboardModifiers();
-      if (projects)
-        OnRecentProjectSelect(index, m);
-      else
-        OnRecentFileSelect(index, m);
+      QueueCommand([this, index, projects, m] {
+        if (projects)
+          OnRecentProjectSelect(index, m);
+        else
+          OnRecentFileSelect(index, m);
+      });
     });
   }
 }

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QMenu>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 #include <QDesktopServices>
@@ -323,6 +324,7 @@ void IDEApp::ApplySettingsToWindows() {
   *shell_->logFont = font;
   *shell_->editorFont = font;
   w.ApplyFont(face, settings.codeEditorFontSize);
+  w.ApplySettingsToDocuments();
 }
 
 IDEApp::~IDEApp() {
@@ -459,7 +461,9 @@ bool IDEApp::Init() {
     item->setData(static_cast<int>(i));
     w.languageGroup()->addAction(item);
     w.languageItems.push_back(item);
-    QObject::connect(item, &QAction::triggered, &w, [this, i] { MenuLanguage(i); });
+    // A restart asks about unsaved documents: not inside the item's own signal.
+    QObject::connect(item, &QAction::triggered, &w,
+                     [this, i] { QTimer::singleShot(0, &ide(), [this, i] { MenuLanguage(i); }); });
   }
   w.languageItems[static_cast<size_t>(dialogs::FindLanguage(settings.language() ? *settings.language() : std::string()))]
       ->setChecked(true);
@@ -534,8 +538,11 @@ bool IDEApp::OpenProjectFile(const QString& pathIn, bool noParsing) {
     workspace = LoadWorkspaceFor(path, &why);
     if (workspace) break;
     w.outputView->buildBox()->Logf("%s: %s\n", path.toUtf8().constData(), why.c_str());
-    if (w.prompter()->Ask(vide::tr("Error opening project").toStdString(),
-                          vide::tr("Open a different project?").toStdString(), PromptButtons::yesNo) != PromptAnswer::yes)
+    // The question says why: the build log may well be hidden.
+    const QString question = vide::tr("%1 could not be opened:\n%2\n\nOpen a different project?")
+                                 .arg(path, QString::fromStdString(why));
+    if (w.prompter()->Ask(vide::tr("Error opening project").toStdString(), question.toStdString(),
+                          PromptButtons::yesNo) != PromptAnswer::yes)
       return false;
     const IDEWorkSpace::ChosenFiles chosen =
         w.fileDialog ? w.fileDialog(vide::tr("Open Project"), QFileInfo(path).absolutePath(), true, false)

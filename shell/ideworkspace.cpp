@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
 
@@ -17,6 +18,7 @@
 #include "shell/keystate.h"
 #include "shell/logbox.h"
 #include "shell/messageboxprompter.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "debugger/views/docklayout.h"
 #include "debugger/views/factories.h"
@@ -83,16 +85,7 @@ IDEWorkSpace::IDEWorkSpace(IDEMainFrame& frame) : QMdiArea(&frame), frame_(frame
   // A breakpoint row changed: the call stack's breakpoint mark may have too.
   connect(breakpointsView, &BreakpointsView::BreakpointRowsChanged, callStackView, &TextLogView::RedrawMargin);
   connect(breakpointsView, &BreakpointsView::InputRefused, this, &IDEWorkSpace::SetStatusText);
-  toolBox = new PlaceholderToolBox(&frame);
-  frame.addDockWidget(Qt::RightDockWidgetArea, toolBox);
-  sheet = new PlaceholderSheet(&frame);
-  frame.addDockWidget(Qt::LeftDockWidgetArea, sheet);
-  for (PlaceholderDock* d : {static_cast<PlaceholderDock*>(toolBox), static_cast<PlaceholderDock*>(sheet)}) {
-    connect(d, &PlaceholderDock::VisibilityChangedByUser, this, &IDEWorkSpace::DockVisibilityChanged);
-    connect(d, &QDockWidget::visibilityChanged, this, [this] {
-      if (!closing_) DockVisibilityChanged();
-    });
-  }
+  SetFormDocks(new SheetDock("sheet", tr("Properties")), new FormDock("toolBox", tr("Toolbox")));
 
   CreateMenus();
   ConnectCommands();
@@ -229,6 +222,24 @@ void IDEWorkSpace::DestroyDocuments() {
 
 // Layout -----------------------------------------------------------------------
 
+void IDEWorkSpace::SetFormDocks(SheetDock* newSheet, FormDock* newToolBox) {
+  delete sheet;
+  delete toolBox;
+  sheet = newSheet;
+  toolBox = newToolBox;
+  sized_[5] = false;
+  toolBox->setParent(&frame_);
+  frame_.addDockWidget(Qt::RightDockWidgetArea, toolBox);
+  sheet->setParent(&frame_);
+  frame_.addDockWidget(Qt::LeftDockWidgetArea, sheet);
+  for (FormDock* d : {static_cast<FormDock*>(toolBox), static_cast<FormDock*>(sheet)}) {
+    d->hide();
+    connect(d, &QDockWidget::visibilityChanged, this, [this] {
+      if (!closing_) DockVisibilityChanged();
+    });
+  }
+}
+
 DocumentsAnchor IDEWorkSpace::UpdateDockedViewsLayout(bool hideDebugViews) {
   DocumentsAnchor a;
   if (!hideDebugViews) {
@@ -341,6 +352,11 @@ void IDEWorkSpace::OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previo
   }
 
   MergeEditMenu(doc);
+  // The document's own Debug and Image items take their places.
+  QWidget* widget = doc ? client->widget() : nullptr;
+  MergeDocumentDebugItems(widget);
+  const DocumentItems items = DocumentItemsOf(widget);
+  imageMenuPlacement.Merge(items.imageMenu ? items.imageMenu->actions() : QList<QAction*>{});
   UpdateCompileItem(doc);
 }
 
@@ -402,8 +418,7 @@ bool IDEWorkSpace::OnClose() {
   for (DebugDockView* d : std::initializer_list<DebugDockView*>{callStackView, watchesView, threadsView,
                                                                 breakpointsView})
     d->SetParentClosing(true);
-  for (PlaceholderDock* d : {static_cast<PlaceholderDock*>(toolBox), static_cast<PlaceholderDock*>(sheet)})
-    d->SetParentClosing(true);
+  for (FormDock* d : {static_cast<FormDock*>(toolBox), static_cast<FormDock*>(sheet)}) d->SetParentClosing(true);
   return true;
 }
 
@@ -491,6 +506,12 @@ void IDEWorkSpace::ApplyFont(const QString& faceName, double size) {
   for (LogBox* box : {outputView->buildBox(), outputView->debugBox(), outputView->findBox()}) box->setFont(font);
   callStackView->SetTextFont(font);
   threadsView->SetTextFont(font);
+}
+
+void IDEWorkSpace::ApplySettingsToDocuments() {
+  for (QMdiSubWindow* w : subWindowList())
+    for (const SettingsFollower& follow : settingsFollowers_) follow(w->widget());
+  if (projectView_) projectView_->ApplyColors();
 }
 
 void IDEWorkSpace::ApplyDebugViewsColorScheme(const IDEColorScheme& scheme) {

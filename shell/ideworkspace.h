@@ -47,15 +47,14 @@ class ProjectNode;
 class Workspace;
 class FileSearchWorkspace;
 class IDEMainFrame;
-class PlaceholderDock;
-class PlaceholderSheet;
+class FormDock;
+class SheetDock;
 class BreakpointsView;
 class CallStackView;
 class GDBDialog;
 class ShellDebugger;
 class ThreadsView;
 class WatchesView;
-class PlaceholderToolBox;
 
 // The distances that keep the documents clear of the docked views.
 struct DocumentsAnchor {
@@ -130,6 +129,19 @@ public:
   void SetDocumentFactory(DocumentFactory factory) { documentFactory_ = std::move(factory); }
   // Destroys every document window now (at shut-down, before their host goes).
   void DestroyDocuments();
+  // A document's own File, Debug and Image items, which the main menus stand
+  // for while it is active. Each neighbour says where its documents keep them.
+  struct DocumentItems {
+    QAction* save = nullptr;
+    QAction* saveAs = nullptr;
+    std::array<QAction*, 4> runToCursor{};
+    QAction* toggleBreakpoint = nullptr;
+    QMenu* imageMenu = nullptr;
+  };
+  using DocumentItemsLookup = std::function<std::optional<DocumentItems>(QWidget* document)>;
+  void AddDocumentItemsLookup(DocumentItemsLookup lookup) { documentItemsLookups_.push_back(std::move(lookup)); }
+  DocumentItems DocumentItemsOf(QWidget* document) const;
+  QWidget* ActiveDocumentWidget() const;
 
   // Document management -------------------------------------------------
   // What opening documents and projects needs of the rest of the IDE; the
@@ -198,12 +210,15 @@ public:
                                                      bool textSwitch);
 
   // Code locations ---------------------------------------------------------
-  void CodeLocationParseAndGoTo(const std::string& line, const Project* project, const std::string& dir,
+  // True when a document shows the place.
+  bool CodeLocationParseAndGoTo(const std::string& line, const Project* project, const std::string& dir,
                                 const std::string& objectFileExt);
   // Fills `path` with the found file; 0 when none, else the file's attributes.
   unsigned FindFilePath(const std::string& fileName, const std::string& dir, const Project* project,
                         ProjectNode** outNode, std::string& path, const std::string& objectFileExt);
-  void GoToCodeLocation(const std::string& path, unsigned attributes, int line, int column);
+  bool GoToCodeLocation(const std::string& path, unsigned attributes, int line, int column);
+  // The keyboard goes to the active document once the current event is over.
+  void FocusActiveDocumentLater();
   QWidget* OpenFileAtLocation(const std::string& path, int line, int column);
   // The object-file extension of the workspace's active compiler; "o" without one.
   std::string ActiveObjectFileExt() const;
@@ -272,6 +287,12 @@ public:
 
   // Settings applied to the windows -------------------------------------
   void ApplyFont(const QString& faceName, double size);
+  // After a settings change: every open document takes the fonts, colours and
+  // editor options again (each neighbour says how its documents do), and the
+  // project view its colours.
+  using SettingsFollower = std::function<void(QWidget* document)>;
+  void AddSettingsFollower(SettingsFollower follower) { settingsFollowers_.push_back(std::move(follower)); }
+  void ApplySettingsToDocuments();
   void ApplyDebugViewsColorScheme(const IDEColorScheme& scheme);
   void ApplyOutputColors(const QColor& background, const QColor& text, const QColor& selection,
                          const QColor& selectionText);
@@ -305,9 +326,16 @@ public:
   GDBDialog* OpenGdbCommandWindow();
   // Empties the four debug views.
   void ClearDebugViews();
-  PlaceholderToolBox* toolBox = nullptr;
-  PlaceholderSheet* sheet = nullptr;
+  FormDock* toolBox = nullptr;
+  SheetDock* sheet = nullptr;
+  // Puts the form designer's sheet and toolbox in the places of the ones
+  // there (which go), hidden; the workspace window owns them.
+  void SetFormDocks(SheetDock* newSheet, FormDock* newToolBox);
   QString tmpPrjDir;
+  // The quick project's folder: recorded as made by the IDE, so that it, and
+  // only it, is deleted when its project view goes.
+  void SetTemporaryProjectDir(const QString& folder);
+  void DestroyTemporaryProjectDir();
 
   QMenu* fileMenu = nullptr;
   QAction *fileNewItem, *fileOpenItem, *fileCloseItem, *fileSaveItem, *fileSaveAsItem, *fileSaveAllItem;
@@ -326,6 +354,7 @@ public:
   QAction *debugStartItem, *debugRestartItem, *debugBreakItem, *debugStopItem, *debugRubberDuckItem;
   QAction *debugStepIntoItem, *debugStepOverItem, *debugSkipStepOverItem, *debugStepOutItem, *debugSkipStepOutItem;
   std::array<MenuPlacement, 4> runToCursorPlacements;
+  MenuPlacement toggleBreakpointPlacement;
   MenuPlacement imageMenuPlacement;
   QMenu* viewMenu = nullptr;
   QAction *viewProjectViewItem, *viewDesignerItem, *viewCodeItem, *viewPropertiesItem, *viewMethodsItem;
@@ -348,6 +377,8 @@ public:
   // Project > New... and a missing project on the command line (its name and
   // folder filled in): the new project dialog, installed by the application.
   std::function<void(const QString& name, const QString& location)> newProjectCommand;
+  // Project > Quick...: the quick project dialog, installed by the application.
+  std::function<void()> quickProjectCommand;
   // The file dialogs; tests replace them. Empty result: cancelled.
   struct ChosenFiles {
     QStringList files;
@@ -381,10 +412,29 @@ private:
   QMenu* SubMenu(QMenu* parent, const char* text, char mnemonic, bool translate = true);
   // Joins every fixed menu item to its command (shell/commands.cpp).
   void ConnectCommands();
+  // Runs `command` once the signal that asked for it has returned.
+  void QueueCommand(std::function<void()> command);
+  void ConnectQueued(QAction* item, std::function<void()> command);
+  // The keyboard focus is in the project view's tree: commands act on its selection.
+  bool TreeIsActive() const;
   void RunProjectCommand(ProjectViewService::Command command);
+  void RunProjectCommand(ProjectViewService::Command command, bool selection);
   void MenuDebugStart();
   void MenuCompileActiveDocument();
+  void MenuFileNew();
+  void MenuFileSave();
+  void MenuFileSaveAs();
   void MenuFileSaveAll();
+  void MenuProjectQuick();
+  // Opens an installed file (`name` in `subDir`) or folder (`subDir`) with the
+  // desktop's program; the status bar says so when it is not installed.
+  void OpenInstalled(const char* subDir, const char* name, const QString& what);
+  // Saves one document through its own Save item (placeholders: their Save); false when it stayed modified.
+  bool SaveDocument(QWidget* document, bool saveAs);
+  // The Debug menu's places for the active document's Run To Cursor and
+  // Toggle Breakpoint items: stand-ins that run the document's own item once
+  // the menu's signal is over, and follow its text and state.
+  void MergeDocumentDebugItems(QWidget* document);
   void TileDocuments(bool horizontally);
   void ArrangeIcons();
   void MenuWindows();
@@ -422,6 +472,9 @@ private:
   QMenu* imageMenu_ = nullptr;
   QPointer<QMdiSubWindow> previousClient_;
   DocumentFactory documentFactory_;
+  std::vector<DocumentItemsLookup> documentItemsLookups_;
+  std::vector<SettingsFollower> settingsFollowers_;
+  std::vector<QAction*> debugStandIns_;
   DocumentsAnchor documentsAnchor_;
   QString displayDriver_ = "GDI";
   RubberDuckFactory rubberDuckFactory_;

@@ -2,8 +2,15 @@
 
 #include <QFileInfo>
 
+#include <ctime>
+
 #include "buildsystem/driver/buildlog.h"
 #include "project/project.h"
+#include "project/workspace_host.h"
+#include "project/workspacefile.h"
+#include "runtime/com/notation.h"
+#include "runtime/sys/file.h"
+#include "runtime/sys/format.h"
 #include "settings/compilerconfig.h"
 #include "shell/translate.h"
 
@@ -26,6 +33,31 @@ InterimProjectView::~InterimProjectView() {
   if (workspace_) workspace_->StopTimer();
 }
 
+std::optional<std::string> DamagedWorkspaceReason(const std::string& path) {
+  vardo::com::ReadReport read;
+  const std::optional<std::string> text = vardo::com::ReadTextFile(path, &read);
+  // A file that cannot be read at all (no permission, a folder) is not
+  // damaged: it is refused as it is and left alone.
+  if (!text || LooksLikeLegacyWorkspace(*text)) return std::nullopt;
+  std::unique_ptr<WorkspaceFile> file = vardo::com::GetObject<WorkspaceFile>(*text, vardo::com::Notation::vxon, &read);
+  if (file && file->TakeWorkspace()) return std::nullopt;
+  return read.error ? read.error->ToString() : Tr("no workspace in it");
+}
+
+namespace {
+// Where a damaged file is kept: beside it, named after it and the time.
+std::string KeptAsideName(const std::string& path) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string kept = path + ".corrupt-" + stamp;
+  for (int n = 2; vardo::sys::FileExists(kept); ++n) kept = path + ".corrupt-" + stamp + "-" + std::to_string(n);
+  return kept;
+}
+}  // namespace
+
 std::unique_ptr<Workspace> OpenWorkspaceFile(const std::string& path, const WorkspaceEnv& env,
                                              WorkspaceLoadReport* report) {
   const QFileInfo info(QString::fromStdString(path));
@@ -34,6 +66,22 @@ std::unique_ptr<Workspace> OpenWorkspaceFile(const std::string& path, const Work
     // A project opens in the workspace of the same name, made around it when missing.
     fromProject = path;
     workspaceFile = (info.absolutePath() + "/" + info.completeBaseName() + ".vws").toStdString();
+    // A damaged workspace beside the project must not keep the project shut:
+    // it is kept aside, a fresh workspace is made, and the user is told where the old one went.
+    if ((vardo::sys::FileExists(workspaceFile) & vardo::sys::isFile) && QFileInfo(QString::fromStdString(fromProject)).isFile())
+      if (const std::optional<std::string> why = DamagedWorkspaceReason(workspaceFile)) {
+        const std::string kept = KeptAsideName(workspaceFile);
+        if (vardo::sys::RenameFile(workspaceFile, kept)) {
+          std::unique_ptr<Workspace> fresh = LoadWorkspace(workspaceFile, fromProject, env, report);
+          if (env.host)
+            env.host->ShowMessage(Tr("Damaged workspace"),
+                                  vardo::sys::StringPrintf(Tr("The workspace file %s is damaged (%s).\nIt was kept as %s, and a new "
+                                                              "workspace was made for the project.")
+                                                               .c_str(),
+                                                           workspaceFile.c_str(), why->c_str(), kept.c_str()));
+          if (fresh) return fresh;
+        }
+      }
   }
   return LoadWorkspace(workspaceFile, fromProject, env, report);
 }

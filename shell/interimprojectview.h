@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,15 @@ namespace vide {
 class LogSink;
 
 // Loads the workspace of a .vws file, or of a .vpj file's workspace of the
-// same name (made around the project when missing). Null, with the reason
-// in `report`, when nothing could be loaded.
+// same name (made around the project when missing; when that one is
+// damaged it is kept aside as "<name>.vws.corrupt-<time>", a fresh one is
+// made and the host says where the old one went). Null, with the reason in
+// `report`, when nothing could be loaded.
 std::unique_ptr<Workspace> OpenWorkspaceFile(const std::string& path, const WorkspaceEnv& env,
                                              WorkspaceLoadReport* report);
+// Why a workspace file that can be read does not parse as one; none when it does
+// (or cannot be read at all).
+std::optional<std::string> DamagedWorkspaceReason(const std::string& path);
 
 class InterimProjectView : public QTreeWidget,
                            public ProjectViewService,
@@ -59,8 +65,8 @@ public:
   bool DebugStart() override;
   std::optional<std::string> CompileNodeName(const std::string& fileName) override;
   void CompileDocument(const std::string& fileName) override;
-  void GoToError(const std::string&, bool) override {}
-  void GoToCodeLocation(const std::string&) override {}
+  bool GoToError(const std::string&, bool) override { return false; }
+  bool GoToCodeLocation(const std::string&) override { return false; }
 
   // WorkspaceModel
   std::vector<ProjectConfigs> Projects() const override;

@@ -27,6 +27,13 @@ QString WithMnemonic(const QString& text, char mnemonic) {
 
 // MenuPlacement ------------------------------------------------------------
 
+QList<QAction*> MenuPlacement::merged() const {
+  QList<QAction*> out;
+  for (const QPointer<QAction>& a : merged_)
+    if (a) out.push_back(a);
+  return out;
+}
+
 void MenuPlacement::Merge(const QList<QAction*>& actions) {
   Clear();
   if (!menu_) return;
@@ -42,7 +49,8 @@ void MenuPlacement::Merge(const QList<QAction*>& actions) {
 
 void MenuPlacement::Clear() {
   if (!menu_) return;
-  for (QAction* a : merged_) menu_->removeAction(a);
+  for (const QPointer<QAction>& a : merged_)
+    if (a) menu_->removeAction(a);
   merged_.clear();
   if (!anchor_) menu_->menuAction()->setVisible(false);
 }
@@ -143,6 +151,9 @@ void IDEWorkSpace::CreateMenus() {
     anchor->setVisible(false);
     runToCursorPlacements[i] = MenuPlacement(debugMenu, anchor);
   }
+  QAction* toggleAnchor = Item(debugMenu, "Toggle Breakpoint", 'T');
+  toggleAnchor->setVisible(false);
+  toggleBreakpointPlacement = MenuPlacement(debugMenu, toggleAnchor);
 
   imageMenu_ = SubMenu(nullptr, "Image", 'I');
   imageMenuPlacement = MenuPlacement(imageMenu_, nullptr);

@@ -2,10 +2,11 @@
 // its mnemonic, and the places where a document merges its own items.
 #pragma once
 
+#include <QAction>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
-class QAction;
 class QMenu;
 
 namespace vide {
@@ -23,12 +24,13 @@ public:
   void Merge(const QList<QAction*>& actions);
   void Clear();
   QMenu* menu() const { return menu_; }
-  const QList<QAction*>& merged() const { return merged_; }
+  QList<QAction*> merged() const;
 
 private:
   QMenu* menu_ = nullptr;
   QAction* anchor_ = nullptr;  // null: the placement is the whole menu
-  QList<QAction*> merged_;
+  // A document's items go with the document, possibly before the next merge.
+  QList<QPointer<QAction>> merged_;
 };
 
 }  // namespace vide

@@ -14,6 +14,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/menus.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 
 namespace vide {

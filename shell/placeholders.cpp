@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -17,50 +16,6 @@
 #include "shell/translate.h"
 
 namespace vide {
-
-PlaceholderDock::PlaceholderDock(const QString& objectName, const QString& caption, const QString& note,
-                                 QWidget* parent)
-    : QDockWidget(caption, parent) {
-  setObjectName(objectName);
-  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-  auto* label = new QLabel(note);
-  label->setObjectName(objectName + "Note");
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  label->setAutoFillBackground(true);
-  setWidget(label);
-  hide();
-}
-
-void PlaceholderDock::Show() {
-  setVisible(true);
-  raise();
-  emit VisibilityChangedByUser();
-}
-
-void PlaceholderDock::closeEvent(QCloseEvent* event) {
-  hide();
-  if (parentClosing_) {
-    event->accept();
-  } else {
-    emit VisibilityChangedByUser();
-    event->ignore();
-  }
-}
-
-PlaceholderSheet::PlaceholderSheet(QWidget* parent)
-    : PlaceholderDock("sheet", tr("Properties"), tr("The property and method sheet of the form designer."),
-                      parent) {
-  page_ = qobject_cast<QLabel*>(widget());
-}
-
-void PlaceholderSheet::setSheetSelected(SheetType type) {
-  sheetSelected_ = type;
-  setWindowTitle(type == SheetType::properties ? tr("Properties") : tr("Methods"));
-}
-
-PlaceholderToolBox::PlaceholderToolBox(QWidget* parent)
-    : PlaceholderDock("toolBox", tr("Toolbox"), tr("The form designer's toolbox."), parent) {}
 
 PlainCodeEditor::PlainCodeEditor(QWidget* parent) : QPlainTextEdit(parent) {
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

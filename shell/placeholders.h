@@ -1,10 +1,8 @@
-// Stand-ins for the views that other parts of the IDE supply later: the
-// debugger's docked views, the property sheet and toolbox, and a plain text
-// document that serves as the code editor until the real one exists. Each
-// implements the same face the real view will.
+// A plain text document with the code editor's face, for a shell that runs
+// without the code editor (its own tests, a file opened before the
+// application installs the editor).
 #pragma once
 
-#include <QDockWidget>
 #include <QPlainTextEdit>
 
 #include <string>
@@ -12,58 +10,7 @@
 #include "project/editor_iface.h"
 #include "shell/services.h"
 
-class QLabel;
-
 namespace vide {
-
-// A docked view with a caption and a note; Clear/Show as the debug views have.
-class PlaceholderDock : public QDockWidget {
-  Q_OBJECT
-public:
-  PlaceholderDock(const QString& objectName, const QString& caption, const QString& note,
-                  QWidget* parent = nullptr);
-  virtual void Clear() {}
-  // Visible, then the documents move out of the way.
-  void Show();
-  void SetParentClosing(bool closing) { parentClosing_ = closing; }
-
-signals:
-  void VisibilityChangedByUser();
-
-protected:
-  void closeEvent(QCloseEvent* event) override;
-
-private:
-  bool parentClosing_ = false;
-};
-
-enum class SheetType { methods = 0, properties = 1 };
-
-class PlaceholderSheet : public PlaceholderDock {
-  Q_OBJECT
-public:
-  explicit PlaceholderSheet(QWidget* parent = nullptr);
-  SheetType sheetSelected() const { return sheetSelected_; }
-  void setSheetSelected(SheetType type);
-  Document* codeEditor() const { return codeEditor_; }
-  void setCodeEditor(Document* editor) { codeEditor_ = editor; }
-
-private:
-  SheetType sheetSelected_ = SheetType::properties;
-  Document* codeEditor_ = nullptr;
-  QLabel* page_;
-};
-
-class PlaceholderToolBox : public PlaceholderDock {
-  Q_OBJECT
-public:
-  explicit PlaceholderToolBox(QWidget* parent = nullptr);
-  Document* codeEditor() const { return codeEditor_; }
-  void setCodeEditor(Document* editor) { codeEditor_ = editor; }
-
-private:
-  Document* codeEditor_ = nullptr;
-};
 
 // A plain text document with the code editor's face: caret position and
 // overwrite mode reach the status bar through the signals.

@@ -71,6 +71,16 @@ public:
   virtual bool PrepareCompiler(size_t projectIndex, const std::string* compiler, bool silent) = 0;
   virtual bool CloseConfirmation(bool parentClosing) = 0;
   virtual void SetModifiedDocument(bool modified) = 0;
+  // The view's own Save (Ctrl+S in the tree): every modified project is
+  // written; false when one could not be (it stays modified).
+  virtual bool SaveModifiedProjects() { return true; }
+  virtual bool HasModifiedProjects() const { return false; }
+  // The nodes of an open document's file show (or lose) its modified mark.
+  virtual void SetDocumentNodesModified(const std::string& /*fileName*/, bool /*modified*/) {}
+  // A node of some project holds the file.
+  virtual bool IsDocumentInProject(const std::string& /*fileName*/) const { return false; }
+  // The active colour scheme changed: the tree takes its colours again.
+  virtual void ApplyColors() {}
 
   enum class Command {
     build, relink, rebuild, cleanTarget, clean, realClean, regenerateMakefile, install, run,
@@ -86,9 +96,9 @@ public:
   // file is in no project.
   virtual std::optional<std::string> CompileNodeName(const std::string& fileName) = 0;
   virtual void CompileDocument(const std::string& fileName) = 0;
-  // A clicked build-log line, and a clicked debug or find line.
-  virtual void GoToError(const std::string& line, bool noParsing) = 0;
-  virtual void GoToCodeLocation(const std::string& line) = 0;
+  // A clicked build-log line, and a clicked debug or find line; true when a document shows its place.
+  virtual bool GoToError(const std::string& line, bool noParsing) = 0;
+  virtual bool GoToCodeLocation(const std::string& line) = 0;
 };
 
 // What the shell asks of a document window (code editor, designer, viewer).
@@ -107,6 +117,8 @@ public:
   virtual bool Overwrite() const { return false; }
   // Code editor and designer: the designer's pending changes go into the source.
   virtual void UpdateFormCode() {}
+  // Code editor: its form designer shown and activated.
+  virtual void ViewDesigner() {}
   // Designer: its code editor; code editor: itself. Null for other kinds.
   virtual Document* CodeEditorDocument() { return nullptr; }
   // The editor's compiler-library state, opaque to the shell.

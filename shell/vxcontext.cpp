@@ -1,5 +1,6 @@
 #include "shell/vxcontext.h"
 
+#include "runtime/gui/designerbase.h"
 #include "vx/compilerlibrary.h"
 
 namespace vide {
@@ -18,7 +19,10 @@ void VxCompilerContext::SetGlobalContext(void* context) {
 }
 void VxCompilerContext::SetDefines(void* defines) { compilerLibrary().SetDefines(static_cast<VxList*>(defines)); }
 void VxCompilerContext::SetImports(void* imports) { compilerLibrary().SetImports(static_cast<VxList*>(imports)); }
+// The handle is the runtime's designer of the active document: the toolbox
+// drives it, and the library is told of it too.
 void VxCompilerContext::SetActiveDesigner(void* designer) {
+  vardo::gui::SetActiveDesigner(static_cast<vardo::gui::DesignerBase*>(designer));
   compilerLibrary().SetActiveDesigner(static_cast<VxDesigner*>(designer));
 }
 void VxCompilerContext::SetInIDE(bool inIDE) { compilerLibrary().SetInIDE(inIDE); }

@@ -13,6 +13,7 @@
 #include "shell/ideworkspace.h"
 #include "shell/interimprojectview.h"
 #include "shell/logbox.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "vx/compilerlibrary.h"
 

@@ -44,6 +44,7 @@ public:
   // Takes a project out of the find dialog's rows.
   std::function<void(Project&)> removeFindProject;
   void UpdateFileDialogsLocation(std::string_view folder, bool remember) override;
+  // A file the workspace reopened is shown in the tree.
   void ExpandRowsToRoot(ProjectNode& node) override;
   void ShowMessage(const std::string& caption, const std::string& text) override;
   CodeEditorIface* OpenFile(std::string_view path, bool noParsing) override;

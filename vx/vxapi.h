@@ -50,6 +50,20 @@ typedef struct VxExpression VxExpression;
 typedef struct VxType VxType;
 typedef struct VxClass VxClass;
 typedef struct VxGlobalData VxGlobalData;
+/* Syntax records of a tree (vx::TypeName, vx::Declarator, vx::Identifier,
+ * vx::ClassFunction, vx::Instantiation, vx::Specifier), and the names the
+ * completion leaves out (the symbols made for designer look-ups, freed with
+ * the next reset of a parse). */
+typedef struct VxTypeName VxTypeName;
+typedef struct VxDeclarator VxDeclarator;
+typedef struct VxIdentifier VxIdentifier;
+typedef struct VxClassFunction VxClassFunction;
+typedef struct VxInstantiation VxInstantiation;
+typedef struct VxSpecifier VxSpecifier;
+typedef struct VxExcludedSymbols VxExcludedSymbols;
+/* A type record of a tree or a class (vx::Type) as the records hold it, not
+ * counted: valid while its tree or module is. */
+typedef struct VxTypeRecord VxTypeRecord;
 
 /* 1-based line and character (a character is a byte of the line), byte
  * offset, included-file flag; a location ends just after its last character. */
@@ -189,13 +203,50 @@ typedef struct VxOperand {
   X(FindClass, VxClass*, (const char* name))                                                 \
   X(FullClassNameCat, size_t, (char* output, size_t size, const char* fullName, int symbolForm)) \
   X(FindMemberAndOffset, int, (VxClass * c, const char* name, int* offset))                  \
+  X(ProcessType, VxType*, (const VxTypeName* typeName))                                      \
+  X(ProcessMethodType, VxType*, (VxClass * cls, const char* method))                         \
+  X(MatchMethodTypes, int, (const VxTypeRecord* function, const char* methodType, VxClass* thisClass)) \
+  X(GetDeclId, const VxIdentifier*, (const VxDeclarator* declarator))                        \
+  X(GetFuncDecl, const VxDeclarator*, (const VxDeclarator* declarator))                      \
+  X(DummyMethod, const void*, (void))                                                        \
+  X(ModuleVisibility, int, (VxModule * module, VxModule* other))                             \
+  X(ImportModule, int, (VxModule * module, const char* name, const char* declarations, size_t length, int access)) \
+  X(SetFileInputOrigin, void, (int line, int charPos, int pos))                              \
+  X(PopulateInstance, int, (VxExpression * exp, VxClass* cls, const void* data, size_t size)) \
+  X(FreeInstance, void, (VxInstantiation * instance))                                        \
+  X(MkIdentifier, VxIdentifier*, (const char* name))                                         \
+  X(FreeIdentifier, void, (VxIdentifier * identifier))                                       \
+  X(MkSpecifierName, VxSpecifier*, (const char* name))                                       \
+  X(FreeSpecifier, void, (VxSpecifier * specifier))                                          \
+  X(MkClassFunction, VxClassFunction*, (const char* name, const char* typeText))             \
+  X(FreeClassFunction, void, (VxClassFunction * function))                                   \
+  X(MkExcludedSymbols, VxExcludedSymbols*, (void))                                           \
+  X(SetExcludedSymbols, void, (VxExcludedSymbols * symbols))                                 \
+  X(AddExcludedSymbol, void, (VxExcludedSymbols * symbols, const char* name))                \
+  X(FreeExcludedSymbols, void, (VxExcludedSymbols * symbols))                                \
+  X(DeleteExcludedSymbols, void, (VxExcludedSymbols * symbols))                              \
+  X(FreeModuleDefine, void, (VxList * defines, int index))                                   \
+  X(FreeModuleImport, void, (VxList * imports, int index))                                   \
   X(ReadString, size_t, (char* output, size_t size, const char* literal))                    \
   X(UnescapeString, size_t, (char* output, size_t size, const char* text))                   \
   X(OffsetEscapedString, size_t, (char* output, size_t size, const char* literal, int offset))
 
 /* OffsetEscapedString returns VX_NO_TEXT when the offset lies outside the
  * literal; FindMemberAndOffset returns 0 for no member, else 1 + the member's
- * kind (0 data member, 1 property, 2 method). */
+ * kind (0 data member, 1 property, 2 method).
+ * ProcessMethodType: the method's type (a counted reference; null when the
+ * class has no such method), made from its type string once and kept.
+ * MatchMethodTypes: whether a function's type fits a method's type string
+ * (return and parameter types; parameter names do not count), a method type
+ * without a this-class taking `thisClass` for the test. ImportModule adds the classes
+ * declared by a module's declaration text (the runtime's own, read only) to
+ * `module`, marked imported; 0 when the text does not parse. DummyMethod is
+ * the address a virtual-table entry holds when a class declares a method
+ * without implementing it. MkClassFunction makes a body-less method record
+ * named `name` (typeText null: a placeholder whose symbol has no type).
+ * SetFileInputOrigin: where the input set last by SetFileInput starts in the
+ * source it was taken from (1-based line and character, byte offset), so
+ * that the tree's locations are that source's. */
 #define VX_NO_TEXT ((size_t)-1)
 
 #define VX_DECLARE_FN_TYPE(name, ret, params) typedef ret(*Vx##name##Fn) params;

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 
 #include "editor/codeeditor.h"
@@ -112,16 +115,95 @@ void BM_ListShownWithParseUpToDate(benchmark::State& state) {
   editor.resize(800, 600);
   editor.show();
   editor.editBox->GoToPosition(editor.editBox->lines() - 3, 5);
+  // The statement at the caret is read once; the list is what is measured.
+  editor.codeModified = true;
   editor.EnsureUpToDateAtCaret();
+  editor.codeModified = false;
   for (auto _ : state) {
     editor.ShowMemberList(false, 1);
-    if (!editor.memberListVisible) state.SkipWithError("no list");
+    const bool shown = editor.memberListVisible;
     state.PauseTiming();
     editor.HideMemberList();
     state.ResumeTiming();
+    if (!shown) {
+      state.SkipWithError("no list");
+      break;
+    }
   }
 }
 BENCHMARK(BM_ListShownWithParseUpToDate)->Unit(benchmark::kMillisecond);
+
+// Every key of a few lines typed into the last function, one at a time:
+// ordinary keys, the triggers of the list and the tip (".", "(", ",", "=")
+// and line breaks. What counts is the longest time one key spends on the
+// GUI thread, the editor's own handling of it included.
+void KeyPresses(benchmark::State& state, const char* fileName) {
+  if (!Load()) {
+    state.SkipWithError("libvx.so did not load");
+    return;
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath(fileName);
+  std::string text = Source() + "void Last(Shape0 s, Shape1 t)\n{\n   \n}\n";
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(text.data(), static_cast<qint64>(text.size()));
+  f.close();
+  vide::VxCodeParser parser(vide::compilerLibrary());
+  vide::CodeEditor editor(nullptr, &parser);
+  editor.LoadFile(path.toStdString());
+  editor.resize(800, 600);
+  editor.show();
+  const int line = editor.editBox->lines() - 3;
+  const QString typed = "int a = s.Area0(2, t.x1);\nt.color1 = red;\nif (a > 3) a = Use0(s);\n";
+  double longest = 0, total = 0;
+  long keys = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.editBox->GoToPosition(line, 3);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    for (const QChar c : typed) {
+      const auto start = std::chrono::steady_clock::now();
+      if (c == '\n') QTest::keyClick(editor.editBox, Qt::Key_Return);
+      else QTest::keyClicks(editor.editBox, QString(c));
+      // Whatever the key queued for the event loop belongs to it too.
+      QCoreApplication::processEvents();
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      longest = std::max(longest, ms);
+      total += ms;
+      ++keys;
+      // An open list would take the next keys: the user closes it, untimed.
+      state.PauseTiming();
+      if (editor.memberListVisible) editor.HideMemberList();
+      state.ResumeTiming();
+    }
+    state.PauseTiming();
+    editor.editBox->undo();
+    while (editor.editBox->isUndoAvailable() && editor.modifiedDocument()) editor.editBox->undo();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["longest_key_ms"] = longest;
+  state.counters["mean_key_ms"] = keys ? total / static_cast<double>(keys) : 0;
+  // Typing paused: the whole text is parsed off the GUI thread and applied
+  // on it. The longest turn of the event loop meanwhile is what a key
+  // pressed then would wait for.
+  double turn = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (editor.codeModified && std::chrono::steady_clock::now() < until) {
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    turn = std::max(turn, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  state.counters["longest_turn_while_reparsing_ms"] = turn;
+}
+void BM_KeyPressesInLargeFile(benchmark::State& state) { KeyPresses(state, "big.vx"); }
+BENCHMARK(BM_KeyPressesInLargeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The same text as a plain file: what the edit box itself costs per key.
+void BM_KeyPressesInLargePlainFile(benchmark::State& state) { KeyPresses(state, "big.txt"); }
+BENCHMARK(BM_KeyPressesInLargePlainFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -241,7 +241,8 @@ bool BuildDriver::FilterCleanOutput(sys::DualPipe& pipe, const CompilerConfig& c
     }
     return i < line.size() && line[i] == ':';
   };
-  ReadLines(pipe, false, [&](std::string_view line) {
+  // A Stop Build ends a clean as it ends a build: a make that hangs must not hold the IDE.
+  const bool finished = ReadLines(pipe, true, [&](std::string_view line) {
     if (isMake(line, makeCommand) || isMake(line, baseName)) {
       // make's own messages go, except the ones that say something failed.
       if (line.find("***") == std::string_view::npos) return;
@@ -256,7 +257,8 @@ bool BuildDriver::FilterCleanOutput(sys::DualPipe& pipe, const CompilerConfig& c
     text += '\n';
     log.Log(text);
   });
-  return true;
+  if (!finished) pipe.Terminate();
+  return finished;
 }
 
 bool BuildDriver::ChooseToolCommand(sys::DualPipe& pipe, BuildOutputMode outputMode, bool singleProjectNode,
@@ -426,9 +428,15 @@ bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subj
     Logf(log, Tr("Cleaning failed (%s)\n").c_str(), status ? status->ToString().c_str() : "exit code -1");
     return false;
   }
-  if (!ok && code == 0 && !ctx_.pump().StopRequested()) ok = true;
+  if (ctx_.pump().StopRequested()) {
+    // Stopped: what make had removed by then is not known, so nothing is said
+    // to be deleted. The raw output's pump has said it was cancelled already.
+    if (outputMode == BuildOutputMode::normal) log.Log(Tr("\nClean cancelled by user.\n"));
+    return false;
+  }
+  if (!ok && code == 0) ok = true;
   if (code != 0) ok = false;
-  if (ok || ctx_.pump().StopRequested()) Logf(log, Tr("%s%s deleted\n").c_str(), what.c_str(), what2.c_str());
+  if (ok) Logf(log, Tr("%s%s deleted\n").c_str(), what.c_str(), what2.c_str());
   return ok;
 }
 

@@ -21,8 +21,6 @@ namespace {
 
 std::string Tr(const char* text) { return sys::GetTranslatedString(text); }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 template <std::size_t N>
 bool InList(std::string_view ext, const std::array<std::string_view, N>& list) {
   for (std::string_view e : list)

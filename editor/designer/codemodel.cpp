@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "editor/designer/designer.h"
-#include "vx/core/library.h"
+#include "vx/compilerlibrary.h"
 #include "vx/core/symbols.h"
 
 namespace vide {
@@ -198,15 +198,13 @@ bool Code_IsFunctionEmpty(const vx::ClassFunction& function, const MethodInfo& m
   return IsBaseCall(s.expressions[0].get(), method, object);
 }
 
-bool MatchFunctionToMethodType(std::string_view methodTypeString, vx::TypePtr& cache, const vx::Type* functionType,
-                               bool keepThisClass, vx::ClassSymbol* thisClass) {
-  if (!cache) cache = vx::ProcessTypeString(methodTypeString, false);
-  if (!cache || !functionType) return false;
-  if (cache->thisClass || keepThisClass) return vx::MatchTypes(functionType, cache.get());
-  cache->thisClass = thisClass;
-  bool match = vx::MatchTypes(functionType, cache.get());
-  cache->thisClass = nullptr;
-  return match;
+bool MatchFunctionToMethodType(std::string_view methodTypeString, const vx::Type* functionType, bool keepThisClass,
+                               vx::ClassSymbol* thisClass) {
+  auto match = compilerLibrary().core().MatchMethodTypes;
+  if (!match || !functionType) return false;
+  const std::string method(methodTypeString);
+  return match(reinterpret_cast<const VxTypeRecord*>(functionType), method.c_str(),
+               keepThisClass ? nullptr : reinterpret_cast<VxClass*>(thisClass)) != 0;
 }
 
 std::string NewObjectName(const vardo::gui::ObjectInfo& classObject, std::string_view className) {

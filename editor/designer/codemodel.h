@@ -58,11 +58,12 @@ struct MethodInfo {
 // and the parameters.
 bool Code_IsFunctionEmpty(const vx::ClassFunction& function, const MethodInfo& method, const vardo::gui::ObjectInfo& object);
 
-// Type test for attaching a function to a method. The method's type is made
-// from its type string into `cache` when empty; a method type without a
-// this-class borrows `thisClass` for the test unless `keepThisClass`.
-bool MatchFunctionToMethodType(std::string_view methodTypeString, vx::TypePtr& cache, const vx::Type* functionType,
-                               bool keepThisClass, vx::ClassSymbol* thisClass);
+// Type test for attaching a function to a method (asked of the compiler
+// library): the function's return and parameter types fit the method's type
+// string; a method type without a this-class is judged as one of
+// `thisClass` unless `keepThisClass`.
+bool MatchFunctionToMethodType(std::string_view methodTypeString, const vx::Type* functionType, bool keepThisClass,
+                               vx::ClassSymbol* thisClass);
 
 // The name a new object of `className` gets among the class object's
 // instances: the class name with its first character in lower case and the

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/sys/translate.h"
+#include "vx/compilerlibrary.h"
 
 namespace vide {
 
@@ -29,8 +30,9 @@ const vardo::com::EnumInfo& EnumInfoOf(CodeObjectType) {
 namespace {
 
 std::string FunctionName(const vx::ClassFunction* f) {
-  if (!f) return {};
-  const vx::Identifier* id = vx::GetDeclId(f->declarator.get());
+  auto get = vide::compilerLibrary().core().GetDeclId;
+  if (!f || !get) return {};
+  const auto* id = reinterpret_cast<const vx::Identifier*>(get(reinterpret_cast<const VxDeclarator*>(f->declarator.get())));
   return id ? id->string : std::string();
 }
 

@@ -15,27 +15,13 @@
 
 #include "runtime/com/objectmodel.h"
 #include "runtime/gui/designerbase.h"
+#include "editor/designer/codeobjecttype.h"
 #include "vx/core/ast.h"
 
 class QPainter;
 
 namespace vide {
 
-// Kinds of code objects; also the indices of the code editor's construct icons.
-enum class CodeObjectType : int {
-  typeClass = 0,
-  typeData = 1,
-  typeMethod = 2,
-  typeEvent = 3,
-  typeProperty = 4,
-  typeNameSpace = 5,
-  typeDataType = 6,
-  typeEnumValue = 7,
-  typeDataPrivate = 8,
-  typeMethodPrivate = 9,
-  typePropertyPrivate = 10,
-};
-inline constexpr int codeObjectTypeCount = 11;
 const vardo::com::EnumInfo& EnumInfoOf(CodeObjectType);
 
 // The display flag of a row drawn in a closed drop box.

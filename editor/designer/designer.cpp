@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QScrollArea>
 
 #include "runtime/sys/translate.h"
@@ -27,7 +29,10 @@ Designer::Designer(QWidget* parent) : QMainWindow(parent) {
   auto* area = new QWidget(this);
   area->setObjectName("designArea");
   setCentralWidget(area);
-  fileMenu_ = menuBar()->addMenu(Tr("&File"));
+  // The main window's File items stand for these (its Save runs this Save),
+  // so the menu is in no bar of its own: a second live Ctrl+S would make
+  // the key ambiguous and neither would save.
+  fileMenu_ = new QMenu(Tr("&File"), this);
   saveItem_ = fileMenu_->addAction(Tr("&Save"));
   saveItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   saveAsItem_ = fileMenu_->addAction(Tr("Save &As..."));
@@ -60,9 +65,47 @@ void Designer::UpdateSaveItem() {
 }
 
 void Designer::ShowAndActivate() {
+  QWidget* frame = Frame();
   show();
-  raise();
-  activateWindow();
+  frame->show();
+  frame->raise();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+  frame->activateWindow();
+  setFocus();
+}
+
+QWidget* Designer::Frame() {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  return sub ? static_cast<QWidget*>(sub) : this;
+}
+
+void Designer::UpdateFormCode() {
+  if (Document* editor = CodeEditorDocument()) editor->UpdateFormCode();
+}
+
+void* Designer::PrivateModule() {
+  Document* e = CodeEditorDocument();
+  return e ? e->PrivateModule() : nullptr;
+}
+void* Designer::GlobalContext() {
+  Document* e = CodeEditorDocument();
+  return e ? e->GlobalContext() : nullptr;
+}
+void* Designer::Defines() {
+  Document* e = CodeEditorDocument();
+  return e ? e->Defines() : nullptr;
+}
+void* Designer::Imports() {
+  Document* e = CodeEditorDocument();
+  return e ? e->Imports() : nullptr;
+}
+
+void Designer::PlaceNextObject() {
+  if (classDesigner_) classDesigner_->AddObject();
+}
+
+bool Designer::DropObjectAt(const QPoint& globalPos) {
+  return classDesigner_ && classDesigner_->DropAt(globalPos);
 }
 
 bool Designer::FindObject(std::shared_ptr<Window>* instance, const std::string& name) {
@@ -155,16 +198,21 @@ bool Designer::OnClose(bool parentClosing) {
   if (codeEditor->inUseByDebugger() && !closing_) {
     // The debugger holds the editor: offer to save, hide, and keep everything alive.
     closing_ = true;
-    if (codeEditor->CloseConfirmation(false)) hide();
+    if (codeEditor->CloseConfirmation(false)) Frame()->hide();
     closing_ = false;
     return false;
   }
   if (codeEditor->isEditorClosing() || closing_) return true;
   if (codeEditor->isEditorVisible()) {
-    hide();
+    Frame()->hide();
     return false;
   }
-  if (codeEditor->DestroyEditor()) {
+  // The editor closes for good now: it must not take the designer for one
+  // that keeps it open.
+  closing_ = true;
+  const bool destroyed = codeEditor->DestroyEditor();
+  closing_ = false;
+  if (destroyed) {
     codeEditor = nullptr;
     return true;
   }
@@ -253,6 +301,10 @@ void Designer_SelectObject(Designer* designer, vardo::gui::ObjectInfo* object, W
     designer->classDesigner_->Create(designer);
   }
   designer->classDesigner_->SelectObject(object, instance);
+}
+
+void Designer_Refresh(Designer* designer) {
+  if (designer && designer->classDesigner()) designer->classDesigner()->Refresh();
 }
 
 void Designer_AddObject(Designer* designer) {

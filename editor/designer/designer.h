@@ -12,13 +12,14 @@
 #include "editor/designer/designereditor.h"
 #include "editor/editorhost.h"
 #include "runtime/gui/designerbase.h"
+#include "shell/services.h"
 
 class QAction;
 class QMenu;
 
 namespace vide {
 
-class Designer : public QMainWindow, public DesignerWindow, public vardo::gui::DesignerBase {
+class Designer : public QMainWindow, public DesignerWindow, public vardo::gui::DesignerBase, public Document {
   Q_OBJECT
  public:
   explicit Designer(QWidget* parent = nullptr);
@@ -52,6 +53,28 @@ class Designer : public QMainWindow, public DesignerWindow, public vardo::gui::D
   void ModifyCode() override;
   void UpdateProperties() override;
   QWidget* designArea() override { return centralWidget(); }
+  bool DropObjectAt(const QPoint& globalPos) override;
+  void PlaceNextObject() override;
+
+  // Document: the shell's document window of the form; saving, closing and
+  // the compiler library's state are its code editor's.
+  Kind DocumentKind() const override { return Kind::designer; }
+  std::string FileName() const override { return fileName_; }
+  bool IsModified() const override { return modifiedDocument_; }
+  // The code editor asks about its own changes; the form has none of its own.
+  bool CloseConfirmation(bool parentClosing) override {
+    (void)parentClosing;
+    return true;
+  }
+  void UpdateFormCode() override;
+  Document* CodeEditorDocument() override { return codeEditor ? codeEditor->EditorDocument() : nullptr; }
+  void* PrivateModule() override;
+  void* GlobalContext() override;
+  void* Defines() override;
+  void* Imports() override;
+  void* DesignerHandle() override { return static_cast<vardo::gui::DesignerBase*>(this); }
+  // The window the user sees: the document frame around the designer, else the designer.
+  QWidget* Frame();
 
   // Window behaviour.
   bool OnActivate(bool active);
@@ -98,5 +121,7 @@ void Designer_Reset(Designer* designer);
 void Designer_ListToolBoxClasses(Designer* designer);
 void Designer_SelectObject(Designer* designer, vardo::gui::ObjectInfo* object, vardo::gui::Window* instance);
 void Designer_AddObject(Designer* designer);
+// Redraws the current class designer's design.
+void Designer_Refresh(Designer* designer);
 
 }  // namespace vide

@@ -11,6 +11,8 @@
 
 namespace vide {
 
+class Document;
+
 class DesignerEditor {
  public:
   virtual ~DesignerEditor() = default;
@@ -49,6 +51,8 @@ class DesignerEditor {
   virtual bool SheetKeyHit(int key, int character) = 0;
   // The IDE's toolbox.
   virtual void ToolBoxAddClass(const vardo::gui::DesignClassInfo* cls) = 0;
+  // The code editor as the shell's document; null when it is none.
+  virtual Document* EditorDocument() { return nullptr; }
 };
 
 }  // namespace vide

@@ -245,12 +245,16 @@ bool Planner::AddObject(const ClassDefinition& cls, const FormChange& c) {
   std::string name = c.value.empty() ? FreeObjectName(cls, c.name) : c.value;
   if (!CheckNewName(cls, name, {})) return false;
   int at = ClassEnd(cls);
+  // The first object after other members stands apart from them by a blank line.
+  std::string separator = "\n   ";
   if (!c.after.empty()) {
     const ClassDef* d = FindInstanceDef(cls, c.after);
     if (!d) return Fail("no object " + c.after + " in " + cls.name);
     at = d->loc.end.pos;
+  } else if (!cls.definitions.empty() && !InstanceOf(*cls.definitions.back())) {
+    separator = "\n\n   ";
   }
-  Insert(at, "\n   " + c.name + " " + name + " { };");
+  Insert(at, separator + c.name + " " + name + " { };");
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 #include "editor/designer/codemodel.h"
 #include "settings/colorscheme.h"
@@ -179,6 +182,8 @@ struct Sheet::ObjectRow {
 // ------------------------------------------------------------ PropertyInfo
 
 int PropertyInfo::OnCompare(const PropertyInfo& other) const {
+  // The object's name stands above everything.
+  if (objectName != other.objectName) return objectName ? -1 : 1;
   auto categoryOf = [](const PropertyInfo& p) -> const std::string& {
     const std::string& c = p.prop ? p.category : p.categoryName;
     return c.empty() ? MiscName() : c;
@@ -257,9 +262,7 @@ std::optional<com::Json> ParseCellText(const com::PropertyInfo& property, const 
 
 // ------------------------------------------------------------------ Sheet
 
-Sheet::Sheet(QWidget* parent) : QDockWidget(parent) {
-  setObjectName("sheet");
-  setWindowTitle(tr("Sheet"));
+Sheet::Sheet(QWidget* parent) : SheetDock("sheet", tr("Sheet"), parent) {
   setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   auto* body = new QWidget(this);
   QPalette pal = body->palette();
@@ -286,8 +289,15 @@ Sheet::Sheet(QWidget* parent) : QDockWidget(parent) {
   alphabeticalButton = new QToolButton(body);
   alphabeticalButton->setIcon(QIcon(":vardo/elements/orderAscending.png"));
   alphabeticalButton->setToolTip(tr("Alphabetical"));
+  // Without the pictures the buttons say what they do.
+  for (auto [button, picture, text] : {std::tuple{categorizedButton, ":vardo/elements/orderCategorized.png", tr("Cat")},
+                                       std::tuple{alphabeticalButton, ":vardo/elements/orderAscending.png", tr("A-Z")}})
+    if (!QFile::exists(picture)) {
+      button->setText(text);
+      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
   for (QToolButton* b : {categorizedButton, alphabeticalButton}) {
-    b->setFixedSize(24, 24);
+    b->setMinimumSize(24, 24);
     b->setCheckable(true);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -393,7 +403,12 @@ void Sheet::ClearObjects() {
   ListProperties(true);
 }
 
-void Sheet::setCodeEditor(SheetEditor* editor) {
+void Sheet::setCodeEditor(Document* document) {
+  SheetDock::setCodeEditor(document);
+  setEditor(document && editorOf ? editorOf(document) : nullptr);
+}
+
+void Sheet::setEditor(SheetEditor* editor) {
   if (editor != codeEditor_) {
     codeEditor_ = editor;
     filling_ = true;
@@ -561,6 +576,10 @@ const PropertyInfo* Sheet::InfoOf(const QTreeWidgetItem* row) {
 
 QString Sheet::CellText(const QTreeWidgetItem* row) const {
   const PropertyInfo* info = InfoOf(row);
+  if (info && info->objectName) {
+    const gui::ObjectInfo* node = chosenObject();
+    return node && node->hasName ? QString::fromStdString(node->name) : QString();
+  }
   if (!info || !info->prop || info->disabled || !object_ || !info->prop->hasGetter()) return {};
   if (info->subProperty) {
     auto v = gui::GetSubPropertyValue(*object_, *info->prop, info->subProperty->name);
@@ -615,6 +634,20 @@ void Sheet::ListProperties(bool clear) {
   };
 
   QTreeWidgetItem* current = nullptr;
+  // The object's own name: renaming it renames the object in the code.
+  if (clear) {
+    auto* r = new PropertyRow(propertyList);
+    r->info.objectName = true;
+    r->info.font = codeEditor_->boldFont();
+    r->setText(0, QStringLiteral("name"));
+    r->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+    if (selectedProperty == "name") current = r;
+    FillCell(r);
+  } else {
+    for (int i = 0; i < propertyList->topLevelItemCount(); ++i)
+      if (const PropertyInfo* info = InfoOf(propertyList->topLevelItem(i)); info && info->objectName)
+        FillCell(propertyList->topLevelItem(i));
+  }
   for (const gui::DesignProperty& dp : cls.properties) {
     const com::PropertyInfo* p = dp.property;
     if (!p || p->readerOnly || !p->hasGetter() || !p->hasSetter()) continue;
@@ -715,6 +748,7 @@ void Sheet::ListProperties(bool clear) {
 
 QWidget* Sheet::OnEdit(QTreeWidgetItem* row, QWidget* parent) {
   const PropertyInfo* info = InfoOf(row);
+  if (info && info->objectName) return chosenObject() ? new QLineEdit(CellText(row), parent) : nullptr;
   if (!info || !info->prop || info->disabled || !object_ || !info->prop->hasGetter()) return nullptr;
   const com::PropertyInfo& shown = info->subProperty ? *info->subProperty : *info->prop;
   if (info->subProperty && !info->subProperty->hasGetter()) return nullptr;
@@ -758,6 +792,7 @@ QWidget* Sheet::OnEdit(QTreeWidgetItem* row, QWidget* parent) {
 
 bool Sheet::OnSaveEdit(QTreeWidgetItem* row, QWidget* editor) {
   const PropertyInfo* info = InfoOf(row);
+  if (info && info->objectName) return RenameChosen(editor);
   if (!info || !info->prop || info->disabled || !object_ || !editor) return false;
   const com::PropertyInfo& prop = *info->prop;
   std::string text;
@@ -796,6 +831,31 @@ void Sheet::StoredValue(const com::PropertyInfo& property) {
   Code_FixProperty(property, object);
   ListProperties(false);  // recomputes which values differ from the defaults
   if (codeEditor_) codeEditor_->MarkFormModified();
+}
+
+bool Sheet::RenameChosen(QWidget* editor) {
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  gui::ObjectInfo* node = chosenObject();
+  if (!line || !node || !codeEditor_) return false;
+  const std::string name = line->text().trimmed().toStdString();
+  if (node->hasName && node->name == name) return false;
+  if (!codeEditor_->RenameObject(node, &name)) {
+    // Said once the editor's commit is done: a message box runs its own loop.
+    const std::string text = tr("\"%1\" is not a valid name: a name starts with a letter or \"_\" and holds only "
+                                "letters, digits and \"_\".")
+                                 .arg(QString::fromStdString(name))
+                                 .toStdString();
+    QTimer::singleShot(0, this, [this, text] { Inform(tr("Rename").toStdString(), text); });
+    return false;
+  }
+  codeEditor_->SetSelectedObject(node);
+  codeEditor_->MarkFormModified();
+  return true;
+}
+
+void Sheet::Inform(const std::string& caption, const std::string& text) {
+  if (inform) inform(caption, text);
+  else QMessageBox::warning(parentWidget(), QString::fromStdString(caption), QString::fromStdString(text));
 }
 
 // ------------------------------------------------------------- method list
@@ -1095,7 +1155,7 @@ void Sheet::closeEvent(QCloseEvent* event) {
 void Sheet::keyPressEvent(QKeyEvent* event) { OnKeyDown(event->key(), event->modifiers()); }
 
 void Sheet::showEvent(QShowEvent* event) {
-  QDockWidget::showEvent(event);
+  SheetDock::showEvent(event);
   emit shown();
 }
 
@@ -1110,7 +1170,7 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event) {
                                   k == Qt::Key_Delete || k == Qt::Key_D))
       return MethodListKey(k);
   }
-  return QDockWidget::eventFilter(watched, event);
+  return SheetDock::eventFilter(watched, event);
 }
 
 }  // namespace vide

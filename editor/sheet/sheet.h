@@ -22,6 +22,7 @@
 #include "runtime/com/objectmodel.h"
 #include "runtime/gui/designerbase.h"
 #include "runtime/gui/designinfo.h"
+#include "shell/formdocks.h"
 
 class QComboBox;
 class QMenu;
@@ -34,8 +35,6 @@ namespace vide {
 
 class IDEColorScheme;
 
-enum class SheetType { methods = 0, properties = 1 };
-
 // One value cell of the property list.
 struct PropertyInfo {
   const vardo::com::PropertyInfo* prop = nullptr;  // null for a category header row
@@ -46,8 +45,11 @@ struct PropertyInfo {
   int subPropertyId = -1;                                // its place among the value class's properties
   std::string category;                                  // the property's category ("Misc" when none)
   vardo::gui::ValueForm form = vardo::gui::ValueForm::plain;
+  // The row of the object's own name (no property of the instance: the
+  // editor renames the object).
+  bool objectName = false;
 
-  bool isCategory() const { return prop == nullptr; }
+  bool isCategory() const { return prop == nullptr && !objectName; }
   // Negative: this row first.
   int OnCompare(const PropertyInfo& other) const;
 };
@@ -59,16 +61,20 @@ struct Category {
   bool collapsed = false;
 };
 
-class Sheet : public QDockWidget {
+class Sheet : public SheetDock {
   Q_OBJECT
  public:
   explicit Sheet(QWidget* parent = nullptr);
   ~Sheet() override;
 
-  SheetEditor* codeEditor() const { return codeEditor_; }
-  void setCodeEditor(SheetEditor* editor);
-  SheetType sheetSelected() const;
-  void setSheetSelected(SheetType type);
+  // The code editor whose objects the sheet shows, as the sheet works on it.
+  SheetEditor* editor() const { return codeEditor_; }
+  void setEditor(SheetEditor* editor);
+  // The shell's document: its editor is found through `editorOf`.
+  void setCodeEditor(Document* document) override;
+  std::function<SheetEditor*(Document*)> editorOf;
+  SheetType sheetSelected() const override;
+  void setSheetSelected(SheetType type) override;
 
   // Object drop box.
   void AddObject(vardo::gui::ObjectInfo* object, const std::string& name, CodeObjectType type, bool select);
@@ -113,9 +119,8 @@ class Sheet : public QDockWidget {
   bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
   // True lets the window close.
   bool OnClose(bool parentClosing);
-  void SetParentClosing(bool closing) { parentClosing_ = closing; }
   // Visible and raised; the docked views re-lay out.
-  void Show();
+  void Show() override;
 
   QComboBox* dropBox = nullptr;
   QPushButton* propertiesButton = nullptr;
@@ -135,6 +140,8 @@ class Sheet : public QDockWidget {
   const IDEColorScheme* colorScheme = nullptr;
   // Asks OK/Cancel before a method is deleted (caption, text); empty: a message box.
   std::function<bool(const std::string&, const std::string&)> confirm;
+  // Tells of a refused name (caption, text); empty: a message box.
+  std::function<void(const std::string&, const std::string&)> inform;
 
  signals:
   void codeEditorChanged();
@@ -165,11 +172,12 @@ class Sheet : public QDockWidget {
   void MakeRowButtons(QTreeWidgetItem* row, int index);
   void ClearMethodList();
   bool Confirm(const std::string& caption, const std::string& text);
+  bool RenameChosen(QWidget* editor);
+  void Inform(const std::string& caption, const std::string& text);
 
   SheetEditor* codeEditor_ = nullptr;
   vardo::gui::Window* object_ = nullptr;
   std::vector<std::unique_ptr<ObjectRow>> objectRows_;  // drop box order
-  bool parentClosing_ = false;
   bool filling_ = false;
   bool categorized_ = true;
 };

@@ -28,6 +28,12 @@ class SheetEditor {
   virtual void SetSelectedObject(vardo::gui::ObjectInfo* object) = 0;
   // Brings the parse up to date.
   virtual void EnsureUpToDate() = 0;
+  // Renames the object (null or empty: an instance loses its name); false
+  // when the name is no identifier.
+  virtual bool RenameObject(vardo::gui::ObjectInfo* object, const std::string* name) {
+    (void)object, (void)name;
+    return false;
+  }
   // A design change the editor writes back into the source.
   virtual void MarkFormModified() = 0;
   // The designer and the editor repaint after a stored value.

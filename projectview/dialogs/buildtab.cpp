@@ -21,6 +21,7 @@
 #include "project/node.h"
 #include "project/project.h"
 #include "projectview/dialogs/projectsettings.h"
+#include "projectview/nodeicons.h"
 #include "runtime/sys/path.h"
 #include "settings/dialogs/stringsbox.h"
 
@@ -259,6 +260,14 @@ CompilerTab::CompilerTab(BuildTab& tab, QWidget* parent) : OptionsPage(tab, pare
   ShowRows(includeDirs->editor(), 4);
 
   connect(fileList, &QTreeWidget::currentItemChanged, this, [this] { OnFileListSelect(); });
+  // A folder looks open while its row is expanded, as in the project view.
+  auto folderLooks = [](QTreeWidgetItem* row, bool expanded) {
+    auto* node = static_cast<ProjectNode*>(row->data(0, Qt::UserRole).value<void*>());
+    if (node && node->type == NodeTypes::folder)
+      row->setIcon(0, NodeIcon(expanded ? NodeIcons::openFolder : NodeIcons::folder));
+  };
+  connect(fileList, &QTreeWidget::itemExpanded, this, [folderLooks](QTreeWidgetItem* row) { folderLooks(row, true); });
+  connect(fileList, &QTreeWidget::itemCollapsed, this, [folderLooks](QTreeWidgetItem* row) { folderLooks(row, false); });
 }
 
 void CompilerTab::AddNodeRow(ProjectNode& node, QTreeWidgetItem* parentRow) {
@@ -278,6 +287,7 @@ void CompilerTab::AddNodeRow(ProjectNode& node, QTreeWidgetItem* parentRow) {
   } else if (node.type == NodeTypes::folder) {
     node.icon = NodeIcons::openFolder;
   }
+  row->setIcon(0, NodeIcon(node.icon));
 }
 
 QTreeWidgetItem* CompilerTab::RowOf(const ProjectNode& node) const {
@@ -666,8 +676,9 @@ void BuildTab::SelectNode(ProjectNode* node, bool keepRemembered) {
     compilerTab->nodeCaption->hide();
   }
   if (QTreeWidgetItem* row = compilerTab->RowOf(*node)) {
-    QSignalBlocker block(compilerTab->fileList);
+    // Expanding is heard (a folder's row looks open); the new current row is not.
     for (QTreeWidgetItem* up = row->parent(); up; up = up->parent()) up->setExpanded(true);
+    QSignalBlocker block(compilerTab->fileList);
     compilerTab->fileList->setCurrentItem(row);
   }
   // Files of the resources are only packed: their one compiler field is the options list.

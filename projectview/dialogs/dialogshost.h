@@ -27,6 +27,9 @@ class ProjectDialogsHost {
   virtual const IDESettings* ideSettings() const { return nullptr; }
   // The open workspace (the Workspace tab edits it); null when none.
   virtual Workspace* workspace() { return nullptr; }
+  // The Workspace tab changed the workspace's source folders: the compiler
+  // library, which keeps its own copy, gets the new list.
+  virtual void SourceDirsChanged(Workspace& /*workspace*/) {}
 
   // The project view: its window holds a modified document; redraw it.
   virtual void SetProjectViewModified() {}
@@ -45,6 +48,9 @@ class ProjectDialogsHost {
   virtual void OpenNode(ProjectNode& /*node*/, bool /*noParsing*/) {}
   // A new, unmodified code editor for a file that does not exist yet.
   virtual void NewCodeEditor(const std::string& /*path*/) {}
+  // A node's file renamed in its properties window is renamed on disk (over
+  // `to` when that exists: the window has asked); false with the reason.
+  virtual bool RenameFile(const std::string& from, const std::string& to, std::string* error);
 
   // ------------------------------------------------- new and quick project
   virtual WorkspaceEnv workspaceEnv() { return {}; }

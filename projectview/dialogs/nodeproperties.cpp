@@ -7,6 +7,10 @@
 #include <QVBoxLayout>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "project/node.h"
 #include "project/project.h"
 #include "projectview/dialogs/projectsettings.h"
@@ -131,6 +135,11 @@ bool NodeProperties::OnNameModified() {
     nameBox->setText(Q(oldName));
     return false;
   }
+  node_->name = oldName;
+  if (!RenameOnDisk(newName)) {
+    nameBox->setText(Q(oldName));
+    return false;
+  }
   node_->name = newName;
   if (node_->type == NodeTypes::file) node_->icon = SelectFileIcon(newName);
   setWindowTitle(Q(newName) + T(" Properties"));
@@ -146,6 +155,38 @@ bool NodeProperties::OnNameModified() {
     topNode_->owner->setFilePath(sys::PathCat(topNode_->path(), sys::ChangeExtension(newName, ProjectExtension)));
   UpdateAbsolutePath();
   return true;
+}
+
+bool NodeProperties::RenameOnDisk(const std::string& newName) {
+  // A file of the project that exists is renamed with its node, so that the
+  // project still names its file; a node without a file yet is only renamed.
+  if (node_->type != NodeTypes::file || mode != NodePropertiesMode::normal || !node_->project()) return true;
+  const std::string from = node_->GetFullFilePath(true, true);
+  if (!IsFile(from)) return true;
+  const std::string to = sys::PathCatSlash(sys::StripLastDirectory(from), newName);
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      host_.prompter().Ask(newName, S(T("A folder of that name is in the way; the file was not renamed.")),
+                           PromptButtons::ok);
+      return false;
+    }
+    const std::string question = S(T("The file %1 already exists.\nReplace it with %2?").arg(Q(to), Q(from)));
+    if (host_.prompter().Ask(newName, question, PromptButtons::yesNo) != PromptAnswer::yes) return false;
+  }
+  std::string error;
+  if (!host_.RenameFile(from, to, &error)) {
+    host_.prompter().Ask(newName, S(T("The file %1 could not be renamed: %2").arg(Q(from), Q(error))),
+                         PromptButtons::ok);
+    return false;
+  }
+  return true;
+}
+
+bool ProjectDialogsHost::RenameFile(const std::string& from, const std::string& to, std::string* error) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (error) *error = std::strerror(errno);
+  return false;
 }
 
 void NodeProperties::OnPathModified() {

@@ -49,6 +49,9 @@ class NodeProperties : public QDialog {
 
  private:
   std::string AbsolutePath() const;
+  // The node's file renamed on disk to `newName` (asked first when that name
+  // is taken); false when it stays as it was.
+  bool RenameOnDisk(const std::string& newName);
   ProjectDialogsHost& host_;
   ProjectNode* node_ = nullptr;
   ProjectNode* topNode_ = nullptr;

@@ -716,7 +716,7 @@ std::string MakeOptionPathRelative(std::string_view typed, std::string_view proj
   if (path.empty()) return path;
   if (!projectDir.empty() && vString_IsPathRelatedTo(path, projectDir)) {
     path = sys::MakePathRelative(path, projectDir);
-    if (path.empty()) path = ".";
+    if (path.empty()) return ".";
   }
   if (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;

@@ -1,14 +1,11 @@
 #include "runtime/com/notation.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "runtime/com/jsonbuilder.h"
 #include "runtime/sys/atomicfile.h"
+#include "runtime/sys/file.h"
 
 namespace vardo::com {
 
@@ -627,27 +624,10 @@ bool WriteObjectFile(std::string_view path, const ClassInfo& cls, const void* ob
   return vardo::sys::AtomicWriteFile(path, text, error);
 }
 
-std::optional<std::string> ReadTextFile(std::string_view path, ReadReport* report) {
-  std::string p(path);
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (report) report->message = p + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (report) report->message = p + ": " + std::strerror(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+std::optional<std::string> ReadTextFile(std::string_view path, ReadReport* report, std::uint64_t sizeLimit) {
+  std::string why;
+  std::optional<std::string> data = vardo::sys::ReadRegularFile(path, sizeLimit, &why);
+  if (!data && report) report->message = std::string(path) + ": " + why;
   return data;
 }
 

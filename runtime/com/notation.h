@@ -9,6 +9,7 @@
 // and reported as warnings.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,8 +118,14 @@ bool WriteObjectFile(std::string_view path, const T& object, Notation notation,
   return WriteObjectFile(path, *ClassFor<T>(), &object, notation, error);
 }
 
-// Reads the whole file; std::nullopt when it cannot be read (report->message says why).
-std::optional<std::string> ReadTextFile(std::string_view path, ReadReport* report = nullptr);
+// Documents are read whole into memory; a larger file is no document of ours.
+inline constexpr std::uint64_t textFileSizeLimit = 256u << 20;
+
+// Reads the whole file; std::nullopt when it cannot be read (report->message
+// says why). Only a regular file (or a link to one) of at most `sizeLimit`
+// bytes is read: a FIFO or a device is refused, never waited on.
+std::optional<std::string> ReadTextFile(std::string_view path, ReadReport* report = nullptr,
+                                        std::uint64_t sizeLimit = textFileSizeLimit);
 
 ObjectPtr ReadObjectFile(std::string_view path, const ClassInfo& cls, Notation notation,
                          ReadReport* report = nullptr);

@@ -68,6 +68,8 @@ class Window {
   void setVisible(bool v) { visible_ = v; }
   bool hasClose() const { return hasClose_; }
   void setHasClose(bool v) { hasClose_ = v; }
+  // Moves the window by (dx, dy).
+  void Move(int dx, int dy) { position_ = {position_.x + dx, position_.y + dy}; }
 
   // The window this one is placed in at design time (not owned); null for a form.
   Window* master = nullptr;

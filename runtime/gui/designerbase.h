@@ -10,7 +10,9 @@
 
 #include "runtime/gui/controls.h"
 #include "runtime/gui/designinfo.h"
+#include "vx/core/location.h"
 
+class QPoint;
 class QWidget;
 
 namespace vx {
@@ -36,6 +38,12 @@ struct ObjectInfo {
   std::vector<std::unique_ptr<ObjectInfo>> instances;  // class objects only, code order
   // String properties read without the "$" marker: name → false.
   std::map<std::string, bool> untranslatedStrings;
+  // Where the object's code stands (its class definition or instantiation),
+  // kept in step with typing until the next parse; empty: no code.
+  vx::Location range;
+  // The property values as the parse read them (name → value), so that a
+  // write-back rewrites only what the designer changed.
+  std::map<std::string, com::Json> readValues;
 
   bool isClass() const { return classObject == this; }
 };
@@ -61,6 +69,16 @@ class DesignerBase {
   virtual QWidget* designArea() = 0;
   // The class the toolbox is adding, if any (set by the toolbox).
   const DesignClassInfo* addingClass = nullptr;
+  // A toolbox button is being dragged; its release is a drop.
+  bool dragging = false;
+  // `addingClass` changed: the current class designer places it at the next click.
+  virtual void PlaceNextObject() {}
+  // The dragged class is dropped at a point of the screen: true when the
+  // current class designer placed an object there.
+  virtual bool DropObjectAt(const QPoint& globalPos) {
+    (void)globalPos;
+    return false;
+  }
 };
 
 // Shows and edits objects of the classes it was registered for. The
@@ -96,6 +114,20 @@ class ClassDesignerBase {
   virtual void SelectObject(ObjectInfo* object, Window* instance) { (void)object, (void)instance; }
   virtual void ListToolBoxClasses(DesignerBase* designer) { (void)designer; }
   virtual void AddObject() {}
+  // Redraws the design from the objects' properties.
+  virtual void Refresh() {}
+  // The code of a new class `className` derived from `baseClass`, designed
+  // for a client area of (width, height): what a new form file starts with.
+  virtual std::string CreateNew(const std::string& className, const std::string& baseClass, int width, int height) {
+    (void)className, (void)baseClass, (void)width, (void)height;
+    return {};
+  }
+  // Places the object being added at a point of the screen; false when the
+  // point is not on the design.
+  virtual bool DropAt(const QPoint& globalPos) {
+    (void)globalPos;
+    return false;
+  }
   DesignerBase* designer() const { return designer_; }
 
  private:

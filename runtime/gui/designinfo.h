@@ -78,6 +78,11 @@ std::unique_ptr<ClassDesignerBase> CreateClassDesigner(std::string_view designer
 // The designer class's shared (class-level) operations, without a designer object.
 ClassDesignerBase* ClassDesignerPrototype(std::string_view designerName);
 
+// The Vx declarations of a runtime module ("vardo": the designable classes
+// above), which the compiler library reads into a form file's parse; empty
+// for a module this runtime does not have.
+std::string_view RuntimeModuleDeclarations(std::string_view moduleName);
+
 // Property values through the object model.
 com::Json GetPropertyValue(const Window& object, const com::PropertyInfo& property);
 bool SetPropertyValue(Window& object, const com::PropertyInfo& property, const com::Json& value);

@@ -1,13 +1,18 @@
 // The class designer of windows and their controls: shows the designed
-// class as a form with a preview of each of its objects, selects an object
-// when its preview is clicked, and places the toolbox's class where the
-// user clicks next.
+// class as a form with a preview of each of its objects. A click selects
+// the object under the mouse, a drag moves it, the eight handles around the
+// selection resize it, Delete removes it and the arrow keys nudge it (with
+// Shift they resize it); the toolbox's class is placed where the user
+// clicks next, or where a dragged toolbox button is released. Every change
+// is reported once it is complete (ModifyCode), never while the mouse moves.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -36,6 +41,8 @@ class WindowDesigner : public QObject, public ClassDesignerBase {
   void SelectObject(ObjectInfo* object, Window* instance) override;
   void ListToolBoxClasses(DesignerBase* designer) override;
   void AddObject() override;
+  bool DropAt(const QPoint& globalPos) override;
+  std::string CreateNew(const std::string& className, const std::string& baseClass, int width, int height) override;
 
   // The form shown (null before the first selection), the preview of an object.
   QWidget* form() const { return form_; }
@@ -47,7 +54,19 @@ class WindowDesigner : public QObject, public ClassDesignerBase {
   // object when none).
   void ClickAt(QPoint point);
   // Rebuilds the previews from the objects' properties.
-  void Refresh();
+  void Refresh() override;
+
+  // The selection handles, in form coordinates: top-left, top, top-right,
+  // right, bottom-right, bottom, bottom-left, left. Empty without a selected control.
+  enum Handle { topLeft, top, topRight, right, bottomRight, bottom, bottomLeft, left, handleCount, none = -1 };
+  static constexpr int handleSize = 6;
+  std::array<QRect, handleCount> HandleRects() const;
+  // The mouse on the form, in its coordinates (what the event filter hands on).
+  void MousePress(QPoint point);
+  void MouseMove(QPoint point);
+  void MouseRelease(QPoint point);
+  // A key on the form; true when it was the designer's (Delete, arrows).
+  bool KeyPress(int key, Qt::KeyboardModifiers modifiers);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,12 +74,28 @@ class WindowDesigner : public QObject, public ClassDesignerBase {
  private:
   void Build(ObjectInfo* classObject);
   void Highlight();
+  void UpdateHandles();
+  ObjectInfo* ObjectAt(QPoint point) const;
+  Handle HandleAt(QPoint point) const;
+  // The geometry of an object's preview from its properties.
+  static QRect GeometryOf(const Window& object);
+  void SetGeometry(ObjectInfo& object, const QRect& r);
+  void Changed();
 
   QPointer<QWidget> form_;
+  QPointer<QWidget> handles_;  // draws the handles over the previews
   ObjectInfo* shownClass_ = nullptr;
   ObjectInfo* selected_ = nullptr;
   std::map<const ObjectInfo*, QPointer<QWidget>> previews_;
   bool adding_ = false;
+  // The drag in progress: what it moves or resizes and from where.
+  struct Drag {
+    bool active = false;
+    bool moved = false;
+    Handle handle = none;
+    QPoint start;
+    QRect startGeometry;
+  } drag_;
 };
 
 }  // namespace vardo::gui

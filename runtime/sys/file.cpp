@@ -13,6 +13,7 @@
 
 #include "runtime/sys/atomicfile.h"
 #include "runtime/sys/path.h"
+#include "runtime/sys/translate.h"
 
 namespace vardo::sys {
 
@@ -137,6 +138,83 @@ std::optional<std::string> FileReadAll(std::string_view path) {
     data.append(buffer, static_cast<std::size_t>(n));
   }
   close(fd);
+  return data;
+}
+
+std::string FileRefusalText(FileRefusal refusal, std::uint64_t sizeLimit) {
+  switch (refusal) {
+    case FileRefusal::none: return {};
+    case FileRefusal::notRegular: return GetTranslatedString("not a regular file");
+    case FileRefusal::tooLarge: break;
+  }
+  const bool mebibytes = sizeLimit >= (1u << 20) && sizeLimit % (1u << 20) == 0;
+  return GetTranslatedString("larger than ") +
+         (mebibytes ? std::to_string(sizeLimit >> 20) + " MiB" : std::to_string(sizeLimit) + " bytes");
+}
+
+int OpenRegularFile(std::string_view path, std::uint64_t sizeLimit, FileRefusal* refusal) {
+  FileRefusal ignored;
+  FileRefusal& why = refusal ? *refusal : ignored;
+  why = FileRefusal::none;
+  const std::string p = Str(path);
+  // A look first, so that a device is never even opened; then the open never
+  // waits (a FIFO's would) and the descriptor's own kind decides, in case the
+  // name was replaced in between.
+  struct stat st;
+  if (stat(p.c_str(), &st) != 0) return -1;
+  if (S_ISREG(st.st_mode)) {
+    int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0) {
+      const int e = errno;
+      close(fd);
+      errno = e;
+      return -1;
+    }
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= sizeLimit) {
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      return fd;
+    }
+    close(fd);
+  }
+  why = S_ISREG(st.st_mode) ? FileRefusal::tooLarge : FileRefusal::notRegular;
+  return -1;
+}
+
+std::optional<std::string> ReadRegularFile(int fd, std::uint64_t sizeLimit, FileRefusal* refusal) {
+  if (refusal) *refusal = FileRefusal::none;
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+    if (data.size() > sizeLimit) {
+      if (refusal) *refusal = FileRefusal::tooLarge;
+      return std::nullopt;
+    }
+  }
+  return data;
+}
+
+std::optional<std::string> ReadRegularFile(std::string_view path, std::uint64_t sizeLimit, std::string* error,
+                                           FileRefusal* refusal) {
+  FileRefusal ignored;
+  FileRefusal& why = refusal ? *refusal : ignored;
+  const int fd = OpenRegularFile(path, sizeLimit, &why);
+  if (fd < 0) {
+    if (error) *error = why != FileRefusal::none ? FileRefusalText(why, sizeLimit) : std::strerror(errno);
+    return std::nullopt;
+  }
+  std::optional<std::string> data = ReadRegularFile(fd, sizeLimit, &why);
+  const int e = errno;
+  close(fd);
+  if (!data && error) *error = why != FileRefusal::none ? FileRefusalText(why, sizeLimit) : std::strerror(e);
   return data;
 }
 

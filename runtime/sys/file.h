@@ -42,6 +42,24 @@ std::uint64_t FileGetSize(std::string_view path);
 // The whole content of a file, nullopt when it cannot be read.
 std::optional<std::string> FileReadAll(std::string_view path);
 
+// Reading a file whose name came from outside (a project, a workspace, a
+// settings file): only a regular file, or a link to one, of at most a size
+// limit is read, and nothing ever waits on a FIFO or reads a device.
+enum class FileRefusal { none, notRegular, tooLarge };
+// Why a file was refused, for messages: "not a regular file", "larger than 8 MiB".
+std::string FileRefusalText(FileRefusal refusal, std::uint64_t sizeLimit);
+// A descriptor open for reading (blocking, close-on-exec), or -1: with
+// `refusal` set when the path names something else, with errno when it could
+// not be opened.
+int OpenRegularFile(std::string_view path, std::uint64_t sizeLimit, FileRefusal* refusal);
+// Reads `fd` to its end. nullopt on a read error (errno kept) or, with
+// `refusal` tooLarge, once more than `sizeLimit` bytes came (a file that grew).
+std::optional<std::string> ReadRegularFile(int fd, std::uint64_t sizeLimit, FileRefusal* refusal);
+// Both: the whole file, or nullopt with `error` saying why (the refusal's
+// text or the system's error text).
+std::optional<std::string> ReadRegularFile(std::string_view path, std::uint64_t sizeLimit, std::string* error,
+                                           FileRefusal* refusal = nullptr);
+
 // Copies a file's bytes and permission bits; the target is written through
 // the atomic writer, so a failed copy leaves an existing target intact.
 bool FileCopy(std::string_view source, std::string_view target);

@@ -80,6 +80,7 @@ bool PseudoTerminal::ReadAvailable() {
     if (n <= 0) break;  // EAGAIN: nothing more now (EIO: no program holds the terminal)
     any = true;
     carry_.append(buffer, static_cast<std::size_t>(n));
+    bytesRead_.fetch_add(static_cast<std::size_t>(n), std::memory_order_relaxed);
   }
   if (carry_.empty()) return any;
   std::size_t whole = CompleteUtf8Length(carry_);

@@ -50,6 +50,9 @@ class PseudoTerminal {
   void Drain();
   // Hands over what is left and joins the reader.
   void StopReader();
+  // How many bytes the terminal has given so far (handed over or held as
+  // the start of an unfinished UTF-8 sequence).
+  std::size_t bytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
 
   // Writes what the user typed to the program's input. The number of
   // bytes the terminal took: fewer than given when its input is full
@@ -75,6 +78,7 @@ class PseudoTerminal {
   std::string slavePath_;
   std::thread reader_;
   std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> bytesRead_{0};
   std::mutex readMutex_;  // one reader at a time, so pieces keep their order
   OutputHandler onOutput_;
   std::string carry_;  // an incomplete UTF-8 sequence at the end of a read

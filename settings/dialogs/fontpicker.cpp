@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <algorithm>
@@ -139,6 +141,21 @@ FontPicker::FontPicker(IDESettings& settings, std::shared_ptr<IDEColorScheme> cu
   lp.setBrush(QPalette::Inactive, QPalette::HighlightedText, lp.brush(QPalette::Active, QPalette::HighlightedText));
   faceList->setPalette(lp);
 
+  // The faces over the size and the filter on the left, the preview beside
+  // them; sizes come from the texts, so any font fits.
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(4, 4, 4, 4);
+  grid->addWidget(faceList, 0, 0);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(sizeBox);
+  bottom->addWidget(fixedPitchBox);
+  bottom->addStretch(1);
+  grid->addLayout(bottom, 1, 0);
+  grid->addWidget(preview, 0, 1, 2, 1);
+  grid->setRowStretch(0, 1);
+  grid->setColumnStretch(0, 2);
+  grid->setColumnStretch(1, 3);
+
   connect(sizeBox, &QComboBox::activated, this, &FontPicker::OnSizeSelected);
   connect(faceList, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!filling_) OnFaceSelected(row);
@@ -147,18 +164,6 @@ FontPicker::FontPicker(IDESettings& settings, std::shared_ptr<IDEColorScheme> cu
 }
 
 FontPicker::~FontPicker() = default;
-
-void FontPicker::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const int w = width(), h = height();
-  sizeBox->setGeometry(4, h - 4 - 24, 56, 24);
-  const QSize fp = fixedPitchBox->sizeHint();
-  fixedPitchBox->setGeometry(68, h - 8 - fp.height(), fp.width(), fp.height());
-  const int previewLeft = static_cast<int>(0.439024 * w);
-  preview->setGeometry(previewLeft, 16, std::max(0, w - 4 - previewLeft), std::max(0, h - 16 - 8));
-  const int faceRight = w - static_cast<int>(0.591463 * w);
-  faceList->setGeometry(4, 16, std::max(0, faceRight - 4), std::max(0, h - 16 - 30));
-}
 
 void FontPicker::OnCreate() {
   if (!reloading_) filterAtOpen_ = settings_.showFixedPitchFontsOnly;
@@ -222,6 +227,9 @@ void FontPicker::OnLoadGraphics() {
   rowHeight_ = FaceRowHeight(z, heights);
   for (int i = 0; i < faceList->count(); ++i)
     faceList->item(i)->setSizeHint(QSize(widths[static_cast<size_t>(i)], rowHeight_));
+  // A few rows stay on view however small the picker is made.
+  const int shownRow = std::max(rowHeight_, faceList->fontMetrics().height() + 2);
+  faceList->setMinimumHeight(4 * shownRow + 2 * faceList->frameWidth());
 }
 
 void FontPicker::UpdatePreviewFont() {

@@ -98,9 +98,6 @@ class FontPicker : public QWidget {
 
   static const char* SampleText();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void FillFaces();
   void UpdatePreviewFont();

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -81,8 +82,9 @@ static void MakeReadOnlyText(QPlainTextEdit* box) {
 // Licence tab --------------------------------------------------------------------
 
 LicenseTab::LicenseTab(QWidget* parent) : QWidget(parent) {
-  QFont f(QStringLiteral("Courier New"));
-  f.setStyleHint(QFont::Monospace);
+  // Licence texts are laid out in columns: the system's fixed-pitch face,
+  // as the code editor takes when no face is chosen.
+  QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   f.setPointSize(10);
   setFont(f);
   textBox_ = new QPlainTextEdit(this);

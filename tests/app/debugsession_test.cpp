@@ -3,6 +3,7 @@
 // stops at a breakpoint set through the workspace and shows the stop in
 // the call stack view and the editor's margin; Stop ends the session and
 // the IDE shuts down cleanly.
+#include <QCoreApplication>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,6 +84,7 @@ TEST(DebuggerInTheShell, StartStopsAtABreakpointAndShowsTheStack) {
     ide.UpdateDebugMenus();
     ASSERT_TRUE(ide.debugStartItem->isEnabled());
     ide.debugStartItem->trigger();
+    QCoreApplication::processEvents();  // the command runs once the item's signal is over
     const bool stopped = PumpUntil([&] { return debugger.state == DebuggerState::stopped && !debugger.stopPending(); }, 90);
     ASSERT_TRUE(stopped) << "state " << static_cast<int>(debugger.state) << "\nbuild log:\n"
                          << ide.outputView->buildBox()->toPlainText().toStdString() << "\ndebug log:\n"
@@ -135,6 +137,7 @@ TEST(DebuggerInTheShell, StartStopsAtABreakpointAndShowsTheStack) {
     EXPECT_TRUE(ide.debugStepOutItem->isEnabled());
 
     ide.debugStopItem->trigger();
+    QCoreApplication::processEvents();  // the command runs once the item's signal is over
     EXPECT_TRUE(PumpUntil([&] { return !debugger.isActive(); }, 30));
     EXPECT_FALSE(editor->inUseDebug);
     EXPECT_TRUE(debugger.codeEditorFile.empty());
@@ -178,6 +181,7 @@ TEST(DebuggerInTheShell, ClosingDuringASessionEndsItWithTheWorkspace) {
   debugger.timeouts.gdbStart = 60;
   debugger.ToggleBreakpoint(source, 6);
   ide.debugStartItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   ASSERT_TRUE(PumpUntil([&] { return debugger.state == DebuggerState::stopped && !debugger.stopPending(); }, 90))
       << ide.outputView->debugBox()->toPlainText().toStdString();
   EXPECT_TRUE(app.mainFrame().close());

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "shell/ideapp.h"
 
 #include <QAction>
@@ -171,6 +172,7 @@ TEST(IDEApp, GlobalSettingsOpensTheDialog) {
     }
   });
   application.ide().globalSettingsItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_TRUE(shown);
 }
 
@@ -287,10 +289,46 @@ TEST(Examples, AFileThatIsNoWorkspaceIsReported) {
   ASSERT_TRUE(application.Init());
   EXPECT_FALSE(application.ide().project());
   ASSERT_EQ(prompter.asked.size(), 1u);
-  EXPECT_EQ(prompter.asked[0], "Error opening project: Open a different project?");
+  // The question names the file and why it was refused; the log has it too.
+  EXPECT_EQ(prompter.asked[0].rfind("Error opening project: " VARDO_SOURCE_ROOT "/examples/hello.c.vws could not be opened:\n", 0), 0u)
+      << prompter.asked[0];
+  EXPECT_NE(prompter.asked[0].find("\n\nOpen a different project?"), std::string::npos) << prompter.asked[0];
   EXPECT_TRUE(application.ide().outputView->buildBox()->toPlainText().contains("hello.c.vws"));
 }
 
+
+TEST(Examples, DamagedWorkspacesAreToldFromOnesThatRead) {
+  ExampleCopy example;
+  const QByteArray good = [&] {
+    QFile f(example.Path("hello.vws"));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  struct Case {
+    const char* what;
+    QByteArray text;  // empty name: no file at all
+    bool damaged;
+  } cases[] = {
+      {"the example", good, false},
+      {"cut short", good.left(60), true},
+      {"not a workspace record", "{ format: \"Something Else\", version: \"9\" }", true},
+      {"binary noise", QByteArray("\x01\x02{{{\xff", 7), true},
+      {"the older text form", "VARDO Workspace File\nVersion 1\n", false},
+      {"empty (read as the older form)", "", false},
+  };
+  for (const Case& c : cases) {
+    const QString path = example.Path("case.vws");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.text);
+    f.close();
+    EXPECT_EQ(DamagedWorkspaceReason(path.toStdString()).has_value(), c.damaged) << c.what;
+  }
+  // What cannot be read at all is refused as it is, never called damaged (and so never moved).
+  EXPECT_FALSE(DamagedWorkspaceReason(example.Path("missing.vws").toStdString()));
+  QDir(example.dir.path()).mkdir("folder.vws");
+  EXPECT_FALSE(DamagedWorkspaceReason(example.Path("folder.vws").toStdString()));
+}
 
 TEST(Examples, TheCommandLineHandsProgramArgumentsAndDebugFolderToTheWorkspace) {
   FreshSettings fresh;
@@ -335,9 +373,11 @@ TEST(Examples, AProjectIsAddedToTheOpenWorkspaceOnce) {
   // The find dialog offers both projects; the Find In Files command shows it.
   ASSERT_NE(application.findInFilesDialog(), nullptr);
   w.findInFilesItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_TRUE(application.findInFilesDialog()->isVisible());
   EXPECT_FALSE(application.findInFilesDialog()->replaceMode());
   w.replaceInFilesItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_TRUE(application.findInFilesDialog()->replaceMode());
   application.findInFilesDialog()->hide();
   QComboBox* findIn = application.findInFilesDialog()->findInBox();
@@ -365,8 +405,10 @@ TEST(Language, OnlyAChoiceInTheMenuRestartsWithTheOpenProject) {
   EXPECT_TRUE(started.empty());  // never at start-up
   IDEWorkSpace& w = application.ide();
   w.languageItems[0]->trigger();  // the language in use: nothing happens
+  QCoreApplication::processEvents();  // the restart runs once the item's signal is over
   EXPECT_TRUE(started.empty());
   w.languageItems[2]->trigger();  // the new process cannot start: everything stays
+  QCoreApplication::processEvents();  // the restart runs once the item's signal is over
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(*application.ideSettings().language(), "en");
   EXPECT_TRUE(w.languageItems[0]->isChecked());

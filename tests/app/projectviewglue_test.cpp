@@ -1,5 +1,6 @@
 // The project view inside the shell: the example workspace opens in it and
 // Project > Build runs make and gcc, with make's output in the build log.
+#include <QCoreApplication>
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
@@ -38,6 +39,7 @@ TEST(ProjectViewInTheShell, BuildsTheExampleWorkspace) {
   EXPECT_TRUE(ide.projectBuildItem->isEnabled());
   EXPECT_EQ(ide.projectBuildItem->shortcut(), QKeySequence("F7"));
   ide.projectBuildItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   const std::string log = ide.outputView->buildBox()->toPlainText().toStdString();
   EXPECT_NE(log.find("no error"), std::string::npos) << log;
   bool built = false;

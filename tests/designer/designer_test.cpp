@@ -54,9 +54,10 @@ class FakeEditor : public DesignerEditor {
     return confirm;
   }
   bool DestroyEditor() override {
-    calls.push_back("destroy");
+    calls.push_back(std::string("destroy") + (owner && owner->IsClosing() ? " (designer closing)" : ""));
     return destroy;
   }
+  const Designer* owner = nullptr;
   bool MenuFileSave() override {
     calls.push_back("save");
     return true;
@@ -250,11 +251,16 @@ TEST_F(DesignerTest, ClosingHidesWhileTheEditorIsShownElseDestroysIt) {
 
   editor.visible = false;
   editor.destroy = false;  // the editor's own save prompt was cancelled
+  editor.owner = &designer;
   EXPECT_FALSE(designer.OnClose(false));
   EXPECT_EQ(designer.codeEditor, &editor);
+  EXPECT_FALSE(designer.IsClosing());
   editor.destroy = true;
   EXPECT_TRUE(designer.OnClose(false));
   EXPECT_EQ(designer.codeEditor, nullptr);
+  // While the editor goes, the designer counts as closing: it does not keep the editor open.
+  EXPECT_EQ(editor.calls.back(), "destroy (designer closing)");
+  editor.owner = nullptr;
 
   designer.codeEditor = &editor;
   editor.closing = true;

@@ -181,11 +181,10 @@ TEST_F(CodeEditorTest, ParsingFollowsTheParserAndTheSwitches) {
   EXPECT_TRUE(e->parsing());
   const int afterLoad = parser.parses;
   EXPECT_GE(afterLoad, 1);
-  e->EnsureUpToDate();  // the loaded text is newer than the name's parse
-  EXPECT_EQ(parser.lastText, "class A { }\n");
+  EXPECT_EQ(parser.lastText, "class A { }\n");  // parsed once its text was in
   EXPECT_FALSE(e->codeModified);
   e->EnsureUpToDate();
-  EXPECT_EQ(parser.parses, afterLoad + 1);
+  EXPECT_EQ(parser.parses, afterLoad);
 
   Open(Write("b.vxh", "class B { }\n"))->EnsureUpToDate();
   EXPECT_NE(parser.lastFile.substr(parser.lastFile.size() - 3), "vxh");
@@ -511,12 +510,13 @@ TEST_F(CodeEditorTest, ActivationKeepsOrMovesTheCaretForTheSelection) {
   parser.make = [](ParseResult& r) {
     auto form = std::make_unique<ObjectInfo>();
     form->name = "Form1";
-    form->classDefinition.start = {2, 1, 0, false};
-    form->classDefinition.end = {9, 1, 0, false};
+    form->classObject = form.get();
+    form->range.start = {2, 1, 0, false};
+    form->range.end = {9, 1, 0, false};
     auto button = std::make_unique<ObjectInfo>();
     button->name = "button1";
-    button->instantiation.start = {4, 4, 0, false};
-    button->instantiation.end = {6, 5, 0, false};
+    button->range.start = {4, 4, 0, false};
+    button->range.end = {6, 5, 0, false};
     button->classObject = form.get();
     form->instances.push_back(std::move(button));
     r.classes.push_back(std::move(form));

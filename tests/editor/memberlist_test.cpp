@@ -130,7 +130,7 @@ TEST_F(MemberLists, TheObjectTreeHoldsDesignableClassesAndTheirInstances) {
       EXPECT_EQ(form.instances[0]->name, "ok");
       EXPECT_EQ(form.instances[1]->name, "cancel");
       EXPECT_EQ(form.instances[1]->classObject, &form);
-      EXPECT_EQ(form.instances[0]->instantiation.start.line, 15);
+      EXPECT_EQ(form.instances[0]->range.start.line, 15);
     }
     // A second parse frees the first one's objects and makes one new set.
     r = parser.Parse(std::move(r), c.fileName, StripMarks(kForm).text);

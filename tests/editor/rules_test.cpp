@@ -157,10 +157,11 @@ std::vector<std::unique_ptr<ObjectInfo>> FormClasses() {
   std::vector<std::unique_ptr<ObjectInfo>> classes;
   auto form = std::make_unique<ObjectInfo>();
   form->name = "Form1";
-  form->classDefinition = Loc(3, 1, 20, 1);
+  form->classObject = form.get();
+  form->range = Loc(3, 1, 20, 1);
   auto button = std::make_unique<ObjectInfo>();
   button->name = "button1";
-  button->instantiation = Loc(5, 4, 8, 5);
+  button->range = Loc(5, 4, 8, 5);
   button->classObject = form.get();
   form->instances.push_back(std::move(button));
   classes.push_back(std::move(form));

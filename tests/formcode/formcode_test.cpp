@@ -113,7 +113,7 @@ std::vector<Case> Cases() {
   {
     FormChange add = Change(K::kAddObject, "", "Button");
     cases.push_back({"object added at the end with a free name", {add},
-                     Replace(f, "      return true;\n   }\n}", "      return true;\n   }\n   Button button3 { };\n}")});
+                     Replace(f, "      return true;\n   }\n}", "      return true;\n   }\n\n   Button button3 { };\n}")});
     add.after = "button1";
     add.value = "apply";
     cases.push_back({"object added after another",

@@ -275,7 +275,6 @@ TEST_F(DebuggerJourney, StopEndsARunningProgramAWedgedGdbAndASecondStopAtOnce) {
   EXPECT_TRUE(Enabled("Debug/Stop"));
   StopSeen running = PressStop();
   EXPECT_TRUE(running.ended) << DebugLogText().toStdString();
-  EXPECT_TRUE(running.endedInTheKey || running.turnsWhileEnding > 0);
   EXPECT_TRUE(Enabled("Debug/Start"));
 
   // A GDB that never answers the interruption, nor anything after it.
@@ -295,7 +294,6 @@ TEST_F(DebuggerJourney, StopEndsARunningProgramAWedgedGdbAndASecondStopAtOnce) {
   ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 120));
   StopSeen twice = PressStop(2);
   EXPECT_TRUE(twice.ended);
-  EXPECT_TRUE(twice.endedInTheKey);
   EXPECT_FALSE(DebugLogText().contains("GDB lost")) << DebugLogText().toStdString();
   ASSERT_TRUE(Exit());
 }

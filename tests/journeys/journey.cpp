@@ -16,6 +16,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -74,10 +76,12 @@ Journey::Journey() {
 }
 
 Journey::~Journey() {
+  for (QTimer* t : whenReady_) delete t;
   // Questions asked while the IDE goes are closed, not failures.
   answers_.clear();
   ide_.reset();
   delete watcher_;
+  if (savedPath_) setenv("PATH", savedPath_->c_str(), 1);
 }
 
 void Journey::TearDown() {
@@ -115,6 +119,15 @@ std::string Journey::ReadFile(const QString& relative) const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+QString Journey::SourcePath(const QString& relative) { return QString(VARDO_SOURCE_ROOT) + "/" + relative; }
+
+void Journey::PrependToPath(const QString& folder) {
+  const char* path = getenv("PATH");
+  if (!savedPath_) savedPath_ = path ? path : "";
+  const std::string now = path ? path : "";
+  setenv("PATH", (folder.toStdString() + (now.empty() ? "" : ":" + now)).c_str(), 1);
 }
 
 QString Journey::Path(const QString& relative) const {
@@ -283,6 +296,7 @@ QWidget* Journey::focusWidget() const {
 }
 
 void Journey::Key(const QKeySequence& keys) {
+  ActivateMainWindow();
   for (int i = 0; i < keys.count(); ++i) {
     const QKeyCombination c = keys[i];
     QTest::keyClick(focusWidget(), c.key(), c.keyboardModifiers());
@@ -292,12 +306,52 @@ void Journey::Key(const QKeySequence& keys) {
 
 void Journey::Type(const QString& text) {
   // Each key goes where the focus is then: a key may open an editor that
-  // takes the rest, as a cell's editor does.
+  // takes the rest, as a cell's editor does. A line break is the Return key.
   for (const QChar c : text) {
-    QTest::keyClicks(focusWidget(), QString(c));
+    if (c == '\n')
+      QTest::keyClick(focusWidget(), Qt::Key_Return);
+    else
+      QTest::keyClicks(focusWidget(), QString(c));
     QApplication::sendPostedEvents();
   }
   Settle();
+}
+
+void Journey::Click(QWidget* widget, QPoint at) {
+  // What the press does may take the widget away before the release.
+  QPointer<QWidget> guard(widget);
+  QTest::mousePress(widget, Qt::LeftButton, {}, at);
+  if (guard) QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  Settle();
+}
+
+void Journey::DoubleClick(QWidget* widget, QPoint at) {
+  // As the window system delivers it: press, release, the double click in
+  // place of the second press, release.
+  QPointer<QWidget> guard(widget);
+  QTest::mousePress(widget, Qt::LeftButton, {}, at);
+  if (guard) QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  if (guard) QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+  if (guard) QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+  Settle();
+}
+
+void Journey::Drag(QWidget* widget, QPoint from, QPoint to) {
+  QPointer<QWidget> guard(widget);
+  QTest::mousePress(widget, Qt::LeftButton, {}, from);
+  const int steps = 8;
+  for (int i = 1; i <= steps && guard; ++i) {
+    const QPoint p = from + (to - from) * i / steps;
+    // A move with the button held: QTest's own moves carry no buttons.
+    QMouseEvent move(QEvent::MouseMove, p, widget->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+  }
+  if (guard) QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+  Settle();
+}
+
+bool Journey::Screenshot(QWidget* widget, const QString& path) {
+  return widget && widget->grab().save(path, "PNG");
 }
 
 // -------------------------------------------------------------- documents
@@ -342,6 +396,46 @@ CodeEditor* Journey::Open(const QString& file) {
   Choose("File/Open...");
   WaitFor([&] { return Editor(file) != nullptr; }, 10);
   return Editor(file);
+}
+
+void Journey::ActivateMainWindow() {
+  // A menu or a question that just closed may have taken the activation with
+  // it (there is no window manager to hand it back): the user's next click
+  // or key goes to the main window.
+  if (!running() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+  QWidget& frame = app().mainFrame();
+  if (frame.isActiveWindow() || !frame.isVisible()) return;
+  frame.activateWindow();
+  WaitFor([&frame] { return frame.isActiveWindow(); }, 5);
+}
+
+void Journey::ClickInto(CodeEditor* editor, int line) {
+  ASSERT_NE(editor, nullptr);
+  ActivateMainWindow();
+  if (QMdiSubWindow* w = WindowOf(editor)) ide().setActiveSubWindow(w);
+  EditBox* box = editor->editBox;
+  if (line > 0) {
+    const long pos = box->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+    box->ensureLineVisible(line - 1);
+    const int x = static_cast<int>(box->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0ul, pos));
+    const int y = static_cast<int>(box->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0ul, pos));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(x + 1, y + box->lineHeight() / 2));
+  } else {
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->viewport()->rect().center());
+  }
+  box->setFocus(Qt::MouseFocusReason);
+  Settle();
+  if (line > 0) {
+    // A click in the blank past a short line lands at its end: the start is wanted.
+    box->setCursorPosition(line - 1, 0);
+    Settle();
+  }
+}
+
+CodeEditor* Journey::FocusedEditor() const {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (auto* editor = qobject_cast<CodeEditor*>(w)) return editor;
+  return nullptr;
 }
 
 QString Journey::TextOf(CodeEditor* editor) const { return editor ? editor->editBox->text() : QString(); }
@@ -417,6 +511,32 @@ QMenu* Journey::RightClickRow(QTreeWidgetItem* row) {
   QCoreApplication::postEvent(tree->viewport(), event);
   WaitFor([] { return OpenPopup() != nullptr; }, 5);
   return OpenPopup();
+}
+
+void Journey::DoubleClickRow(QTreeWidgetItem* row) {
+  if (!row) {
+    ADD_FAILURE() << "no row to double-click";
+    return;
+  }
+  QTreeWidget* tree = row->treeWidget();
+  tree->scrollToItem(row);
+  const QPoint at = tree->visualItemRect(row).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+  Settle();
+}
+
+void Journey::ClickRow(QTreeWidgetItem* row) {
+  if (!row) {
+    ADD_FAILURE() << "no row to click";
+    return;
+  }
+  ActivateMainWindow();
+  QTreeWidget* tree = row->treeWidget();
+  tree->scrollToItem(row);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+  tree->setFocus(Qt::MouseFocusReason);
+  Settle();
 }
 
 // ------------------------------------------------------------------- logs
@@ -507,6 +627,14 @@ void Journey::ChooseFile(const QString& path) {
     // The dialog returns what its list selects, and the list fills from
     // another thread: the file is chosen once the listing has it.
     files->setDirectory(QFileInfo(chosen).path());
+    if (!QFileInfo::exists(chosen)) {
+      // A name to save as: typed into the name box.
+      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+      if (!name) return false;
+      name->setText(QFileInfo(chosen).fileName());
+      static_cast<QDialog*>(files)->done(QDialog::Accepted);
+      return true;
+    }
     auto* model = files->findChild<QFileSystemModel*>();
     bool listed = WaitFor([&] { return model && model->index(chosen).isValid(); }, 10);
     if (listed) {
@@ -539,7 +667,8 @@ void Journey::ExpectNoUnansweredDialogs() {
 }
 
 void Journey::WatchModals() {
-  if (inAnswer_) return;
+  // A question asked while another window is being answered (a properties
+  // window asking before it renames) is answered too: each window once.
   auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
   if (!dialog || !dialog->isVisible()) return;
   if (dialog->property("journeyAnswered").toBool()) {
@@ -567,6 +696,12 @@ void Journey::WatchModals() {
   if (!answers_.empty()) {
     auto answer = std::move(answers_.front());
     answers_.pop_front();
+    // A timer does not fire again while its own slot runs: a window asked
+    // from inside this answer is watched by a timer of its own.
+    QTimer nested;
+    nested.setInterval(20);
+    QObject::connect(&nested, &QTimer::timeout, [this] { WatchModals(); });
+    nested.start();
     inAnswer_ = true;
     answered = answer(dialog);
     inAnswer_ = false;
@@ -588,6 +723,25 @@ bool Journey::WaitFor(const std::function<bool()>& done, int seconds) {
     QTest::qWait(5);
   }
   return true;
+}
+
+void Journey::WhenReady(std::function<bool()> ready, std::function<void()> action, int seconds) {
+  auto* timer = new QTimer();
+  whenReady_.push_back(timer);
+  timer->setInterval(20);
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  QObject::connect(timer, &QTimer::timeout, [this, timer, ready, action, seconds, started] {
+    if (ready()) {
+      timer->stop();
+      action();
+    } else if (started->elapsed() > seconds * 1000) {
+      timer->stop();
+      ADD_FAILURE() << "what the journey waited for did not happen";
+      if (ProjectView* view = projectView()) view->SetStopBuild(true);
+    }
+  });
+  timer->start();
 }
 
 void Journey::Settle() {

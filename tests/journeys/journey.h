@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ protected:
   void WriteFile(const QString& relative, const std::string& contents);
   std::string ReadFile(const QString& relative) const;
   QString Path(const QString& relative) const;
+  // A path of the repository (relative to its root).
+  static QString SourcePath(const QString& relative);
+  // Puts a folder first on the search path for this journey (put back at its end).
+  void PrependToPath(const QString& folder);
   // Starts the IDE with these arguments after the program name (paths
   // relative to the work folder are made absolute); false when Init failed.
   bool Start(const QStringList& arguments = {});
@@ -98,6 +103,16 @@ protected:
   // Types text into the focused widget (the one focused at each key).
   void Type(const QString& text);
   QWidget* focusWidget() const;
+  // Gives the main window back its activation when nothing modal is up.
+  void ActivateMainWindow();
+  // The left mouse button on a widget at a point in its coordinates:
+  // clicked, double-clicked, or held from one point to another as a drag
+  // (moves in small steps, the button down throughout).
+  void Click(QWidget* widget, QPoint at);
+  void DoubleClick(QWidget* widget, QPoint at);
+  void Drag(QWidget* widget, QPoint from, QPoint to);
+  // Saves what the widget shows as a PNG; false when it could not be written.
+  static bool Screenshot(QWidget* widget, const QString& path);
 
   // ---------------------------------------------------------- documents
   // The editor of a file of the work folder (or an absolute path); null when
@@ -110,6 +125,11 @@ protected:
   int CaretLine(CodeEditor* editor) const;
   // Opens a file through File > Open (the file dialog answered with it).
   CodeEditor* Open(const QString& file);
+  // Clicks into the editor's text at the start of 1-based `line` (0: where
+  // the caret is): the editor has the keyboard focus afterwards.
+  void ClickInto(CodeEditor* editor, int line = 0);
+  // The editor that has the keyboard focus; null when the focus is elsewhere.
+  CodeEditor* FocusedEditor() const;
   // The editor's whole text.
   QString TextOf(CodeEditor* editor) const;
   // The editor's selected text.
@@ -130,6 +150,10 @@ protected:
   QStringList RowLabels() const;
   // Right-clicks a row: the tree's popup menu opens (returned, null if none).
   QMenu* RightClickRow(QTreeWidgetItem* row);
+  // Double-clicks a row (a file row opens its file).
+  void DoubleClickRow(QTreeWidgetItem* row);
+  // Clicks a row: it becomes the current row and the tree has the focus.
+  void ClickRow(QTreeWidgetItem* row);
 
   // ---------------------------------------------------------------- logs
   LogBox* BuildLog() const;
@@ -168,6 +192,11 @@ protected:
   static bool WaitFor(const std::function<bool()>& done, int seconds = 60);
   // Lets queued events and zero-delay timers run.
   static void Settle();
+  // Runs `action` once `ready` holds, from inside whatever event loop turns
+  // then: a build runs inside the command (key, menu click) that started
+  // it, so what the user does while it runs is done from here. Without
+  // `ready` after `seconds` the test fails and a running build is stopped.
+  void WhenReady(std::function<bool()> ready, std::function<void()> action, int seconds = 60);
 
   QTemporaryDir settingsDir_;
   QTemporaryDir workDir_;
@@ -184,6 +213,8 @@ private:
   std::vector<SeenDialog> seen_;
   QStringList unanswered_;
   bool inAnswer_ = false;
+  std::optional<std::string> savedPath_;
+  std::vector<QTimer*> whenReady_;
 };
 
 }  // namespace vide

@@ -2,6 +2,7 @@
 // default settings: the runtime the IDE carries is found without a word of
 // configuration. And a settings file the IDE had to keep aside is told in a
 // window at start-up.
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -39,6 +40,8 @@ class NewProjectJourney : public Journey {
       dialog->OnLocationModified();
       dialog->projectName->setText(name);
       dialog->OnProjectNameModified();
+      // A C program: no form of the Vx runtime's window classes.
+      dialog->createFormCheck->setChecked(false);
       if (!dialog->okButton->isEnabled()) return false;
       dialog->okButton->click();
       return true;

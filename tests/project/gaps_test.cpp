@@ -89,7 +89,7 @@ TEST(Project, AbsolutePathOfAnIntermediateFileFallsBackToItsSource) {
     locator.asked.clear();
     const auto full = p->GetAbsoluteFromRelativePath(c.path, c.objectExt, &locator);
     EXPECT_EQ(full.has_value(), c.found) << c.path << " " << c.objectExt;
-    if (full) EXPECT_EQ(*full, std::string("/work/demo/") + c.path);
+    if (full) { EXPECT_EQ(*full, std::string("/work/demo/") + c.path); }
   }
   EXPECT_TRUE(locator.asked.empty()) << "a text file is no intermediate file";
   EXPECT_EQ(p->GetAbsoluteFromRelativePath("obj/a.c"), std::nullopt) << "without a locator, sources only";

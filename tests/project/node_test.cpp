@@ -198,10 +198,10 @@ TEST(NodeOrder, IsAStrictWeakOrder) {
   for (auto& a : nodes) {
     EXPECT_FALSE(less(a.get(), a.get()));
     for (auto& b : nodes) {
-      if (less(a.get(), b.get())) EXPECT_FALSE(less(b.get(), a.get()));
+      if (less(a.get(), b.get())) { EXPECT_FALSE(less(b.get(), a.get())); }
       for (auto& c : nodes) {
-        if (less(a.get(), b.get()) && less(b.get(), c.get())) EXPECT_TRUE(less(a.get(), c.get()));
-        if (equiv(a.get(), b.get()) && equiv(b.get(), c.get())) EXPECT_TRUE(equiv(a.get(), c.get()));
+        if (less(a.get(), b.get()) && less(b.get(), c.get())) { EXPECT_TRUE(less(a.get(), c.get())); }
+        if (equiv(a.get(), b.get()) && equiv(b.get(), c.get())) { EXPECT_TRUE(equiv(a.get(), c.get())); }
       }
     }
   }

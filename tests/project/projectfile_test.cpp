@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "project/projectfile.h"
 #include "runtime/com/notation.h"
@@ -359,6 +360,25 @@ TEST(LoadProject, MissingFileIsRefusedWithAMessage) {
   std::string error;
   EXPECT_FALSE(LoadProject("/nonexistent/dir/p.vpj", {}, &error));
   EXPECT_NE(error.find("/nonexistent/dir/p.vpj"), std::string::npos);
+}
+
+// A "project" that is a FIFO or a link to a device is refused at once with
+// the reason, and stays what it was.
+TEST(LoadProject, WhatIsNoRegularFileIsRefusedWithTheReason) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.vpj");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = dir.File("zero.vpj");
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  for (const std::string& file : {fifo, zero}) {
+    SCOPED_TRACE(file);
+    std::string error;
+    EXPECT_FALSE(LoadProject(file, {}, &error));
+    EXPECT_EQ(error, file + ": not a regular file");
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(LoadProject, LegacyReadersArePluggedInAroundTheJsonReader) {

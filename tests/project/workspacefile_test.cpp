@@ -173,6 +173,21 @@ TEST_F(WorkspaceFileTest, MissingAndUnreadableFilesAreToldApart) {
   EXPECT_THAT(host.messages[0].second, HasSubstr("cannot be read"));
   EXPECT_TRUE(fs::is_directory(dir / "folder.vws"));
 
+  // Nothing waits on a FIFO or reads a device that never ends; each is left as it is.
+  ASSERT_EQ(mkfifo((dir / "fifo.vws").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir / "zero.vws").c_str()), 0);
+  for (const char* name : {"fifo.vws", "zero.vws"}) {
+    SCOPED_TRACE(name);
+    host.messages.clear();
+    EXPECT_FALSE(Load(name, dir / "app/app.vpj"));
+    EXPECT_EQ(report.status, WorkspaceLoadReport::Status::unreadable);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_THAT(host.messages[0].second, HasSubstr("cannot be read"));
+    EXPECT_THAT(host.messages[0].second, HasSubstr("not a regular file"));
+  }
+  EXPECT_EQ(fs::symlink_status(dir / "fifo.vws").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::symlink_status(dir / "zero.vws").type(), fs::file_type::symlink);
+
   if (geteuid() != 0) {
     dir.Write("locked.vws", "{ workspace: {} }");
     chmod((dir / "locked.vws").c_str(), 0);

@@ -1,6 +1,7 @@
 // Editing the tree: popup menus, new folders and files, importing a folder
 // (never through a linked folder), adding files, new forms, removing nodes
 // (never deleting on disk) and saving a project.
+#include <QCoreApplication>
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -12,6 +13,10 @@
 
 #include <functional>
 
+#include <QApplication>
+#include <QLineEdit>
+
+#include "projectview/dialogs/nodeproperties.h"
 #include "tests/projectview/viewfixture.h"
 
 namespace vide::testing {
@@ -137,6 +142,7 @@ TEST_F(EditTest, PopupItemsRunTheirCommands) {
   Select({&Child(P(0).topNode(), "src")});
   auto menu = view->MakePopupMenu(Child(P(0).topNode(), "src"), Qt::NoModifier);
   Item(*menu, "New Folder...")->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   ProjectNode& src = Child(P(0).topNode(), "src");
   ASSERT_TRUE(Find(src, "New Folder"));
   ASSERT_EQ(1u, host.properties.size());
@@ -145,11 +151,14 @@ TEST_F(EditTest, PopupItemsRunTheirCommands) {
   Select({&Child(P(0).topNode(), "main.c")});
   menu = view->MakePopupMenu(Child(P(0).topNode(), "main.c"), Qt::NoModifier);
   Item(*menu, "Settings...")->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_EQ((std::vector<std::string>{"one|main.c"}), host.settingsShown);
   Item(*menu, "Properties..")->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_EQ(NodePropertiesMode::normal, host.properties.back().second);
   EXPECT_EQ(&Child(P(0).topNode(), "main.c"), host.properties.back().first);
   Item(*menu, "Remove")->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_FALSE(Find(P(0).topNode(), "main.c"));
 }
 
@@ -362,7 +371,8 @@ TEST_F(EditTest, EnterOnAContainerAddsFilesAndConflictsAreNamedOnce) {
   SendKey(Qt::Key_Return, Qt::NoModifier);
 
   ASSERT_EQ(1u, host.fileDialogs.size());
-  EXPECT_EQ("Add Files to Project|" + dir.string(), host.fileDialogs[0]);
+  // The dialog starts in the project's own folder.
+  EXPECT_EQ("Add Files to Project|" + (dir / "one").string(), host.fileDialogs[0]);
   EXPECT_TRUE(host.opened.empty());
   // The new files go after the last file or folder, before the resources.
   EXPECT_EQ((std::vector<std::string>{"main.c", "src", "other", "empty", "new.c", "made.c", "kept.c", "Resources"}),
@@ -442,7 +452,7 @@ TEST_F(EditTest, EnterOnAFileStillOpensItAndShellTypesGoToTheDesktop) {
   EXPECT_TRUE(host.fileDialogs.size() == 1);
 }
 
-TEST_F(EditTest, NewFileIsUntitledInTheNearestExistingFolder) {
+TEST_F(EditTest, NewFileIsUntitledInItsFolderWhichIsMadeOnceTheFileIsNamed) {
   ProjectNode& top = P(0).topNode();
   ProjectNode& deep = Child(Child(top, "src"), "deep");
   Select({&deep});
@@ -456,12 +466,16 @@ TEST_F(EditTest, NewFileIsUntitledInTheNearestExistingFolder) {
   EXPECT_FALSE(top.modified);  // the properties window decides
   EXPECT_EQ(Row(*added), view->fileList()->currentItem());
 
-  // "empty" has no folder on disk: the project's own folder.
+  // "empty" has no folder on disk: the file still belongs in it, and the
+  // folder is made (the file itself only when the editor saves it).
   Select({&Child(top, "empty")});
   view->NewFile(MenuItem(BuildOutputMode::normal));
   ProjectNode* second = Find(Child(top, "empty"), "Untitled 2");
   ASSERT_TRUE(second);
-  EXPECT_EQ("", second->path());
+  EXPECT_EQ("empty", second->path());
+  EXPECT_EQ((dir / "one/empty/Untitled 2").string(), second->GetFullFilePath(true, true));
+  EXPECT_TRUE(fs::is_directory(dir / "one/empty"));
+  EXPECT_FALSE(fs::exists(dir / "one/empty/Untitled 2"));
   EXPECT_FALSE(fs::exists(dir / "one/Untitled 2"));
 }
 
@@ -634,6 +648,62 @@ TEST_F(EditTest, ThePropertiesWindowNamesANewNodeOrTakesItBack) {
   view->NewFile(MenuItem(BuildOutputMode::normal));
   ASSERT_TRUE(Find(Child(top, "src"), "Untitled 1"));
   EXPECT_EQ((std::vector<std::string>{ProjectDir(0) + "/src/Untitled 1"}), host.newEditors);
+}
+
+// Types a name into the node properties window once it shows, and presses Enter.
+void NameInModalWindow(const QString& name) {
+  QTimer::singleShot(0, [name] {
+    auto* window = qobject_cast<pdialogs::NodeProperties*>(QApplication::activeModalWidget());
+    if (!window) {
+      ADD_FAILURE() << "no properties window";
+      return;
+    }
+    window->nameBox->setText(name);
+    window->nameBox->setModified(true);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+  });
+}
+
+TEST_F(EditTest, RenamingAFileInItsPropertiesRenamesItOnDisk) {
+  host.realPropertiesWindow = true;
+  ProjectNode& top = P(0).topNode();
+  const fs::path one = dir / "one";
+  WriteText(one / "main.c", "main\n");
+  WriteText(one / "taken.c", "taken\n");
+  fs::create_directories(one / "folder.c");
+  struct Case {
+    const char* name;
+    std::vector<PromptAnswer> answers;
+    bool renamed;
+  } cases[] = {
+      {"taken.c", {PromptAnswer::no}, false},  // asked, and kept
+      {"folder.c", {PromptAnswer::ok}, false},  // a folder is in the way
+      {"renamed.c", {}, true},
+      {"taken.c", {PromptAnswer::yes}, true},  // asked, and replaced
+  };
+  std::string current = "main.c";
+  for (const Case& c : cases) {
+    host.questions.answers = {c.answers.begin(), c.answers.end()};
+    host.questions.asked.clear();
+    host.renamed.clear();
+    Select({&Child(top, current)});
+    NameInModalWindow(c.name);
+    view->ShowNodeProperties(MenuItem(BuildOutputMode::normal));
+    EXPECT_EQ(c.answers.size(), host.questions.asked.size()) << c.name;
+    const std::string now = c.renamed ? c.name : current;
+    EXPECT_TRUE(Find(top, now)) << c.name;
+    EXPECT_EQ(QString::fromStdString(now), Row(Child(top, now))->text(0).remove(" *")) << c.name;
+    EXPECT_EQ("main\n", ReadText(one / now)) << c.name;
+    if (c.renamed) {
+      EXPECT_FALSE(fs::exists(one / current)) << c.name;
+      EXPECT_EQ((std::vector<std::string>{(one / current).string() + "|" + (one / now).string()}), host.renamed);
+      current = now;
+    } else {
+      EXPECT_TRUE(host.renamed.empty()) << c.name;
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(one / "folder.c"));
 }
 
 TEST_F(EditTest, FileNamesInTheMainProject) {

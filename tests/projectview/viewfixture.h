@@ -218,6 +218,8 @@ struct FakeHost : ProjectViewHost {
     return propertiesWindow;
   }
   void NewCodeEditor(const std::string& path) override { newEditors.push_back(path); }
+  std::vector<std::string> renamed;  // "from|to" of the open documents told
+  void DocumentRenamed(const std::string& from, const std::string& to) override { renamed.push_back(from + "|" + to); }
   bool ShowProjectSettings(ProjectView& view, Project& project, ProjectNode* node) override;
   CodeEditorIface* OpenNewForm(const std::string& path, const std::string& className,
                                const std::string& baseClass) override {

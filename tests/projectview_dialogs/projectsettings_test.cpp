@@ -18,6 +18,7 @@
 #include "project/node.h"
 #include "project/projectfile.h"
 #include "projectview/dialogs/projectsettings.h"
+#include "projectview/nodeicons.h"
 #include "settings/dialogs/stringsbox.h"
 #include "tests/projectview_dialogs/testhost.h"
 
@@ -250,10 +251,21 @@ TEST(ProjectSettings, FileTreeOpensProjectAndStandardFolders) {
   EXPECT_EQ(t.p.node("src").icon, NodeIcons::openFolder);
   EXPECT_EQ(t.p.node("empty").icon, NodeIcons::openFolder);
   EXPECT_NE(t.p.node("extras").icon, NodeIcons::openFolder);
+  // Every row shows its node's picture, the project view's own.
+  auto picture = [&](const char* name) { return c.RowOf(t.p.node(name))->icon(0).cacheKey(); };
+  EXPECT_EQ(c.RowOf(t.p.top())->icon(0).cacheKey(), NodeIcon(NodeIcons::vpjFile).cacheKey());
+  EXPECT_EQ(picture("src"), NodeIcon(NodeIcons::openFolder).cacheKey());
+  EXPECT_EQ(picture("empty"), NodeIcon(NodeIcons::openFolder).cacheKey());
+  EXPECT_EQ(picture("extras"), NodeIcon(NodeIcons::folder).cacheKey());
+  EXPECT_EQ(picture("a.c"), NodeIcon(NodeIcons::cFile).cacheKey());
+  EXPECT_FALSE(c.RowOf(t.p.node("a.c"))->icon(0).isNull());
   // Choosing a row makes its node current.
   c.fileList->setCurrentItem(c.RowOf(t.p.node("b.c")));
   EXPECT_EQ(t.d->projectNode(), &t.p.node("b.c"));
   EXPECT_TRUE(c.RowOf(t.p.node("extras"))->isExpanded());
+  EXPECT_EQ(picture("extras"), NodeIcon(NodeIcons::openFolder).cacheKey()) << "an expanded folder looks open";
+  c.RowOf(t.p.node("src"))->setExpanded(false);
+  EXPECT_EQ(picture("src"), NodeIcon(NodeIcons::folder).cacheKey());
 }
 
 TEST(ProjectSettings, SelectionDecidesWhichCompilerFieldsShow) {

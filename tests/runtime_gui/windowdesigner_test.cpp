@@ -31,9 +31,14 @@ class FakeDesigner : public DesignerBase {
   void SheetAddObject(ObjectInfo*) override {}
   void AddToolBoxClass(const DesignClassInfo* cls) override { toolbox.push_back(cls); }
   void AddDefaultMethod(Window*, Window*) override {}
-  void DeleteObject(ObjectInfo*) override {}
+  void DeleteObject(ObjectInfo* o) override {
+    o->deleted = true;
+    deletions.push_back(o);
+  }
   bool ObjectContainsCode(ObjectInfo*) override { return false; }
-  void ModifyCode() override {}
+  void ModifyCode() override { ++modified; }
+  std::vector<ObjectInfo*> deletions;
+  int modified = 0;
   void UpdateProperties() override {}
   QWidget* designArea() override { return &area; }
 };
@@ -118,6 +123,85 @@ TEST(WindowDesigner, AddingPlacesTheToolBoxClassWhereClicked) {
   EXPECT_EQ(wd.selected(), f.cls.instances[2].get());
   EXPECT_NE(wd.PreviewOf(f.cls.instances[2].get()), nullptr);
   EXPECT_FALSE(wd.adding());
+}
+
+// The mouse and keys on the form: a drag moves the control, a handle
+// resizes it, each change reported once it is complete.
+TEST(WindowDesigner, DragMovesHandlesResizeKeysNudgeAndDelete) {
+  FakeDesigner d;
+  Form f;
+  WindowDesigner wd;
+  wd.Create(&d);
+  wd.SelectObject(&f.cls, f.cls.instance.get());
+  ObjectInfo* ok = f.cls.instances[0].get();
+  Window& button = *ok->instance;  // at (10, 40), 80 x 21
+
+  wd.MousePress({20, 45});
+  EXPECT_EQ(wd.selected(), ok);
+  // The handles show around the selection.
+  QWidget* handles = wd.form()->findChild<QWidget*>("selectionHandles");
+  ASSERT_NE(handles, nullptr);
+  EXPECT_TRUE(handles->isVisibleTo(wd.form()));
+  EXPECT_TRUE(wd.HandleRects()[WindowDesigner::bottomRight].contains(QPoint(90, 61)));
+  wd.MouseMove({21, 45});  // inside the threshold: not yet a drag
+  EXPECT_EQ(button.position(), (Point{10, 40}));
+  wd.MouseMove({50, 65});
+  EXPECT_EQ(button.position(), (Point{40, 60}));
+  EXPECT_EQ(d.modified, 0);
+  wd.MouseRelease({50, 65});
+  EXPECT_EQ(d.modified, 1);
+  EXPECT_EQ(wd.PreviewOf(ok)->geometry(), QRect(40, 60, 80, 21));
+
+  // A click without moving only selects.
+  wd.MousePress({45, 62});
+  wd.MouseRelease({45, 62});
+  EXPECT_EQ(d.modified, 1);
+
+  struct Case {
+    WindowDesigner::Handle handle;
+    QPoint by;
+    QRect expected;
+  } cases[] = {{WindowDesigner::bottomRight, {10, 5}, QRect(40, 60, 90, 26)},
+               {WindowDesigner::left, {-8, 0}, QRect(32, 60, 98, 26)},
+               {WindowDesigner::top, {0, 100}, QRect(32, 82, 98, 4)}};  // past the bottom: the smallest height
+  for (const Case& c : cases) {
+    const QPoint at = wd.HandleRects()[c.handle].center();
+    wd.MousePress(at);
+    wd.MouseRelease(at + c.by);
+    EXPECT_EQ(QRect(button.position().x, button.position().y, button.size().w, button.size().h), c.expected)
+        << c.handle;
+  }
+  const int before = d.modified;
+  EXPECT_TRUE(wd.KeyPress(Qt::Key_Right, Qt::NoModifier));
+  EXPECT_TRUE(wd.KeyPress(Qt::Key_Down, Qt::ShiftModifier));
+  EXPECT_EQ(button.position(), (Point{33, 82}));
+  EXPECT_EQ(button.size(), (Size{98, 5}));
+  EXPECT_EQ(d.modified, before + 2);
+  EXPECT_FALSE(wd.KeyPress(Qt::Key_A, Qt::NoModifier));
+
+  EXPECT_TRUE(wd.KeyPress(Qt::Key_Delete, Qt::NoModifier));
+  EXPECT_EQ(d.deletions, std::vector<ObjectInfo*>{ok});
+  EXPECT_EQ(wd.selected(), nullptr);
+  EXPECT_EQ(wd.PreviewOf(ok), nullptr);
+  // The form itself is not deleted or nudged by keys.
+  wd.ClickAt({300, 250});
+  EXPECT_FALSE(wd.KeyPress(Qt::Key_Delete, Qt::NoModifier));
+}
+
+TEST(WindowDesigner, ADraggedToolBoxClassIsPlacedWhereItIsReleased) {
+  FakeDesigner d;
+  d.area.resize(600, 400);
+  Form f;
+  d.classObject = &f.cls;
+  WindowDesigner wd;
+  wd.Create(&d);
+  wd.SelectObject(&f.cls, f.cls.instance.get());
+  EXPECT_FALSE(wd.DropAt(wd.form()->mapToGlobal(QPoint(50, 50))));  // nothing chosen
+  d.addingClass = FindDesignClass("Label");
+  EXPECT_FALSE(wd.DropAt(wd.form()->mapToGlobal(QPoint(-20, 50))));  // beside the form
+  ASSERT_TRUE(wd.DropAt(wd.form()->mapToGlobal(QPoint(60, 70))));
+  ASSERT_EQ(f.cls.instances.size(), 3u);
+  EXPECT_EQ(f.cls.instances[2]->instance->position(), (Point{60, 70}));
 }
 
 TEST(WindowDesigner, ToolBoxClassesAndPropertyFixes) {

@@ -172,8 +172,8 @@ TEST(SharedSettingsFiles, FifosDevicesAndHugeFilesAreRefusedAndLeftInPlace) {
     const std::string path = Folder(d) + "/" + k.file;
     std::filesystem::remove(path);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (k.kind == Kind::fifo) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    if (k.kind == Kind::devZero) ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    if (k.kind == Kind::fifo) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
+    if (k.kind == Kind::devZero) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }
     if (k.kind == Kind::huge) {
       WriteText(path, "{ }");
       ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(settingsFileSizeLimit + 1)), 0);
@@ -195,8 +195,8 @@ TEST(SharedSettingsFiles, FifosDevicesAndHugeFilesAreRefusedAndLeftInPlace) {
     EXPECT_EQ(configured, std::string(k.file) != "compilerConfigs/arm.vxon");
     struct stat st;
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
-    if (k.kind == Kind::fifo) EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    if (k.kind == Kind::devZero) EXPECT_TRUE(S_ISLNK(st.st_mode));
-    if (k.kind == Kind::huge) EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), settingsFileSizeLimit + 1);
+    if (k.kind == Kind::fifo) { EXPECT_TRUE(S_ISFIFO(st.st_mode)); }
+    if (k.kind == Kind::devZero) { EXPECT_TRUE(S_ISLNK(st.st_mode)); }
+    if (k.kind == Kind::huge) { EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), settingsFileSizeLimit + 1); }
   }
 }

@@ -1,11 +1,13 @@
 // The settings dialogs' texts fit, at the application font and at 1.5 times
-// it: the global settings on every page and sub-page, and the compilers
-// detection window.
+// it: the global settings on every page and sub-page, the font picker at its
+// smallest, and the compilers detection window.
 #include <gtest/gtest.h>
 
 #include "fakes.h"
 #include "settings/dialogs/detectiondialog.h"
+#include "settings/dialogs/fontpicker.h"
 #include "settings/dialogs/globalsettingsdialog.h"
+#include "settings/idesettings.h"
 #include "tests/settings_dialogs/textfit.h"
 
 namespace vide::dialogs {
@@ -31,8 +33,19 @@ TEST_P(DialogTextFits, GlobalSettingsOnEveryPage) {
   GlobalSettingsDialog d(*files.context, prompter, nullptr, options);
   d.OnCreate();
   d.show();
-  // The font picker places its own parts; the tab gives it its room.
-  const auto problems = textfit::ClippedOnEveryPage(d, {}, [](const QWidget& w) { return qobject_cast<const FontPicker*>(&w) != nullptr; });
+  const auto problems = textfit::ClippedOnEveryPage(d);
+  EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+// Wherever the picker is placed, its smallest size still holds its texts.
+TEST_P(DialogTextFits, FontPickerAtItsSmallestSize) {
+  std::unique_ptr<IDESettings> settings = IDESettings::MakeFresh();
+  FontPicker picker(*settings, nullptr, nullptr,
+                    [] { return std::vector<FontFaceInfo>{{"Mono A", true, true}, {"Mono B", true, true}}; });
+  picker.OnCreate();
+  picker.show();
+  picker.resize(picker.minimumSizeHint());
+  const auto problems = textfit::ClippedOnEveryPage(picker);
   EXPECT_TRUE(problems.empty()) << Lines(problems);
 }
 

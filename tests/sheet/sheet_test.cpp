@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -92,6 +97,12 @@ class FakeEditor : public SheetEditor {
   // The real editor re-parses after an edit and the sheet rebuilds its lists.
   std::function<void()> afterEdit;
   void DeleteMethod(const gui::DesignMethod& m, const vx::ClassFunction&) override { calls.push_back("delete " + m.name); }
+  bool RenameObject(gui::ObjectInfo* object, const std::string* name) override {
+    calls.push_back("rename " + (name ? *name : std::string()));
+    if (!name || name->empty() || std::isdigit(static_cast<unsigned char>((*name)[0]))) return false;
+    object->name = *name;
+    return true;
+  }
 };
 
 // A form class with a button and an edit box, the button chosen.
@@ -112,6 +123,7 @@ class SheetTest : public ::testing::Test {
     auto c = std::make_unique<gui::ObjectInfo>();
     c->instance = gui::CreateInstance("Window");
     c->name = name;
+    c->hasName = true;
     c->classObject = c.get();
     return c;
   }
@@ -119,11 +131,12 @@ class SheetTest : public ::testing::Test {
     auto o = std::make_unique<gui::ObjectInfo>();
     o->instance = gui::CreateInstance(className);
     o->name = name;
+    o->hasName = !name.empty();
     o->classObject = &cls;
     cls.instances.push_back(std::move(o));
     return cls.instances.back().get();
   }
-  void Link() { sheet.setCodeEditor(&editor); }
+  void Link() { sheet.setEditor(&editor); }
 
   QTreeWidgetItem* Row(const std::string& name) {
     for (QTreeWidgetItemIterator it(sheet.propertyList); *it; ++it)
@@ -164,8 +177,11 @@ TEST_F(SheetTest, ListsPropertiesByCategoryWithValues) {
   Button().setCaption("OK");
   Link();
   EXPECT_EQ(sheet.object(), button->instance.get());
-  EXPECT_EQ(TopLevel(sheet.propertyList), (std::vector<std::string>{"Appearance", "Behavior", "Data", "Layout"}));
-  QTreeWidgetItem* appearance = sheet.propertyList->topLevelItem(0);
+  // The object's name first, then the categories.
+  EXPECT_EQ(TopLevel(sheet.propertyList),
+            (std::vector<std::string>{"name", "Appearance", "Behavior", "Data", "Layout"}));
+  EXPECT_EQ(sheet.propertyList->topLevelItem(0)->text(1), "okButton");
+  QTreeWidgetItem* appearance = sheet.propertyList->topLevelItem(1);
   std::vector<std::string> names;
   for (int i = 0; i < appearance->childCount(); ++i) names.push_back(appearance->child(i)->text(0).toStdString());
   EXPECT_EQ(names, (std::vector<std::string>{"background", "borderStyle", "caption", "foreground"}));
@@ -200,17 +216,17 @@ TEST_F(SheetTest, OrderingKeepsSelectedPropertyAndCategoriesKeepCollapsedState) 
   sheet.propertyList->setCurrentItem(Row("caption"));
   sheet.alphabeticalButton->click();
   ASSERT_FALSE(sheet.categorizedButton->isChecked());
-  EXPECT_EQ(TopLevel(sheet.propertyList).front(), "background");
+  EXPECT_EQ(TopLevel(sheet.propertyList).at(1), "background");
   EXPECT_EQ(sheet.propertyList->currentItem()->text(0), "caption");
   sheet.alphabeticalButton->click();  // already checked: nothing
   EXPECT_TRUE(sheet.alphabeticalButton->isChecked());
   sheet.categorizedButton->click();
   EXPECT_EQ(sheet.propertyList->currentItem()->text(0), "caption");
 
-  sheet.propertyList->topLevelItem(1)->setExpanded(false);  // Behavior
+  sheet.propertyList->topLevelItem(2)->setExpanded(false);  // Behavior
   sheet.ListProperties(true);
-  EXPECT_FALSE(sheet.propertyList->topLevelItem(1)->isExpanded());
-  EXPECT_TRUE(sheet.propertyList->topLevelItem(0)->isExpanded());
+  EXPECT_FALSE(sheet.propertyList->topLevelItem(2)->isExpanded());
+  EXPECT_TRUE(sheet.propertyList->topLevelItem(1)->isExpanded());
   // The same property stays selected on another object.
   sheet.SelectObject(edit);
   EXPECT_EQ(sheet.propertyList->currentItem()->text(0), "caption");
@@ -365,19 +381,74 @@ TEST_F(SheetTest, InstanceRowGoesAfterItsClassGroup) {
   EXPECT_NE(sheet.object(), edit->instance.get());
 }
 
+// The drop box and the method list draw their rows themselves: the
+// drawn pixels must show each row's name, indented for instances.
 TEST_F(SheetTest, RowsDrawThemselves) {
   Link();
-  sheet.setSheetSelected(SheetType::methods);
   sheet.resize(300, 400);
   sheet.show();
-  sheet.dropBox->showPopup();
-  QImage image(300, 400, QImage::Format_ARGB32);
-  sheet.render(&image);
-  sheet.dropBox->view()->grab();
-  sheet.methodList->viewport()->grab();
-  sheet.dropBox->hidePopup();
+  const int rowHeight = sheet.dropBox->view()->sizeHintForRow(0);
+  ASSERT_GT(rowHeight, 0);
+  // Each row as the drop box's delegate draws it, on white.
+  auto drawnRow = [&](int row) {
+    QImage image(300, rowHeight, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 300, rowHeight);
+    option.widget = sheet.dropBox->view();
+    option.palette.setColor(QPalette::Text, Qt::black);
+    sheet.dropBox->itemDelegate()->paint(&painter, option, sheet.dropBox->model()->index(row, 0));
+    painter.end();
+    return image;
+  };
+  // The leftmost column that holds ink.
+  auto firstInk = [](const QImage& image) {
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (qGray(image.pixel(x, y)) < 128) return x;
+    return -1;
+  };
+  const QImage classRow = drawnRow(0), instanceRow = drawnRow(1);
+  EXPECT_GE(firstInk(classRow), 0);   // the class's name is drawn
+  EXPECT_GE(firstInk(instanceRow), 0);
+  EXPECT_GT(firstInk(instanceRow), firstInk(classRow));  // instances stand indented
+  EXPECT_NE(classRow, instanceRow);  // each row draws its own name
+
+  sheet.setSheetSelected(SheetType::methods);
+  ASSERT_GT(sheet.methodList->topLevelItemCount(), 0);
+  QTreeWidgetItem* row = sheet.methodList->topLevelItem(0);
+  const QRect r = sheet.methodList->visualItemRect(row);
+  ASSERT_FALSE(r.isEmpty());
+  const QImage list = sheet.methodList->viewport()->grab(r).toImage();
+  bool ink = false;
+  for (int x = 0; x < list.width() && !ink; ++x)
+    for (int y = 0; y < list.height() && !ink; ++y) ink = qGray(list.pixel(x, y)) < 128;
+  EXPECT_TRUE(ink) << "the method row " << row->text(0).toStdString() << " draws nothing";
   sheet.hide();
-  SUCCEED();
+}
+
+// The name row renames the object through the editor; a name that is no
+// identifier is refused and said.
+TEST_F(SheetTest, TheNameRowRenamesTheObject) {
+  Link();
+  std::vector<std::string> told;
+  sheet.inform = [&](const std::string& caption, const std::string&) { told.push_back(caption); };
+  QTreeWidgetItem* nameRow = sheet.propertyList->topLevelItem(0);
+  ASSERT_EQ(nameRow->text(0), "name");
+  QWidget* line = sheet.OnEdit(nameRow, sheet.propertyList);
+  ASSERT_NE(qobject_cast<QLineEdit*>(line), nullptr);
+  qobject_cast<QLineEdit*>(line)->setText("goButton");
+  EXPECT_TRUE(sheet.OnSaveEdit(nameRow, line));
+  EXPECT_EQ(button->name, "goButton");
+  EXPECT_EQ(editor.modified, 1);
+  qobject_cast<QLineEdit*>(line)->setText("1go");
+  EXPECT_FALSE(sheet.OnSaveEdit(nameRow, line));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told, std::vector<std::string>{"Rename"});
+  EXPECT_EQ(button->name, "goButton");
+  EXPECT_EQ(editor.modified, 1);
+  delete line;
 }
 
 TEST_F(SheetTest, PagesSwitchAndSamePageOnlyNotifies) {
@@ -576,7 +647,7 @@ TEST_F(MethodPageTest, DeleteAsksAsManyTimesAsNeeded) {
       texts.push_back(text);
       return next < c.answers.size() ? static_cast<bool>(c.answers[next++]) : false;
     };
-    sheet.setCodeEditor(nullptr);
+    sheet.setEditor(nullptr);
     Link();
     sheet.methodList->setCurrentItem(MethodRow("OnCreate"));
     sheet.MethodListKey(Qt::Key_Delete);

@@ -42,7 +42,17 @@ struct Tree {
   }
 };
 
+// Each test's recent lists and settings start empty: instances sharing a
+// settings folder merge their changes, so a shared one would carry over.
+struct FreshSettingsHome {
+  QTemporaryDir dir;
+  QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+  FreshSettingsHome() { qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit()); }
+  ~FreshSettingsHome() { qputenv("XDG_CONFIG_HOME", previous); }
+};
+
 struct DocumentsTest : ::testing::Test {
+  FreshSettingsHome home;
   std::unique_ptr<IDEMainFrame> frame = std::make_unique<IDEMainFrame>();
   IDEWorkSpace& ide = *frame->ideWorkSpace;
   ScriptedPrompter prompter;

@@ -68,10 +68,14 @@ public:
     return std::nullopt;
   }
   void CompileDocument(const std::string& f) override { log.push_back("CompileDocument(" + f + ")"); }
-  void GoToError(const std::string& line, bool noParsing) override {
+  bool GoToError(const std::string& line, bool noParsing) override {
     log.push_back("GoToError(" + line + (noParsing ? ",noParsing)" : ")"));
+    return false;
   }
-  void GoToCodeLocation(const std::string& line) override { log.push_back("GoToCodeLocation(" + line + ")"); }
+  bool GoToCodeLocation(const std::string& line) override {
+    log.push_back("GoToCodeLocation(" + line + ")");
+    return false;
+  }
 };
 
 // A document of a chosen kind; its compiler-library handles are tagged pointers.
@@ -84,15 +88,16 @@ public:
   std::string file_;
   int tag_;
   bool agreeToClose = true;
+  bool modified = false;
   int formCodeUpdates = 0;
   FakeDocument* editor = nullptr;  // a designer's code editor
   QMenu* edit = nullptr;
 
   Kind DocumentKind() const override { return kind_; }
   std::string FileName() const override { return file_; }
-  bool IsModified() const override { return false; }
+  bool IsModified() const override { return modified; }
   bool CloseConfirmation(bool) override { return agreeToClose; }
-  void SetModifiedDocument(bool) override {}
+  void SetModifiedDocument(bool m) override { modified = m; }
   QMenu* EditMenu() override { return edit; }
   void UpdateFormCode() override { ++formCodeUpdates; }
   Document* CodeEditorDocument() override { return kind_ == Kind::codeEditor ? this : editor; }

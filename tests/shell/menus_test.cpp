@@ -66,7 +66,7 @@ TEST(Menus, EveryItemHasItsMnemonicAcceleratorAndIcon) {
       "Step Over Skipping Breakpoints|E|Shift+F10|i|dis", "Step Out|O|Shift+F11|i|dis",
       "Step Out Skipping Breakpoints|N|Ctrl+Shift+F11|i|dis", "Run To Cursor|C|||hidden",
       "Run To Cursor Skipping Breakpoints|U|||hidden", "Run To Cursor At Same Level|L|||hidden",
-      "Run To Cursor At Same Level Skipping Breakpoints|G|||hidden"};
+      "Run To Cursor At Same Level Skipping Breakpoints|G|||hidden", "Toggle Breakpoint|T|||hidden"};
   // Without a document "View Designer" and "View Code" are out of the menu;
   // F4 belongs to "View Methods" while the sheet shows properties.
   const QStringList view = {

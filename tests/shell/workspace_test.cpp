@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 
@@ -17,6 +19,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/logbox.h"
+#include "shell/formdocks.h"
 #include "shell/placeholders.h"
 #include "debugger/views/factories.h"
 #include "tests/shell/fakes.h"
@@ -158,6 +161,7 @@ TEST_F(WorkspaceTest, ACodeEditorInAProjectGetsACompileItem) {
   EXPECT_EQ(ide.projectCompileItem->text(), "&Compile hello.c");
   EXPECT_EQ(ide.projectCompileItem->shortcut(), QKeySequence("Ctrl+F7"));
   ide.projectCompileItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_EQ(view->log.back(), "CompileDocument(/src/hello.c)");
 
   AddDoc(Document::Kind::codeEditor, "/elsewhere/notes.c", 2);
@@ -350,18 +354,106 @@ TEST_F(WorkspaceTest, ProjectCloseAsksTheProjectViewAndTheDebugger) {
   ASSERT_TRUE(ide.projectCloseItem->isEnabled());
   view->agreeToClose = false;
   ide.projectCloseItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   ASSERT_TRUE(ide.project());
   view->agreeToClose = true;
   debugger.state = DebuggerState::running;
   prompter.answers = {PromptAnswer::no};
   ide.projectCloseItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   ASSERT_TRUE(ide.project());
   EXPECT_EQ(prompter.asked.back(), "Project Close: Do you want to terminate the debugging session in progress?");
   debugger.state = DebuggerState::none;
   ide.projectCloseItem->trigger();
+  QCoreApplication::processEvents();  // the command runs once the item's signal is over
   EXPECT_FALSE(ide.project());
   EXPECT_FALSE(ide.projectCloseItem->isEnabled());
   EXPECT_EQ(ide.projectBuildItem->text(), "Stop &Build");
+}
+
+// A document with its own File and Debug items, as the code editor has them.
+struct DocumentWithItems {
+  FakeDocument* doc;
+  QAction* save;
+  std::array<QAction*, 4> runToCursor;
+  QAction* toggle;
+  int saves = 0, toggles = 0;
+  explicit DocumentWithItems(FakeDocument* d) : doc(d) {
+    save = new QAction("&Save", d);
+    QObject::connect(save, &QAction::triggered, [this] {
+      ++saves;
+      doc->modified = false;
+    });
+    for (int i = 0; i < 4; ++i) runToCursor[static_cast<size_t>(i)] = new QAction(QString("Run To Cursor %1").arg(i), d);
+    toggle = new QAction("&Toggle Breakpoint", d);
+    toggle->setShortcut(QKeySequence(Qt::Key_F9));
+    QObject::connect(toggle, &QAction::triggered, [this] { ++toggles; });
+  }
+  IDEWorkSpace::DocumentItems Items() const {
+    IDEWorkSpace::DocumentItems items;
+    items.save = save;
+    items.runToCursor = runToCursor;
+    items.toggleBreakpoint = toggle;
+    return items;
+  }
+};
+
+QAction* MenuItem(QMenu* menu, const QString& textStart) {
+  for (QAction* a : menu->actions())
+    if (a->isVisible() && a->text().startsWith(textStart)) return a;
+  return nullptr;
+}
+
+TEST_F(WorkspaceTest, TheFileAndDebugMenusStandForTheActiveDocumentsOwnItems) {
+  std::vector<std::unique_ptr<DocumentWithItems>> docs;
+  ide.AddDocumentItemsLookup([&docs](QWidget* w) -> std::optional<IDEWorkSpace::DocumentItems> {
+    for (auto& d : docs)
+      if (d->doc == w) return d->Items();
+    return std::nullopt;
+  });
+  docs.push_back(std::make_unique<DocumentWithItems>(new FakeDocument(Document::Kind::codeEditor, "/src/a.c", 1)));
+  docs.push_back(std::make_unique<DocumentWithItems>(new FakeDocument(Document::Kind::codeEditor, "/src/b.c", 2)));
+  DocumentWithItems& a = *docs[0];
+  DocumentWithItems& b = *docs[1];
+  ide.AddDocument(a.doc);
+  ide.AddDocument(b.doc);  // active
+
+  // Save is the active document's own; Save All saves those with unsaved changes only.
+  b.doc->modified = true;
+  ide.fileSaveItem->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(b.saves, 1);
+  EXPECT_EQ(a.saves, 0);
+  a.doc->modified = true;
+  ide.fileSaveAllItem->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(a.saves, 1);
+  EXPECT_EQ(b.saves, 1);
+
+  // The Debug menu shows stand-ins of the active document's items, with their keys and states.
+  QAction* toggle = MenuItem(ide.debugMenu, "&Toggle Breakpoint\t");
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_EQ(toggle->text(), "&Toggle Breakpoint\t" + QKeySequence(Qt::Key_F9).toString(QKeySequence::NativeText));
+  EXPECT_TRUE(toggle->shortcut().isEmpty());  // the key stays the document's own
+  ASSERT_NE(MenuItem(ide.debugMenu, "Run To Cursor 3"), nullptr);
+  b.toggle->setEnabled(false);
+  EXPECT_FALSE(toggle->isEnabled());
+  b.toggle->setEnabled(true);
+  toggle->trigger();
+  EXPECT_EQ(b.toggles, 0);  // after the menu's signal
+  QCoreApplication::processEvents();
+  EXPECT_EQ(b.toggles, 1);
+
+  // A document that goes before its queued item runs takes the item with it.
+  toggle->trigger();
+  delete ide.subWindowList().back();  // b's window, with b and its items
+  docs.pop_back();
+  QCoreApplication::processEvents();
+  ASSERT_NE(MenuItem(ide.debugMenu, "&Toggle Breakpoint\t"), nullptr);  // a's now
+  delete ide.subWindowList().back();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(MenuItem(ide.debugMenu, "&Toggle Breakpoint\t"), nullptr);
+  EXPECT_EQ(MenuItem(ide.debugMenu, "Run To Cursor 0"), nullptr);
 }
 
 TEST_F(WorkspaceTest, QuickHoldsF7WhenACodeEditorIsOpenWithoutAProject) {

@@ -1,6 +1,7 @@
 #include "shell/viewers/aboutbox.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,6 +67,14 @@ TEST(LicensesForm, EveryTabHasItsText) {
   }
   EXPECT_TRUE(form.agreeButton()->isDefault());
   EXPECT_EQ(form.windowTitle(), "License Agreements");
+}
+
+// Not a face of another system: the fixed-pitch face this one offers.
+TEST(LicenseTab, ShowsTheTextsInTheSystemsFixedPitchFace) {
+  LicenseTab tab;
+  const QFont font = tab.textBox()->font();
+  EXPECT_EQ(font.family().toStdString(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family().toStdString());
+  EXPECT_EQ(font.pointSize(), 10);
 }
 
 TEST(LicenseTab, AMissingSourceLeavesTheTabEmpty) {

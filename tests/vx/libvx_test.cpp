@@ -4,8 +4,10 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "vx/compilerlibrary.h"
+#include "vx/core/ast.h"
 
 namespace {
 
@@ -238,6 +240,98 @@ TEST_F(LibraryUnit, AListHandleTheLibraryDidNotMakeIsNoList) {
   ASSERT_TRUE(Parse("import \"vardo\"\n"));
   EXPECT_EQ(c.GetListCount(imports_), 0);  // the library had no list to fill
   lib_.SetImports(imports_);
+}
+
+// What the form designer asks of the library: a module's declarations
+// imported, a method's type, whether a handler fits it, the records it makes
+// for look-ups and the values it turns into instances.
+TEST_F(LibraryUnit, DesignerEntryPointsWorkOnImportedClasses) {
+  const auto& c = lib_.core();
+  const std::string declarations =
+      "struct P { public: int x; int y; };\n"
+      "class Base { public: property int count { set { } get { } }; virtual bool Clicked(Base b, int x); };\n";
+  ASSERT_EQ(c.ImportModule(module_, "base", declarations.data(), declarations.size(), 2), 1);
+  EXPECT_EQ(c.ImportModule(module_, "broken", "class {", 7, 2), 0);
+  // The imported class is a type while the file parses.
+  ASSERT_TRUE(Parse("class Form : Base { Base other { }; bool Handler(Base b, int y) { return true; } }\n"));
+  VxClass* base = c.FindClass("Base");
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(c.FindMemberAndOffset(c.FindClass("Form"), "count", nullptr), 2);
+  VxType* method = c.ProcessMethodType(base, "Clicked");
+  ASSERT_NE(method, nullptr);
+  EXPECT_EQ(lib_.PrintType(method, false, false), "bool (Base b, int x)");
+  EXPECT_EQ(c.ProcessMethodType(base, "nothing"), nullptr);
+  c.FreeType(method);
+  // The handler's type as a parsed function holds it.
+  ASSERT_TRUE(Parse("class Handlers { bool A(Base other, int y) { return true; } bool B(Base b, char y) { return true; }"
+                    " void C(Base b, int x) { } bool D(Base b) { return true; } }\n"));
+  const auto* tree = reinterpret_cast<const vx::AST*>(ast_);
+  const vx::ClassDefinition* handlers = nullptr;
+  for (const auto& ext : tree->externals)
+    if (ext->kind == vx::kClassExternal && ext->_class->name == "Handlers") handlers = ext->_class.get();
+  ASSERT_NE(handlers, nullptr);
+  std::vector<int> fits;
+  for (const auto& d : handlers->definitions)
+    if (d->kind == vx::kFunctionClassDef)
+      fits.push_back(c.MatchMethodTypes(reinterpret_cast<const VxTypeRecord*>(d->function->type.get()),
+                                        "bool (Base b, int x)", nullptr));
+  EXPECT_EQ(fits, (std::vector<int>{1, 0, 0, 0}));
+  EXPECT_EQ(c.MatchMethodTypes(nullptr, "bool (Base b, int x)", nullptr), 0);
+
+  VxClassFunction* placeholder = c.MkClassFunction("Handler", nullptr);
+  const auto* record = reinterpret_cast<const vx::ClassFunction*>(placeholder);
+  const auto* id = reinterpret_cast<const vx::Identifier*>(
+      c.GetDeclId(reinterpret_cast<const VxDeclarator*>(record->declarator.get())));
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(id->string, "Handler");
+  EXPECT_EQ(record->type, nullptr);
+  EXPECT_EQ(c.GetFuncDecl(reinterpret_cast<const VxDeclarator*>(record->declarator.get())), nullptr);
+  c.FreeClassFunction(placeholder);
+  EXPECT_NE(c.DummyMethod(), nullptr);
+  EXPECT_EQ(c.ModuleVisibility(module_, module_), 1);
+  EXPECT_EQ(c.ModuleVisibility(module_, nullptr), 0);
+
+  const int point[2] = {3, -4};
+  VxExpression* e = c.MkExpDummy();
+  ASSERT_EQ(c.PopulateInstance(e, c.FindClass("P"), point, sizeof point), 1);
+  EXPECT_EQ(c.GetExpressionKind(e), 1);
+  EXPECT_EQ(lib_.PrintExpression(e), "P { x = 3, y = -4 }");
+  EXPECT_EQ(c.PopulateInstance(e, nullptr, point, sizeof point), 0);
+  c.FreeExpression(e);
+
+  VxExcludedSymbols* excluded = c.MkExcludedSymbols();
+  c.AddExcludedSymbol(excluded, "Handler");
+  c.SetExcludedSymbols(excluded);
+  c.FreeExcludedSymbols(excluded);
+  c.DeleteExcludedSymbols(excluded);
+  c.SetExcludedSymbols(nullptr);
+}
+
+// A parse on another thread has the library's state of that thread: this
+// thread's scope stays where it was.
+TEST_F(LibraryUnit, AParseOnAnotherThreadLeavesThisThreadsScope) {
+  const auto& c = lib_.core();
+  std::thread worker([this, &c] {
+    VxContext* own = c.MkContext(nullptr);
+    VxModule* module = c.MkModule();
+    lib_.SetGlobalContext(own);
+    lib_.SetPrivateModule(module);
+    lib_.ParseSource("class OnlyThere { }\n");
+    VxAST* ast = c.GetAST();
+    c.PrePreProcessClassDefinitions();
+    c.ComputeModuleClasses(module);
+    EXPECT_NE(c.FindClass("OnlyThere"), nullptr);
+    c.SetAST(nullptr);
+    c.FreeASTTree(ast);
+    lib_.SetGlobalContext(nullptr);
+    lib_.SetPrivateModule(nullptr);
+    c.DeleteContext(own);
+    c.FreeModule(module);
+  });
+  worker.join();
+  EXPECT_EQ(c.GetGlobalContext(), global_);
+  EXPECT_EQ(c.GetPrivateModule(), module_);
+  EXPECT_EQ(c.FindClass("OnlyThere"), nullptr);
 }
 
 TEST(LibraryMissing, TypedHelpersAreEmptyWithoutTheLibrary) {

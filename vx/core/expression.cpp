@@ -258,7 +258,7 @@ void ProcessExpressionType(Expression* e) {
       if (s) {
         if (s->isDefine) {
           // A define that refers to itself stops here instead of recursing for ever.
-          static int defineDepth = 0;
+          thread_local int defineDepth = 0;
           if (defineDepth > 32) break;
           auto v = ParseExpressionText(s->defineValue);
           if (v) {
@@ -649,7 +649,7 @@ void ComputeExpression(Expression* e) {
         const Symbol* s = ctx ? ctx->FindSymbol(id.string) : nullptr;
         if (!s && st.globalContext) s = st.globalContext->FindSymbol(id.string);
         if (s && s->isDefine) {
-          static int depth = 0;
+          thread_local int depth = 0;
           if (depth > 32) return;  // a define that refers to itself
           auto v = ParseExpressionText(s->defineValue);
           if (!v) return;

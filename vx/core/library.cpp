@@ -7,8 +7,10 @@
 
 namespace vx {
 
+// One state per thread: a parse made on a worker thread leaves the GUI
+// thread's scope alone; what it builds is handed over when it is done.
 LibraryState& State() {
-  static LibraryState state;
+  thread_local LibraryState state;
   return state;
 }
 
@@ -53,7 +55,9 @@ std::string ShortName(const std::string& name) {
 
 bool ParseVx() {
   LibraryState& st = State();
-  std::unique_ptr<AST> ast = ParseSource(st.input, LibraryParseOptions());
+  ParseOptions options = LibraryParseOptions();
+  options.origin = st.inputOrigin;
+  std::unique_ptr<AST> ast = ParseSource(st.input, options);
   bool ok = ast->errors.empty();
   st.ast = ast.release();
   // Module definitions and imports of the unit.
@@ -429,6 +433,39 @@ bool MatchTypes(const Type* source, const Type* dest) {
   return false;
 }
 
+bool MatchMethodTypes(const Type* function, const Type* method, const ClassSymbol* thisClass) {
+  if (!function || !method) return false;
+  if (function->kind == kMethodType) function = function->type.get();
+  if (method->kind == kMethodType) method = method->type.get();
+  if (!function || !method || function->kind != kFunctionType || method->kind != kFunctionType) return false;
+  (void)thisClass;  // the class part is not written in a function's own parameter list
+  if (!SameType(function->type.get(), method->type.get())) {
+    // A handler returning a class of the method's return class still fits.
+    if (!MatchTypes(function->type.get(), method->type.get()) || !function->type || !method->type ||
+        function->type->kind != method->type->kind)
+      return false;
+  }
+  auto params = [](const Type* f) {
+    std::vector<const Type*> out;
+    for (const auto& p : f->params)
+      if (p && !(p->kind == kVoidType && f->params.size() == 1)) out.push_back(p.get());
+    return out;
+  };
+  const std::vector<const Type*> a = params(function), b = params(method);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (SameType(a[i], b[i])) continue;
+    if (a[i]->kind == kClassType && b[i]->kind == kClassType && a[i]->className == b[i]->className) continue;
+    return false;
+  }
+  return true;
+}
+
+const void* DummyMethod() {
+  static const char dummy = 0;
+  return &dummy;
+}
+
 // ---- passes --------------------------------------------------------------------
 
 namespace {
@@ -710,7 +747,7 @@ AST* CurrentAST() { return State().ast; }
 Module* CurrentModule() {
   LibraryState& st = State();
   if (!st.privateModule) {
-    static Module fallback;
+    thread_local Module fallback;
     st.privateModule = &fallback;
   }
   return st.privateModule;
@@ -1035,6 +1072,36 @@ void ProcessInstantiations() {
     }
     st.currentNameSpace = saveNs;
   }
+}
+
+bool ImportModule(Module* module, std::string_view name, std::string_view declarations) {
+  if (!module) return false;
+  for (const std::string& m : module->importedModules)
+    if (m == name) return true;
+  LibraryState& st = State();
+  Module* saveModule = st.privateModule;
+  AST* saveAst = st.ast;
+  std::string saveNs = st.currentNameSpace;
+  st.privateModule = module;
+  st.currentNameSpace.clear();
+  std::shared_ptr<AST> tree(ParseSource(declarations, LibraryParseOptions()).release());
+  const bool ok = tree->errors.empty();
+  if (ok) {
+    st.ast = tree.get();
+    PrePreProcessClassDefinitions();
+    ComputeModuleClasses(module);
+    PreProcessClassDefinitions();
+    ProcessClassDefinitions();
+    for (auto& ext : tree->externals)
+      if (ext->kind == kClassExternal && ext->_class && ext->_class->symbol) ext->_class->symbol->imported = true;
+    module->importedTrees.push_back(std::move(tree));
+    module->importedModules.emplace_back(name);
+    module->KindsChanged();
+  }
+  st.ast = saveAst;
+  st.privateModule = saveModule;
+  st.currentNameSpace = saveNs;
+  return ok;
 }
 
 void RunPasses(AST* ast, Module* module) {

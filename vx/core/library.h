@@ -45,6 +45,7 @@ struct LibraryState {
   bool yydebug = false;
   int targetBits = 64;
   std::string input;  // the text ParseVx reads
+  CodePosition inputOrigin{1, 1, 0, false};  // where `input` starts in its source
   std::string fileName;
   Module* privateModule = nullptr;
   Context* globalContext = nullptr;
@@ -54,7 +55,8 @@ struct LibraryState {
   GlobalData* globalData = nullptr;
   DefineList* defines = nullptr;
   ImportList* imports = nullptr;
-  std::vector<std::string> excludedSymbols;
+  // Names the completion leaves out (the editor's list; not owned).
+  const std::vector<std::string>* excludedSymbols = nullptr;
   std::vector<std::string> sourceDirs, includeDirs, sysIncludeDirs;
   std::string symbolsDir, defaultNameSpace, currentNameSpace;
   bool buildingVardoCom = false, buildingVardoComModule = false;
@@ -110,6 +112,16 @@ const MemberSymbol* FindMemberAndOffset(const ClassSymbol* c, std::string_view n
 // Lays out a class's data members (offsets and size) for the target bits.
 void LayoutClass(ClassSymbol* c);
 bool MatchTypes(const Type* source, const Type* dest);
+// Whether a function's type fits a method's: the return types and the
+// parameter types in order, names aside; a method type without a this-class
+// is judged as one of `thisClass`.
+bool MatchMethodTypes(const Type* function, const Type* method, const ClassSymbol* thisClass);
+// Adds the classes that `declarations` (a module's declaration text) defines
+// to `module`, marked imported, once per module name; false when the text
+// does not parse.
+bool ImportModule(Module* module, std::string_view name, std::string_view declarations);
+// The address an unimplemented virtual method's table entry holds.
+const void* DummyMethod();
 
 // ---- expressions -------------------------------------------------------------
 Own<Expression> ParseExpressionString(std::string_view text);

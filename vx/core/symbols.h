@@ -14,6 +14,7 @@
 namespace vx {
 
 struct ClassDefinition;
+struct AST;
 
 // Class kinds (the runtime's numbering).
 enum ClassKind : int {
@@ -120,9 +121,15 @@ struct Module {
   // relative to `nameSpace` and its outer name spaces; then by short name
   // when exactly one class has it.
   ClassSymbol* FindClass(std::string_view name, std::string_view nameSpace = {}) const;
+  // The declaration trees of the modules imported into this one (their
+  // classes' definitions point into them) and the modules' names.
+  std::vector<std::shared_ptr<AST>> importedTrees;
+  std::vector<std::string> importedModules;
   void Clear() {
     classes.clear();
     byShortName.clear();
+    importedTrees.clear();
+    importedModules.clear();
     enumsValid_ = false;
   }
 

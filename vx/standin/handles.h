@@ -14,6 +14,10 @@ struct VxType {
   vx::TypePtr ref;
 };
 
+struct VxExcludedSymbols {
+  std::vector<std::string> names;
+};
+
 namespace vxabi {
 
 // Lists made by MkList and not yet freed: a pointer that is none of them is
@@ -30,6 +34,10 @@ inline vx::AST* A(VxAST* a) { return reinterpret_cast<vx::AST*>(a); }
 inline VxAST* A(vx::AST* a) { return reinterpret_cast<VxAST*>(a); }
 inline vx::Expression* E(VxExpression* e) { return reinterpret_cast<vx::Expression*>(e); }
 inline VxExpression* E(vx::Expression* e) { return reinterpret_cast<VxExpression*>(e); }
+inline const vx::TypeName* TN(const VxTypeName* t) { return reinterpret_cast<const vx::TypeName*>(t); }
+inline const vx::Declarator* D(const VxDeclarator* d) { return reinterpret_cast<const vx::Declarator*>(d); }
+inline const VxDeclarator* D(const vx::Declarator* d) { return reinterpret_cast<const VxDeclarator*>(d); }
+inline const VxIdentifier* I(const vx::Identifier* i) { return reinterpret_cast<const VxIdentifier*>(i); }
 inline vx::GlobalData* G(VxGlobalData* g) { return reinterpret_cast<vx::GlobalData*>(g); }
 inline VxGlobalData* G(vx::GlobalData* g) { return reinterpret_cast<VxGlobalData*>(g); }
 

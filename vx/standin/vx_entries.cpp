@@ -1,6 +1,7 @@
 // The parser, scope, type and expression entry points of libvx.so: thin C
 // wrappers over the library core.
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,12 @@ using namespace vxabi;
 
 namespace {
 
+// Lists are made and freed on whichever thread parses; the register of
+// live ones is shared.
+std::mutex& ListsLock() {
+  static std::mutex lock;
+  return lock;
+}
 std::unordered_set<const VxList*>& LiveLists() {
   static std::unordered_set<const VxList*> lists;
   return lists;
@@ -38,13 +45,21 @@ void Position(VxCodePosition* out, const vx::CodePosition& p) {
 
 }  // namespace
 
-bool vxabi::IsLiveList(const VxList* list) { return list && LiveLists().count(list); }
+bool vxabi::IsLiveList(const VxList* list) {
+  if (!list) return false;
+  std::lock_guard<std::mutex> hold(ListsLock());
+  return LiveLists().count(list) != 0;
+}
 
 extern "C" {
 
 VX_API void SetEchoOn(int on) { vx::State().echoOn = on != 0; }
 VX_API void SetFileInput(const char* text, size_t length) {
   vx::State().input = text ? std::string(text, length) : std::string();
+  vx::State().inputOrigin = vx::CodePosition{1, 1, 0, false};
+}
+VX_API void SetFileInputOrigin(int line, int charPos, int pos) {
+  vx::State().inputOrigin = vx::CodePosition{line < 1 ? 1 : line, charPos < 1 ? 1 : charPos, pos < 0 ? 0 : pos, false};
 }
 VX_API int GetHostBits(void) { return vx::GetHostBits(); }
 VX_API void SetTargetBits(int bits) { vx::SetTargetBits(bits); }
@@ -102,6 +117,7 @@ VX_API int AddTypeSymbol(VxContext* context, const char* name, VxType* type) {
 VX_API VxList* MkList(int kind) {
   auto* l = new VxList;
   l->kind = kind == 1 ? 1 : 0;
+  std::lock_guard<std::mutex> hold(ListsLock());
   LiveLists().insert(l);
   return l;
 }
@@ -110,7 +126,10 @@ VX_API void FreeList(VxList* list) {
   vx::LibraryState& st = vx::State();
   if (st.defines == &list->defines) st.defines = nullptr;
   if (st.imports == &list->imports) st.imports = nullptr;
-  LiveLists().erase(list);
+  {
+    std::lock_guard<std::mutex> hold(ListsLock());
+    LiveLists().erase(list);
+  }
   delete list;
 }
 VX_API int GetListCount(VxList* list) {
@@ -304,6 +323,144 @@ VX_API int FindMemberAndOffset(VxClass* c, const char* name, int* offset) {
   const vx::MemberSymbol* m = vx::FindMemberAndOffset(K(c), name ? name : "", offset);
   return m ? 1 + m->kind : 0;
 }
+VX_API VxType* ProcessType(const VxTypeName* typeName) { return typeName ? Ref(vx::ProcessType(*TN(typeName))) : nullptr; }
+VX_API VxType* ProcessMethodType(VxClass* cls, const char* method) {
+  const vx::ClassSymbol* c = K(cls);
+  if (!c || !method) return nullptr;
+  const vx::MemberSymbol* m = c->FindMember(method, vx::kMethodSymbol);
+  if (!m) return nullptr;
+  vx::ProcessMethodType(m);
+  return Ref(m->type);
+}
+VX_API int MatchMethodTypes(const VxTypeRecord* function, const char* methodType, VxClass* thisClass) {
+  if (!function || !methodType) return 0;
+  vx::TypePtr method = vx::ProcessTypeString(methodType, false);
+  return vx::MatchMethodTypes(reinterpret_cast<const vx::Type*>(function), method.get(), K(thisClass)) ? 1 : 0;
+}
+VX_API const VxIdentifier* GetDeclId(const VxDeclarator* declarator) { return I(vx::GetDeclId(D(declarator))); }
+VX_API const VxDeclarator* GetFuncDecl(const VxDeclarator* declarator) { return D(vx::GetFuncDecl(D(declarator))); }
+VX_API const void* DummyMethod(void) { return vx::DummyMethod(); }
+VX_API int ModuleVisibility(VxModule* module, VxModule* other) { return module && module == other ? 1 : 0; }
+VX_API int ImportModule(VxModule* module, const char* name, const char* declarations, size_t length, int access) {
+  (void)access;  // every imported class is seen as public
+  if (!module || !name) return 0;
+  return vx::ImportModule(M(module), name, std::string_view(declarations ? declarations : "", declarations ? length : 0))
+             ? 1
+             : 0;
+}
+
+namespace {
+// The text of `size` bytes of member data as a constant of the member's type.
+std::string ConstantOf(const vx::Type* t, const unsigned char* p) {
+  auto read = [&](auto v) {
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  switch (t->kind) {
+    case vx::kCharType: return t->isSigned ? vx::PrintInt(read(std::int8_t{})) : vx::PrintUInt(read(std::uint8_t{}));
+    case vx::kShortType: return t->isSigned ? vx::PrintInt(read(std::int16_t{})) : vx::PrintUInt(read(std::uint16_t{}));
+    case vx::kIntType: case vx::kLongType:
+      return t->isSigned ? vx::PrintInt(read(std::int32_t{})) : vx::PrintUInt(read(std::uint32_t{}));
+    case vx::kInt64Type: return t->isSigned ? vx::PrintInt64(read(std::int64_t{})) : vx::PrintUInt64(read(std::uint64_t{}));
+    case vx::kFloatType: return vx::PrintFloat(read(float{}));
+    case vx::kDoubleType: return vx::PrintDouble(read(double{}));
+    case vx::kBoolType: return read(std::uint8_t{}) ? "true" : "false";
+    default: return {};
+  }
+}
+
+bool Populate(vx::Expression& exp, const vx::ClassSymbol& cls, const unsigned char* data, std::size_t size, int depth) {
+  if (depth > 16) return false;
+  vx::LayoutClass(const_cast<vx::ClassSymbol*>(&cls));
+  auto inst = std::make_unique<vx::Instantiation>();
+  inst->_class = std::make_unique<vx::Specifier>();
+  inst->_class->kind = vx::kNameSpecifier;
+  inst->_class->name = cls.fullName;
+  auto group = std::make_unique<vx::MembersInit>();
+  group->kind = vx::kDataMembersInit;
+  std::vector<const vx::ClassSymbol*> chain;
+  for (const vx::ClassSymbol* k = &cls; k && chain.size() < 64; k = k->base) chain.push_back(k);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (const auto& m : (*it)->members) {
+      if (m->kind != vx::kDataMemberSymbol || m->offset < 0) continue;
+      const vx::MemberSymbol* member = m.get();
+      vx::TypePtr t = member->type ? member->type : vx::ProcessTypeString(member->typeString, false);
+      if (!t) continue;
+      const int bytes = vx::ComputeTypeSize(t.get(), vx::GetTargetBits());
+      if (bytes <= 0 || static_cast<std::size_t>(member->offset + bytes) > size) continue;
+      auto init = std::make_unique<vx::MemberInit>();
+      auto id = std::make_unique<vx::Identifier>();
+      id->string = member->name;
+      init->identifiers.push_back(std::move(id));
+      init->initializer = std::make_unique<vx::Initializer>();
+      if (t->kind == vx::kClassType && t->classSymbol && t->classSymbol->kind == vx::kStructClass) {
+        auto sub = std::make_unique<vx::Expression>();
+        if (!Populate(*sub, *t->classSymbol, data + member->offset, static_cast<std::size_t>(bytes), depth + 1)) continue;
+        init->initializer->exp = std::move(sub);
+      } else {
+        const std::string text = ConstantOf(t.get(), data + member->offset);
+        if (text.empty()) continue;
+        init->initializer->exp = vx::MkExpConstant(text);
+      }
+      group->dataMembers.push_back(std::move(init));
+    }
+  inst->members.push_back(std::move(group));
+  vx::FreeExpContents(&exp);
+  exp.kind = vx::kInstanceExp;
+  exp.instance = std::move(inst);
+  exp.expType = vx::MakeClassType(cls.fullName);
+  exp.expType->classSymbol = const_cast<vx::ClassSymbol*>(&cls);
+  return true;
+}
+}  // namespace
+
+VX_API int PopulateInstance(VxExpression* exp, VxClass* cls, const void* data, size_t size) {
+  if (!exp || !cls || (!data && size)) return 0;
+  return Populate(*E(exp), *K(cls), static_cast<const unsigned char*>(data), size, 0) ? 1 : 0;
+}
+VX_API void FreeInstance(VxInstantiation* instance) { delete reinterpret_cast<vx::Instantiation*>(instance); }
+VX_API VxIdentifier* MkIdentifier(const char* name) {
+  auto* id = new vx::Identifier;
+  id->string = name ? name : "";
+  return reinterpret_cast<VxIdentifier*>(id);
+}
+VX_API void FreeIdentifier(VxIdentifier* identifier) { delete reinterpret_cast<vx::Identifier*>(identifier); }
+VX_API VxSpecifier* MkSpecifierName(const char* name) {
+  auto* s = new vx::Specifier;
+  s->kind = vx::kNameSpecifier;
+  s->name = name ? name : "";
+  return reinterpret_cast<VxSpecifier*>(s);
+}
+VX_API void FreeSpecifier(VxSpecifier* specifier) { delete reinterpret_cast<vx::Specifier*>(specifier); }
+VX_API VxClassFunction* MkClassFunction(const char* name, const char* typeText) {
+  auto* f = new vx::ClassFunction;
+  f->declarator = std::make_unique<vx::Declarator>();
+  f->declarator->kind = vx::kIdentifierDeclarator;
+  f->declarator->identifier = std::make_unique<vx::Identifier>();
+  f->declarator->identifier->string = name ? name : "";
+  if (typeText) f->type = vx::ProcessTypeString(typeText, false);
+  return reinterpret_cast<VxClassFunction*>(f);
+}
+VX_API void FreeClassFunction(VxClassFunction* function) { delete reinterpret_cast<vx::ClassFunction*>(function); }
+VX_API VxExcludedSymbols* MkExcludedSymbols(void) { return new VxExcludedSymbols; }
+VX_API void SetExcludedSymbols(VxExcludedSymbols* symbols) { vx::State().excludedSymbols = symbols ? &symbols->names : nullptr; }
+VX_API void AddExcludedSymbol(VxExcludedSymbols* symbols, const char* name) {
+  if (symbols && name) symbols->names.emplace_back(name);
+}
+VX_API void FreeExcludedSymbols(VxExcludedSymbols* symbols) {
+  if (symbols) symbols->names.clear();
+}
+VX_API void DeleteExcludedSymbols(VxExcludedSymbols* symbols) {
+  if (symbols && vx::State().excludedSymbols == &symbols->names) vx::State().excludedSymbols = nullptr;
+  delete symbols;
+}
+VX_API void FreeModuleDefine(VxList* defines, int index) {
+  if (IsLiveList(defines) && defines->kind == 0) RemoveListItem(defines, index);
+}
+VX_API void FreeModuleImport(VxList* imports, int index) {
+  if (IsLiveList(imports) && imports->kind == 1) RemoveListItem(imports, index);
+}
+
 VX_API size_t ReadString(char* output, size_t size, const char* literal) {
   return Out(output, size, vx::ReadString(literal ? literal : ""));
 }

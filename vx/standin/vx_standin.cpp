@@ -4,6 +4,7 @@
 // them all; with it, SetImports, SetActiveDesigner and PassArg are left out.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "vx/passarg.h"
@@ -16,8 +17,13 @@ std::string& Log() {
   static std::string log;
   return log;
 }
+std::mutex& LogLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 void Record(const std::string& line) {
+  std::lock_guard<std::mutex> hold(LogLock());
   Log() += line;
   Log() += '\n';
 }
@@ -35,8 +41,14 @@ extern "C" {
 
 // Test hooks: the calls recorded so far (PassArg is recorded when it
 // fills a buffer, not when it is only asked for the length), one per line, and clearing them.
-VX_API const char* VxStandin_CallLog(void) { return Log().c_str(); }
-VX_API void VxStandin_ResetLog(void) { Log().clear(); }
+VX_API const char* VxStandin_CallLog(void) {
+  std::lock_guard<std::mutex> hold(LogLock());
+  return Log().c_str();
+}
+VX_API void VxStandin_ResetLog(void) {
+  std::lock_guard<std::mutex> hold(LogLock());
+  Log().clear();
+}
 
 VX_API void SetInIDE(int inIDE) {
   Record("SetInIDE " + std::to_string(inIDE));

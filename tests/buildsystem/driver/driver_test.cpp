@@ -352,6 +352,22 @@ TEST_F(Driver, CleanFiltersAndReports) {
   EXPECT_EQ("Deleting target...", ctx.sink.tells.back());
 }
 
+TEST_F(Driver, StopEndsACleanWhoseMakeHangsAndClaimsNothingDeleted) {
+  Scenario("out rm -f demo\nsleep 30\nout never\n");
+  ctx.fakePump.stopAfterTurns = 3;
+  for (BuildOutputMode mode : {BuildOutputMode::normal, BuildOutputMode::raw}) {
+    ctx.fakePump.turns = 0;
+    ctx.sink.text.clear();
+    BuildDriver driver(ctx);
+    auto start = Clock::now();
+    EXPECT_FALSE(driver.Clean(compiler, subject, 0, CleanType::clean, mode));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(std::string::npos, ctx.sink.text.find("cancelled by user")) << ctx.sink.text;
+    EXPECT_EQ(std::string::npos, ctx.sink.text.find("deleted")) << ctx.sink.text;
+    EXPECT_EQ(std::string::npos, ctx.sink.text.find("never")) << ctx.sink.text;
+  }
+}
+
 TEST_F(Driver, TargetFileNames) {
   struct Case {
     int type;

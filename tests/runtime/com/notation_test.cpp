@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "runtime/com/types.h"
 #include "runtime/sys/atomicfile.h"
@@ -605,6 +609,57 @@ TEST_F(NotationFiles, ReportsMissingAndBrokenFilesWithThePath) {
   report = {};
   EXPECT_FALSE(com::ReadObjectFile<Sample>(path, Notation::json, &report));
   EXPECT_EQ(report.message, path + ":4:1: unexpected end of the document, expected a value");
+}
+
+// Project and workspace names come from outside: what stands there may be a
+// FIFO (whose open would wait for a writer forever), a device that never ends,
+// or a file far larger than any document.
+TEST_F(NotationFiles, ReadsOnlyRegularFilesOfAtMostTheSizeLimit) {
+  const std::string regular = dir_ + "/plain.vxon";
+  std::ofstream(regular) << "{ count: 1 }";
+  const std::string link = dir_ + "/link.vxon";
+  ASSERT_EQ(symlink(regular.c_str(), link.c_str()), 0);
+  const std::string fifo = dir_ + "/fifo.vxon";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = dir_ + "/zero.vxon";
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  const std::string folder = dir_ + "/folder.vxon";
+  std::filesystem::create_directory(folder);
+  const std::string big = dir_ + "/big.vxon";
+  std::ofstream(big) << "{ count: 12345678 }";
+
+  struct Case {
+    std::string path;
+    std::uint64_t limit;
+    const char* refusal;  // nullptr: read
+  };
+  const Case cases[] = {
+      {regular, com::textFileSizeLimit, nullptr},
+      {link, com::textFileSizeLimit, nullptr},  // a link to a regular file is read through
+      {regular, 12, nullptr},                   // exactly the limit
+      {fifo, com::textFileSizeLimit, "not a regular file"},
+      {zero, com::textFileSizeLimit, "not a regular file"},
+      {"/dev/null", com::textFileSizeLimit, "not a regular file"},
+      {folder, com::textFileSizeLimit, "not a regular file"},
+      {big, 16, "larger than 16 bytes"},
+      {big, com::textFileSizeLimit, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
+    com::ReadReport report;
+    std::optional<std::string> text = com::ReadTextFile(c.path, &report, c.limit);
+    if (!c.refusal) {
+      ASSERT_TRUE(text) << report.message;
+      EXPECT_EQ(text->front(), '{');
+    } else {
+      EXPECT_FALSE(text);
+      EXPECT_EQ(report.message, c.path + ": " + c.refusal);
+    }
+  }
+  EXPECT_EQ(com::textFileSizeLimit, 256u << 20);
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
 }
 
 TEST_F(NotationFiles, AFailedWriteKeepsTheOldFile) {

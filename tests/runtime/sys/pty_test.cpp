@@ -112,14 +112,22 @@ TEST(PseudoTerminal, NeverCutsAUtf8SequenceAndHandsEverythingOverAtTheEnd) {
   Collected out;
   t->StartReader(out.Handler());
   // The terminal echoes what is typed: "é" arrives in two writes.
+  const std::size_t start = t->bytesRead();
   t->Write("\xC3");
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (int i = 0; i < 3000 && t->bytesRead() < start + 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(t->bytesRead(), start + 1) << "the first half arrives alone";
   t->Write("\xA9!");
   ASSERT_TRUE(out.WaitFor("\xC3\xA9!")) << out.text();
   for (const std::string& piece : out.pieces()) EXPECT_NE(piece, "\xC3");
 
-  // A sequence that never completes is handed over when the reader stops.
+  // A sequence that never completes is handed over when the reader stops
+  // (once its echo has reached the terminal, which the kernel does later).
+  const std::size_t before = t->bytesRead();
   t->Write("\xE2\x82");
+  for (int i = 0; i < 3000 && t->bytesRead() < before + 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(t->bytesRead(), before + 2);
   t->StopReader();
   EXPECT_EQ(out.text(), "\xC3\xA9!\xE2\x82");
 }
