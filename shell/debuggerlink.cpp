@@ -184,7 +184,8 @@ void ShellDebugger::ProgramOutput(std::string_view text) {
 
 void ShellDebugger::WakeAfter(double seconds) {
   const int ms = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000) + 1;
-  QTimer::singleShot(ms, &context_, [this] { debugger_->ProcessPending(); });
+  // A coarse timer may fire a little early, before the deadline it is for.
+  QTimer::singleShot(ms, Qt::PreciseTimer, &context_, [this] { debugger_->ProcessPending(); });
 }
 
 // The programs' terminals ------------------------------------------------------------
@@ -427,7 +428,10 @@ GdbConsoleStatus ShellDebugger::SendCommand(std::string_view command, GdbConsole
   const DebuggerState st = debugger_->state;
   if (st != DebuggerState::loaded && st != DebuggerState::stopped)
     return {false, QObject::tr("GDB takes commands only while the program is loaded or stopped.").toStdString()};
-  if (!debugger_->GdbCommand(0, false, command)) return {false, QObject::tr("GDB did not take the command.").toStdString()};
+  // Sent without a wait: GDB takes its time over some commands (a symbol
+  // search), and the GUI goes on meanwhile.
+  if (!debugger_->GdbPost(command, {}, debugger_->timeouts.console))
+    return {false, QObject::tr("GDB did not take the command.").toStdString()};
   return {true, {}};
 }
 

@@ -104,9 +104,9 @@ public:
   void OnSelectThread(int threadId) override;
   std::optional<ThreadsInfo> OnGetThreadsInfo() override;
 
-  // GdbConsole: the command goes to GDB while the program is loaded or
-  // stopped. The engine hands no reply lines back yet, so the window keeps
-  // only the commands.
+  // GdbConsole: the command goes to GDB, without a wait, while the program
+  // is loaded or stopped. The engine hands no reply lines back yet, so the
+  // window keeps only the commands.
   GdbConsoleStatus SendCommand(std::string_view command, GdbConsoleOutput& output) override;
 
   // ProgramConsole: Project > Run's program on a terminal of its own.

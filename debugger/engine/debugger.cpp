@@ -129,6 +129,7 @@ std::string Debugger::RelativePathOf(const std::string& absoluteFilePath, Projec
 
 std::size_t Debugger::ProcessPending() {
   std::size_t n = mi::DebuggerSession::ProcessPending();
+  if (!inStopHandling_) RunDeferred();
   if (TakeProgramOutput()) ++n;
   if (valgrind && valgrind->HasPending()) {
     ++n;
@@ -141,8 +142,28 @@ std::size_t Debugger::ProcessPending() {
 
 void Debugger::Tick() {
   const Clock::time_point now = Clock::now();
+  if (ending_ == Ending::none) CheckDeadlines();
+  if (unresponsiveEnd_) {
+    // Nothing is asked of a GDB that stopped answering: it goes, with the program.
+    unresponsiveEnd_ = false;
+    ForceEnd();
+    return;
+  }
   if (endDue_ || (ending_ != Ending::none && !gdb().IsOpen())) {
     FinishEnd();
+    return;
+  }
+  if (pendingInit_ && valgrind) {
+    if (valgrind->vgdbReady()) {
+      StartGdbAfterValgrind();
+    } else if (valgrind->ended() || now >= valgrindReadyDeadline_) {
+      LogLine(LogText("Debugger Fatal Error: Valgrind did not get ready for GDB\n"));
+      pendingInit_.reset();
+      pendingStart_ = {};
+      debugLogShown_ = false;
+      mi::DebuggerSession::GdbExit(timeouts.exit);
+      valgrind.reset();
+    }
     return;
   }
   switch (ending_) {
@@ -197,6 +218,50 @@ void Debugger::BreakNotStopped() {
   if (breakType == DebuggerAction::internal) breakType = DebuggerAction::none;
 }
 
+bool Debugger::OnStarted(bool ok) {
+  if (!ok) {
+    pendingStart_ = {};
+    valgrind.reset();
+    return false;
+  }
+  // Records are being handed over: the first command runs after them.
+  startDone_ = true;
+  host_->WakeAfter(0);
+  return true;
+}
+
+void Debugger::OnGdbUnresponsive() {
+  unresponsiveEnd_ = true;
+  host_->WakeAfter(0);
+}
+
+void Debugger::Defer(std::function<void()> work) {
+  deferred_.push_back(std::move(work));
+  host_->WakeAfter(0);
+}
+
+void Debugger::RunDeferred() {
+  if (startDone_) {
+    startDone_ = false;
+    std::function<void()> command = std::move(pendingStart_);
+    pendingStart_ = {};
+    if (ending_ == Ending::none && command) command();
+    if (state == DebuggerState::prompt && !programMoving()) SetState(DebuggerState::loaded);
+  }
+  if (deferred_.empty()) return;
+  std::vector<std::function<void()>> works = std::move(deferred_);
+  deferred_.clear();
+  for (auto& work : works)
+    if (ending_ == Ending::none && gdbAnswers()) work();
+}
+
+void Debugger::WhenLoaded(DebuggerState s, std::function<void()> command) {
+  if (s == DebuggerState::loaded)
+    command();
+  else if (s == DebuggerState::prompt && (mi::DebuggerSession::starting() || pendingInit_))
+    pendingStart_ = std::move(command);  // the latest wins
+}
+
 void Debugger::OnGdbEnded() {
   if (ending_ == Ending::none) {
     GdbThreadExit();
@@ -225,12 +290,12 @@ bool Debugger::WaitFor(const std::function<bool()>& done, double timeoutSeconds)
 
 void Debugger::Start(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
   userAction = DebuggerUserAction::start;
-  if (StartSession(compiler, config, depth, useValgrind, true, false) == DebuggerState::loaded) GdbExecRun();
+  WhenLoaded(StartSession(compiler, config, depth, useValgrind, true, false), [this] { GdbExecRun(); });
 }
 
 void Debugger::Restart(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
   userAction = DebuggerUserAction::restart;
-  if (StartSession(compiler, config, depth, useValgrind, true, false) == DebuggerState::loaded) GdbExecRun();
+  WhenLoaded(StartSession(compiler, config, depth, useValgrind, true, false), [this] { GdbExecRun(); });
 }
 
 void Debugger::Resume() {
@@ -245,14 +310,18 @@ void Debugger::Break() {
 
 void Debugger::Stop() {
   userAction = DebuggerUserAction::stop;
-  if (ending_ != Ending::none) {
-    // Asked again while the end is on its way: it ends now.
+  if (ending_ != Ending::none || pendingInit_ || (gdbUnresponsive() && gdb().HasProcess())) {
+    // Asked again while the end is on its way, before GDB runs, or of a
+    // GDB that stopped answering: it ends now.
     ForceEnd();
     return;
   }
-  if (state != DebuggerState::loaded && state != DebuggerState::running && state != DebuggerState::stopped &&
-      !(state == DebuggerState::terminated && gdb().HasProcess()))
+  if (state != DebuggerState::prompt && state != DebuggerState::loaded && state != DebuggerState::running &&
+      state != DebuggerState::stopped && !(state == DebuggerState::terminated && gdb().HasProcess()))
     return;
+  CancelStart();
+  pendingStart_ = {};
+  startDone_ = false;
   breakDeadline_.reset();
   breakAttempts_ = 0;
   afterInterrupt_.clear();
@@ -307,6 +376,11 @@ void Debugger::ForceEnd() {
 void Debugger::FinishEnd() {
   endDue_ = false;
   ending_ = Ending::none;
+  unresponsiveEnd_ = false;
+  pendingInit_.reset();
+  pendingStart_ = {};
+  startDone_ = false;
+  deferred_.clear();
   breakDeadline_.reset();
   breakAttempts_ = 0;
   afterInterrupt_.clear();
@@ -352,30 +426,30 @@ void Debugger::AfterInterrupt(std::function<void()> work) {
 void Debugger::StepInto(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
   userAction = DebuggerUserAction::stepInto;
   DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, false);
-  if (s == DebuggerState::loaded)
-    GdbExecRun();
-  else if (s == DebuggerState::stopped)
+  if (s == DebuggerState::stopped)
     GdbExecStep();
+  else
+    WhenLoaded(s, [this] { GdbExecRun(); });
 }
 
 void Debugger::StepOver(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind,
                         bool ignore) {
   userAction = DebuggerUserAction::stepOver;
   DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, ignore);
-  if (s == DebuggerState::loaded)
-    GdbExecRun();
-  else if (s == DebuggerState::stopped)
+  if (s == DebuggerState::stopped)
     GdbExecNext();
+  else
+    WhenLoaded(s, [this] { GdbExecRun(); });
 }
 
 void Debugger::StepUntil(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind,
                          bool ignore) {
   userAction = DebuggerUserAction::stepUntil;
   DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, ignore);
-  if (s == DebuggerState::loaded)
-    GdbExecRun();
-  else if (s == DebuggerState::stopped)
+  if (s == DebuggerState::stopped)
     GdbExecUntil(nullptr, 0);
+  else
+    WhenLoaded(s, [this] { GdbExecRun(); });
 }
 
 void Debugger::StepOut(bool ignore) {
@@ -393,10 +467,12 @@ void Debugger::RunToCursor(const CompilerConfig* compiler, const ProjectConfig* 
                            bool oldImplementation) {
   userAction = DebuggerUserAction::runToCursor;
   DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, ignore);
-  if (s == DebuggerState::loaded) {
-    breakType = DebuggerAction::advance;
-    advanceLocation = RelativePathOf(absoluteFilePath, nullptr) + ":" + std::to_string(line);
-    GdbExecRun();
+  if (s == DebuggerState::loaded || s == DebuggerState::prompt) {
+    WhenLoaded(s, [this, location = RelativePathOf(absoluteFilePath, nullptr) + ":" + std::to_string(line)] {
+      breakType = DebuggerAction::advance;
+      advanceLocation = location;
+      GdbExecRun();
+    });
   } else if (s == DebuggerState::stopped) {
     if (oldImplementation)
       GdbExecContinue(true);
@@ -449,6 +525,10 @@ DebuggerState Debugger::StartSession(const CompilerConfig* compiler, const Proje
     if (state == DebuggerState::stopped) GdbAbortExec();
   }
   if (ending_ != Ending::none) ForceEnd();  // a Stop on its way: the new session starts clean
+  if (state == DebuggerState::prompt) {
+    ignoreBreakpoints = ignore;
+    return state;  // starting: the command runs once the session is loaded
+  }
   if (needReset && state == DebuggerState::loaded) {
     mi::DebuggerSession::GdbExit(timeouts.exit);
     valgrind.reset();
@@ -500,19 +580,42 @@ bool Debugger::GdbInit(const CompilerConfig* compiler, const ProjectConfig* conf
   }
   if (!gdbProgram.empty()) o.gdbProgram = gdbProgram;
   o.environment = env.environment();
+  replyLimit = timeouts.reply;
   host_->ShowDebugLog();
   debugLogShown_ = true;
   // The program's own terminal, for its input and output; GDB's pipe then
   // carries only GDB's records.
   OpenTerminal();
   if (terminal_ && !useValgrind) o.inferiorTty = terminal_->slavePath();
-  bool ok = !useValgrind || StartValgrind(o);  // valgrind's lines come before GDB's
-  if (ok)
-    ok = mi::DebuggerSession::GdbInit(o);
-  else
-    mi::DebuggerSession::GdbExit(timeouts.exit);
+  if (useValgrind) {
+    // Valgrind's lines come before GDB's, and GDB starts once valgrind
+    // says it may attach: the wait is a deadline, the GUI goes on.
+    if (!StartValgrind(o)) {
+      mi::DebuggerSession::GdbExit(timeouts.exit);
+      debugLogShown_ = false;
+      return false;
+    }
+    usingValgrind = true;
+    targetProcessId = o.valgrindProcessId;
+    pendingInit_ = std::move(o);
+    valgrindReadyDeadline_ = After(timeouts.valgrindAttach);
+    SetState(DebuggerState::prompt);
+    return true;
+  }
+  bool ok = mi::DebuggerSession::GdbBeginInit(o);
   debugLogShown_ = false;
   return ok;
+}
+
+void Debugger::StartGdbAfterValgrind() {
+  mi::GdbInitOptions o = std::move(*pendingInit_);
+  pendingInit_.reset();
+  ProcessValgrindItems();
+  if (!mi::DebuggerSession::GdbBeginInit(o)) {
+    pendingStart_ = {};
+    valgrind.reset();
+  }
+  debugLogShown_ = false;
 }
 
 void Debugger::OpenTerminal() {
@@ -610,12 +713,6 @@ bool Debugger::StartValgrind(mi::GdbInitOptions& o) {
     return false;
   }
   waitingForPID = false;
-  bool ready = valgrind->WaitForVgdb(timeouts.valgrindAttach);
-  ProcessValgrindItems();
-  if (!ready) {
-    LogLine(LogText("Debugger Fatal Error: Valgrind did not get ready for GDB\n"));
-    return false;
-  }
   return true;
 }
 
@@ -629,6 +726,8 @@ void Debugger::ProcessValgrindItems() {
       case ValgrindRunner::Item::programLine:
         LogLine(item.text + "\n");
         break;
+      case ValgrindRunner::Item::ready:
+        break;  // the start goes on from Tick
       case ValgrindRunner::Item::ended:
         valgrind->WaitForEnd(1);
         // GDB tells of the same end with its reason and exit code: its line
@@ -642,16 +741,26 @@ void Debugger::ProcessValgrindItems() {
 
 // --------------------------------------------------------- execution commands
 
-bool Debugger::SendExecution(std::string_view command, double timeOut, bool focus) {
-  if (!gdb().IsOpen()) return false;
-  mi::CommandReply reply = GdbExecute(command, timeOut);
+bool Debugger::SendExecution(std::string_view command, double limit, bool focus, ReplyHandler onError) {
+  if (!CanExecute()) return false;
+  std::uint64_t token = GdbPostExecution(
+      command,
+      [this, onError = std::move(onError)](const mi::MiRecord& reply) {
+        if (reply.cls != "error") return;
+        // GDB refused: the program did not move.
+        if (state == DebuggerState::prompt) SetState(DebuggerState::loaded);
+        if (onError)
+          onError(reply);
+        else
+          ShowExecutionError(reply);
+      },
+      limit > 0 ? limit : timeouts.execution);
   if (focus) mi::Process_ShowWindows(targetProcessId);
-  if (reply.status == mi::CommandStatus::error) ShowExecutionError(reply);
-  return reply.answered();
+  return token != 0;
 }
 
-void Debugger::ShowExecutionError(const mi::CommandReply& reply) {
-  std::string_view msg = reply.record.results.Get("msg");
+void Debugger::ShowExecutionError(const mi::MiRecord& reply) {
+  std::string_view msg = reply.results.Get("msg");
   // That one is answered by going on (the record handling continues).
   if (msg.empty() || msg == "Cannot find bounds of current function") return;
   LogLine(LogText("Debugger Error: %s\n", {msg}));
@@ -671,24 +780,28 @@ bool Debugger::GdbExecRun() {
 }
 
 bool Debugger::GdbExecContinue(bool focus) {
+  if (!CanExecute()) return false;
   gdbExecution = GdbExecution::_continue;
   BreakpointsMaintenance();
   return SendExecution("-exec-continue", 0, focus);
 }
 
 bool Debugger::GdbExecNext() {
+  if (!CanExecute()) return false;
   gdbExecution = GdbExecution::next;
   BreakpointsMaintenance();
   return SendExecution("-exec-next", 0, true);
 }
 
 bool Debugger::GdbExecStep() {
+  if (!CanExecute()) return false;
   gdbExecution = GdbExecution::step;
   BreakpointsMaintenance();
   return SendExecution("-exec-step", 0, true);
 }
 
 bool Debugger::GdbExecFinish() {
+  if (!CanExecute()) return false;
   gdbExecution = GdbExecution::finish;
   BreakpointsMaintenance();
   return SendExecution("-exec-finish", 0, true);
@@ -719,20 +832,17 @@ bool Debugger::SendTwoTries(const std::string& command, const std::string& first
   // The first try names the file as the project sees it; GDB refuses it
   // when its own name of the file differs, and the second try names only
   // the file. A reply decides, not the time it took.
-  mi::CommandReply r = GdbExecute(command + " " + first, timeouts.untilFirst);
-  if (r.status == mi::CommandStatus::running || r.status == mi::CommandStatus::done) return true;
-  if (r.status != mi::CommandStatus::error) return false;
-  r = GdbExecute(command + " " + second, timeouts.untilSecond);
-  if (!r.answered()) return false;
-  // Refused twice: the program stays where it is; say why and show it again.
-  if (r.status == mi::CommandStatus::error) {
-    ShowExecutionError(r);
-    GdbExecCommon();
-  }
-  return true;
+  return SendExecution(command + " " + first, 0, false, [this, retry = command + " " + second](const mi::MiRecord&) {
+    SendExecution(retry, 0, false, [this](const mi::MiRecord& refusal) {
+      // Refused twice: the program stays where it is; say why and show it again.
+      ShowExecutionError(refusal);
+      Defer([this] { GdbExecCommon(); });
+    });
+  });
 }
 
 bool Debugger::GdbExecUntil(const std::string* absoluteFilePath, int line) {
+  if (!CanExecute()) return false;
   gdbExecution = GdbExecution::until;
   BreakpointsMaintenance();
   if (!absoluteFilePath) return SendExecution("-exec-until", 0, true);
@@ -744,6 +854,7 @@ bool Debugger::GdbExecUntil(const std::string* absoluteFilePath, int line) {
 }
 
 bool Debugger::GdbExecAdvance(const std::string& location, int line) {
+  if (!CanExecute()) return false;
   gdbExecution = GdbExecution::advance;
   BreakpointsMaintenance();
   std::string first, second;
@@ -777,6 +888,7 @@ bool Debugger::GdbDebugBreak(bool internal) {
 }
 
 void Debugger::GdbExecCommon() {
+  if (programMoving()) return;  // its next stop is shown
   GdbGetStack();
   GdbCommand(0, false, "-thread-list-ids");
   GdbSelectFrame(activeFrameLevel);
@@ -791,6 +903,9 @@ void Debugger::GdbExecCommon() {
 // ------------------------------------------------------------ stop handling
 
 void Debugger::ShowStop() {
+  // The program was sent on meanwhile (a pending advance, a step out): the
+  // stop it makes next is the one shown, and GDB answers nothing before it.
+  if (programMoving()) return;
   GdbGetStack();
   if (shownStop) activeThread = shownStop->threadid;
   GdbCommand(0, false, "-thread-list-ids");

@@ -64,24 +64,30 @@ enum class EvaluationKind : int {
 };
 
 // Limits of the waits the debugger makes itself (seconds). Tests under load
-// may widen them. The waits for a stop after an interruption and for the
-// end of a session run on timers: the GUI goes on meanwhile.
+// may widen them. Only `reply` is ever waited out on the owner thread; the
+// others are deadlines on timers while the GUI goes on.
 struct DebuggerTimeouts {
-  double gdbStart = 20;      // GDB's first prompt and set-up commands
+  // A query's reply at a stop (stack, threads, frames, evaluations, memory,
+  // breakpoints): the owner waits for it. GDB answers in milliseconds; one
+  // that misses it is unresponsive and the session ends.
+  double reply = 1;
+  // The reply to an execution command (continue, step, finish, until, ...).
+  double execution = 3;
+  double run = 3;            // "-exec-run": GDB starts the program before it answers
+  double gdbStart = 20;      // GDB's first prompt, and each set-up command's reply
   double breakStop = 3;      // the stop after an interruption; asked once more, then given up
   // Stop: how long it waits in place for a GDB that answers at once
   // (so that a build right after it finds the program gone), then each
   // step of the end on timers: the interruption, the kill, GDB's exit.
   double stopMoment = 0.25;
   double stopStep = 1.5;
-  double exit = 2;           // GDB's exit where the session must end before the caller goes on
-  double valgrindAttach = 30;
+  double exit = 1;           // GDB's exit where the session must end before the caller goes on
+  // A command the user typed in the GDB window: GDB may take long over one
+  // (a symbol search). Queries meanwhile wait one reply limit for it, then
+  // give up without counting it against GDB.
+  double console = 30;
+  double valgrindAttach = 30;     // valgrind getting ready for GDB
   double valgrindExitRecord = 2;  // GDB's exit record after valgrind's program ended
-  double run = 3;            // "-exec-run": the session goes on when the prompt comes later
-  // Until/advance with the project-relative path, then with the file name
-  // only: GDB's reply decides which, so these only bound the wait.
-  double untilFirst = 30;
-  double untilSecond = 30;
 };
 
 class Debugger : public mi::DebuggerSession, public DebuggerIface {
@@ -100,8 +106,11 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
 
   // ------------------------------------------------------ registered surface
   bool isActive() const override { return state == DebuggerState::running || state == DebuggerState::stopped; }
+  // A session is there for the program (starting counts: a build must not
+  // replace the program under a GDB that loads it).
   bool isPrepared() const {
-    return state == DebuggerState::loaded || state == DebuggerState::running || state == DebuggerState::stopped;
+    return state == DebuggerState::prompt || state == DebuggerState::loaded || state == DebuggerState::running ||
+           state == DebuggerState::stopped;
   }
   const ProjectConfig* config() const { return prjConfig; }
   // "Debugger" with its read-only properties isActive and isPrepared.
@@ -125,6 +134,9 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   void EndSession();
   // The session is on its way to its end (Stop was asked).
   bool ending() const { return ending_ != Ending::none; }
+  // The session is starting: valgrind or GDB getting ready, or the first
+  // command waiting to run once they are.
+  bool starting() const { return mi::DebuggerSession::starting() || pendingInit_ || startDone_; }
   void RunToCursor(const CompilerConfig* compiler, const ProjectConfig* config, int bitDepth, bool useValgrind,
                    const std::string& absoluteFilePath, int line, bool ignoreBreakpoints, bool atSameLevel,
                    bool oldImplementation);
@@ -262,6 +274,7 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
     void FlushProgramOutput() override { d_.FlushTerminal(); }
     void SessionEnding() override { d_.CloseTerminal(); }
     std::string MapSourcePath(std::string_view full) override { return d_.host_->MapSourcePath(full); }
+    void WakeAfter(double seconds) override { d_.host_->WakeAfter(seconds); }
 
    private:
     Debugger& d_;
@@ -273,6 +286,16 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   enum class Ending { none, interrupting, killing, exiting };
 
   void OnGdbEnded() override;
+  bool OnStarted(bool ok) override;
+  void OnGdbUnresponsive() override;
+  // What waits for the end of the records' hand-over: the first command
+  // once the start is done, and work a reply left (nothing that waits on
+  // GDB runs while records are handed over).
+  void RunDeferred();
+  void Defer(std::function<void()> work);
+  // The user's command once the session is loaded; kept while it starts.
+  void WhenLoaded(mi::DebuggerState state, std::function<void()> command);
+  void StartGdbAfterValgrind();
   // The deadlines: a Break's stop, the end's steps, valgrind's exit line.
   void Tick();
   Clock::time_point After(double seconds);
@@ -289,8 +312,12 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   void FinishEnd();
   // The program itself, when it is GDB's (or valgrind's) child.
   void KillProgram();
-  bool SendExecution(std::string_view command, double timeOut, bool focus);
-  void ShowExecutionError(const mi::CommandReply& reply);
+  // Sends an execution command without waiting; GDB's refusal goes to
+  // `onError` (by default it is shown). False when nothing was sent.
+  bool SendExecution(std::string_view command, double limit, bool focus, ReplyHandler onError = {});
+  // The program may be sent on: GDB answers and nothing runs already.
+  bool CanExecute() const { return gdbAnswers() && !programMoving(); }
+  void ShowExecutionError(const mi::MiRecord& reply);
   void OpenTerminal();
   void CloseTerminal();
   void FlushTerminal();
@@ -308,7 +335,8 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   bool BreakpointHit(const mi::GdbDataStop& stop, Breakpoint* internal, Breakpoint* user);
   bool ConditionMet(Breakpoint& user, const mi::GdbDataStop& stop);
   bool HoldEditorFor(const mi::Frame* frame);
-  // Until/advance: the project-relative path first, the file name second.
+  // Until/advance: the project-relative path first; when GDB refuses it,
+  // the file name.
   bool SendTwoTries(const std::string& command, const std::string& firstLocation, const std::string& secondLocation);
   bool InsertBreakpoint(Breakpoint& breakpoint);
   void DisableOtherLocations(Breakpoint& breakpoint);
@@ -340,6 +368,13 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   int breakAttempts_ = 0;
   std::vector<std::function<void()>> afterInterrupt_;
   std::optional<Clock::time_point> valgrindExitDeadline_;
+  // GDB's start once valgrind is ready for it.
+  std::optional<mi::GdbInitOptions> pendingInit_;
+  Clock::time_point valgrindReadyDeadline_;
+  std::function<void()> pendingStart_;
+  bool startDone_ = false;
+  bool unresponsiveEnd_ = false;
+  std::vector<std::function<void()>> deferred_;
 
   std::unique_ptr<vardo::sys::PseudoTerminal> terminal_;
   std::mutex outputMutex_;  // the reader thread queues, the owner takes

@@ -32,9 +32,8 @@ class DebuggerHost : public mi::DebuggerSessionHost {
   virtual void CallStackHome() {}
   virtual void ReturnFocusToDocument() {}
   virtual void ActivateMainFrame() {}
-  // Calls the debugger's ProcessPending again after `seconds` (its waits
-  // for an interrupted or ending program run on timers, never blocking).
-  virtual void WakeAfter(double seconds) { (void)seconds; }
+  // (WakeAfter of the session host calls the debugger's ProcessPending
+  // again: its waits run on timers, never blocking.)
 
   // ------------------------------------------------------------ editors
   // Opens (or activates) the file in a code editor, shown when `visible`;

@@ -23,7 +23,9 @@ static std::optional<std::string> Evaluate(Debugger& d, const std::string& comma
   mi::CommandReply reply = d.GdbExecute(command);
   if (d.evaluationPending) {
     d.evaluationPending = false;
-    d.host()->Log(failure);
+    // A GDB that stopped answering was reported once; a busy one is asked
+    // nothing while the program runs.
+    if (!d.gdbUnresponsive() && reply.status != mi::CommandStatus::busy) d.host()->Log(failure);
     return std::nullopt;
   }
   // GDB 13 reports an unreadable block as "Unable to read memory.".

@@ -161,8 +161,8 @@ void ValgrindRunner::LogMain() {
         std::lock_guard lock(mutex_);
         vgdbReady_ = true;
       }
-      if (ready) cv_.notify_all();
       if (!text.empty()) Push({Item::logText, std::move(text)});
+      if (ready) Push({Item::ready, {}});
       continue;
     }
     if (stop_ || ended) break;
@@ -222,10 +222,8 @@ void ValgrindRunner::TargetMain() {
   if (!stop_) Push({Item::ended, {}});
 }
 
-bool ValgrindRunner::WaitForVgdb(double timeoutSeconds) {
-  std::unique_lock lock(mutex_);
-  cv_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
-               [&] { return vgdbReady_ || targetEnded_.load(); });
+bool ValgrindRunner::vgdbReady() const {
+  std::lock_guard lock(mutex_);
   return vgdbReady_;
 }
 

@@ -66,7 +66,8 @@ class ValgrindLogFilter {
 class ValgrindRunner {
  public:
   struct Item {
-    enum Kind { logText, programLine, ended } kind = logText;
+    // ready: valgrind's log said GDB may attach now.
+    enum Kind { logText, programLine, ready, ended } kind = logText;
     std::string text;
   };
 
@@ -89,9 +90,10 @@ class ValgrindRunner {
   bool Start(const std::vector<std::string>& argv, const vardo::sys::DualPipeOptions& options,
              vardo::sys::PseudoTerminal* terminal = nullptr, std::string* error = nullptr);
   int processId() const { return pid_; }
-  // Waits until the log said "vgdb me ..."; false on time-out or when
-  // valgrind ended first.
-  bool WaitForVgdb(double timeoutSeconds);
+  // The log said "vgdb me ...": GDB may attach.
+  bool vgdbReady() const;
+  // Valgrind (with the program) has ended.
+  bool ended() const { return targetEnded_.load(); }
   // The queued items, in order.
   std::vector<Item> Take();
   bool HasPending() const;

@@ -199,10 +199,11 @@ TEST_F(ProgramTest, GdbsRefusalOfAnExecutionCommandIsShown) {
   Start();
   ASSERT_TRUE(WaitShown()) << host.log;
   host.log.clear();
-  d->GdbExecFinish();
-  EXPECT_NE(host.log.find("Debugger Error: \"finish\" not meaningful in the outermost frame.\n"), std::string::npos)
-      << host.log;
-  EXPECT_TRUE(Shown());
+  // The command goes without a wait; GDB's refusal comes as its reply.
+  EXPECT_TRUE(d->GdbExecFinish());
+  const std::string refusal = "Debugger Error: \"finish\" not meaningful in the outermost frame.\n";
+  ASSERT_TRUE(d->WaitFor([&] { return host.log.find(refusal) != std::string::npos && Shown(); }, kWait)) << host.log;
+  EXPECT_EQ(Line(), 13);
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -129,6 +133,60 @@ class TestHost : public DebuggerHost {
   bool openFiles = true;
   bool holdEditors = true;
   int debugLogShown = 0, layoutHides = 0, layoutShows = 0, rowsAdded = 0, rowUpdates = 0, watchEvaluations = 0;
+};
+
+// A host whose wake-ups go through Qt's event loop, as the IDE's do: the
+// reader threads post a queued call, timers call ProcessPending again.
+class EventLoopHost : public TestHost {
+ public:
+  void Attach(Debugger& d) {
+    d_ = &d;
+    d.SetWakeUp([this] {
+      QMetaObject::invokeMethod(&context_, [this] { Pending(); }, Qt::QueuedConnection);
+    });
+  }
+  void WakeAfter(double seconds) override {
+    TestHost::WakeAfter(seconds);
+    QTimer::singleShot(seconds <= 0 ? 0 : static_cast<int>(seconds * 1000) + 1, Qt::PreciseTimer, &context_,
+                       [this] { Pending(); });
+  }
+  void StopPending() override {
+    QTimer::singleShot(0, &context_, [this] { Pending(); });
+  }
+  // Runs the event loop until `done` holds; false after `seconds` (a
+  // generous limit that only ends a stuck test).
+  static bool Pump(const std::function<bool()>& done, int seconds = 60) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > seconds * 1000) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+  }
+
+ private:
+  void Pending() {
+    if (d_) d_->ProcessPending();
+  }
+  Debugger* d_ = nullptr;
+  QObject context_;
+};
+
+// Counts the turns of the event loop (a zero-delay timer) while `counting` holds.
+class TurnCounter {
+ public:
+  explicit TurnCounter(std::function<bool()> counting) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this, counting = std::move(counting)] {
+      if (counting()) ++turns;
+    });
+    timer_.start();
+  }
+  int turns = 0;
+
+ private:
+  QTimer timer_;
 };
 
 // A workspace of one project in `dir` whose target is `dir`/obj/<program>.

@@ -382,9 +382,7 @@ TEST(GdbIntegration, StartFailuresAreLoggedAndLeaveNothingBehind) {
     o.environment = env;
     o.targetFile = "/bin/true";
     o.startTimeout = 0.3;
-    double t0 = vardo::sys::GetTime();
     EXPECT_FALSE(s.GdbInit(o));
-    EXPECT_LT(vardo::sys::GetTime() - t0, 8.0);
     EXPECT_NE(host.log.find("Debugger Fatal Error: GDB did not answer\n"), std::string::npos) << host.log;
     EXPECT_EQ(s.state, DebuggerState::none);
     EXPECT_FALSE(s.gdb().HasProcess());

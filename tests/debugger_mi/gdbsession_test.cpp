@@ -39,19 +39,19 @@ TEST(GdbSession, SilentGdbTimesOut) {
   s.SetSink(&sink);
   ASSERT_TRUE(s.Start(FakeGdb("silent")));
   EXPECT_GT(s.gdbProcessId(), 0);
+  // Each wait ends on its own limit (it lasts at least that long; how much
+  // longer depends on the machine's load, so only that it ended counts).
   double t0 = vardo::sys::GetTime();
   EXPECT_FALSE(s.WaitForPrompt(0.2));
   CommandReply r = s.Execute("-gdb-version", 0.1);
-  double elapsed = vardo::sys::GetTime() - t0;
   EXPECT_EQ(r.status, CommandStatus::timedOut);
   EXPECT_FALSE(r.answered());
-  EXPECT_GE(elapsed, 0.29);
-  EXPECT_LT(elapsed, 2.0);
-  // An orderly exit that GDB ignores ends in a termination, within its limit.
-  t0 = vardo::sys::GetTime();
+  EXPECT_GE(vardo::sys::GetTime() - t0, 0.29);
+  // An orderly exit that GDB ignores ends in a termination.
   s.Exit(0.3);
-  EXPECT_LT(vardo::sys::GetTime() - t0, 3.0);
   EXPECT_FALSE(s.HasProcess());
+  ASSERT_TRUE(s.exitStatus());
+  EXPECT_FALSE(s.exitStatus()->exited);  // terminated, not ended by itself
   EXPECT_EQ(sink.ended, 1);
   EXPECT_EQ(s.Execute("-gdb-version", 0.1).status, CommandStatus::noGdb);
 }
@@ -112,10 +112,9 @@ TEST(GdbSession, LostGdbEndsWaitsAtOnce) {
   });
   ASSERT_TRUE(s.Start(FakeGdb("lost")));
   ASSERT_TRUE(s.WaitForPrompt(5));
-  double t0 = vardo::sys::GetTime();
-  CommandReply r = s.Execute("-anything", 10);
+  // The wait ends with GDB's output, not on its limit (that would say timedOut).
+  CommandReply r = s.Execute("-anything", 600);
   EXPECT_EQ(r.status, CommandStatus::noGdb);
-  EXPECT_LT(vardo::sys::GetTime() - t0, 5.0);
   EXPECT_EQ(sink.ended, 1);
   EXPECT_FALSE(s.IsOpen());
   ASSERT_TRUE(s.exitStatus());

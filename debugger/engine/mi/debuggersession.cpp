@@ -75,16 +75,25 @@ void DebuggerSession::SetState(DebuggerState value) {
 
 bool DebuggerSession::FailInit(std::string_view message, bool unresponsive) {
   Log(message);
-  // A GDB that did not answer will not answer "-gdb-exit" either.
-  if (unresponsive) gdb_.Kill();
+  // A GDB that did not answer will not answer "-gdb-exit" either. Its end
+  // is this one, not a GDB lost.
+  if (unresponsive) {
+    exiting_ = true;
+    gdb_.Kill();
+    exiting_ = false;
+  }
   GdbExit();
   return false;
 }
 
-bool DebuggerSession::GdbInit(const GdbInitOptions& options) {
+bool DebuggerSession::GdbBeginInit(const GdbInitOptions& options) {
   options_ = options;
   usingValgrind = options.useValgrind;
-  SetState(DebuggerState::loaded);
+  ForgetPosted();
+  unresponsive_ = false;
+  startPhase_ = StartPhase::none;
+  startOk_ = false;
+  SetState(DebuggerState::prompt);
   sentKill = sentBreakInsert = breakpointError = ignoreBreakpoints = false;
   targeted = modulesLoaded = needReset = false;
   killToken_ = breakInsertToken_ = evaluationToken_ = 0;
@@ -118,36 +127,81 @@ bool DebuggerSession::GdbInit(const GdbInitOptions& options) {
   gdbProcessId = static_cast<int>(gdb_.gdbProcessId());
   if (gdbProcessId == 0) return FailInit(LogText("Debugger Fatal Error: Couldn't get GDB process ID\n"));
 
-  if (!gdb_.WaitForPrompt(options.startTimeout))
-    return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"), true);
+  // GDB's first prompt comes as a record; the set-up follows from there.
+  startPhase_ = StartPhase::firstPrompt;
+  startDeadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(options.startTimeout));
+  host_->WakeAfter(options.startTimeout);
+  return true;
+}
 
-  const char* setup[] = {
-      "-gdb-set verbose off",
-      "-gdb-set step-mode off",
-      "-gdb-set unwindonsignal on",
-      "set print elements 992",
-      "-gdb-set backtrace limit 100000",
-  };
-  for (const char* command : setup) {
-    CommandReply r = GdbExecute(command, options.startTimeout);
-    if (!r.answered()) return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"), true);
+bool DebuggerSession::GdbInit(const GdbInitOptions& options) {
+  if (!GdbBeginInit(options)) return false;
+  while (starting()) {
+    gdb_.WaitFor([this] { return !starting(); }, 0.05);
+    CheckDeadlines();
   }
-  GdbTargetSet();
-  if (!gdb_.IsOpen()) return FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"), true);
-  if (!options.inferiorTty.empty()) {
+  return startOk_;
+}
+
+void DebuggerSession::CancelStart() {
+  if (!starting()) return;
+  startPhase_ = StartPhase::none;
+  for (auto it = posted_.begin(); it != posted_.end();)
+    it = it->second.start ? posted_.erase(it) : std::next(it);
+}
+
+void DebuggerSession::PostStart(std::string_view command, ReplyHandler onReply) {
+  std::uint64_t token = GdbPost(command, std::move(onReply), options_.startTimeout);
+  if (token) posted_[token].start = true;
+}
+
+bool DebuggerSession::StartCommandsPosted() const {
+  for (const auto& [token, p] : posted_)
+    if (p.start) return true;
+  return false;
+}
+
+void DebuggerSession::StartSetUp() {
+  startPhase_ = StartPhase::setUp;
+  // GDB takes commands in order: the set-up goes at once, and only what
+  // depends on an answer waits for it.
+  for (const char* command : {"-gdb-set verbose off", "-gdb-set step-mode off", "-gdb-set unwindonsignal on",
+                              "set print elements 992", "-gdb-set backtrace limit 100000"})
+    PostStart(command);
+  auto file = QuoteForCommand(targetFile);
+  if (!file) {
+    Log(LogText("Debugger Error: The program's path holds a control character.\n"));
+    AfterFile(false);
+    return;
+  }
+  // Loading the program's symbols may take a while: its answer decides.
+  PostStart("file " + *file, [this](const MiRecord&) { AfterFile(true); });
+}
+
+void DebuggerSession::AfterFile(bool fileSent) {
+  startPhase_ = StartPhase::target;
+  // Without symbols `targeted` stays false, so the next run sends the file again.
+  if (fileSent && symbols) {
+    for (const std::string& command : TargetCommands()) PostStart(command);
+    targeted = true;
+  }
+  if (!options_.inferiorTty.empty()) {
     // The program's input and output: its own terminal, never GDB's pipe.
-    std::optional<std::string> tty = QuoteForCommand(options.inferiorTty);
-    CommandReply r = tty ? GdbExecute("-inferior-tty-set " + *tty, options.startTimeout) : CommandReply{};
-    if (r.status != CommandStatus::done)
-      Log(LogText("Debugger Error: The program gets no terminal of its own (%s).\n",
-                  {r.status == CommandStatus::error ? r.record.results.Get("msg") : std::string_view("no reply")}));
+    if (std::optional<std::string> tty = QuoteForCommand(options_.inferiorTty))
+      PostStart("-inferior-tty-set " + *tty, [this](const MiRecord& r) {
+        if (r.cls != "done")
+          Log(LogText("Debugger Error: The program gets no terminal of its own (%s).\n", {r.results.Get("msg")}));
+      });
+    else
+      Log(LogText("Debugger Error: The program gets no terminal of its own (%s).\n", {"its name"}));
   }
   if (!usingValgrind) {
     // GDB hands this text to the shell that starts the program: every
     // argument goes in single quotes, so the shell only takes the quotes off.
     std::string args;
     bool refused = false;
-    for (const auto& a : options.arguments) {
+    for (const auto& a : options_.arguments) {
       if (HasControlCharacters(a)) refused = true;
       if (!args.empty()) args += ' ';
       args += vardo::sys::ShellQuote(a);
@@ -155,9 +209,48 @@ bool DebuggerSession::GdbInit(const GdbInitOptions& options) {
     if (refused)
       Log(LogText("Debugger Error: The program's arguments hold a control character; they were left out.\n"));
     else
-      GdbCommand(options.startTimeout, false, "-gdb-set args " + args);
+      PostStart("-gdb-set args " + args);
   }
-  return true;
+  if (!StartCommandsPosted()) FinishStart();
+}
+
+void DebuggerSession::FinishStart() {
+  if (!starting()) return;
+  startPhase_ = StartPhase::none;
+  startOk_ = true;
+  if (!OnStarted(true) && state == DebuggerState::prompt) SetState(DebuggerState::loaded);
+}
+
+void DebuggerSession::FailStart() {
+  startPhase_ = StartPhase::none;
+  ForgetPosted();
+  startOk_ = false;
+  FailInit(LogText("Debugger Fatal Error: GDB did not answer\n"), true);
+  OnStarted(false);
+}
+
+std::vector<std::string> DebuggerSession::TargetCommands() const {
+  std::vector<std::string> commands;
+  if (usingValgrind) {
+    // GDB runs this line through a shell: only a plain path may go there.
+    std::string vgdb = vardo::sys::FindProgramInPath("vgdb", vardo::sys::GetEnvironment("PATH").value_or(""));
+    bool plain = !vgdb.empty();
+    for (char c : vgdb)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-')) plain = false;
+    if (!plain) vgdb = "/usr/bin/vgdb";
+    commands.push_back("target remote | " + vgdb + " --pid=" + std::to_string(targetProcessId));
+  } else {
+    commands.push_back("info target");
+  }
+  for (const auto& dir : options_.sourceDirs) {
+    if (dir.empty()) continue;
+    bool isProjectFolder = false;
+    for (const auto& root : options_.projectRoots)
+      if (root == dir) isProjectFolder = true;
+    if (isProjectFolder) continue;
+    if (auto quoted = QuoteForCommand(dir)) commands.push_back("-environment-directory " + *quoted);
+  }
+  return commands;
 }
 
 bool DebuggerSession::GdbTargetSet() {
@@ -170,36 +263,31 @@ bool DebuggerSession::GdbTargetSet() {
   GdbCommand(0, false, "file " + *file);
   // Without symbols `targeted` stays false, so the next run sends the file again.
   if (!symbols) return true;
-  if (usingValgrind) {
-    // GDB runs this line through a shell: only a plain path may go there.
-    std::string vgdb = vardo::sys::FindProgramInPath("vgdb", vardo::sys::GetEnvironment("PATH").value_or(""));
-    bool plain = !vgdb.empty();
-    for (char c : vgdb)
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-')) plain = false;
-    if (!plain) vgdb = "/usr/bin/vgdb";
-    GdbCommand(0, false, "target remote | " + vgdb + " --pid=" + std::to_string(targetProcessId));
-  } else {
-    GdbCommand(0, false, "info target");
-  }
-  for (const auto& dir : options_.sourceDirs) {
-    if (dir.empty()) continue;
-    bool isProjectFolder = false;
-    for (const auto& root : options_.projectRoots)
-      if (root == dir) isProjectFolder = true;
-    if (isProjectFolder) continue;
-    if (auto quoted = QuoteForCommand(dir)) GdbCommand(0, false, "-environment-directory " + *quoted);
-  }
+  for (const std::string& command : TargetCommands()) GdbCommand(0, false, command);
   targeted = true;
   return true;
 }
 
 CommandReply DebuggerSession::GdbExecute(std::string_view command, double timeOut) {
+  CommandReply refused;
+  if (unresponsive_) return refused;  // noGdb: it will not answer this one either
+  if (!gdb_.IsOpen()) return refused;
+  const double limit = timeOut > 0 ? timeOut : replyLimit;
+  if (!posted_.empty() && !programMoving()) {
+    // GDB answers in order: what was sent before comes first.
+    gdb_.WaitFor([this] { return posted_.empty() || unresponsive_ || !gdb_.IsOpen(); }, limit);
+    if (unresponsive_ || !gdb_.IsOpen()) return refused;
+  }
+  if (programMoving() || !posted_.empty()) {
+    refused.status = CommandStatus::busy;
+    return refused;
+  }
   // Note the token of a command whose reply a flag waits for.
   std::uint64_t token = gdb_.nextToken();
   if (sentKill && killToken_ == 0) killToken_ = token;
   if (sentBreakInsert && breakInsertToken_ == 0) breakInsertToken_ = token;
   if (evaluationPending && evaluationToken_ == 0) evaluationToken_ = token;
-  CommandReply r = gdb_.Execute(command, timeOut);
+  CommandReply r = gdb_.Execute(command, limit);
   if (r.status == CommandStatus::refused || r.status == CommandStatus::noGdb ||
       r.status == CommandStatus::writeFailed) {
     // Nothing was sent (or nothing will answer): no reply to wait for.
@@ -209,11 +297,72 @@ CommandReply DebuggerSession::GdbExecute(std::string_view command, double timeOu
   }
   if (r.status == CommandStatus::refused)
     Log(LogText("Debugger Error: A command with a control character was not sent to GDB.\n"));
+  if (r.status == CommandStatus::timedOut) DeclareUnresponsive();
   return r;
 }
 
+std::uint64_t DebuggerSession::GdbPost(std::string_view command, ReplyHandler onReply, double limit) {
+  if (!gdbAnswers()) return 0;
+  if (HasControlCharacters(command)) {
+    Log(LogText("Debugger Error: A command with a control character was not sent to GDB.\n"));
+    return 0;
+  }
+  std::uint64_t token = gdb_.Post(command);
+  if (!token) return 0;
+  if (limit <= 0) limit = replyLimit;
+  Posted& p = posted_[token];
+  p.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+  p.onReply = std::move(onReply);
+  // GDB is busy until it has answered.
+  promptSeen = false;
+  host_->WakeAfter(limit);
+  return token;
+}
+
+std::uint64_t DebuggerSession::GdbPostExecution(std::string_view command, ReplyHandler onReply, double limit) {
+  if (programMoving()) return 0;
+  std::uint64_t token = GdbPost(command, std::move(onReply), limit);
+  if (token) execToken_ = token;
+  return token;
+}
+
+void DebuggerSession::CheckDeadlines() {
+  if (!gdb_.HasProcess() || unresponsive_) return;
+  const Clock::time_point now = Clock::now();
+  if (startPhase_ == StartPhase::firstPrompt && now >= startDeadline_) {
+    FailStart();
+    return;
+  }
+  for (const auto& [token, p] : posted_) {
+    if (now < p.deadline) continue;
+    const bool start = p.start;
+    if (start)
+      FailStart();
+    else
+      DeclareUnresponsive();
+    return;  // both forget what was posted
+  }
+}
+
+void DebuggerSession::DeclareUnresponsive() {
+  if (unresponsive_ || !gdb_.HasProcess()) return;
+  if (starting()) {
+    FailStart();
+    return;
+  }
+  unresponsive_ = true;
+  ForgetPosted();
+  Log(LogText("Debugger Fatal Error: GDB stopped answering\n"));
+  OnGdbUnresponsive();
+}
+
+void DebuggerSession::ForgetPosted() {
+  posted_.clear();
+  execToken_ = 0;
+}
+
 bool DebuggerSession::GdbCommand(double timeOut, bool focus, std::string_view command) {
-  if (!gdb_.IsOpen()) return false;
+  if (!gdbAnswers()) return false;
   CommandReply r = GdbExecute(command, timeOut);
   if (focus) Process_ShowWindows(targetProcessId);
   return r.answered();
@@ -257,6 +406,9 @@ void DebuggerSession::FinishExit() {
 
 void DebuggerSession::GdbThreadExit() {
   if (state == DebuggerState::terminated || exiting_) return;
+  const bool wasStarting = starting();
+  startPhase_ = StartPhase::none;
+  ForgetPosted();
   SetState(DebuggerState::terminated);
   targetProcessId = 0;
   ClearBreakDisplay();
@@ -268,9 +420,13 @@ void DebuggerSession::GdbThreadExit() {
     Refresh();
     host_->UpdateDockedViewsLayout(true);
   }
+  if (wasStarting) OnStarted(false);
 }
 
 void DebuggerSession::ResetSessionData() {
+  startPhase_ = StartPhase::none;
+  ForgetPosted();
+  unresponsive_ = false;
   frames.clear();
   targetDir.clear();
   targetFile.clear();

@@ -8,6 +8,7 @@
 // The user operations and the stop handling build on this class.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -81,6 +82,11 @@ class DebuggerSessionHost {
   virtual void SessionEnding() {}
   // GDB's "fullname" of a frame's file as the IDE shows it; "" keeps GDB's "file".
   virtual std::string MapSourcePath(std::string_view fullname) { (void)fullname; return {}; }
+  // Calls the owner's ProcessPending again once `seconds` have passed (not
+  // before: a deadline checked early waits for the next wake-up): the waits
+  // for GDB's start and for the replies to commands sent without waiting
+  // are deadlines checked there, never a blocking wait.
+  virtual void WakeAfter(double seconds) { (void)seconds; }
 };
 
 struct GdbInitOptions {
@@ -99,7 +105,9 @@ struct GdbInitOptions {
   bool useValgrind = false;                // the program runs under valgrind already
   int valgrindProcessId = 0;               // the process vgdb attaches to
   std::string inferiorTty;                 // terminal for the program's own input and output
-  double startTimeout = 20;                // for GDB's first prompt and the set-up commands
+  // For GDB's first prompt and for each set-up command's reply. The start
+  // runs on records and deadlines, so a slow machine only makes it later.
+  double startTimeout = 20;
 };
 
 class DebuggerSession : public MiRecordSink {
@@ -112,18 +120,56 @@ class DebuggerSession : public MiRecordSink {
   DebuggerSession& operator=(const DebuggerSession&) = delete;
 
   // --- starting and ending -------------------------------------------------
-  // Starts GDB for the program and sets it up. False (logged, GDB ended)
-  // when GDB is missing, does not start or does not answer.
+  // Starts GDB for the program without waiting for it: the session is in
+  // `prompt` while GDB's first prompt and the replies to the set-up
+  // commands come as records, each within options.startTimeout (checked by
+  // CheckDeadlines). The start then ends in `loaded`, unless OnStarted takes
+  // it over. False (logged, GDB ended) when GDB is missing or does not start.
+  bool GdbBeginInit(const GdbInitOptions& options);
+  // The same, waiting until the start has ended (tests, tools). False when
+  // GDB is missing, does not start or does not answer.
   bool GdbInit(const GdbInitOptions& options);
+  // The start's set-up is still on its way.
+  bool starting() const { return startPhase_ != StartPhase::none; }
+  // Forgets the rest of the start (the session is ending).
+  void CancelStart();
   // Gives GDB the program and the source folders; once per session.
   bool GdbTargetSet();
-  // Sends one command and waits for its reply. A time-out of 0 takes the
-  // session's default limit. True when GDB answered in time (also with an
-  // error reply); false without GDB, on time-out, or for a command that
-  // holds a control character (refused, not sent).
+  // Sends one command and waits for its reply, at most `timeOut` seconds
+  // (0: replyLimit). True when GDB answered in time (also with an error
+  // reply); false without GDB, on time-out, or for a command that holds a
+  // control character (refused, not sent).
   bool GdbCommand(double timeOut, bool focus, std::string_view command);
-  // The same, giving the reply.
+  // The same, giving the reply. A GDB that misses the reply is declared
+  // unresponsive: every later command fails at once. While the program
+  // runs or an execution command waits for its reply, GDB answers nothing
+  // else, so nothing is sent (status busy); a command sent without waiting
+  // is answered first, and when that does not come within the limit the
+  // status is busy as well (that command's own deadline decides about GDB).
   CommandReply GdbExecute(std::string_view command, double timeOut = 0);
+  using ReplyHandler = std::function<void(const MiRecord& reply)>;
+  // Sends a command and returns at once. Its reply is handled as a record,
+  // then handed to `onReply` (which must not wait on GDB itself: it may
+  // send without waiting or leave work for the owner's turn). A reply that
+  // does not come within `limit` seconds (0: replyLimit) makes GDB
+  // unresponsive. The token, 0 when nothing was sent.
+  std::uint64_t GdbPost(std::string_view command, ReplyHandler onReply = {}, double limit = 0);
+  // An execution command, sent the same way: until its reply came, and
+  // while the program runs, no other command is sent.
+  std::uint64_t GdbPostExecution(std::string_view command, ReplyHandler onReply = {}, double limit = 0);
+  // The start's and the posted commands' deadlines; the owner calls it on
+  // its turns (WakeAfter asks for one at each deadline).
+  void CheckDeadlines();
+  // GDB runs and has not missed a reply.
+  bool gdbAnswers() const { return gdb_.IsOpen() && !unresponsive_; }
+  bool gdbUnresponsive() const { return unresponsive_; }
+  // The program runs, or an execution command was sent and not answered yet.
+  bool programMoving() const { return execToken_ != 0 || state == DebuggerState::running; }
+  // The longest a command waits on the owner thread for its reply (seconds).
+  // A GDB that is alive answers a query at a stop within milliseconds; one
+  // second leaves a wide margin for a loaded machine, and is as long as
+  // the IDE may seem frozen before the user takes it for hung.
+  double replyLimit = 1;
   // Kills the program; its reply leaves the session loaded.
   bool GdbAbortExec(double timeOut = 0);
   // The same without waiting: the reply comes as a record. False when
@@ -209,10 +255,39 @@ class DebuggerSession : public MiRecordSink {
   // The end of every session once GDB is gone: breakpoints reset, the log
   // line, the session's data.
   void FinishExit();
+  // The start's set-up was answered (`ok`) or it failed (GDB ended, logged).
+  // True when the owner takes it from here (the state stays `prompt`
+  // until it has run the program); false ends the start in `loaded`.
+  // Called while records are handed over: it must not wait on GDB.
+  virtual bool OnStarted(bool ok) {
+    (void)ok;
+    return false;
+  }
+  // GDB missed a reply ("GDB stopped answering" was logged). Commands fail
+  // at once from now on; ending the session is the owner's, on its turn.
+  virtual void OnGdbUnresponsive() {}
+  void DeclareUnresponsive();
 
  private:
+  using Clock = std::chrono::steady_clock;
+  enum class StartPhase { none, firstPrompt, setUp, target };
+  struct Posted {
+    Clock::time_point deadline;
+    ReplyHandler onReply;
+    bool start = false;  // a set-up command of the start
+  };
   void OnRecord(const MiRecord& record) override { ProcessRecord(record); }
   bool FailInit(std::string_view message, bool unresponsive = false);
+  void StartSetUp();
+  void AfterFile(bool fileSent);
+  void FinishStart();
+  void FailStart();
+  void PostStart(std::string_view command, ReplyHandler onReply = {});
+  bool StartCommandsPosted() const;
+  // What follows "file" when the program has symbols: the target and the
+  // source folders.
+  std::vector<std::string> TargetCommands() const;
+  void ForgetPosted();
   void Log(std::string_view text);
   void Refresh();
   void HandlePrompt();
@@ -231,6 +306,13 @@ class DebuggerSession : public MiRecordSink {
   std::uint64_t killToken_ = 0;
   std::uint64_t breakInsertToken_ = 0;
   std::uint64_t evaluationToken_ = 0;
+  // Commands sent without waiting, by token.
+  std::map<std::uint64_t, Posted> posted_;
+  std::uint64_t execToken_ = 0;
+  StartPhase startPhase_ = StartPhase::none;
+  Clock::time_point startDeadline_;
+  bool startOk_ = false;
+  bool unresponsive_ = false;
 };
 
 }  // namespace vide::mi

@@ -60,6 +60,7 @@ enum class CommandStatus {
   noGdb,     // no GDB runs (or its output ended)
   refused,   // the command text holds a control character
   writeFailed,
+  busy,      // not sent: GDB is not free to answer (the program runs)
 };
 
 struct CommandReply {

@@ -128,6 +128,16 @@ void DebuggerSession::ProcessRecord(const MiRecord& r) {
   }
   // Only a running notification keeps the process-id search for the next prompt.
   if (r.type != MiRecordType::prompt) waitingForPID = keepWaiting;
+  if (r.type == MiRecordType::result && r.hasToken) {
+    // The reply to a command sent without waiting, once the record did its part.
+    auto it = posted_.find(r.token);
+    if (it == posted_.end()) return;
+    Posted posted = std::move(it->second);
+    posted_.erase(it);
+    if (r.token == execToken_) execToken_ = 0;
+    if (posted.onReply) posted.onReply(r);
+    if (posted.start && startPhase_ == StartPhase::target && !StartCommandsPosted()) FinishStart();
+  }
 }
 
 void DebuggerSession::HandlePrompt() {
@@ -155,7 +165,9 @@ void DebuggerSession::HandlePrompt() {
     ClearBreakDisplay();
   }
   waitingForPID = false;
-  promptSeen = true;
+  if (startPhase_ == StartPhase::firstPrompt) StartSetUp();
+  // GDB is idle only when nothing sent to it waits for an answer.
+  promptSeen = posted_.empty();
 }
 
 void DebuggerSession::HandleStopped(const MiRecord& r) {
@@ -350,6 +362,7 @@ void DebuggerSession::HandleError(const MiRecord& r) {
     gdb_.WriteRaw("-exec-continue\n");
     return;
   }
+  if (starting()) return;  // the start's own replies say nothing about a program
   if (msg == "ptrace: No such process." || msg == "You can't do that without a process to debug." ||
       Contains(msg, "No such file or directory.") || Contains(msg, "During startup program exited with code ")) {
     SetState(DebuggerState::loaded);
