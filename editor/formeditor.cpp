@@ -28,11 +28,6 @@ namespace gui = vardo::gui;
 
 namespace {
 
-std::string ShortName(std::string_view name) {
-  const std::size_t c = name.rfind("::");
-  return std::string(c == std::string_view::npos ? name : name.substr(c + 2));
-}
-
 const vx::Identifier* DeclId(const vx::ClassFunction& f) {
   auto get = compilerLibrary().core().GetDeclId;
   return get ? reinterpret_cast<const vx::Identifier*>(get(reinterpret_cast<const VxDeclarator*>(f.declarator.get())))

@@ -10,7 +10,6 @@
 #include "project/workspacefile.h"
 #include "runtime/com/notation.h"
 #include "runtime/sys/file.h"
-#include "runtime/sys/format.h"
 #include "settings/compilerconfig.h"
 #include "shell/translate.h"
 
@@ -75,10 +74,11 @@ std::unique_ptr<Workspace> OpenWorkspaceFile(const std::string& path, const Work
           std::unique_ptr<Workspace> fresh = LoadWorkspace(workspaceFile, fromProject, env, report);
           if (env.host)
             env.host->ShowMessage(Tr("Damaged workspace"),
-                                  vardo::sys::StringPrintf(Tr("The workspace file %s is damaged (%s).\nIt was kept as %s, and a new "
-                                                              "workspace was made for the project.")
-                                                               .c_str(),
-                                                           workspaceFile.c_str(), why->c_str(), kept.c_str()));
+                                  QString::fromStdString(Tr("The workspace file %1 is damaged (%2).\nIt was kept as %3, and a new "
+                                                            "workspace was made for the project."))
+                                      .arg(QString::fromStdString(workspaceFile), QString::fromStdString(*why),
+                                           QString::fromStdString(kept))
+                                      .toStdString());
           if (fresh) return fresh;
         }
       }
