@@ -284,14 +284,14 @@ Sheet::Sheet(QWidget* parent) : SheetDock("sheet", tr("Sheet"), parent) {
   auto* ordering = new QHBoxLayout;
   ordering->setSpacing(1);
   categorizedButton = new QToolButton(body);
-  categorizedButton->setIcon(QIcon(":vardo/elements/orderCategorized.png"));
+  categorizedButton->setIcon(QIcon(":/actions/orderCategorized.svg"));
   categorizedButton->setToolTip(tr("Categorized"));
   alphabeticalButton = new QToolButton(body);
-  alphabeticalButton->setIcon(QIcon(":vardo/elements/orderAscending.png"));
+  alphabeticalButton->setIcon(QIcon(":/actions/orderAscending.svg"));
   alphabeticalButton->setToolTip(tr("Alphabetical"));
   // Without the pictures the buttons say what they do.
-  for (auto [button, picture, text] : {std::tuple{categorizedButton, ":vardo/elements/orderCategorized.png", tr("Cat")},
-                                       std::tuple{alphabeticalButton, ":vardo/elements/orderAscending.png", tr("A-Z")}})
+  for (auto [button, picture, text] : {std::tuple{categorizedButton, ":/actions/orderCategorized.svg", tr("Cat")},
+                                       std::tuple{alphabeticalButton, ":/actions/orderAscending.svg", tr("A-Z")}})
     if (!QFile::exists(picture)) {
       button->setText(text);
       button->setToolButtonStyle(Qt::ToolButtonTextOnly);

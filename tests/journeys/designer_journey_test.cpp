@@ -61,8 +61,12 @@ class DesignerJourney : public Journey {
     QTreeWidget* list = TheSheet().propertyList;
     list->scrollToItem(row);
     list->setCurrentItem(row, 1);
-    list->editItem(row, 1);
     Settle();
+    // A row that becomes current opens its editor by itself.
+    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+      list->editItem(row, 1);
+      Settle();
+    }
     auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(line, nullptr) << "no editor in the cell";
     line->selectAll();
@@ -96,7 +100,7 @@ TEST_F(DesignerJourney, AFormIsDesignedWithTheMouseTheSheetAndTheToolboxAndTheCo
   EXPECT_TRUE(editor->parseResult()->classes.at(0)->instances.empty());
   EXPECT_TRUE(TheSheet().isVisible());
   EXPECT_EQ(TheSheet().dropBox->currentText().trimmed(), "Form1");
-  Screenshot(&app().mainFrame(), "/tmp/h18_designer_empty.png");
+  Screenshot(&app().mainFrame(), "designer_empty");
 
   // A button from the toolbox, placed where the form is clicked.
   ASSERT_TRUE(TheToolBox().isVisible());
@@ -132,7 +136,7 @@ TEST_F(DesignerJourney, AFormIsDesignedWithTheMouseTheSheetAndTheToolboxAndTheCo
   EditCell(caption, "OK");
   ASSERT_TRUE(WaitFor([&] { return Code(editor).find("caption = $\"OK\"") != std::string::npos; }, 10)) << Code(editor);
   steps.push_back(Code(editor));
-  Screenshot(&app().mainFrame(), "/tmp/h18_designer_button.png");
+  Screenshot(&app().mainFrame(), "designer_button");
 
   // A new method for its click, from the sheet's method page: the caret lands in its body.
   Click(TheSheet().methodsButton, TheSheet().methodsButton->rect().center());
@@ -172,7 +176,7 @@ TEST_F(DesignerJourney, AFormIsDesignedWithTheMouseTheSheetAndTheToolboxAndTheCo
     Key(QKeySequence(Qt::CTRL | Qt::Key_Y));
     EXPECT_EQ(Code(editor), steps[i]) << "redo to step " << i;
   }
-  Screenshot(&app().mainFrame(), "/tmp/h18_designer_code.png");
+  Screenshot(&app().mainFrame(), "designer_code");
 
   // A name that clashes is refused with a message and the code keeps every byte.
   Choose("View/View Designer");
@@ -208,10 +212,10 @@ TEST_F(DesignerJourney, AFormIsDesignedWithTheMouseTheSheetAndTheToolboxAndTheCo
   EXPECT_EQ(shownButton->text(), "Go");
   ASSERT_EQ(TheSheet().dropBox->currentText().trimmed(), "button1");
   EXPECT_EQ(PropertyRow("caption")->text(1), "Go");
-  Screenshot(&app().mainFrame(), "/tmp/h18_designer_sheet.png");
-  Screenshot(TheSheet().widget(), "/tmp/h18_sheet.png");
-  Screenshot(TheToolBox().widget(), "/tmp/h18_toolbox.png");
-  Screenshot(designer, "/tmp/h18_form.png");
+  Screenshot(&app().mainFrame(), "designer_sheet");
+  Screenshot(TheSheet().widget(), "sheet");
+  Screenshot(TheToolBox().widget(), "toolbox");
+  Screenshot(designer, "form");
 
   // Deleted with the mouse and Delete: its code is gone.
   QWidget* surface = Form(designer)->form();

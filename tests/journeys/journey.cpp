@@ -350,8 +350,10 @@ void Journey::Drag(QWidget* widget, QPoint from, QPoint to) {
   Settle();
 }
 
-bool Journey::Screenshot(QWidget* widget, const QString& path) {
-  return widget && widget->grab().save(path, "PNG");
+bool Journey::Screenshot(QWidget* widget, const QString& name) {
+  const QString folder = qEnvironmentVariable("VARDO_JOURNEY_SHOTS");
+  if (folder.isEmpty() || !widget) return false;
+  return widget->grab().save(QDir(folder).filePath(name + ".png"), "PNG");
 }
 
 // -------------------------------------------------------------- documents

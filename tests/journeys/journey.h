@@ -111,8 +111,9 @@ protected:
   void Click(QWidget* widget, QPoint at);
   void DoubleClick(QWidget* widget, QPoint at);
   void Drag(QWidget* widget, QPoint from, QPoint to);
-  // Saves what the widget shows as a PNG; false when it could not be written.
-  static bool Screenshot(QWidget* widget, const QString& path);
+  // Saves what the widget shows as <name>.png in the folder VARDO_JOURNEY_SHOTS
+  // names, for a person to look at; nothing without it.
+  static bool Screenshot(QWidget* widget, const QString& name);
 
   // ---------------------------------------------------------- documents
   // The editor of a file of the work folder (or an absolute path); null when
