@@ -7,6 +7,7 @@
 #include "buildsystem/logsink.h"
 #include "project/direxpression.h"
 #include "runtime/sys/dynamicstring.h"
+#include "runtime/sys/shellquote.h"
 #include "runtime/sys/text.h"
 
 namespace vide {
@@ -81,15 +82,7 @@ std::string QuoteFlag(std::string_view flag, bool forFunctionArgument, bool keep
   if (plain && flag.find(',') == std::string_view::npos) return std::string(flag);
   std::string made = MakeEscapeFlag(flag, forFunctionArgument, keepRefs);
   if (plain) return made;  // only commas were protected; nothing for the shell
-  std::string out = "'";
-  for (char c : made) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  out += '\'';
-  return out;
+  return vardo::sys::ShellSingleQuote(made);
 }
 
 const char* PrefixOf(ToolchainFlag flag) {

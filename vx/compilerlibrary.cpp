@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "vx/passarg.h"
+#include "runtime/sys/shellquote.h"
 
 namespace vide {
 
@@ -194,7 +194,7 @@ void CompilerLibrary::SetSourceDirs(const std::vector<std::string>* dirs) const 
 }
 
 std::string CompilerLibrary::PassArg(std::string_view argument) const {
-  if (!passArg_) return QuoteShellArgument(argument);
+  if (!passArg_) return vardo::sys::ShellQuote(argument);
   std::string arg(argument);
   std::size_t n = passArg_(nullptr, 0, arg.c_str());
   std::string out(n + 1, '\0');

@@ -13,18 +13,6 @@ namespace {
 
 std::atomic<ProgramConsole*> programConsole{nullptr};
 
-sys::ExitStatus StatusOf(int st) {
-  sys::ExitStatus s;
-  if (WIFEXITED(st)) {
-    s.exited = true;
-    s.code = WEXITSTATUS(st);
-  } else if (WIFSIGNALED(st)) {
-    s.signal = WTERMSIG(st);
-    s.code = 128 + s.signal;
-  }
-  return s;
-}
-
 }  // namespace
 
 void SetProgramConsole(ProgramConsole* console) { programConsole = console; }
@@ -50,7 +38,7 @@ std::unique_ptr<TerminalProgram> TerminalProgram::Start(const std::vector<std::s
         self->ended_ = true;
         // Everything it wrote is in the terminal now: that goes first.
         self->terminal_->Drain();
-        if (onEnd) onEnd(r == self->pid_ ? StatusOf(st) : sys::ExitStatus{});
+        if (onEnd) onEnd(r == self->pid_ ? sys::ExitStatusFrom(st) : sys::ExitStatus{});
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,5 +1,8 @@
 #include "runtime/sys/dualpipe.h"
 
+#include "runtime/sys/shellquote.h"
+#include "runtime/sys/spawn.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,8 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
-std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
-
 // Remaining milliseconds of a wait that started at `start`; -1 stays "no limit".
 int Remaining(int timeoutMs, Clock::time_point start) {
   if (timeoutMs < 0) return -1;
@@ -37,7 +38,17 @@ void CloseFd(int& fd) {
   }
 }
 
-ExitStatus StatusFrom(int st) {
+bool SetNonBlocking(int fd) {
+  int fl = fcntl(fd, F_GETFL);
+  return fl >= 0 && fcntl(fd, F_SETFL, fl | O_NONBLOCK) == 0;
+}
+
+
+}  // namespace
+
+std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+ExitStatus ExitStatusFrom(int st) {
   ExitStatus s;
   if (WIFEXITED(st)) {
     s.exited = true;
@@ -49,16 +60,7 @@ ExitStatus StatusFrom(int st) {
   return s;
 }
 
-struct SpawnRequest {
-  const std::vector<std::string>* argv = nullptr;
-  const DualPipeOptions* options = nullptr;
-  int stdinFd = -1;   // child ends; -1: /dev/null
-  int stdoutFd = -1;
-  int stderrFd = -1;
-  bool newSession = false;
-};
-
-std::optional<pid_t> Spawn(const SpawnRequest& req, std::string* error) {
+std::optional<pid_t> SpawnChild(const SpawnRequest& req, std::string* error) {
   const auto& argv = *req.argv;
   const auto& options = *req.options;
   auto fail = [&](const std::string& text) -> std::optional<pid_t> {
@@ -90,12 +92,19 @@ std::optional<pid_t> Spawn(const SpawnRequest& req, std::string* error) {
     else
       posix_spawn_file_actions_addopen(&actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
   };
-  connect(req.stdinFd, 0);
-  connect(req.stdoutFd, 1);
-  if (req.stderrFd == -2)
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);  // merged into the output
-  else
-    connect(req.stderrFd, 2);
+  if (req.terminal) {
+    // A new session's first terminal becomes its controlling terminal.
+    posix_spawn_file_actions_addopen(&actions, 0, req.terminal, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+  } else {
+    connect(req.stdinFd, 0);
+    connect(req.stdoutFd, 1);
+    if (req.stderrFd == -2)
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);  // merged into the output
+    else
+      connect(req.stderrFd, 2);
+  }
   if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
 
   posix_spawnattr_t attr;
@@ -104,7 +113,7 @@ std::optional<pid_t> Spawn(const SpawnRequest& req, std::string* error) {
   sigemptyset(&none);
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);  // a SIGPIPE ignored by the IDE must not be inherited
+  posix_spawnattr_setsigdefault(&attr, &all);  // nothing the IDE ignores (SIGPIPE) is inherited
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   if (req.newSession) {
     flags |= POSIX_SPAWN_SETSID;
@@ -127,18 +136,6 @@ std::optional<pid_t> Spawn(const SpawnRequest& req, std::string* error) {
   return pid;
 }
 
-bool SetNonBlocking(int fd) {
-  int fl = fcntl(fd, F_GETFL);
-  return fl >= 0 && fcntl(fd, F_SETFL, fl | O_NONBLOCK) == 0;
-}
-
-bool IsShellSafe(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::strchr("@%+=:,./_-", c) != nullptr;
-}
-
-}  // namespace
-
 std::string ExitStatus::ToString() const {
   if (exited) return "exit code " + std::to_string(code);
   if (signal) {
@@ -146,23 +143,6 @@ std::string ExitStatus::ToString() const {
     return "killed by signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : std::string());
   }
   return "unknown end";
-}
-
-std::string ShellQuote(std::string_view arg) {
-  if (arg.empty()) return "''";
-  bool safe = true;
-  for (char c : arg)
-    if (!IsShellSafe(c)) safe = false;
-  if (safe) return std::string(arg);
-  std::string out = "'";
-  for (char c : arg) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  out += '\'';
-  return out;
 }
 
 std::string ComposeCommandLine(const std::vector<std::string>& argv) {
@@ -199,7 +179,7 @@ std::unique_ptr<DualPipe> DualPipeOpen(unsigned mode, const std::vector<std::str
   req.stdinFd = inPipe[0];
   req.stdoutFd = outPipe[1];
   req.stderrFd = separateErr ? errPipe[1] : (wantErr ? -2 : -1);
-  auto pid = Spawn(req, error);
+  auto pid = SpawnChild(req, error);
   CloseFd(inPipe[0]);
   CloseFd(outPipe[1]);
   CloseFd(errPipe[1]);
@@ -388,7 +368,7 @@ bool DualPipe::Reap(bool block) {
     pid_t r = waitpid(pid_, &st, block ? 0 : WNOHANG);
     if (r < 0 && errno == EINTR) continue;
     if (r == pid_) {
-      status_ = StatusFrom(st);
+      status_ = ExitStatusFrom(st);
       return true;
     }
     if (r < 0) {
@@ -439,7 +419,7 @@ std::optional<pid_t> Execute(const std::vector<std::string>& argv, const DualPip
   req.argv = &argv;
   req.options = &options;
   req.newSession = true;
-  auto pid = Spawn(req, error);
+  auto pid = SpawnChild(req, error);
   if (pid) {
     pid_t child = *pid;
     std::thread([child] {

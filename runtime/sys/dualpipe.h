@@ -43,6 +43,9 @@ struct ExitStatus {
   std::string ToString() const;  // "exit code 3", "killed by signal 15 (Terminated)"
 };
 
+// The end that a wait status from waitpid() tells.
+ExitStatus ExitStatusFrom(int waitStatus);
+
 // One owner drives a pipe. Reading one stream on one thread while another
 // thread writes the input (a reader thread beside the GUI thread) is fine;
 // everything else belongs to a single thread.
@@ -143,8 +146,8 @@ std::optional<pid_t> Execute(const std::vector<std::string>& argv, const DualPip
 // Opens a document, folder or web address with the desktop's program (xdg-open).
 bool ShellOpen(std::string_view target);
 
-// POSIX shell quoting of one argument / a whole vector, for display only.
-std::string ShellQuote(std::string_view arg);
+// A whole argument vector as a POSIX shell reads it (each word ShellQuote'd),
+// for display.
 std::string ComposeCommandLine(const std::vector<std::string>& argv);
 
 }  // namespace vardo::sys

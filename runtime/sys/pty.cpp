@@ -1,5 +1,7 @@
 #include "runtime/sys/pty.h"
 
+#include "runtime/sys/spawn.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,8 +18,6 @@
 namespace vardo::sys {
 
 namespace {
-
-std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
 // Where a read may be cut: before a UTF-8 sequence whose last bytes have
 // not arrived yet. Bytes that are no UTF-8 at all are passed on as they are.
@@ -147,53 +147,12 @@ bool PseudoTerminal::SendEndOfFile() {
 
 std::optional<pid_t> PseudoTerminal::Spawn(const std::vector<std::string>& argv, const DualPipeOptions& options,
                                            std::string* error) {
-  auto fail = [&](const std::string& text) -> std::optional<pid_t> {
-    if (error) *error = text;
-    return std::nullopt;
-  };
-  if (argv.empty() || argv[0].empty()) return fail("no program to start");
-  for (const auto& a : argv)
-    if (a.find('\0') != std::string::npos) return fail("an argument holds a NUL character");
-  Environment env = options.environment ? *options.environment : Environment::FromProcess();
-  // The program is looked up in the child's PATH, not in the IDE's.
-  std::string program = argv[0];
-  if (program.find('/') == std::string::npos) {
-    program = FindProgramInPath(program, env.Get("PATH").value_or("/usr/local/bin:/usr/bin:/bin"));
-    if (program.empty()) return fail(ErrnoText("cannot find " + argv[0], ENOENT));
-  }
-  if (!options.workingDir.empty()) {
-    struct stat st;
-    if (stat(options.workingDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return fail("the working folder " + options.workingDir + " does not exist");
-  }
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The new session's first terminal becomes its controlling terminal.
-  posix_spawn_file_actions_addopen(&actions, 0, slavePath_.c_str(), O_RDWR, 0);
-  posix_spawn_file_actions_adddup2(&actions, 0, 1);
-  posix_spawn_file_actions_adddup2(&actions, 0, 2);
-  if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);  // nothing the IDE ignores is inherited
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp = env.envp();
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return fail(ErrnoText("cannot start " + argv[0], rc));
-  return pid;
+  SpawnRequest req;
+  req.argv = &argv;
+  req.options = &options;
+  req.terminal = slavePath_.c_str();
+  req.newSession = true;
+  return SpawnChild(req, error);
 }
 
 }  // namespace vardo::sys

@@ -117,7 +117,9 @@ TEST_F(FormParse, ParsingAgainMakesOneNewSetAndNoFormFilesNone) {
     SCOPED_TRACE(c.text);
     const ParseResult& r = Parse(c.text, c.file);
     ASSERT_EQ(r.classes.size(), c.classes);
-    if (c.classes) EXPECT_TRUE(r.classes[0]->instances.empty());  // Thing has no designer
+    if (c.classes) {
+      EXPECT_TRUE(r.classes[0]->instances.empty());  // Thing has no designer
+    }
   }
 }
 

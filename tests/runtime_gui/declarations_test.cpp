@@ -68,8 +68,11 @@ TEST_F(RuntimeModule, DeclaresEveryDesignableClassWithItsPropertiesAndEvents) {
       EXPECT_TRUE(DeclaredTypeFits(p, *t)) << m->typeString;
     }
     // Every declared property is a registered one.
-    for (const auto& m : cls->members)
-      if (m->kind == vx::kPropertySymbol) EXPECT_NE(c->FindProperty(m->name), nullptr) << m->name;
+    for (const auto& m : cls->members) {
+      if (m->kind == vx::kPropertySymbol) {
+        EXPECT_NE(c->FindProperty(m->name), nullptr) << m->name;
+      }
+    }
     for (const DesignMethod& dm : c->methods) {
       SCOPED_TRACE(dm.name);
       const vx::MemberSymbol* m = cls->FindMember(dm.name, vx::kMethodSymbol);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/sys/dualpipe.h"
-#include "vx/passarg.h"
+#include "runtime/sys/shellquote.h"
 
 using vide::CompilerLibrary;
 
@@ -80,7 +80,7 @@ TEST(CompilerLibrary, BindsEveryEntryPointOfTheLibrary) {
             "PassArg it's\n");
   // A long argument is not cut: the buffer is sized by the library's answer.
   std::string longArg(5000, '\'');
-  EXPECT_EQ(lib.PassArg(longArg), vide::QuoteShellArgument(longArg));
+  EXPECT_EQ(lib.PassArg(longArg), vardo::sys::ShellQuote(longArg));
 }
 
 TEST(CompilerLibrary, FindsABareNameInTheSearchFolders) {
@@ -168,7 +168,7 @@ TEST(PassArg, QuotesForAPosixShell) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
-    EXPECT_EQ(vide::QuoteShellArgument(c.arg), c.quoted);
+    EXPECT_EQ(vardo::sys::ShellQuote(c.arg), c.quoted);
   }
 }
 
@@ -176,7 +176,7 @@ TEST(PassArg, TheShellReadsEachQuotedArgumentBackUnchanged) {
   const std::vector<std::string> args = {"plain", "", "two words", "it's", "\"q\"", "$HOME", "$(echo hi)",
                                          "`echo hi`", "a;b", "~", "*", "tab\there", "new\nline", "\\"};
   std::string script = "for a in";
-  for (const std::string& a : args) script += " " + vide::QuoteShellArgument(a);
+  for (const std::string& a : args) script += " " + vardo::sys::ShellQuote(a);
   script += "; do printf '[%s]\\n' \"$a\"; done";
   auto pipe = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput, {"/bin/sh", "-c", script});
   ASSERT_TRUE(pipe);

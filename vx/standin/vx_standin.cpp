@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "vx/passarg.h"
+#include "runtime/sys/shellquote.h"
 #include "vx/standin/handles.h"
 #include "vx/vxapi.h"
 
@@ -95,7 +95,7 @@ VX_API void SetImports(VxList* list) {
 VX_API void SetActiveDesigner(VxDesigner* designer) { Record("SetActiveDesigner " + Pointer(designer)); }
 
 VX_API size_t PassArg(char* output, size_t size, const char* argument) {
-  std::string word = vide::QuoteShellArgument(argument ? argument : "");
+  std::string word = vardo::sys::ShellQuote(argument ? argument : "");
   if (output && size > 0) {
     Record("PassArg " + std::string(argument ? argument : ""));
     size_t n = word.size() < size - 1 ? word.size() : size - 1;

@@ -4,6 +4,7 @@
 
 #include "debugger/engine/mi/logtext.h"
 #include "debugger/engine/mi/process.h"
+#include "runtime/sys/shellquote.h"
 
 namespace vide::mi {
 

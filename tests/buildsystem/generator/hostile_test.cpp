@@ -192,8 +192,9 @@ TEST(HostileProject, NamesAndOptionsAreTextOrRefusedWithTheReason) {
     if (build.exitCode == 0) {
       const fs::path target = TargetFile(f);
       ASSERT_TRUE(fs::exists(target)) << target << build.output;
-      if (h.options.find("sharedLibrary") == std::string::npos)
+      if (h.options.find("sharedLibrary") == std::string::npos) {
         EXPECT_EQ(vide::testing::Run({target.string()}, f.dir).output, "part 7\n");
+      }
     }
     for (CleanType type : {CleanType::cleanTarget, CleanType::clean, CleanType::realClean}) {
       RunResult r = Clean(f, type);

@@ -1,4 +1,5 @@
 #include "runtime/sys/dualpipe.h"
+#include "runtime/sys/shellquote.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
