@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "runtime/sys/text.h"
+
 namespace vardo::com {
 
 namespace {
@@ -33,38 +35,6 @@ void WriteInt(std::uint8_t* data, std::size_t offset, std::int32_t v) {
   for (int i = 0; i < 4; ++i) data[offset + i] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
-// The shortest text that reads back as the same value.
-std::string ShortestReal(double v, bool isFloat) {
-  if (std::isnan(v)) return std::signbit(v) ? "-nan" : "nan";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buf[64];
-  for (int prec = isFloat ? 6 : 15; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-    if (isFloat ? std::strtof(buf, nullptr) == static_cast<float>(v) : std::strtod(buf, nullptr) == v) break;
-  }
-  return buf;
-}
-
-std::string Utf8(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 // A character between quotes when it shows as one, else its number.
 std::string CharacterText(std::int64_t code, bool unicode) {
   bool shows = unicode ? (code >= 0x20 && code <= 0x10FFFF && code != 0x7F && !(code >= 0xD800 && code <= 0xDFFF) &&
@@ -72,7 +42,7 @@ std::string CharacterText(std::int64_t code, bool unicode) {
                        : (code >= 0x20 && code < 0x7F);
   if (!shows) return std::to_string(code);
   if (code == '\'' || code == '\\') return std::string("'\\") + static_cast<char>(code) + "'";
-  return "'" + Utf8(static_cast<std::uint32_t>(code)) + "'";
+  return "'" + vardo::sys::Utf8Of(static_cast<std::uint32_t>(code)) + "'";
 }
 
 struct BaseType {
@@ -316,12 +286,12 @@ std::optional<std::string> PrintBaseValue(std::string_view typeName, const std::
       if (size == 4) {
         float f;
         std::memcpy(&f, data, 4);
-        return ShortestReal(f, true);
+        return vardo::sys::ShortestReal(f, true);
       }
       if (size == 8) {
         double d;
         std::memcpy(&d, data, 8);
-        return ShortestReal(d, false);
+        return vardo::sys::ShortestReal(d, false);
       }
       return std::nullopt;
   }

@@ -6,6 +6,7 @@
 #include "runtime/com/jsonbuilder.h"
 #include "runtime/sys/atomicfile.h"
 #include "runtime/sys/file.h"
+#include "runtime/sys/text.h"
 
 namespace vardo::com {
 
@@ -341,24 +342,6 @@ class Parser {
     }
   }
 
-  static void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   bool Hex4(std::uint32_t& v) {
     v = 0;
     for (int i = 0; i < 4; ++i) {
@@ -420,7 +403,7 @@ class Parser {
           } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             return ErrorAt(escape, "unpaired surrogate in \\u escape");
           }
-          AppendUtf8(out, cp);
+          vardo::sys::AppendUtf8(out, cp);
           break;
         }
         default: return ErrorAt(escape, "invalid escape '\\" + std::string(1, e) + "'");

@@ -3,22 +3,12 @@
 #include <cstdio>
 
 #include "runtime/gui/designerbase.h"
+#include "runtime/sys/text.h"
 #include "vx/core/ast.h"
 #include "vx/core/library.h"
 
 namespace vardo::gui {
 namespace {
-
-std::string ShortestFloat(double v, bool asFloat) {
-  char buf[64];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-    if (asFloat ? static_cast<float>(std::strtod(buf, nullptr)) == static_cast<float>(v)
-                : std::strtod(buf, nullptr) == v)
-      break;
-  }
-  return buf;
-}
 
 std::optional<std::string> ObjectText(const com::ClassInfo* cls, const com::Json& value) {
   if (!cls || !value.is_object()) return std::nullopt;
@@ -117,7 +107,7 @@ std::optional<std::string> ValueText(const com::PropertyInfo& property, const co
     }
     case com::PropertyKind::floating: {
       if (!value.is_number()) return std::nullopt;
-      std::string t = ShortestFloat(value.get<double>(), true);
+      std::string t = vardo::sys::ShortestReal(value.get<double>(), true);
       // Written as the float it is only when the text shows a decimal point.
       if (t.find('.') != std::string::npos) t += "f";
       return t;

@@ -1,6 +1,8 @@
 // Small text comparisons shared across the IDE.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vardo::sys {
@@ -25,5 +27,17 @@ constexpr std::string_view TrimBlanks(std::string_view text) {
   const std::size_t last = text.find_last_not_of(blanks);
   return text.substr(first, last - first + 1);
 }
+
+// The code point `cp` appended in UTF-8 (up to 0x10FFFF; no check for surrogates).
+void AppendUtf8(std::string& out, std::uint32_t cp);
+inline std::string Utf8Of(std::uint32_t cp) {
+  std::string out;
+  AppendUtf8(out, cp);
+  return out;
+}
+
+// The shortest %g text that reads back as the same double, or as the same
+// float with `isFloat`; "nan", "-nan", "inf", "-inf" for those values.
+std::string ShortestReal(double v, bool isFloat);
 
 }  // namespace vardo::sys

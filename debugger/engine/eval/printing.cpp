@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "runtime/sys/text.h"
 #include "vx/core/library.h"
 
 namespace vide::eval {
@@ -13,15 +14,6 @@ namespace vide::eval {
 bool ExpressionIsError(const vx::Expression* exp) { return exp && vx::IsErrorKind(exp->kind); }
 
 namespace {
-// The shortest %g text that reads back as the same value.
-std::string Shortest(double v, bool isFloat) {
-  char buf[64];
-  for (int prec = isFloat ? 6 : 15; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-    if (isFloat ? std::strtof(buf, nullptr) == static_cast<float>(v) : std::strtod(buf, nullptr) == v) break;
-  }
-  return buf;
-}
 // A '.' goes before an exponent so that "1e+20" becomes "1.e+20", which
 // still parses as a floating constant.
 void AddDot(std::string& s, bool zero) {
@@ -43,7 +35,7 @@ bool IsNanOrInfText(std::string_view text) {
 std::string DebugPrintFloat(float result) {
   if (std::isnan(result)) return std::signbit(result) ? "-nan" : "nan";
   if (std::isinf(result)) return result < 0 ? "-inf" : "inf";
-  std::string s = Shortest(result, true);
+  std::string s = vardo::sys::ShortestReal(result, true);
   AddDot(s, false);
   return s + 'f';
 }
@@ -51,7 +43,7 @@ std::string DebugPrintFloat(float result) {
 std::string DebugPrintDouble(double result) {
   if (std::isnan(result)) return std::signbit(result) ? "-nan" : "nan";
   if (std::isinf(result)) return result < 0 ? "-inf" : "inf";
-  std::string s = Shortest(result, false);
+  std::string s = vardo::sys::ShortestReal(result, false);
   AddDot(s, true);
   return s;
 }

@@ -8,6 +8,7 @@
 #include "debugger/engine/eval/printing.h"
 #include "debugger/engine/eval/scopefinder.h"
 #include "project/debugrecords.h"
+#include "runtime/sys/text.h"
 #include "runtime/sys/translate.h"
 
 namespace vide::eval {
@@ -51,25 +52,6 @@ bool ValidUtf8(const std::string& s) {
     i += n + 1;
   }
   return true;
-}
-
-std::string Utf8(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) out += static_cast<char>(cp);
-  else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
 }
 
 // The first code point of a UTF-8 text, or its first byte as a signed char.
@@ -175,7 +157,7 @@ std::string RenderStringAt(std::uint64_t address, DebugTarget* target) {
   if (text.empty()) return value + Tr("Empty string");
   if (ValidUtf8(text)) return value + "(" + text + ")";
   std::string converted;
-  for (char c : text) converted += Utf8(static_cast<unsigned char>(c));
+  for (char c : text) converted += vardo::sys::Utf8Of(static_cast<unsigned char>(c));
   return value + "(" + converted + ") (ISO8859-1)";
 }
 
@@ -191,11 +173,11 @@ std::string RenderCharacter(std::int64_t code, bool charType, bool isSigned) {
   if (charType) {
     std::int64_t shown = isSigned ? static_cast<signed char>(code) : code;
     std::uint32_t cp = static_cast<std::uint32_t>(code) & 0xFF;
-    std::snprintf(buf, sizeof buf, "'%s' (%d)", Utf8(cp).c_str(), static_cast<int>(shown));
+    std::snprintf(buf, sizeof buf, "'%s' (%d)", vardo::sys::Utf8Of(cp).c_str(), static_cast<int>(shown));
     return buf;
   }
   if (code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
-    std::snprintf(buf, sizeof buf, "'%s' (U+%04X)", Utf8(static_cast<std::uint32_t>(code)).c_str(),
+    std::snprintf(buf, sizeof buf, "'%s' (U+%04X)", vardo::sys::Utf8Of(static_cast<std::uint32_t>(code)).c_str(),
                   static_cast<unsigned>(code));
     return buf;
   }
