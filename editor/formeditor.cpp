@@ -516,6 +516,17 @@ int FormEditor::FindMethod(const std::string& name, const vx::ClassFunction** fu
     placeholders_.emplace_back(f, FreePlaceholder);
     *function = f;
   };
+  // A member assignment that names the handler: the method is attached there.
+  auto assigned = [&](const auto& assignments) {
+    for (const auto& m : assignments) {
+      const std::string fn = handlerName(*m, name);
+      if (fn.empty()) continue;
+      if (assignment) *assignment = m->realLoc;
+      handler(fn);
+      return true;
+    }
+    return false;
+  };
   if (!object->isClass()) {
     if (!object->instantiation) return 0;
     for (const auto& g : object->instantiation->members) {
@@ -523,14 +534,7 @@ int FormEditor::FindMethod(const std::string& name, const vx::ClassFunction** fu
         if (function) *function = g->function.get();
         return 1;
       }
-      if (g->kind != vx::kDataMembersInit) continue;
-      for (const auto& m : g->dataMembers) {
-        const std::string fn = handlerName(*m, name);
-        if (fn.empty()) continue;
-        if (assignment) *assignment = m->realLoc;
-        handler(fn);
-        return 2;
-      }
+      if (g->kind == vx::kDataMembersInit && assigned(g->dataMembers)) return 2;
     }
     return 0;
   }
@@ -542,14 +546,7 @@ int FormEditor::FindMethod(const std::string& name, const vx::ClassFunction** fu
     }
   }
   for (const auto& d : cls->classDefinition->definitions) {
-    if (d->kind != vx::kDefaultPropertiesClassDef) continue;
-    for (const auto& m : d->defProperties) {
-      const std::string fn = handlerName(*m, name);
-      if (fn.empty()) continue;
-      if (assignment) *assignment = m->realLoc;
-      handler(fn);
-      return 2;
-    }
+    if (d->kind == vx::kDefaultPropertiesClassDef && assigned(d->defProperties)) return 2;
   }
   return 0;
 }
