@@ -15,38 +15,9 @@ using test::FixturePath;
 using test::TestHost;
 using test::TestWorkspace;
 
-constexpr double kWait = 60;  // generous: the suite may run under load
-
-class DebuggerSessionTest : public ::testing::Test {
+class DebuggerSessionTest : public test::RealGdbTest {
  protected:
-  void Build(const std::string& fixture, bool threads = false) {
-    name = fixture.substr(0, fixture.find('.'));
-    std::filesystem::create_directories(dir / "obj");
-    ASSERT_TRUE(test::Compile(FixturePath(fixture), dir / ("obj/" + name), threads));
-    ws = std::make_unique<TestWorkspace>(dir.path(), name);
-    d = std::make_unique<Debugger>(&host);
-    d->SetWorkspace(&ws->workspace);
-  }
-  void TearDown() override {
-    if (d) d->Stop();
-    if (d && d->state != DebuggerState::none) d->WaitFor([&] { return d->state == DebuggerState::none; }, kWait);
-    d.reset();
-  }
-  void Start() { d->Start(ws->compiler.get(), nullptr, 0, false); }
-  // The stop was handled and is shown.
-  bool Shown() { return d->state == DebuggerState::stopped && !d->stopPending() && d->promptSeen; }
-  bool WaitShown() { return d->WaitFor([&] { return Shown(); }, kWait); }
-  bool WaitExit() {
-    return d->WaitFor([&] { return d->state == DebuggerState::loaded && !d->stopPending(); }, kWait);
-  }
-  int Line() { return d->activeFramePtr() ? d->activeFramePtr()->line : -1; }
   std::string Eval(const std::string& e) { return d->GdbEvaluateExpression(e).value_or("<none>"); }
-
-  test::TempDir dir;
-  std::string name;
-  TestHost host;
-  std::unique_ptr<TestWorkspace> ws;
-  std::unique_ptr<Debugger> d;
 };
 
 TEST_F(DebuggerSessionTest, StartRunsToUserBreakpointShowsStackAndRunsToExit) {

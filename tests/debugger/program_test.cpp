@@ -15,41 +15,11 @@ using test::FixturePath;
 using test::TestHost;
 using test::TestWorkspace;
 
-constexpr double kWait = 60;  // generous: the suite may run under load
-
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public test::RealGdbTest {
  protected:
-  void Build(const std::vector<std::string>& fixtures) {
-    name = fixtures.front().substr(0, fixtures.front().find('.'));
-    std::filesystem::create_directories(dir / "obj");
-    std::vector<std::string> sources;
-    for (const auto& f : fixtures) sources.push_back(FixturePath(f));
-    ASSERT_TRUE(test::CompileAll(sources, dir / ("obj/" + name)));
-    ws = std::make_unique<TestWorkspace>(dir.path(), name);
-    d = std::make_unique<Debugger>(&host);
-    d->SetWorkspace(&ws->workspace);
-  }
-  void TearDown() override {
-    if (d) d->Stop();
-    if (d && d->state != DebuggerState::none) d->WaitFor([&] { return d->state == DebuggerState::none; }, kWait);
-    d.reset();
-  }
-  void Start() { d->Start(ws->compiler.get(), nullptr, 0, false); }
-  bool Shown() { return d->state == DebuggerState::stopped && !d->stopPending() && d->promptSeen; }
-  bool WaitShown() { return d->WaitFor([&] { return Shown(); }, kWait); }
-  bool WaitExit() {
-    return d->WaitFor([&] { return d->state == DebuggerState::loaded && !d->stopPending(); }, kWait);
-  }
   bool WaitOutput(std::string_view part) {
     return d->WaitFor([&] { return host.programOutput.find(part) != std::string::npos; }, kWait);
   }
-  int Line() { return d->activeFramePtr() ? d->activeFramePtr()->line : -1; }
-
-  test::TempDir dir;
-  std::string name;
-  TestHost host;
-  std::unique_ptr<TestWorkspace> ws;
-  std::unique_ptr<Debugger> d;
 };
 
 TEST_F(ProgramTest, APromptWithoutANewlineShowsAndTheTypedNumberReachesTheProgram) {

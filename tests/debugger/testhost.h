@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
@@ -213,6 +214,43 @@ struct TestWorkspace {
   }
   Workspace workspace;
   std::shared_ptr<CompilerConfig> compiler;
+};
+
+// A real GDB session on C fixtures built into `dir`/obj/<first fixture's name>.
+class RealGdbTest : public ::testing::Test {
+ protected:
+  static constexpr double kWait = 60;  // generous: the suite may run under load
+
+  void Build(const std::vector<std::string>& fixtures, bool threads = false) {
+    name = fixtures.front().substr(0, fixtures.front().find('.'));
+    std::filesystem::create_directories(dir / "obj");
+    std::vector<std::string> sources;
+    for (const auto& f : fixtures) sources.push_back(FixturePath(f));
+    ASSERT_TRUE(CompileAll(sources, dir / ("obj/" + name), threads));
+    ws = std::make_unique<TestWorkspace>(dir.path(), name);
+    d = std::make_unique<Debugger>(&host);
+    d->SetWorkspace(&ws->workspace);
+  }
+  void Build(const char* fixture, bool threads = false) { Build(std::vector<std::string>{fixture}, threads); }
+  void TearDown() override {
+    if (d) d->Stop();
+    if (d && d->state != DebuggerState::none) d->WaitFor([&] { return d->state == DebuggerState::none; }, kWait);
+    d.reset();
+  }
+  void Start() { d->Start(ws->compiler.get(), nullptr, 0, false); }
+  // The stop was handled and is shown.
+  bool Shown() { return d->state == DebuggerState::stopped && !d->stopPending() && d->promptSeen; }
+  bool WaitShown() { return d->WaitFor([&] { return Shown(); }, kWait); }
+  bool WaitExit() {
+    return d->WaitFor([&] { return d->state == DebuggerState::loaded && !d->stopPending(); }, kWait);
+  }
+  int Line() { return d->activeFramePtr() ? d->activeFramePtr()->line : -1; }
+
+  TempDir dir;
+  std::string name;
+  TestHost host;
+  std::unique_ptr<TestWorkspace> ws;
+  std::unique_ptr<Debugger> d;
 };
 
 }  // namespace vide::test
