@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "buildsystem/logsink.h"
+#include "buildsystem/objectnames.h"
 #include "project/direxpression.h"
 #include "runtime/sys/dynamicstring.h"
 #include "runtime/sys/shellquote.h"
@@ -14,17 +15,8 @@ namespace vide {
 
 namespace {
 
-// Extension of the last component, without the dot ("" when none).
-std::string_view ExtensionOf(std::string_view path) {
-  size_t slash = path.find_last_of('/');
-  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  size_t dot = last.find_last_of('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return last.substr(dot + 1);
-}
-
 std::string_view StripExtensionOf(std::string_view path) {
-  std::string_view ext = ExtensionOf(path);
+  std::string_view ext = FileExtension(path);
   if (ext.empty()) return path;
   return path.substr(0, path.size() - ext.size() - 1);
 }
@@ -568,7 +560,7 @@ bool OutputFlags(std::string& f, ToolchainFlag flag, const std::vector<std::stri
 
 void OutputLibraries(std::string& f, const std::vector<std::string>& list) {
   for (const std::string& lib : list) {
-    std::string_view ext = ExtensionOf(lib);
+    std::string_view ext = FileExtension(lib);
     if (vardo::sys::EqualsNoCase(ext, "o") || vardo::sys::EqualsNoCase(ext, "a")) {
       f += " $(call quote_path,";
       EscapeForMakeToString(f, lib, false, false);
