@@ -188,6 +188,18 @@ int WaitLimited(sys::DualPipe& pipe, int limitMs) {
   pipe.Terminate();
   return pipe.GetExitCode();
 }
+// The solution build (or clean) of a VC compiler, which has no makefile.
+CommandLine SolutionCommand(const MakeInvocation& m, const BuildSubject& subject, bool clean) {
+  CommandLine c;
+  c.argv = {m.makeCommand, "/useenv"};
+  if (clean) c.argv.push_back("/clean");
+  for (const char* a : {"/nologo", "/logcommands"}) c.argv.push_back(a);
+  c.argv.push_back(subject.projectName + ".sln");
+  c.argv.push_back(subject.configName + "|Win32");
+  c.text = sys::ComposeCommandLine(c.argv);
+  return c;
+}
+
 }  // namespace
 
 bool BuildDriver::PumpBuildOutput(sys::DualPipe& pipe) {
@@ -359,11 +371,7 @@ bool BuildDriver::Build(BuildType buildType, const std::vector<BuildNode*>* only
   }
 
   if (vc) {
-    CommandLine sln;
-    sln.argv = {m.makeCommand, "/useenv", "/nologo", "/logcommands", subject.projectName + ".sln",
-                subject.configName + "|Win32"};
-    sln.text = m.makeCommand + " /useenv /nologo /logcommands " + subject.projectName + ".sln " +
-               subject.configName + "|Win32";
+    CommandLine sln = SolutionCommand(m, subject, false);
     if (outputMode != BuildOutputMode::normal) Logf(log, "%s\n", sln.text.c_str());
     auto pipe = Start(sln, env, subject.projectDir);
     return pipe && PumpBuildOutput(*pipe);
@@ -394,10 +402,7 @@ bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subj
   MakeInvocation m = Invocation(compiler, subject, bitDepth, outputMode, SingleFileCompileMode::normal);
   CommandLine command;
   if (CompilerTypeIsVC(compiler.type)) {
-    command.argv = {m.makeCommand, "/useenv", "/clean", "/nologo", "/logcommands", subject.projectName + ".sln",
-                    subject.configName + "|Win32"};
-    command.text = m.makeCommand + " /useenv /clean /nologo /logcommands " + subject.projectName + ".sln " +
-                   subject.configName + "|Win32";
+    command = SolutionCommand(m, subject, true);
     if (outputMode != BuildOutputMode::normal) Logf(log, "%s\n", command.text.c_str());
     auto pipe = Start(command, env, subject.projectDir);
     return pipe && PumpBuildOutput(*pipe);
