@@ -1,9 +1,12 @@
 #include "shell/debuggerlink.h"
 
+#include <QPointer>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMdiSubWindow>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -424,13 +427,17 @@ std::optional<ThreadsInfo> ShellDebugger::OnGetThreadsInfo() {
 }
 
 GdbConsoleStatus ShellDebugger::SendCommand(std::string_view command, GdbConsoleOutput& output) {
-  (void)output;
   const DebuggerState st = debugger_->state;
   if (st != DebuggerState::loaded && st != DebuggerState::stopped)
     return {false, QObject::tr("GDB takes commands only while the program is loaded or stopped.").toStdString()};
   // Sent without a wait: GDB takes its time over some commands (a symbol
-  // search), and the GUI goes on meanwhile.
-  if (!debugger_->GdbPost(command, {}, debugger_->timeouts.console))
+  // search), and the GUI goes on meanwhile. GDB's lines reach the window
+  // as they come, unless the window went in the meantime.
+  auto* window = dynamic_cast<QObject*>(&output);
+  auto show = [out = &output, window, alive = QPointer<QObject>(window)](const mi::MiRecord& r) {
+    if (!window || alive) out->AddOutput(r.line);
+  };
+  if (!debugger_->GdbPost(command, show, debugger_->timeouts.console, show))
     return {false, QObject::tr("GDB did not take the command.").toStdString()};
   return {true, {}};
 }

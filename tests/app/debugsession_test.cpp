@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -19,6 +21,7 @@
 #include "app/editorglue.h"
 #include "app/projectviewglue.h"
 #include "debugger/views/factories.h"
+#include "debugger/views/gdbdialog.h"
 #include "editor/codeeditor.h"
 #include "project/workspace.h"
 #include "shell/debuggerlink.h"
@@ -128,8 +131,19 @@ TEST(DebuggerInTheShell, StartStopsAtABreakpointAndShowsTheStack) {
     ASSERT_NE(ide.watchesView->listBox()->item(row, WatchesView::value), nullptr);
     EXPECT_EQ(ide.watchesView->listBox()->item(row, WatchesView::value)->text().toStdString(), *sum->value);
 
-    ASSERT_NE(ide.OpenGdbCommandWindow(), nullptr);
+    // The GDB command window: a command typed there is answered in it.
+    GDBDialog* gdbWindow = ide.OpenGdbCommandWindow();
+    ASSERT_NE(gdbWindow, nullptr);
     EXPECT_TRUE(ide.debuggerLink().SendCommand("info frame", lines).sent);
+    gdbWindow->OnCommand("print 2+3");  // what Enter in its command box does
+    auto answered = [&] {
+      if (gdbWindow->commands().empty()) return false;
+      const auto& outputs = gdbWindow->commands().back().outputs;
+      return std::find(outputs.begin(), outputs.end(), "~\"$1 = 5\\n\"") != outputs.end() &&
+             outputs.back().find("^done") != std::string::npos;
+    };
+    ASSERT_TRUE(PumpUntil(answered, 30)) << gdbWindow->outputBox()->toPlainText().toStdString();
+    EXPECT_NE(gdbWindow->outputBox()->toPlainText().indexOf("$1 = 5"), -1);
 
     // Stopped: Start resumes, Break waits for a running program, Step Out works.
     EXPECT_EQ(ide.debugStartItem->text().remove('&'), "Resume");

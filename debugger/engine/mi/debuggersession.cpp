@@ -302,7 +302,8 @@ CommandReply DebuggerSession::GdbExecute(std::string_view command, double timeOu
   return r;
 }
 
-std::uint64_t DebuggerSession::GdbPost(std::string_view command, ReplyHandler onReply, double limit) {
+std::uint64_t DebuggerSession::GdbPost(std::string_view command, ReplyHandler onReply, double limit,
+                                       ReplyHandler onStream) {
   if (!gdbAnswers()) return 0;
   if (HasControlCharacters(command)) {
     Log(LogText("Debugger Error: A command with a control character was not sent to GDB.\n"));
@@ -314,6 +315,7 @@ std::uint64_t DebuggerSession::GdbPost(std::string_view command, ReplyHandler on
   Posted& p = posted_[token];
   p.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
   p.onReply = std::move(onReply);
+  p.onStream = std::move(onStream);
   // GDB is busy until it has answered.
   promptSeen = false;
   host_->WakeAfter(limit);

@@ -153,7 +153,10 @@ class DebuggerSession : public MiRecordSink {
   // send without waiting or leave work for the owner's turn). A reply that
   // does not come within `limit` seconds (0: replyLimit) makes GDB
   // unresponsive. The token, 0 when nothing was sent.
-  std::uint64_t GdbPost(std::string_view command, ReplyHandler onReply = {}, double limit = 0);
+  // `onStream` gets the stream records (console, target, log) GDB writes while
+  // this is the oldest unanswered posted command: its own output.
+  std::uint64_t GdbPost(std::string_view command, ReplyHandler onReply = {}, double limit = 0,
+                        ReplyHandler onStream = {});
   // An execution command, sent the same way: until its reply came, and
   // while the program runs, no other command is sent.
   std::uint64_t GdbPostExecution(std::string_view command, ReplyHandler onReply = {}, double limit = 0);
@@ -274,6 +277,7 @@ class DebuggerSession : public MiRecordSink {
   struct Posted {
     Clock::time_point deadline;
     ReplyHandler onReply;
+    ReplyHandler onStream;
     bool start = false;  // a set-up command of the start
   };
   void OnRecord(const MiRecord& record) override { ProcessRecord(record); }

@@ -66,6 +66,8 @@ void DebuggerSession::ProcessGdbLine(std::string_view line) { ProcessRecord(Pars
 
 void DebuggerSession::ProcessRecord(const MiRecord& r) {
   bool keepWaiting = false;
+  // GDB answers in order: its output belongs to the oldest command waiting.
+  if (r.isStream() && !posted_.empty() && posted_.begin()->second.onStream) posted_.begin()->second.onStream(r);
   switch (r.type) {
     case MiRecordType::log:
       if (r.text.rfind("warning:", 0) == 0) {
