@@ -425,8 +425,9 @@ bool IDEApp::Init() {
   // 9. The compiler library runs inside the IDE.
   compilerContext_->SetInIDE(true);
 
-  // 10. Caption.
-  QGuiApplication::setApplicationDisplayName(vide::tr("Vardo IDE"));
+  // 10. Caption: the main window's title carries the IDE's name. Qt's
+  // display name is left unset: the platform would append it to every
+  // title, and the main window's would name the IDE twice.
 
   // 11. A first start stores the environment's language; English is stored as "en".
   if (!settings.language()) {
