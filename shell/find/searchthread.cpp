@@ -194,8 +194,11 @@ struct ResultLine {
   int matches;
 };
 
-// One file for the workers. Everything after the inputs is guarded by the
-// pipeline's mutex.
+// One file for the workers. `lines` and what the worker leaves to the
+// writer part way (partial, resumeAt, resumeLine, waitingBytes) are guarded
+// by the pipeline's mutex; the rest of the results are the worker's until
+// `done`, and read by the writer only after it: most files end without a
+// turn at the lock.
 struct FileJob {
   std::string path;
   std::shared_ptr<FolderHandle> folder;  // when kept: the file is `name` in it
@@ -205,11 +208,13 @@ struct FileJob {
   bool detectLink = false;  // is the path itself a symbolic link? (replace mode, project files)
   bool prescan = false;     // replace mode: only whether it holds the text (binary files: how often)
 
-  bool wanted = false;  // being written: a first stop request lets it finish
-  bool done = false;
+  std::atomic<bool> wanted{false};  // being written: a first stop request lets it finish
+  std::atomic<bool> done{false};
   FileState state = FileState::waiting;
   std::vector<ResultLine> lines;
   std::size_t waitingBytes = 0;
+  std::vector<ResultLine> lastLines;  // after `lines`: handed over with `done`
+  std::size_t lastBytes = 0;
   bool binary = false;
   int binaryMatches = 0;
   bool hasMatch = false;
@@ -452,11 +457,7 @@ class SearchThread::Walker {
     }
   }
 
-  bool Ready(const Entry& e) {
-    if (!e.job) return true;
-    std::lock_guard lock(mutex_);
-    return e.job->done;
-  }
+  static bool Ready(const Entry& e) { return !e.job || e.job->done.load(std::memory_order_acquire); }
 
   void Write(const Entry& e) {
     switch (e.kind) {
@@ -499,16 +500,32 @@ class SearchThread::Walker {
   // Marks the job as the one being written and waits for lines of it; true
   // when it is done (and `lines` holds the last of them).
   bool TakeLines(FileJob& job, std::vector<ResultLine>& lines) {
-    std::unique_lock lock(mutex_);
-    return TakeLines(job, lines, lock);
-  }
-  bool TakeLines(FileJob& job, std::vector<ResultLine>& lines, std::unique_lock<std::mutex>& lock) {
-    job.wanted = true;
-    emitCv_.wait(lock, [&] { return !job.lines.empty() || job.done; });
-    lines.swap(job.lines);
-    totalWaiting_ -= job.waitingBytes;
-    job.waitingBytes = 0;
-    return job.done;
+    bool done = job.done.load(std::memory_order_acquire);
+    if (!done) {
+      // The worker reads `wanted` after it sets `done`: either it sees this
+      // and wakes the wait, or the wait sees `done`.
+      job.wanted.store(true);
+      std::unique_lock lock(mutex_);
+      emitCv_.wait(lock, [&] { return !job.lines.empty() || job.done.load(); });
+      lines.swap(job.lines);
+      totalWaiting_ -= job.waitingBytes;
+      job.waitingBytes = 0;
+      done = job.done.load();
+      if (!done) return false;
+    } else {
+      lines.swap(job.lines);
+      totalWaiting_ -= job.waitingBytes;
+      job.waitingBytes = 0;
+    }
+    // Done: nothing writes to the job any more.
+    if (lines.empty())
+      lines.swap(job.lastLines);
+    else
+      std::move(job.lastLines.begin(), job.lastLines.end(), std::back_inserter(lines));
+    job.lastLines.clear();
+    totalWaiting_ -= job.lastBytes;
+    job.lastBytes = 0;
+    return true;
   }
 
   int FindInFile(const Entry& e) {
@@ -528,22 +545,22 @@ class SearchThread::Walker {
       batch.clear();
       return true;
     };
-    FileState state;
-    int binaryMatches;
-    bool binary, partial;
-    std::uint64_t resumeAt;
-    long long resumeLine;
+    FileState state = FileState::waiting;
+    int binaryMatches = 0;
+    bool binary = false, partial = false;
+    std::uint64_t resumeAt = 0;
+    long long resumeLine = 1;
     for (;;) {
-      std::unique_lock lock(mutex_);
-      done = TakeLines(job, lines, lock);
-      // Once the job is done its results no longer change: read them now.
-      state = job.state;
-      binary = job.binary;
-      binaryMatches = job.binaryMatches;
-      partial = job.partial;
-      resumeAt = job.resumeAt;
-      resumeLine = job.resumeLine;
-      lock.unlock();
+      done = TakeLines(job, lines);
+      if (done) {
+        // Once the job is done its results no longer change.
+        state = job.state;
+        binary = job.binary;
+        binaryMatches = job.binaryMatches;
+        partial = job.partial;
+        resumeAt = job.resumeAt;
+        resumeLine = job.resumeLine;
+      }
       write(lines);
       if (done || abortedInside) break;
     }
@@ -597,9 +614,7 @@ class SearchThread::Walker {
     FileJob& job = *e.job;
     std::vector<ResultLine> unused;
     while (!TakeLines(job, unused)) unused.clear();
-    std::unique_lock lock(mutex_);
-    const FileJob seen = job;  // the worker is done with it
-    lock.unlock();
+    const FileJob& seen = job;  // the worker is done with it
 
     // An open document is what the user sees and edits: the replacement goes there.
     if (owner_.documents_) {
@@ -805,6 +820,7 @@ class SearchThread::Walker {
   void StartWorkers() {
     int n = owner_.workerCount_;
     if (n == 0) n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, maxWorkers);
+    workerCount_ = static_cast<std::size_t>(n);
     for (int i = 0; i < n; ++i) workers_.emplace_back([this] { WorkerMain(); });
   }
 
@@ -837,8 +853,9 @@ class SearchThread::Walker {
   void WorkerMain() {
     TextMatcher matcher = matcher_;
     std::vector<char> block(limits_.block);
+    std::vector<std::shared_ptr<FileJob>> taken;
     for (;;) {
-      std::shared_ptr<FileJob> job;
+      taken.clear();
       {
         std::unique_lock lock(mutex_);
         while (!stopWorkers_ && queue_.empty()) {
@@ -847,22 +864,48 @@ class SearchThread::Walker {
           --idle_;
         }
         if (stopWorkers_) return;
-        job = std::move(queue_.front());
-        queue_.pop_front();
-        // After a stop request only the file being written is still wanted.
-        if (Aborted() && !job->wanted) {
-          job->done = true;
-          continue;
+        // A few at a time while many wait: fewer turns at the lock.
+        const std::size_t n = std::clamp<std::size_t>(queue_.size() / (2 * workerCount_ + 1), 1, 8);
+        for (std::size_t i = 0; i < n; ++i) {
+          taken.push_back(std::move(queue_.front()));
+          queue_.pop_front();
         }
       }
-      Search(*job, matcher, block);
+      for (const auto& job : taken) {
+        // After a stop request only the file being written is still wanted.
+        if (Aborted() && !job->wanted.load())
+          Finish(*job, FileState::waiting);
+        else
+          Search(*job, matcher, block);
+      }
     }
   }
 
-  // Adds `lines` to the job; `last` ends it.
-  void Publish(FileJob& job, std::vector<ResultLine>& lines, bool last, FileState state = FileState::searched) {
+  struct ScanEnd;
+  // Adds `lines` to the job; `last` ends it (with what the scan found, when given).
+  void Publish(FileJob& job, std::vector<ResultLine>& lines, bool last, FileState state = FileState::searched,
+               const ScanEnd* end = nullptr) {
     std::size_t bytes = 0;
     for (const ResultLine& l : lines) bytes += l.text.size();
+    if (end) {
+      job.binary = end->binary;
+      job.binaryMatches = end->binaryMatches;
+      job.hasMatch = end->hasMatch;
+    }
+    if (last && !job.wanted.load()) {
+      // Not being written: the results go with `done`, without the lock.
+      job.lastLines = std::move(lines);
+      lines.clear();
+      job.lastBytes = bytes;
+      totalWaiting_ += bytes;
+      job.state = state;
+      job.done.store(true);
+      if (job.wanted.load()) {
+        std::lock_guard lock(mutex_);
+        emitCv_.notify_all();
+      }
+      return;
+    }
     std::lock_guard lock(mutex_);
     if (job.lines.empty())
       job.lines.swap(lines);
@@ -872,10 +915,10 @@ class SearchThread::Walker {
     job.waitingBytes += bytes;
     totalWaiting_ += bytes;
     if (last) {
-      job.done = true;
       job.state = state;
+      job.done.store(true);
     }
-    if (job.wanted) emitCv_.notify_all();
+    if (job.wanted.load()) emitCv_.notify_all();
   }
 
   void Finish(FileJob& job, FileState state) {
@@ -990,9 +1033,22 @@ class SearchThread::Walker {
       ::close(fd);
       return Finish(job, FileState::notAFile);
     }
+    // Lines wait here until the writer wants them or they grow large.
+    std::vector<ResultLine> kept;
+    std::size_t keptBytes = 0;
     const ScanEnd end = Scan(
         fd, 0, static_cast<std::uint64_t>(st.st_size), 1, true, job.prescan, job.shown, matcher, block,
-        owner_.abortNow_, [&](std::vector<ResultLine>& lines, std::uint64_t next, long long nextLine) {
+        owner_.abortNow_, [&](std::vector<ResultLine>& found, std::uint64_t next, long long nextLine) {
+          for (ResultLine& l : found) {
+            keptBytes += l.text.size();
+            kept.push_back(std::move(l));
+          }
+          found.clear();
+          if (!job.wanted.load(std::memory_order_relaxed) && keptBytes < limits_.jobOutput &&
+              totalWaiting_.load(std::memory_order_relaxed) + keptBytes < limits_.totalOutput)
+            return true;
+          std::vector<ResultLine>& lines = kept;
+          keptBytes = 0;
           bool more;
           {
             std::lock_guard lock(mutex_);
@@ -1007,14 +1063,9 @@ class SearchThread::Walker {
           return more;
         });
     ::close(fd);
-    if (end.failed) return Finish(job, FileState::cannotOpen);
-    {
-      std::lock_guard lock(mutex_);
-      job.binary = end.binary;
-      job.binaryMatches = end.binaryMatches;
-      job.hasMatch = end.hasMatch;
-    }
-    Finish(job, FileState::searched);
+    // What was found before a failed read is still written, then the failure.
+    if (end.failed) return Publish(job, kept, true, FileState::cannotOpen);
+    Publish(job, kept, true, FileState::searched, &end);
   }
 
   // Finds the result lines of whole lines (`buf` ends at a line end or the
@@ -1095,8 +1146,9 @@ class SearchThread::Walker {
   std::deque<std::shared_ptr<FileJob>> queue_;
   std::vector<std::shared_ptr<FileJob>> batch_;  // walked, not handed over yet (search thread only)
   int idle_ = 0;
-  std::size_t totalWaiting_ = 0;
+  std::atomic<std::size_t> totalWaiting_{0};
   bool stopWorkers_ = false;
+  std::size_t workerCount_ = 0;  // set before they start
   std::vector<std::thread> workers_;
 };
 

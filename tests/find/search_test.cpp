@@ -302,14 +302,18 @@ TEST(FindThread, FilesLeftToTheWriterMidwayReadTheSameAsFilesSearchedWhole) {
   }
   // Small blocks and no room for waiting lines: every file that is not
   // being written when a worker has searched a block of it is handed over.
-  for (const SearchThread::Limits limits : {SearchThread::Limits{}, SearchThread::Limits{256, 0, 0}}) {
+  // Room for a few lines: some go over part way, the rest with the file's end.
+  for (const SearchThread::Limits limits :
+       {SearchThread::Limits{}, SearchThread::Limits{256, 0, 0}, SearchThread::Limits{256, 64, 1 << 20},
+        SearchThread::Limits{256, 1 << 20, 256}}) {
     RecordingSink sink;
     SearchThread thread(sink);
     thread.SetLimits(limits);
     const SearchTotals totals = thread.Run(DirJob(t.root(), "needle"));
     const std::string log = sink.Logged();
     const std::size_t body = log.find("\n\n") + 2;
-    EXPECT_EQ(log.substr(body, log.rfind("Completed") - body), expected) << "block " << limits.block;
+    EXPECT_EQ(log.substr(body, log.rfind("Completed") - body), expected)
+        << "block " << limits.block << ", job output " << limits.jobOutput;
     EXPECT_EQ(totals.matchTotal, 1200);
   }
 }
