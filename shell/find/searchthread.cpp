@@ -128,7 +128,19 @@ namespace {
 
 constexpr std::size_t binaryProbe = 64u << 10;      // a NUL byte in here makes a file binary
 constexpr std::size_t windowCap = 4096;             // walked entries waiting to be written
-constexpr int maxWorkers = 4;  // the walk and the writing are one thread: more would mostly wait
+constexpr int spinLimit = 20000;               // pauses a dry worker watches for work (some tens of µs)
+constexpr int maxListedAhead = 64;  // folders of one level listed before the walk enters them
+// The walk and the writing are one thread (the workers list folders ahead
+// of it): more would mostly wait.
+constexpr int maxWorkers = 6;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 std::string Plural(int n, const char* suffix) { return n == 1 ? std::string() : std::string(suffix); }
 
@@ -186,6 +198,27 @@ std::vector<Listed> ListFolder(const FolderHandle* parent, const std::string& na
     closedir(dir);
   return out;
 }
+
+// A folder the walk will enter, listed ahead of it by whoever comes first:
+// a worker with nothing else to do, or the walk itself when it gets there.
+struct FolderListing {
+  std::shared_ptr<FolderHandle> parent;
+  std::string name;
+  std::string path;
+  std::atomic<int> state{0};  // unclaimed, being listed, listed
+  std::vector<Listed> entries;
+  std::shared_ptr<FolderHandle> handle;
+
+  // Lists it unless someone else has begun; true when this call did.
+  bool TryList() {
+    int expected = 0;
+    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) return false;
+    entries = ListFolder(parent.get(), name, path, handle);
+    parent.reset();
+    state.store(2, std::memory_order_release);
+    return true;
+  }
+};
 
 enum class FileState { waiting, notAFile, cannotOpen, searched };
 
@@ -267,8 +300,8 @@ class SearchThread::Walker {
 
   SearchTotals Run() {
     WriteHeader();
-    StartWalk();
     if (!c_.contentCriteria.empty()) StartWorkers();
+    StartWalk();
     Pipeline();
     StopWorkers();
     totals_.aborted = owner_.abort_.load();
@@ -326,13 +359,64 @@ class SearchThread::Walker {
     std::vector<Listed> entries;
     std::shared_ptr<FolderHandle> handle;
     std::size_t next = 0;
+    std::vector<std::shared_ptr<FolderListing>> ahead;  // by entry: its folder listed ahead
+    std::size_t aheadNext = 0;                           // entries before this were considered
+    int aheadWaiting = 0;                                // listed ahead, not entered yet
   };
+
+  // Has the next few folders of a frame listed by the workers while the
+  // walk goes through the entries before them. A few: each listing holds
+  // its entries and maybe an open folder until the walk gets there.
+  void ListAhead(Frame& f) {
+    if (workers_.empty() || !c_.subDirs || frames_.size() + 1 >= maxDirFrames) return;
+    std::size_t n = 0;
+    for (; f.aheadNext < f.entries.size() && f.aheadWaiting < maxListedAhead; ++f.aheadNext) {
+      const std::size_t i = f.aheadNext;
+      const Listed& e = f.entries[i];
+      if (e.type != DT_DIR || e.name == ".git") continue;
+      auto listing = std::make_shared<FolderListing>();
+      listing->parent = f.handle;
+      listing->name = e.name;
+      listing->path = sys::PathCat(f.path, e.name);
+      if (f.ahead.empty()) f.ahead.resize(f.entries.size());
+      f.ahead[i] = listing;
+      listings_.push_back(std::move(listing));
+      ++f.aheadWaiting;
+      ++n;
+    }
+    if (n == 0) return;
+    int wake;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& l : listings_) listQueue_.push_back(std::move(l));
+      queued_.store(queue_.size() + listQueue_.size(), std::memory_order_release);
+      wake = std::min(idle_, static_cast<int>(n));
+    }
+    listings_.clear();
+    for (int i = 0; i < wake; ++i) queueCv_.notify_one();
+  }
+
+  // The listing of a folder that was listed ahead: taken over when no
+  // worker has begun it, awaited (briefly) when one has.
+  static void TakeListing(FolderListing& l, std::vector<Listed>& entries, std::shared_ptr<FolderHandle>& handle) {
+    if (!l.TryList()) {
+      for (int spin = 0; l.state.load(std::memory_order_acquire) != 2; ++spin) {
+        if (spin < 2000)
+          CpuRelax();
+        else
+          std::this_thread::yield();
+      }
+    }
+    entries = std::move(l.entries);
+    handle = std::move(l.handle);
+  }
 
   void StartWalk() {
     if (c_.mode != FindInFilesMode::directory) return;
     std::shared_ptr<FolderHandle> handle;
     std::vector<Listed> listing = ListFolder(nullptr, {}, c_.dir, handle);
-    frames_.push_back({c_.dir, "", std::move(listing), std::move(handle)});
+    frames_.push_back({c_.dir, "", std::move(listing), std::move(handle), 0, {}});
+    ListAhead(frames_.back());
   }
 
   // Puts the next entry of the walk into the window; false when the walk is over.
@@ -360,7 +444,8 @@ class SearchThread::Walker {
         frames_.pop_back();
         continue;
       }
-      const Listed& entry = top.entries[top.next++];
+      const std::size_t index = top.next++;
+      const Listed& entry = top.entries[index];
       const std::string& name = entry.name;
       std::string fullPath = sys::PathCat(top.path, name);
       std::string shown = top.shown.empty() ? name : top.shown + "/" + name;
@@ -393,8 +478,17 @@ class SearchThread::Walker {
             return false;
           }
           std::shared_ptr<FolderHandle> handle;
-          std::vector<Listed> listing = ListFolder(top.handle.get(), name, fullPath, handle);
-          frames_.push_back({std::move(fullPath), std::move(shown), std::move(listing), std::move(handle)});
+          std::vector<Listed> listing;
+          if (index < top.ahead.size() && top.ahead[index]) {
+            TakeListing(*top.ahead[index], listing, handle);
+            top.ahead[index].reset();
+            --top.aheadWaiting;
+            ListAhead(top);
+          } else {
+            listing = ListFolder(top.handle.get(), name, fullPath, handle);
+          }
+          frames_.push_back({std::move(fullPath), std::move(shown), std::move(listing), std::move(handle), 0, {}});
+          ListAhead(frames_.back());
         }
         return true;
       }
@@ -828,7 +922,10 @@ class SearchThread::Walker {
     {
       std::lock_guard lock(mutex_);
       stopWorkers_ = true;
+      stopping_.store(true);
       queue_.clear();
+      listQueue_.clear();
+      queued_.store(0);
     }
     queueCv_.notify_all();
     for (std::thread& w : workers_) w.join();
@@ -843,6 +940,7 @@ class SearchThread::Walker {
     {
       std::lock_guard lock(mutex_);
       for (auto& job : batch_) queue_.push_back(std::move(job));
+      queued_.store(queue_.size() + listQueue_.size(), std::memory_order_release);
       // About one worker for every four files: each takes several.
       wake = std::min(idle_, static_cast<int>(batch_.size() + 3) / 4);
     }
@@ -856,20 +954,39 @@ class SearchThread::Walker {
     std::vector<std::shared_ptr<FileJob>> taken;
     for (;;) {
       taken.clear();
+      std::shared_ptr<FolderListing> listing;
+      // A worker that has just run dry watches for more a little while
+      // before it sleeps: waking a sleeper costs the walking thread more
+      // than the files it hands over take to search.
+      for (int spin = 0; spin < spinLimit && queued_.load(std::memory_order_relaxed) == 0 &&
+                         !stopping_.load(std::memory_order_relaxed);
+           ++spin)
+        CpuRelax();
       {
         std::unique_lock lock(mutex_);
-        while (!stopWorkers_ && queue_.empty()) {
+        while (!stopWorkers_ && queue_.empty() && listQueue_.empty()) {
           ++idle_;
           queueCv_.wait(lock);
           --idle_;
         }
         if (stopWorkers_) return;
-        // A few at a time while many wait: fewer turns at the lock.
-        const std::size_t n = std::clamp<std::size_t>(queue_.size() / (2 * workerCount_ + 1), 1, 8);
-        for (std::size_t i = 0; i < n; ++i) {
-          taken.push_back(std::move(queue_.front()));
-          queue_.pop_front();
+        if (!listQueue_.empty()) {
+          // The walk will stop at these: they go first.
+          listing = std::move(listQueue_.front());
+          listQueue_.pop_front();
+        } else {
+          // A few at a time while many wait: fewer turns at the lock.
+          const std::size_t n = std::clamp<std::size_t>(queue_.size() / (2 * workerCount_ + 1), 1, 8);
+          for (std::size_t i = 0; i < n; ++i) {
+            taken.push_back(std::move(queue_.front()));
+            queue_.pop_front();
+          }
         }
+        queued_.store(queue_.size() + listQueue_.size(), std::memory_order_relaxed);
+      }
+      if (listing) {
+        listing->TryList();
+        continue;
       }
       for (const auto& job : taken) {
         // After a stop request only the file being written is still wanted.
@@ -1144,8 +1261,12 @@ class SearchThread::Walker {
   std::condition_variable queueCv_;  // a job to take, or the end
   std::condition_variable emitCv_;   // lines of the job being written
   std::deque<std::shared_ptr<FileJob>> queue_;
+  std::deque<std::shared_ptr<FolderListing>> listQueue_;
+  std::vector<std::shared_ptr<FolderListing>> listings_;  // listed ahead, not handed over yet (search thread only)
   std::vector<std::shared_ptr<FileJob>> batch_;  // walked, not handed over yet (search thread only)
   int idle_ = 0;
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), for workers watching without the lock
+  std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> totalWaiting_{0};
   bool stopWorkers_ = false;
   std::size_t workerCount_ = 0;  // set before they start

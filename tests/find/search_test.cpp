@@ -318,6 +318,41 @@ TEST(FindThread, FilesLeftToTheWriterMidwayReadTheSameAsFilesSearchedWhole) {
   }
 }
 
+TEST(FindThread, FoldersListedAheadOfTheWalkKeepItsOrder) {
+  // More sibling folders than are listed ahead at once, each nested, with
+  // files beside them whose names sort between a folder and its entries.
+  TempTree t;
+  std::vector<std::string> expected;
+  for (int d = 0; d < 150; ++d) {
+    const std::string dir = "d" + std::to_string(1000 + d);
+    t.Write(dir + "/sub/y.txt", "needle\n");
+    t.Write(dir + "/x.txt", "needle\n");
+    expected.push_back(dir + "/sub/y.txt");
+    expected.push_back(dir + "/x.txt");
+    if (d % 7 == 0) {
+      t.Write(dir + ".txt", "needle\n");
+      expected.push_back(dir + ".txt");
+    }
+  }
+  t.Dir("d1003/empty");
+  std::string first;
+  for (const int workers : {1, 2, 6, 12}) {
+    RecordingSink sink;
+    SearchThread thread(sink);
+    thread.SetWorkerCount(workers);
+    const SearchTotals totals = thread.Run(DirJob(t.root(), "needle"));
+    std::vector<std::string> shown;
+    for (const std::string& l : sink.Lines())
+      if (l.starts_with("   ")) shown.push_back(l.substr(3, l.find(':') - 3));
+    EXPECT_EQ(shown, expected) << workers << " workers";
+    EXPECT_EQ(totals.filesSearched, static_cast<int>(expected.size()));
+    if (first.empty())
+      first = sink.Logged();
+    else
+      EXPECT_EQ(sink.Logged(), first) << workers << " workers";
+  }
+}
+
 // ----------------------------------------------------------- project walk
 
 std::unique_ptr<Project> MakeProject(const TempTree& t, const std::string& rel, const std::string& text) {
