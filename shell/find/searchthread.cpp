@@ -128,8 +128,8 @@ namespace {
 
 constexpr std::size_t binaryProbe = 64u << 10;      // a NUL byte in here makes a file binary
 constexpr std::size_t windowCap = 4096;             // walked entries waiting to be written
-constexpr int spinLimit = 20000;               // pauses a dry worker watches for work (some tens of µs)
-constexpr int maxListedAhead = 64;  // folders of one level listed before the walk enters them
+constexpr int spinLimit = 20000;     // pauses a dry worker watches for work (at most about a millisecond)
+constexpr int maxListedAhead = 64;   // folders of one level listed before the walk enters them
 // The walk and the writing are one thread (the workers list folders ahead
 // of it): more would mostly wait.
 constexpr int maxWorkers = 6;
