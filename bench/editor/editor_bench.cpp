@@ -41,6 +41,25 @@ bool Load() {
   return ok;
 }
 
+// The generated source with `tail` after it, saved as `fileName` and open
+// in a shown code editor.
+struct OpenedSource {
+  OpenedSource(const QString& fileName, const std::string& tail) {
+    const QString path = dir.filePath(fileName);
+    const std::string text = Source() + tail;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.data(), static_cast<qint64>(text.size()));
+    f.close();
+    editor.LoadFile(path.toStdString());
+    editor.resize(800, 600);
+    editor.show();
+  }
+  QTemporaryDir dir;
+  vide::VxCodeParser parser{vide::compilerLibrary()};
+  vide::CodeEditor editor{nullptr, &parser};
+};
+
 void BM_ParseForCompletion(benchmark::State& state) {
   if (!Load()) {
     state.SkipWithError("libvx.so did not load");
@@ -65,18 +84,8 @@ void BM_ListShownAfterKey(benchmark::State& state) {
     state.SkipWithError("libvx.so did not load");
     return;
   }
-  QTemporaryDir dir;
-  const QString path = dir.filePath("big.vx");
-  std::string text = Source() + "void Last(Shape0 s)\n{\n   \n}\n";
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(text.data(), static_cast<qint64>(text.size()));
-  f.close();
-  vide::VxCodeParser parser(vide::compilerLibrary());
-  vide::CodeEditor editor(nullptr, &parser);
-  editor.LoadFile(path.toStdString());
-  editor.resize(800, 600);
-  editor.show();
+  OpenedSource opened("big.vx", "void Last(Shape0 s)\n{\n   \n}\n");
+  vide::CodeEditor& editor = opened.editor;
   const int line = editor.editBox->lines() - 3;
   for (auto _ : state) {
     state.PauseTiming();
@@ -102,18 +111,8 @@ void BM_ListShownWithParseUpToDate(benchmark::State& state) {
     state.SkipWithError("libvx.so did not load");
     return;
   }
-  QTemporaryDir dir;
-  const QString path = dir.filePath("big.vx");
-  std::string text = Source() + "void Last(Shape0 s)\n{\n   s.\n}\n";
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(text.data(), static_cast<qint64>(text.size()));
-  f.close();
-  vide::VxCodeParser parser(vide::compilerLibrary());
-  vide::CodeEditor editor(nullptr, &parser);
-  editor.LoadFile(path.toStdString());
-  editor.resize(800, 600);
-  editor.show();
+  OpenedSource opened("big.vx", "void Last(Shape0 s)\n{\n   s.\n}\n");
+  vide::CodeEditor& editor = opened.editor;
   editor.editBox->GoToPosition(editor.editBox->lines() - 3, 5);
   // The statement at the caret is read once; the list is what is measured.
   editor.codeModified = true;
@@ -142,18 +141,8 @@ void KeyPresses(benchmark::State& state, const char* fileName) {
     state.SkipWithError("libvx.so did not load");
     return;
   }
-  QTemporaryDir dir;
-  const QString path = dir.filePath(fileName);
-  std::string text = Source() + "void Last(Shape0 s, Shape1 t)\n{\n   \n}\n";
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(text.data(), static_cast<qint64>(text.size()));
-  f.close();
-  vide::VxCodeParser parser(vide::compilerLibrary());
-  vide::CodeEditor editor(nullptr, &parser);
-  editor.LoadFile(path.toStdString());
-  editor.resize(800, 600);
-  editor.show();
+  OpenedSource opened(fileName, "void Last(Shape0 s, Shape1 t)\n{\n   \n}\n");
+  vide::CodeEditor& editor = opened.editor;
   const int line = editor.editBox->lines() - 3;
   const QString typed = "int a = s.Area0(2, t.x1);\nt.color1 = red;\nif (a > 3) a = Use0(s);\n";
   double longest = 0, total = 0;

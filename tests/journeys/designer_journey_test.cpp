@@ -46,6 +46,12 @@ class DesignerJourney : public Journey {
   gui::WindowDesigner* Form(Designer* d) const {
     return d ? dynamic_cast<gui::WindowDesigner*>(d->classDesigner()) : nullptr;
   }
+  bool FormShown() const { return ActiveDesigner() && Form(ActiveDesigner()) && Form(ActiveDesigner())->form(); }
+  // Add New Form on the project's row, as the user does; true once its designer shows the form.
+  bool AddNewFormFromTheTree() {
+    ClickPopupItem(RightClickRow(Row(RowLabels().front())), "Add New Form...");
+    return WaitFor([&] { return FormShown(); }, 20);
+  }
   Sheet& TheSheet() const { return *dynamic_cast<Sheet*>(ide().sheet); }
   ToolBox& TheToolBox() const { return *dynamic_cast<ToolBox*>(ide().toolBox); }
   static std::string Code(CodeEditor* e) { return e->editBox->Bytes().toStdString(); }
@@ -89,7 +95,7 @@ TEST_F(DesignerJourney, AFormIsDesignedWithTheMouseTheSheetAndTheToolboxAndTheCo
   ASSERT_FALSE(RowLabels().isEmpty());
   QMenu* popup = RightClickRow(Row(RowLabels().front()));
   ClickPopupItem(popup, "Add New Form...");
-  ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() && Form(ActiveDesigner()) && Form(ActiveDesigner())->form(); }, 20));
+  ASSERT_TRUE(WaitFor([&] { return FormShown(); }, 20));
   ASSERT_TRUE(QFileInfo::exists(Path("form1.vx")));
   EXPECT_NE(ReadFile("form1.vx").find("class Form1 : Window"), std::string::npos) << ReadFile("form1.vx");
   EXPECT_NE(Row("form1.vx"), nullptr) << RowLabels().join(", ").toStdString();
@@ -237,8 +243,7 @@ TEST_F(DesignerJourney, AFormIsDesignedWithTheMouseTheSheetAndTheToolboxAndTheCo
 TEST_F(DesignerJourney, AToolboxClassIsDraggedOntoTheFormAndTheSelectionFollowsTheSheet) {
   CopyTree("examples");
   ASSERT_TRUE(Start({"hello.vws"}));
-  ClickPopupItem(RightClickRow(Row(RowLabels().front())), "Add New Form...");
-  ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() && Form(ActiveDesigner()) && Form(ActiveDesigner())->form(); }, 20));
+  ASSERT_TRUE(AddNewFormFromTheTree());
   Designer* designer = ActiveDesigner();
   CodeEditor* editor = Editor("form1.vx");
   ASSERT_NE(editor, nullptr);
@@ -285,8 +290,7 @@ TEST_F(DesignerJourney, AToolboxClassIsDraggedOntoTheFormAndTheSelectionFollowsT
 TEST_F(DesignerJourney, CtrlSAndFileSaveInTheDesignerSaveTheFormsFile) {
   CopyTree("examples");
   ASSERT_TRUE(Start({"hello.vws"}));
-  ClickPopupItem(RightClickRow(Row(RowLabels().front())), "Add New Form...");
-  ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() && Form(ActiveDesigner()) && Form(ActiveDesigner())->form(); }, 20));
+  ASSERT_TRUE(AddNewFormFromTheTree());
   Designer* designer = ActiveDesigner();
   CodeEditor* editor = Editor("form1.vx");
   ASSERT_NE(editor, nullptr);
@@ -338,7 +342,7 @@ TEST_F(DesignerJourney, ANewProjectWithCreateFormHasItsFormAndItsMakefile) {
   });
   Answer("Yes");  // the folder does not exist yet: made
   Choose("Project/New...");
-  ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() && Form(ActiveDesigner()) && Form(ActiveDesigner())->form(); }, 30))
+  ASSERT_TRUE(WaitFor([&] { return FormShown(); }, 30))
       << MessagesSeen().join(" | ").toStdString();
   ASSERT_NE(projectView(), nullptr);
   EXPECT_NE(Row("form1.vx"), nullptr) << RowLabels().join(", ").toStdString();
