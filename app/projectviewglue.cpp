@@ -92,10 +92,6 @@ void ShellProjectViewHost::DocumentRenamed(const std::string& from, const std::s
 #endif
 }
 
-void ShellProjectViewHost::SourceDirsChanged(const std::vector<std::string>* dirs) {
-  app_.workspaceHost().SetSourceDirs(dirs);
-}
-
 void ShellProjectViewHost::DestroyTemporaryProjectDir() { ide().DestroyTemporaryProjectDir(); }
 
 const IDEColorScheme* ShellProjectViewHost::colorScheme() const { return app_.settingsContext().colorScheme().get(); }

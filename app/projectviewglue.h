@@ -48,10 +48,8 @@ public:
   CodeEditorIface* OpenNodeFile(const std::string& path, bool noParsing) override;
   void DocumentRenamed(const std::string& from, const std::string& to) override;
   void DestroyTemporaryProjectDir() override;
-  void SourceDirsChanged(const std::vector<std::string>* dirs) override;
   const IDEColorScheme* colorScheme() const override;
-  // Not marked override: the view's host interface is still settling on this name.
-  void EscapeFromTree();
+  void EscapeFromTree() override;
   void UpdateBuildMenus() override;
   void UpdateDebugMenus() override;
   void UpdateMenus() override;

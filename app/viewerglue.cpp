@@ -28,11 +28,7 @@ void InstallViewers(IDEApp& app) {
     IDEWorkSpace::DocumentItems items;
     items.save = picture->saveItem();
     items.saveAs = picture->saveAsItem();
-    if (QMenuBar* bar = picture->menuBar())
-      for (QAction* a : bar->actions())
-        if (QMenu* menu = a->menu())
-          for (QAction* sub : menu->actions())
-            if (sub->menu() && sub->menu()->actions().contains(picture->colorTableItem())) items.imageMenu = menu;
+    items.imageMenu = picture->imageMenu();
     return items;
   });
   w.SetRubberDuckFactory([](QWidget* mainWindow, const QString& modelFile) -> QWidget* {

@@ -154,10 +154,10 @@ bool CheckFileNamesForMake(const ProjectNode& node, const ProjectConfig* config,
   for (const auto& child : node.files) {
     if (child->type == NodeTypes::file) {
       // Names make cannot carry are rare: the exclusion is looked at only for them.
-      if (!WhyNotExpressible(*child) || child->IsExcludedOnAllPlatforms(config)) continue;
-      if (auto why = WhyNotExpressible(*child))
-        ok = RefuseMakeName(log, "file name", child->GetFullFilePath(false, false), *why,
-                            "rename the file to build it");
+      const auto why = WhyNotExpressible(*child);
+      if (!why || child->IsExcludedOnAllPlatforms(config)) continue;
+      ok = RefuseMakeName(log, "file name", child->GetFullFilePath(false, false), *why,
+                          "rename the file to build it");
     } else if (!CheckFileNamesForMake(*child, config, log)) {
       ok = false;
     }

@@ -454,6 +454,8 @@ void Workspace::DropInvalidBreakpoints(const Project* removedProject) {
 
 void Workspace::UpdateSourceDirsArray(std::vector<std::string> dirs) {
   sourceDirs = std::move(dirs);
+  // The compiler library looks sources up through them.
+  if (host()) host()->SetSourceDirs(&sourceDirs);
   DropInvalidBreakpoints(nullptr);
 }
 

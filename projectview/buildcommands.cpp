@@ -77,7 +77,7 @@ std::unique_ptr<WorkspaceBuildContext> ProjectView::MakeBuildContext() {
   return ctx;
 }
 
-void ProjectView::SetBuildState(BuildState state, bool) {
+void ProjectView::SetBuildState(BuildState state) {
   buildInProgress_ = state;
   NoteBuildState();
   if (state == BuildState::none && running_ == 0) ResumePendingReloads();
@@ -218,7 +218,7 @@ bool ProjectView::PerformBuild(Project& p, BuildType type, const CompilerConfig*
       }
     }
   }
-  SetBuildState(&p == project ? BuildState::buildingMainProject : BuildState::buildingSecondaryProject, true);
+  SetBuildState(&p == project ? BuildState::buildingMainProject : BuildState::buildingSecondaryProject);
   bool result = false;
   if (compiler)
     result = vide::ProjectBuild(p, type, nullptr, *compiler, config, bitDepth, mode, SingleFileCompileMode::normal,
@@ -228,7 +228,7 @@ bool ProjectView::PerformBuild(Project& p, BuildType type, const CompilerConfig*
     if (!stopBuild) config->linkerModified = false;
     config->mainFileModified = false;
   }
-  SetBuildState(BuildState::none, true);
+  SetBuildState(BuildState::none);
   if (workspace_) workspace_->modified = true;
   return result;
 }
@@ -377,11 +377,11 @@ void ProjectView::PerformClean(const char* title, const char* format, MenuItem i
     if (KeepsDebugSession(*p, config, compiler.get(), BuildType::clean, title)) continue;
     PrepareBuild(*p, PrepareMakefileMethod::normal, true, true, compiler.get(), config);
     Logf(host_.buildLog(), format, p->name().c_str(), GetConfigName(config).c_str());
-    SetBuildState(p == project ? BuildState::buildingMainProject : BuildState::buildingSecondaryProject, true);
+    SetBuildState(p == project ? BuildState::buildingMainProject : BuildState::buildingSecondaryProject);
     stopBuild = false;
     auto ctx = MakeBuildContext();
     if (compiler) vide::ProjectClean(*p, *compiler, config, bitDepth, cleanType, mode, *ctx, host_.ideSettings());
-    SetBuildState(BuildState::none, true);
+    SetBuildState(BuildState::none);
   }
 }
 
@@ -441,13 +441,13 @@ bool ProjectView::CompileFiles(Project& p, const std::vector<ProjectNode*>& node
          p.name().c_str(), config->name.c_str());
   else
     Logf(host_.buildLog(), "%s specific file(s) in project %s...\n", verb, p.name().c_str());
-  SetBuildState(BuildState::compilingFile, false);
+  SetBuildState(BuildState::compilingFile);
   bool result = false;
   if (compiler) {
     auto ctx = MakeBuildContext();
     result = vide::ProjectCompile(p, nodes, *compiler, config, bitDepth, mode, compileMode, *ctx, host_.ideSettings());
   }
-  SetBuildState(BuildState::none, false);
+  SetBuildState(BuildState::none);
   return result;
 }
 

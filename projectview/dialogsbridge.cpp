@@ -17,7 +17,6 @@ class ViewDialogsHost : public pdialogs::ProjectDialogsHost {
   Prompter& prompter() override { return view_.host().prompter(); }
   const IDESettings* ideSettings() const override { return view_.host().ideSettings(); }
   Workspace* workspace() override { return view_.workspace(); }
-  void SourceDirsChanged(Workspace& workspace) override { view_.host().SourceDirsChanged(&workspace.sourceDirs); }
   void SetProjectViewModified() override { view_.SetModifiedDocument(true); }
   void RedrawProjectView() override { view_.Redraw(); }
   void UpdateToolBarActiveConfigs(bool selectionOnly) override {

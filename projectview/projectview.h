@@ -328,7 +328,7 @@ class ProjectView : public QWidget,
   Project* CurrentRowProject() const;
   Project* MainProject() const;
   std::unique_ptr<WorkspaceBuildContext> MakeBuildContext();
-  void SetBuildState(BuildState state, bool debugMenus);
+  void SetBuildState(BuildState state);
   // Prepares the build (a fresh log, the compiler line), logs `format` with the project's and the
   // configuration's names, and builds; with `freshLog` false the log goes on without the compiler line.
   bool AnnounceAndBuild(Project& project, BuildType buildType, const CompilerConfig* compiler, ProjectConfig* config,

@@ -27,6 +27,7 @@
 #include "project/workspace.h"
 #include "projectview/buildtexts.h"
 #include "projectview/projectview.h"
+#include "runtime/sys/file.h"
 #include "runtime/sys/fsiterator.h"
 #include "runtime/sys/path.h"
 
@@ -583,8 +584,7 @@ void ProjectView::MakeFolderOnDisk(const ProjectNode& file) {
   // Only inside the project's own folder; nothing outside it is made.
   const std::string relative = sys::MakePathRelative(folder, p->projectDir());
   if (relative.empty() || sys::IsAbsolutePath(relative) || relative == ".." || relative.rfind("../", 0) == 0) return;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  sys::MakeDir(folder);
 }
 
 void ProjectView::ImportFolder(ProjectNode& node) {

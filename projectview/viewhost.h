@@ -79,8 +79,6 @@ class ProjectViewHost {
   // Opens the file of a tree node: a file that is not on disk is offered to
   // be made ("File doesn't exist. Create?"). The default is OpenFile.
   virtual CodeEditorIface* OpenNodeFile(const std::string& path, bool noParsing) { return OpenFile(path, noParsing); }
-  // The workspace's source folders changed: the compiler library gets the list.
-  virtual void SourceDirsChanged(const std::vector<std::string>* /*dirs*/) {}
   // A project file was renamed on disk: an open document of it takes the new name.
   virtual void DocumentRenamed(const std::string& /*from*/, const std::string& /*to*/) {}
   // The shell's resolution of a file name named in the output (against the

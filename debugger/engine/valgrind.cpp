@@ -179,15 +179,8 @@ std::optional<vardo::sys::ExitStatus> ReapNow(int pid) {
   do r = waitpid(pid, &st, WNOHANG);
   while (r < 0 && errno == EINTR);
   if (r == 0) return std::nullopt;
-  vardo::sys::ExitStatus s;
-  if (r == pid && WIFEXITED(st)) {
-    s.exited = true;
-    s.code = WEXITSTATUS(st);
-  } else if (r == pid && WIFSIGNALED(st)) {
-    s.signal = WTERMSIG(st);
-    s.code = 128 + s.signal;
-  }
-  return s;  // also when it was reaped elsewhere: it is gone
+  // Also when it was reaped elsewhere: it is gone.
+  return r == pid ? vardo::sys::ExitStatusFrom(st) : vardo::sys::ExitStatus{};
 }
 
 }  // namespace

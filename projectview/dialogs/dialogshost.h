@@ -27,9 +27,6 @@ class ProjectDialogsHost {
   virtual const IDESettings* ideSettings() const { return nullptr; }
   // The open workspace (the Workspace tab edits it); null when none.
   virtual Workspace* workspace() { return nullptr; }
-  // The Workspace tab changed the workspace's source folders: the compiler
-  // library, which keeps its own copy, gets the new list.
-  virtual void SourceDirsChanged(Workspace& /*workspace*/) {}
 
   // The project view: its window holds a modified document; redraw it.
   virtual void SetProjectViewModified() {}

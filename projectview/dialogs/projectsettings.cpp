@@ -253,7 +253,6 @@ void WorkspaceTab::Save() {
   }
   if (sourceDirsModified_) {
     ws->UpdateSourceDirsArray(sourceDirsBox->strings());
-    host_.SourceDirsChanged(*ws);
     any = true;
   }
   debugDirModified_ = commandLineModified_ = environmentModified_ = sourceDirsModified_ = false;

@@ -119,17 +119,22 @@ void WindowDesigner::Build(ObjectInfo* classObject) {
   for (const auto& child : classObject->instances) {
     if (child->deleted || !child->instance) continue;
     child->instance->master = classObject->instance.get();
-    QWidget* w = CreatePreview(*child->instance, form_);
-    // Clicks go to the designer, not to the control.
-    w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    w->setFocusPolicy(Qt::NoFocus);
-    previews_[child.get()] = w;
+    AddPreview(*child);
   }
   handles_ = new HandleOverlay(*this, form_);
   handles_->setGeometry(form_->rect());
   handles_->show();
   handles_->raise();
   form_->show();
+}
+
+QWidget* WindowDesigner::AddPreview(ObjectInfo& object) {
+  QWidget* w = CreatePreview(*object.instance, form_);
+  // Clicks go to the designer, not to the control.
+  w->setAttribute(Qt::WA_TransparentForMouseEvents);
+  w->setFocusPolicy(Qt::NoFocus);
+  previews_[&object] = w;
+  return w;
 }
 
 void WindowDesigner::Refresh() {
@@ -226,13 +231,7 @@ void WindowDesigner::ClickAt(QPoint point) {
     d->CodeAddObject(instance, &object);
     DroppedObject(instance.get(), object, false, shownClass_->instance.get());
     // Only the new preview is made: the form may be the widget whose event placed it.
-    if (object && object->instance && form_) {
-      QWidget* w = CreatePreview(*object->instance, form_);
-      w->setAttribute(Qt::WA_TransparentForMouseEvents);
-      w->setFocusPolicy(Qt::NoFocus);
-      w->show();
-      previews_[object] = w;
-    }
+    if (object && object->instance && form_) AddPreview(*object)->show();
     selected_ = object;
     Highlight();
     return;
@@ -245,7 +244,7 @@ void WindowDesigner::ClickAt(QPoint point) {
 
 std::string WindowDesigner::CreateNew(const std::string& className, const std::string& baseClass, int width,
                                       int height) {
-  // A form of a third of the client area, never smaller than a small dialog.
+  // A form of two thirds of the client area, never smaller than a small dialog.
   const int w = std::max(320, width / 3 * 2), h = std::max(200, height / 3 * 2);
   return "import \"vardo\"\n\nclass " + className + " : " + baseClass + "\n{\n   caption = $\"" + className +
          "\";\n   size = { " + std::to_string(w) + ", " + std::to_string(h) + " };\n}\n";
@@ -351,8 +350,7 @@ bool WindowDesigner::KeyPress(int key, Qt::KeyboardModifiers modifiers) {
     previews_.erase(gone);
     UpdateHandles();
     d->DeleteObject(gone);
-    d->ModifyCode();
-    d->UpdateProperties();
+    Changed();
     return true;
   }
   QPoint step;

@@ -73,6 +73,8 @@ class WindowDesigner : public QObject, public ClassDesignerBase {
 
  private:
   void Build(ObjectInfo* classObject);
+  // A preview of `object` on the form that leaves the mouse to the designer.
+  QWidget* AddPreview(ObjectInfo& object);
   void Highlight();
   void UpdateHandles();
   ObjectInfo* ObjectAt(QPoint point) const;

@@ -9,12 +9,6 @@ namespace {
 
 constexpr std::size_t outBytes = 256u << 10;
 
-long long Characters(std::string_view text) {
-  long long n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 }  // namespace
 
 ReplaceStream::ReplaceStream(TextMatcher matcher, std::string replacement, Write write, OnHit onHit,
@@ -102,7 +96,7 @@ void ReplaceStream::Emit(std::string_view text) {
 
 void ReplaceStream::AddToLine(std::string_view text) {
   if (text.empty()) return;
-  column_ += Characters(text);
+  column_ += CountCharacters(text);
   if (lineStart_.size() < shownLineBytes) lineStart_.append(text.substr(0, shownLineBytes - lineStart_.size()));
   // Once the kept start is full, it is all the report will show of this line.
   if (lineStart_.size() >= shownLineBytes) ReportHits(false);

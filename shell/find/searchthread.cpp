@@ -1201,9 +1201,7 @@ class SearchThread::Walker {
       const std::size_t lineEnd = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buf.data()) : buf.size();
       int inLine = 0;
       for (std::size_t p = pos; p != std::string_view::npos; p = matcher.Find(p + matcher.size(), lineEnd)) ++inLine;
-      // Columns count characters, as the editor does: UTF-8 continuation bytes are not counted.
-      long long column = 1;
-      for (std::size_t i = lineStart; i < pos; ++i) column += (static_cast<unsigned char>(buf[i]) & 0xC0) != 0x80;
+      const long long column = 1 + CountCharacters(buf.substr(lineStart, pos - lineStart));
       out.push_back({FormatResultLine(shown, lineNo, column, LineText(buf, lineStart, lineEnd)), inLine});
       if (lineEnd >= buf.size()) return;
       counted = lineEnd + 1;

@@ -58,6 +58,12 @@ bool HaveAvx2() { return gAvx2.load(std::memory_order_relaxed); }
 
 }  // namespace
 
+long long CountCharacters(std::string_view text) {
+  long long n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 std::size_t CountLineBreaks(const char* data, std::size_t size) {
   std::size_t count = 0, i = 0;
 #ifdef VARDO_FIND_X86

@@ -21,6 +21,9 @@ bool ContainsIgnoreCase(std::string_view text, std::string_view part);
 
 // The number of '\n' bytes in [data, data + size).
 std::size_t CountLineBreaks(const char* data, std::size_t size);
+// The number of UTF-8 characters in `text`, as the editor counts columns:
+// continuation bytes are not counted.
+long long CountCharacters(std::string_view text);
 
 class TextMatcher {
  public:

@@ -93,6 +93,7 @@ class PictureEdit : public QWidget, public Document {
   QAction* indexedItem() const { return indexedItem_; }
   QAction* rgbItem() const { return rgbItem_; }
   QAction* colorTableItem() const { return colorTableItem_; }
+  QMenu* imageMenu() const { return imageMenu_; }
 
   // Document
   Kind DocumentKind() const override { return Kind::other; }

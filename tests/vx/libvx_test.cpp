@@ -251,6 +251,7 @@ TEST_F(LibraryUnit, DesignerEntryPointsWorkOnImportedClasses) {
   const auto& c = lib_.core();
   const std::string declarations =
       "struct P { public: int x; int y; };\n"
+      "struct L { public: long v; };\n"
       "class Base { public: property int count { set { } get { } }; virtual bool Clicked(Base b, int x); };\n";
   ASSERT_EQ(c.ImportModule(module_, "base", declarations.data(), declarations.size(), 2), 1);
   EXPECT_EQ(c.ImportModule(module_, "broken", "class {", 7, 2), 0);
@@ -300,6 +301,12 @@ TEST_F(LibraryUnit, DesignerEntryPointsWorkOnImportedClasses) {
   EXPECT_EQ(lib_.PrintExpression(e), "P { x = 3, y = -4 }");
   EXPECT_EQ(c.PopulateInstance(e, nullptr, point, sizeof point), 0);
   c.FreeExpression(e);
+  // A long member of a 64-bit target is read whole.
+  const long long wide = 5000000000LL;
+  VxExpression* l = c.MkExpDummy();
+  ASSERT_EQ(c.PopulateInstance(l, c.FindClass("L"), &wide, sizeof wide), 1);
+  EXPECT_EQ(lib_.PrintExpression(l), "L { v = 5000000000 }");
+  c.FreeExpression(l);
 
   VxExcludedSymbols* excluded = c.MkExcludedSymbols();
   c.AddExcludedSymbol(excluded, "Handler");

@@ -359,7 +359,11 @@ std::string ConstantOf(const vx::Type* t, const unsigned char* p) {
   switch (t->kind) {
     case vx::kCharType: return t->isSigned ? vx::PrintInt(read(std::int8_t{})) : vx::PrintUInt(read(std::uint8_t{}));
     case vx::kShortType: return t->isSigned ? vx::PrintInt(read(std::int16_t{})) : vx::PrintUInt(read(std::uint16_t{}));
-    case vx::kIntType: case vx::kLongType:
+    case vx::kLongType:
+      if (vx::ComputeTypeSize(t, vx::GetTargetBits()) == 8)
+        return t->isSigned ? vx::PrintInt64(read(std::int64_t{})) : vx::PrintUInt64(read(std::uint64_t{}));
+      [[fallthrough]];
+    case vx::kIntType:
       return t->isSigned ? vx::PrintInt(read(std::int32_t{})) : vx::PrintUInt(read(std::uint32_t{}));
     case vx::kInt64Type: return t->isSigned ? vx::PrintInt64(read(std::int64_t{})) : vx::PrintUInt64(read(std::uint64_t{}));
     case vx::kFloatType: return vx::PrintFloat(read(float{}));
