@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 #include "runtime/com/notation.h"
@@ -224,13 +223,7 @@ void IDESettingsContainer::ReportRefused(const std::string& path, const std::str
 // Only called under the folder's lock, with a file known not to read.
 IDESettingsContainer::KeepAside IDESettingsContainer::MoveAsideLocked(const std::string& path,
                                                                       const std::string& what) {
-  char stamp[32];
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string kept = path + ".corrupt-" + stamp;
-  for (int n = 2; FileExists(kept); ++n) kept = path + ".corrupt-" + stamp + "-" + std::to_string(n);
+  const std::string kept = vardo::sys::KeptAsideName(path);
   if (vardo::sys::RenameFile(path, kept)) {
     SettingsMessage(Tr("error: ") + what + Tr(" could not be read and was kept as ") + kept);
     ReportProblem(what + " " + path + " " + Tr("could not be read. It was kept as") + " " + kept + " " +

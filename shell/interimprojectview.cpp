@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 
-#include <ctime>
-
 #include "buildsystem/driver/buildlog.h"
 #include "project/project.h"
 #include "project/workspace_host.h"
@@ -43,20 +41,6 @@ std::optional<std::string> DamagedWorkspaceReason(const std::string& path) {
   return read.error ? read.error->ToString() : Tr("no workspace in it");
 }
 
-namespace {
-// Where a damaged file is kept: beside it, named after it and the time.
-std::string KeptAsideName(const std::string& path) {
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string kept = path + ".corrupt-" + stamp;
-  for (int n = 2; vardo::sys::FileExists(kept); ++n) kept = path + ".corrupt-" + stamp + "-" + std::to_string(n);
-  return kept;
-}
-}  // namespace
-
 std::unique_ptr<Workspace> OpenWorkspaceFile(const std::string& path, const WorkspaceEnv& env,
                                              WorkspaceLoadReport* report) {
   const QFileInfo info(QString::fromStdString(path));
@@ -69,7 +53,7 @@ std::unique_ptr<Workspace> OpenWorkspaceFile(const std::string& path, const Work
     // it is kept aside, a fresh workspace is made, and the user is told where the old one went.
     if ((vardo::sys::FileExists(workspaceFile) & vardo::sys::isFile) && QFileInfo(QString::fromStdString(fromProject)).isFile())
       if (const std::optional<std::string> why = DamagedWorkspaceReason(workspaceFile)) {
-        const std::string kept = KeptAsideName(workspaceFile);
+        const std::string kept = vardo::sys::KeptAsideName(workspaceFile);
         if (vardo::sys::RenameFile(workspaceFile, kept)) {
           std::unique_ptr<Workspace> fresh = LoadWorkspace(workspaceFile, fromProject, env, report);
           if (env.host)

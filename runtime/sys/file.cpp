@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "runtime/sys/atomicfile.h"
 #include "runtime/sys/path.h"
@@ -247,6 +248,18 @@ bool FileDelete(std::string_view path) {
 
 bool RenameFile(std::string_view from, std::string_view to) {
   return rename(Str(from).c_str(), Str(to).c_str()) == 0;
+}
+
+std::string KeptAsideName(std::string_view path) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string base = Str(path) + ".corrupt-" + stamp;
+  std::string kept = base;
+  for (int n = 2; FileExists(kept); ++n) kept = base + "-" + std::to_string(n);
+  return kept;
 }
 
 bool MakeDir(std::string_view path) {

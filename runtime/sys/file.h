@@ -68,6 +68,9 @@ bool FileDelete(std::string_view path);
 inline bool DeleteFile(std::string_view path) { return FileDelete(path); }
 // rename(2); false on failure.
 bool RenameFile(std::string_view from, std::string_view to);
+// Where a damaged file is kept aside: beside it, named after it and the
+// local time ("<path>.corrupt-YYYYmmdd-HHMMSS", "-2", "-3" … when taken).
+std::string KeptAsideName(std::string_view path);
 // Creates the folder and every missing parent. True when it exists afterwards.
 bool MakeDir(std::string_view path);
 // Removes one empty folder.
