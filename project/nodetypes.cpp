@@ -76,6 +76,13 @@ IntermediateFileType IntermediateFileTypeFromExtension(std::string_view extensio
   return IntermediateFileType::none;
 }
 
+IntermediateFileType IntermediateFileTypeFromExtension(std::string_view extension, std::string_view objectFileExt) {
+  const IntermediateFileType type = IntermediateFileTypeFromExtension(extension);
+  if (type == IntermediateFileType::none && !extension.empty() && extension == objectFileExt)
+    return IntermediateFileType::o;
+  return type;
+}
+
 bool vString_PathInsideOfMore(std::string_view path, std::string_view of, std::string* pathRest) {
   return vardo::sys::IsPathInsideOf(path, of, pathRest, /*ignoreCase=*/true);
 }

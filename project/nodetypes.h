@@ -45,6 +45,9 @@ NodeIcons SelectFileIcon(std::string_view filePath);
 
 enum class IntermediateFileType : int { none = 0, vx = 1, c = 2, sym = 3, imp = 4, bowl = 5, o = 6 };
 IntermediateFileType IntermediateFileTypeFromExtension(std::string_view extension);
+// The same, with the objects of a compiler whose object files are not ".o"
+// (`objectFileExt`, "" for none) taken as object files too.
+IntermediateFileType IntermediateFileTypeFromExtension(std::string_view extension, std::string_view objectFileExt);
 
 enum class ComplexComparison : int { different = 0, equal = 1, greater = 2 };
 

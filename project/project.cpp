@@ -194,9 +194,8 @@ std::optional<std::string> Project::GetAbsoluteFromRelativePath(std::string_view
                                                                 ObjectFileLocator* locator) {
   const ProjectNode* node = rootNode_->FindByRelativePath(relativePath, false);
   if (!node && locator) {
-    const std::string extension = sys::GetExtension(relativePath);
-    const bool objectFile = !objectFileExt.empty() && extension == objectFileExt;
-    if (objectFile || IntermediateFileTypeFromExtension(extension) != IntermediateFileType::none) {
+    if (IntermediateFileTypeFromExtension(sys::GetExtension(relativePath), objectFileExt) !=
+        IntermediateFileType::none) {
       const ProjectHost* host = GetProjectHost();
       node = locator->FindNodeByIntermediateFile(*this, relativePath, objectFileExt, host ? host->BitDepth() : 0,
                                                  nullptr);

@@ -292,9 +292,8 @@ std::vector<ProjectNode*> Workspace::GetAllProjectNodes(std::string_view fullPat
 
 ProjectNode* Workspace::GetObjectFileNode(std::string_view filePath, Project** project, std::string* fullPath,
                                           std::string_view objectFileExt) const {
-  std::string extension = sys::GetExtension(filePath);
-  bool isObject = !objectFileExt.empty() && extension == objectFileExt;
-  if (!isObject && IntermediateFileTypeFromExtension(extension) == IntermediateFileType::none) return nullptr;
+  if (IntermediateFileTypeFromExtension(sys::GetExtension(filePath), objectFileExt) == IntermediateFileType::none)
+    return nullptr;
   if (sys::StripExtension(sys::GetLastDirectory(filePath)).empty()) return nullptr;
   if (!env_.objectFiles) return nullptr;
   for (const auto& p : projects) {

@@ -336,8 +336,7 @@ ProjectNode* FindNodeByIntermediateFileName(Project& project, std::string_view f
 ProjectNode* FindNodeByIntermediateFilePath(Project& project, std::string_view path, std::string_view objectFileExt) {
   std::string ext = sys::GetExtension(path);
   if (ext.empty()) return nullptr;
-  IntermediateFileType type = IntermediateFileTypeFromExtension(ext);
-  if (type == IntermediateFileType::none && ext == objectFileExt) type = IntermediateFileType::o;
+  const IntermediateFileType type = IntermediateFileTypeFromExtension(ext, objectFileExt);
   if (type == IntermediateFileType::none) return nullptr;
   std::string fileName = sys::GetLastDirectory(path);
   if (fileName.empty()) return nullptr;
@@ -349,9 +348,7 @@ ProjectNode* BuildObjectFileLocator::FindNodeByIntermediateFile(Project& project
                                                                 std::string_view objectFileExt, int bitDepth,
                                                                 std::string* fullPath) {
   const std::string ext = sys::GetExtension(filePath);
-  IntermediateFileType type = IntermediateFileTypeFromExtension(ext);
-  // an object file of a compiler whose objects are not ".o"
-  if (type == IntermediateFileType::none && !ext.empty() && ext == objectFileExt) type = IntermediateFileType::o;
+  const IntermediateFileType type = IntermediateFileTypeFromExtension(ext, objectFileExt);
   if (type == IntermediateFileType::none) return nullptr;
   std::string fileName = sys::GetLastDirectory(filePath);
   if (fileName.empty()) return nullptr;
