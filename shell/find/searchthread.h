@@ -162,7 +162,7 @@ class SearchThread {
   // files) may have waiting to be written before a worker leaves the rest
   // of a file to the writing thread. Tests make them small.
   struct Limits {
-    std::size_t block = std::size_t{1} << 20;
+    std::size_t block = std::size_t{256} << 10;
     std::size_t jobOutput = std::size_t{1} << 20;
     std::size_t totalOutput = std::size_t{32} << 20;
   };
