@@ -72,19 +72,27 @@ namespace {
 constexpr int maxProjectLevels = 1022;
 constexpr std::size_t maxDirFrames = 1024;
 
+// A project file's entry: where it is, and how the log names it.
+SearchItem FileItem(const ProjectNode& node, const std::string& projectDir, const std::string& prefix,
+                    bool replacing) {
+  SearchItem item;
+  item.kind = SearchItem::Kind::file;
+  item.name = node.name;
+  item.fullPath = node.GetFullFilePath(true, true);
+  const std::string relative = sys::MakePathRelative(item.fullPath, projectDir);
+  item.outside = relative == ".." || relative.starts_with("../") || sys::IsAbsolutePath(relative);
+  item.shownPath = item.outside && replacing ? item.fullPath : prefix + relative;
+  return item;
+}
+
 void WalkNode(const ProjectNode& node, int level, bool subDirs, const std::string& projectDir,
-              const std::string& prefix, std::vector<SearchItem>& items, bool& tooDeep) {
+              const std::string& prefix, bool replacing, std::vector<SearchItem>& items, bool& tooDeep) {
   for (const auto& childPtr : node.files) {
     if (tooDeep) return;
     const ProjectNode& child = *childPtr;
     if (child.type == NodeTypes::resources || child.kind == ProjectNodeType::resources) continue;
     if (child.type == NodeTypes::file) {
-      SearchItem item;
-      item.kind = SearchItem::Kind::file;
-      item.name = child.name;
-      item.fullPath = child.GetFullFilePath(true, true);
-      item.shownPath = prefix + sys::MakePathRelative(item.fullPath, projectDir);
-      items.push_back(std::move(item));
+      items.push_back(FileItem(child, projectDir, prefix, replacing));
     } else if (child.type == NodeTypes::folder) {
       SearchItem item;
       item.kind = SearchItem::Kind::folder;
@@ -99,7 +107,7 @@ void WalkNode(const ProjectNode& node, int level, bool subDirs, const std::strin
           tooDeep = true;
           return;
         }
-        WalkNode(child, level + 1, subDirs, projectDir, prefix, items, tooDeep);
+        WalkNode(child, level + 1, subDirs, projectDir, prefix, replacing, items, tooDeep);
       }
     }
   }
@@ -108,21 +116,17 @@ void WalkNode(const ProjectNode& node, int level, bool subDirs, const std::strin
 }  // namespace
 
 void AppendProjectWalk(const Project& project, const ProjectNode* start, bool subDirs, bool prefix,
-                       std::vector<SearchItem>& items) {
+                       std::vector<SearchItem>& items, bool replacing) {
   const std::string projectDir = project.topNode().path();
   const std::string pre = prefix ? "(" + project.name() + ")" : std::string();
   bool tooDeep = false;
   const ProjectNode& from = start ? *start : project.topNode();
   if (from.type == NodeTypes::file) {
     // A start at a file searches that file alone.
-    SearchItem item;
-    item.name = from.name;
-    item.fullPath = from.GetFullFilePath(true, true);
-    item.shownPath = pre + sys::MakePathRelative(item.fullPath, projectDir);
-    items.push_back(std::move(item));
+    items.push_back(FileItem(from, projectDir, pre, replacing));
     return;
   }
-  WalkNode(from, 0, subDirs, projectDir, pre, items, tooDeep);
+  WalkNode(from, 0, subDirs, projectDir, pre, replacing, items, tooDeep);
 }
 
 // ------------------------------------------------------------------- walker
