@@ -240,11 +240,20 @@ struct ResultLine {
 // by the pipeline's mutex; the rest of the results are the worker's until
 // `done`, and read by the writer only after it: most files end without a
 // turn at the lock.
-struct FileJob {
+// A listed folder as its files know it. The names of a file are made from
+// it only when needed: most files are searched and never named.
+struct FolderInfo {
   std::string path;
-  std::shared_ptr<FolderHandle> folder;  // when kept: the file is `name` in it
+  std::string shown;                     // relative to the searched folder ("" for that folder)
+  std::shared_ptr<FolderHandle> handle;  // when kept: its files are opened relative to it
+};
+
+struct FileJob {
+  std::shared_ptr<const FolderInfo> dir;  // a folder's file: `name` in it
   std::string name;
-  std::string shown;
+  std::string fullPath;  // a project's file
+  std::string shown;     // a project's file; a folder's, made by Shown
+
   bool notRegular = false;  // the listing said device, FIFO or socket: never opened
   bool detectLink = false;  // is the path itself a symbolic link? (replace mode, project files)
   bool prescan = false;     // replace mode: only whether it holds the text (binary files: how often)
@@ -265,6 +274,16 @@ struct FileJob {
   std::uint64_t resumeAt = 0;
   long long resumeLine = 1;
   struct stat st {};
+
+  std::string Path() const { return dir ? sys::PathCat(dir->path, name) : fullPath; }
+  // Made the first time: by the worker before `done`, or by the writer after it.
+  const std::string& Shown() {
+    if (shown.empty() && dir) {
+      std::string s = dir->shown.empty() ? name : dir->shown + "/" + name;
+      shown = HasControlCharacters(s) ? ShownPathText(s) : std::move(s);
+    }
+    return shown;
+  }
 };
 
 enum class EntryKind { folder, countedFile, listedFile, searchedFile, tooDeep };
@@ -391,8 +410,10 @@ class SearchThread::Walker {
       std::shared_ptr<FolderHandle> handle;
       std::vector<Listed> listing = ListFolder(f.parent.get(), f.name, f.path, handle);
       f.entries.reserve(listing.size());
+      Listing here{std::make_shared<FolderInfo>(FolderInfo{f.path, f.shown, std::move(handle)}),
+                   std::shared_ptr<FileJob[]>(new FileJob[listing.size()])};
       for (Listed& e : listing)
-        if (!AddEntry(f, handle, e, jobs, folders)) break;
+        if (!AddEntry(f, here, e, jobs, folders)) break;
     }
     f.parent.reset();
     Hand(jobs, folders);
@@ -405,23 +426,36 @@ class SearchThread::Walker {
     }
   }
 
+  // A folder being listed: what its files share, and their jobs, made at
+  // once (one allocation a folder, not one a file).
+  struct Listing {
+    std::shared_ptr<const FolderInfo> info;
+    std::shared_ptr<FileJob[]> jobs;
+    std::size_t used = 0;
+    std::shared_ptr<FileJob> NewJob() { return std::shared_ptr<FileJob>(jobs, &jobs[used++]); }
+  };
+
   // One entry of a folder's listing; false ends the walk (too deep).
-  bool AddEntry(Folder& f, const std::shared_ptr<FolderHandle>& handle, Listed& e,
-                std::vector<std::shared_ptr<FileJob>>& jobs, std::vector<std::shared_ptr<Folder>>& folders) {
-    std::string fullPath = sys::PathCat(f.path, e.name);
-    std::string shown = f.shown.empty() ? e.name : f.shown + "/" + e.name;
+  bool AddEntry(Folder& f, Listing& here, Listed& e, std::vector<std::shared_ptr<FileJob>>& jobs,
+                std::vector<std::shared_ptr<Folder>>& folders) {
+    const FolderHandle* handle = here.info->handle.get();
     unsigned char type = e.type;
     struct stat st;
     const int at = handle ? handle->fd() : AT_FDCWD;
-    const char* where = handle ? e.name.c_str() : fullPath.c_str();
+    std::string fullPath;  // only where the name alone will not do
+    auto where = [&] {
+      if (handle) return e.name.c_str();
+      if (fullPath.empty()) fullPath = sys::PathCat(f.path, e.name);
+      return fullPath.c_str();
+    };
     if (type == DT_UNKNOWN) {
-      if (::fstatat(at, where, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // gone meanwhile
+      if (::fstatat(at, where(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // gone meanwhile
       type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
     }
     const bool isLink = type == DT_LNK;
     if (isLink) {
       // What the link points to; a dangling link, or one to a device or FIFO, is no file to search.
-      if (::fstatat(at, where, &st, 0) != 0) return true;
+      if (::fstatat(at, where(), &st, 0) != 0) return true;
       if (S_ISDIR(st.st_mode))
         type = DT_DIR;
       else if (S_ISREG(st.st_mode))
@@ -430,6 +464,7 @@ class SearchThread::Walker {
         return true;
     }
     if (type == DT_DIR) {
+      std::string shown = f.shown.empty() ? e.name : f.shown + "/" + e.name;
       Entry entry(EntryKind::folder, std::move(e.name), std::move(shown));
       // A linked folder is never entered: it may lead out of the tree or round in a loop.
       const bool enter = c_.subDirs && !isLink && entry.name != ".git";
@@ -440,9 +475,9 @@ class SearchThread::Walker {
       }
       if (enter) {
         auto child = std::make_shared<Folder>();
-        child->parent = handle;
+        child->parent = here.info->handle;
         child->name = entry.name;
-        child->path = std::move(fullPath);
+        child->path = fullPath.empty() ? sys::PathCat(f.path, entry.name) : std::move(fullPath);
         child->shown = entry.shown;
         child->depth = f.depth + 1;
         child->order.reserve(f.order.size() + 1);
@@ -455,41 +490,52 @@ class SearchThread::Walker {
       return true;
     }
     Entry entry;
-    if (MakeFileEntry(e.name, std::move(fullPath), std::move(shown), isLink, type != DT_REG, false, handle, entry,
-                      jobs))
-      f.entries.push_back(std::move(entry));
+    if (!c_.filter.Admits(e.name)) return true;
+    if (FileEntryKind(e.name, entry)) {
+      if (entry.kind == EntryKind::listedFile) entry.shown = f.shown.empty() ? e.name : f.shown + "/" + e.name;
+    } else {
+      auto job = here.NewJob();
+      job->dir = here.info;
+      job->name = std::move(e.name);
+      job->notRegular = type != DT_REG;
+      job->prescan = c_.replaceMode;
+      job->isLink = isLink;
+      entry.kind = EntryKind::searchedFile;
+      entry.isLink = isLink;
+      entry.job = job;
+      jobs.push_back(std::move(job));
+    }
+    f.entries.push_back(std::move(entry));
     return true;
   }
 
-  // The entry of a file; false when the filter leaves it out.
-  bool MakeFileEntry(std::string_view name, std::string fullPath, std::string shown, bool isLink, bool notRegular,
-                     bool detectLink, const std::shared_ptr<FolderHandle>& folder, Entry& entry,
-                     std::vector<std::shared_ptr<FileJob>>& jobs) {
-    if (!c_.filter.Admits(name)) return false;
+  // The kind of a file's entry that is not searched (counted, or listed by
+  // its name); false when the file is searched.
+  bool FileEntryKind(std::string_view name, Entry& entry) const {
     if (!c_.nameCriteria.empty() && !NameMatch(name)) {
       entry.kind = EntryKind::countedFile;
       return true;
     }
     if (c_.contentCriteria.empty()) {
       entry.kind = EntryKind::listedFile;
-      entry.shown = std::move(shown);
       return true;
     }
-    // The file's names live in its job alone: every copy made here is made
-    // for every file.
-    auto job = std::make_shared<FileJob>();
-    job->path = std::move(fullPath);
-    if (folder) {
-      job->folder = folder;
-      job->name = std::string(name);
+    return false;
+  }
+
+  // The entry of a project's file; false when the filter leaves it out.
+  bool ProjectFileEntry(const SearchItem& item, Entry& entry, std::vector<std::shared_ptr<FileJob>>& jobs) {
+    if (!c_.filter.Admits(item.name)) return false;
+    if (FileEntryKind(item.name, entry)) {
+      if (entry.kind == EntryKind::listedFile) entry.shown = item.shownPath;
+      return true;
     }
-    job->shown = HasControlCharacters(shown) ? ShownPathText(shown) : std::move(shown);
-    job->notRegular = notRegular;
-    job->detectLink = detectLink && c_.replaceMode;
+    auto job = std::make_shared<FileJob>();
+    job->fullPath = item.fullPath;
+    job->shown = HasControlCharacters(item.shownPath) ? ShownPathText(item.shownPath) : item.shownPath;
+    job->detectLink = c_.replaceMode;
     job->prescan = c_.replaceMode;
-    job->isLink = isLink;
     entry.kind = EntryKind::searchedFile;
-    entry.isLink = isLink;
     entry.job = job;
     jobs.push_back(std::move(job));
     return true;
@@ -552,8 +598,7 @@ class SearchThread::Walker {
               window.emplace_back(EntryKind::folder, item.name, item.shownPath);
               break;
             case SearchItem::Kind::file:
-              if (MakeFileEntry(item.name, item.fullPath, item.shownPath, false, false, true, {}, entry, jobs))
-                window.push_back(std::move(entry));
+              if (ProjectFileEntry(item, entry, jobs)) window.push_back(std::move(entry));
               break;
             case SearchItem::Kind::tooDeep:
               window.emplace_back(EntryKind::tooDeep);
@@ -631,7 +676,12 @@ class SearchThread::Walker {
         sink_.Log(ShownPathText(e.shown) + "\n");
         break;
       case EntryKind::searchedFile: {
-        if (ProgressDue()) sink_.Tell(FormatText(t_.progressFile, {e.job->shown, c_.contentCriteria}));
+        if (ProgressDue()) {
+          // Not the job's own: the worker may be making it now.
+          FileJob& job = *e.job;
+          const std::string shown = !job.dir ? job.shown : job.dir->shown.empty() ? job.name : job.dir->shown + "/" + job.name;
+          sink_.Tell(FormatText(t_.progressFile, {ShownPathText(shown), c_.contentCriteria}));
+        }
         AwaitSearch(*e.job);
         if (pendingFiles_.fetch_sub(1) == listingCap) {
           std::lock_guard lock(mutex_);
@@ -724,7 +774,7 @@ class SearchThread::Walker {
     }
     switch (state) {
       case FileState::cannotOpen:
-        sink_.Log(FormatText(t_.unableToOpen, {job.shown}));
+        sink_.Log(FormatText(t_.unableToOpen, {job.Shown()}));
         return -1;
       case FileState::notAFile:
         return notAFile;
@@ -733,16 +783,16 @@ class SearchThread::Walker {
     }
     if (binary) {
       if (binaryMatches > 0)
-        sink_.Log(FormatText(t_.foundBinary, {std::to_string(binaryMatches), Plural(binaryMatches, "es"), job.shown}));
+        sink_.Log(FormatText(t_.foundBinary, {std::to_string(binaryMatches), Plural(binaryMatches, "es"), job.Shown()}));
       return binaryMatches;
     }
     if (partial && !abortedInside) {
       // The worker left the rest of this file to the writer.
-      const int fd = ::open(job.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      const int fd = ::open(job.Path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       struct stat st;
       if (fd >= 0 && ::fstat(fd, &st) == 0) {
         TextMatcher matcher = matcher_;
-        Scan(fd, resumeAt, static_cast<std::uint64_t>(st.st_size), resumeLine, false, false, job.shown, matcher,
+        Scan(fd, resumeAt, static_cast<std::uint64_t>(st.st_size), resumeLine, false, false, job, matcher,
              writerBlock_, limits_.block, owner_.abortNow_,
              [&](std::vector<ResultLine>& batch, std::uint64_t, long long) { return write(batch); });
         if (AbortedNow()) abortedInside = true;
@@ -750,7 +800,7 @@ class SearchThread::Walker {
       if (fd >= 0) ::close(fd);
     }
     if (matches > 0)
-      sink_.Log(FormatText(t_.found, {std::to_string(matches), Plural(matches, "es"), job.shown,
+      sink_.Log(FormatText(t_.found, {std::to_string(matches), Plural(matches, "es"), job.Shown(),
                                       abortedInside ? t_.beforeAborted : std::string()}));
     return matches;
   }
@@ -771,11 +821,13 @@ class SearchThread::Walker {
     FileJob& job = *e.job;
     std::vector<ResultLine> unused;
     while (!TakeLines(job, unused)) unused.clear();
+    job.Shown();
     const FileJob& seen = job;  // the worker is done with it
+    const std::string path = seen.Path();
 
     // An open document is what the user sees and edits: the replacement goes there.
     if (owner_.documents_) {
-      if (const OpenDocumentFile* doc = OpenDocumentFor(seen.path, seen)) {
+      if (const OpenDocumentFile* doc = OpenDocumentFor(path, seen)) {
         const int result = ReplaceInDocument(*doc, seen.shown);
         if (result != notOpen) return result;
       }
@@ -809,7 +861,7 @@ class SearchThread::Walker {
       sink_.Log(FormatText(t_.hardLinked, {seen.shown}));
       return 0;
     }
-    return ReplaceOnDisk(seen.path, seen.shown, seen.st);
+    return ReplaceOnDisk(path, seen.shown, seen.st);
   }
 
   int WriteFailed(const std::string& shown, std::string why) {
@@ -1042,7 +1094,7 @@ class SearchThread::Walker {
           --idle_;
         }
         if (stopWorkers_) return;
-        TakeTask(folder, taken, 8);
+        TakeTask(folder, taken, 16);
       }
       if (folder) {
         if (folder->Claim()) List(*folder);
@@ -1065,7 +1117,7 @@ class SearchThread::Walker {
       return true;
     }
     if (queue_.empty()) return false;
-    const std::size_t n = std::clamp<std::size_t>(queue_.size() / (2 * workerCount_ + 1), 1, most);
+    const std::size_t n = std::clamp<std::size_t>(queue_.size() / (workerCount_ + 1), 1, most);
     for (std::size_t i = 0; i < n; ++i) {
       if constexpr (std::is_same_v<Jobs, std::shared_ptr<FileJob>>)
         jobs = std::move(queue_.front());
@@ -1147,7 +1199,7 @@ class SearchThread::Walker {
   // whole lines are searched. `size` is what fstat said (a short read that
   // reaches it is the end, without a read for the 0).
   static ScanEnd Scan(int fd, std::uint64_t offset, std::uint64_t size, long long lineNo, bool detectBinary,
-                      bool prescan, const std::string& shown, TextMatcher& matcher, ReadBlock& block,
+                      bool prescan, FileJob& job, TextMatcher& matcher, ReadBlock& block,
                       std::size_t blockSize, const std::atomic<bool>& abortNow, const TakeResultLines& take) {
     ScanEnd end;
     std::vector<ResultLine> out;
@@ -1202,7 +1254,7 @@ class SearchThread::Walker {
             break;
           }
         } else {
-          SearchLines(matcher, buf.substr(0, usable), shown, lineNo, out, !eof);
+          SearchLines(matcher, buf.substr(0, usable), job, lineNo, out, !eof);
           if (!out.empty() && !take(out, read - (len - usable), lineNo)) {
             end.stopped = true;
             break;
@@ -1222,11 +1274,12 @@ class SearchThread::Walker {
   void Search(FileJob& job, TextMatcher& matcher, ReadBlock& block) {
     if (job.notRegular) return Finish(job, FileState::notAFile);
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = job.folder ? ::openat(job.folder->fd(), job.name.c_str(), flags)
-                        : ::open(job.path.c_str(), flags | (job.detectLink ? O_NOFOLLOW : 0));
+    const FolderHandle* folder = job.dir ? job.dir->handle.get() : nullptr;
+    int fd = folder ? ::openat(folder->fd(), job.name.c_str(), flags)
+                    : ::open(job.Path().c_str(), flags | (job.detectLink ? O_NOFOLLOW : 0));
     if (fd < 0 && job.detectLink && errno == ELOOP) {
       job.isLink = true;
-      fd = ::open(job.path.c_str(), flags);
+      fd = ::open(job.Path().c_str(), flags);
     }
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -1242,7 +1295,7 @@ class SearchThread::Walker {
     std::vector<ResultLine> kept;
     std::size_t keptBytes = 0;
     const ScanEnd end = Scan(
-        fd, 0, static_cast<std::uint64_t>(st.st_size), 1, true, job.prescan, job.shown, matcher, block, limits_.block,
+        fd, 0, static_cast<std::uint64_t>(st.st_size), 1, true, job.prescan, job, matcher, block, limits_.block,
         owner_.abortNow_, [&](std::vector<ResultLine>& found, std::uint64_t next, long long nextLine) {
           for (ResultLine& l : found) {
             keptBytes += l.text.size();
@@ -1277,8 +1330,8 @@ class SearchThread::Walker {
   // file's end); `lineNo` is the number of its first line and comes back as
   // that of the line after it, when `countRest` (at the file's end the lines
   // after the last match need no counting).
-  static void SearchLines(const TextMatcher& matcher, std::string_view buf, const std::string& shown,
-                          long long& lineNo, std::vector<ResultLine>& out, bool countRest) {
+  static void SearchLines(const TextMatcher& matcher, std::string_view buf, FileJob& job, long long& lineNo,
+                          std::vector<ResultLine>& out, bool countRest) {
     std::size_t counted = 0;  // lines are counted up to here
     std::size_t pos = matcher.Find(0, buf.size());
     while (pos != std::string_view::npos) {
@@ -1291,7 +1344,7 @@ class SearchThread::Walker {
       int inLine = 0;
       for (std::size_t p = pos; p != std::string_view::npos; p = matcher.Find(p + matcher.size(), lineEnd)) ++inLine;
       const long long column = 1 + CountCharacters(buf.substr(lineStart, pos - lineStart));
-      out.push_back({FormatResultLine(shown, lineNo, column, LineText(buf, lineStart, lineEnd)), inLine});
+      out.push_back({FormatResultLine(job.Shown(), lineNo, column, LineText(buf, lineStart, lineEnd)), inLine});
       if (lineEnd >= buf.size()) return;
       counted = lineEnd + 1;
       ++lineNo;
