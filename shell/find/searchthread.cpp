@@ -141,6 +141,7 @@ constexpr std::size_t listingCap = 65536;
 // The walk is the workers' too, so the writing thread mostly waits: more
 // than this many seldom pay for their start.
 constexpr int maxWorkers = 12;
+constexpr std::size_t initialWorkers = 4;
 
 std::string Plural(int n, const char* suffix) { return n == 1 ? std::string() : std::string(suffix); }
 
@@ -159,7 +160,15 @@ class ReadBlock {
   ReadBlock(const ReadBlock&) = delete;
   ReadBlock& operator=(const ReadBlock&) = delete;
   ~ReadBlock() {
-    if (data_) ::munmap(data_, size_);
+    if (owned_) ::munmap(data_, size_);
+  }
+  // A piece of a mapping made for all threads at once (fewer mappings, each
+  // of which every thread waits for); not this block's to unmap.
+  void Use(char* data, std::size_t size) {
+    if (owned_) ::munmap(data_, size_);
+    data_ = data;
+    size_ = size;
+    owned_ = false;
   }
   char* data() { return data_; }
   std::size_t size() const { return size_; }
@@ -169,14 +178,16 @@ class ReadBlock {
     void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     if (keep) std::memcpy(p, data_, keep);
-    if (data_) ::munmap(data_, size_);
+    if (owned_) ::munmap(data_, size_);
     data_ = static_cast<char*>(p);
     size_ = n;
+    owned_ = true;
   }
 
  private:
   char* data_ = nullptr;
   std::size_t size_ = 0;
+  bool owned_ = false;
 };
 
 // A folder's entries by name, as readdir tells their kind: the walk needs
@@ -187,23 +198,29 @@ struct Listed {
 };
 
 // An open folder whose files the workers open relative to it: no walk of
-// the whole path for every file. Kept only while few are open at once.
+// the whole path for every file. Kept only while few are open at once (a
+// process's first 64 descriptors need no growing of its table, which waits
+// for every thread).
 std::atomic<int> gOpenFolders{0};
-constexpr int maxOpenFolders = 256;
+constexpr int maxOpenFolders = 40;
 
 struct FolderHandle {
-  explicit FolderHandle(DIR* d) : dir(d) { ++gOpenFolders; }
+  explicit FolderHandle(int fd) : fd_(fd) { ++gOpenFolders; }
   ~FolderHandle() {
-    closedir(dir);
+    ::close(fd_);
     --gOpenFolders;
   }
   FolderHandle(const FolderHandle&) = delete;
   FolderHandle& operator=(const FolderHandle&) = delete;
-  int fd() const { return dirfd(dir); }
-  DIR* dir;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
 };
 
 // Lists `name` in `parent` (or `path` without one), never through a link.
+// Read straight into a buffer of the thread's own: a directory stream would
+// allocate and free a large buffer for every folder.
 std::vector<Listed> ListFolder(const FolderHandle* parent, const std::string& name, const std::string& path,
                                std::shared_ptr<FolderHandle>& handle) {
   std::vector<Listed> out;
@@ -211,20 +228,23 @@ std::vector<Listed> ListFolder(const FolderHandle* parent, const std::string& na
   int fd = parent ? ::openat(parent->fd(), name.c_str(), flags) : -1;
   if (fd < 0) fd = ::open(path.empty() ? "." : path.c_str(), parent ? flags : flags & ~O_NOFOLLOW);
   if (fd < 0) return out;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return out;
-  }
-  while (const dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
-    out.push_back({e->d_name, e->d_type});
+  alignas(dirent64) static thread_local char buffer[16384];
+  for (;;) {
+    const ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+      out.push_back({e->d_name, e->d_type});
+    }
   }
   std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
   if (gOpenFolders.load() < maxOpenFolders)
-    handle = std::make_shared<FolderHandle>(dir);
+    handle = std::make_shared<FolderHandle>(fd);
   else
-    closedir(dir);
+    ::close(fd);
   return out;
 }
 
@@ -235,11 +255,6 @@ struct ResultLine {
   int matches;
 };
 
-// One file for the workers. `lines` and what the worker leaves to the
-// writer part way (partial, resumeAt, resumeLine, waitingBytes) are guarded
-// by the pipeline's mutex; the rest of the results are the worker's until
-// `done`, and read by the writer only after it: most files end without a
-// turn at the lock.
 // A listed folder as its files know it. The names of a file are made from
 // it only when needed: most files are searched and never named.
 struct FolderInfo {
@@ -247,6 +262,12 @@ struct FolderInfo {
   std::string shown;                     // relative to the searched folder ("" for that folder)
   std::shared_ptr<FolderHandle> handle;  // when kept: its files are opened relative to it
 };
+
+// One file for the workers. `lines` and what the worker leaves to the
+// writer part way (partial, resumeAt, resumeLine, waitingBytes) are guarded
+// by the pipeline's mutex; the rest of the results are the worker's until
+// `done`, and read by the writer only after it: most files end without a
+// turn at the lock.
 
 struct FileJob {
   std::shared_ptr<const FolderInfo> dir;  // a folder's file: `name` in it
@@ -346,6 +367,10 @@ class SearchThread::Walker {
         t_(job.texts),
         limits_(Sane(owner.limits_)),
         matcher_(c_.contentCriteria, c_.contentMatchCase, c_.contentWholeWord) {}
+
+  ~Walker() {
+    if (blocks_) ::munmap(blocks_, blocksSize_);
+  }
 
   SearchTotals Run() {
     WriteHeader();
@@ -646,7 +671,7 @@ class SearchThread::Walker {
     std::shared_ptr<Folder> folder;
     std::shared_ptr<FileJob> job;
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(queueMutex_);
       if (!TakeTask(folder, job, 1)) return false;
     }
     if (folder) {
@@ -684,7 +709,7 @@ class SearchThread::Walker {
         }
         AwaitSearch(*e.job);
         if (pendingFiles_.fetch_sub(1) == listingCap) {
-          std::lock_guard lock(mutex_);
+          std::lock_guard lock(queueMutex_);
           queueCv_.notify_all();  // the workers list folders again
         }
         const int result = c_.replaceMode ? ReplaceInFile(e) : FindInFile(e);
@@ -1030,13 +1055,27 @@ class SearchThread::Walker {
     int n = owner_.workerCount_;
     if (n == 0) n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, maxWorkers);
     workerCount_ = static_cast<std::size_t>(n);
-    for (int i = 0; i < n; ++i) workers_.emplace_back([this] { WorkerMain(); });
+    // The read blocks of every thread in one mapping, the writer's last.
+    blocksSize_ = (workerCount_ + 1) * limits_.block;
+    void* blocks = ::mmap(nullptr, blocksSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    blocks_ = blocks == MAP_FAILED ? nullptr : static_cast<char*>(blocks);
+    if (blocks_) writerBlock_.Use(blocks_ + workerCount_ * limits_.block, limits_.block);
+    // A few start now, the rest as work piles up: a small search is over
+    // before more would have started, and each start waits on the others'.
+    std::lock_guard lock(queueMutex_);
+    for (std::size_t i = 0; i < std::min<std::size_t>(workerCount_, initialWorkers); ++i) StartWorker();
+  }
+
+  // With queueMutex_ held.
+  void StartWorker() {
+    const std::size_t i = workers_.size();
+    workers_.emplace_back([this, i] { WorkerMain(i); });
   }
 
   void StopWorkers() {
     {
-      std::lock_guard lock(mutex_);
-      stopWorkers_ = true;
+      std::lock_guard lock(queueMutex_);
+      stopWorkers_ = true;  // no worker starts after this
       queue_.clear();
       listQueue_.clear();
     }
@@ -1057,8 +1096,9 @@ class SearchThread::Walker {
     }
     std::size_t wake;
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(queueMutex_);
       for (auto& job : jobs) queue_.push_back(std::move(job));
+      if (!stopWorkers_ && workers_.size() < workerCount_ && queue_.size() > 4 * workers_.size()) StartWorker();
       // Folders are listed in walk order: the writer gets to them in that order.
       for (auto& folder : folders) {
         listQueue_.push_back(std::move(folder));
@@ -1079,15 +1119,16 @@ class SearchThread::Walker {
   // Called with the lock held.
   bool CanList() const { return !listQueue_.empty() && pendingFiles_.load() < listingCap; }
 
-  void WorkerMain() {
+  void WorkerMain(std::size_t index) {
     TextMatcher matcher = matcher_;
     ReadBlock block;
+    if (blocks_) block.Use(blocks_ + index * limits_.block, limits_.block);
     std::vector<std::shared_ptr<FileJob>> taken;
     for (;;) {
       taken.clear();
       std::shared_ptr<Folder> folder;
       {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(queueMutex_);
         while (!stopWorkers_ && queue_.empty() && !CanList()) {
           ++idle_;
           queueCv_.wait(lock);
@@ -1104,7 +1145,7 @@ class SearchThread::Walker {
     }
   }
 
-  // The next task, with the lock held: a folder to list while few files
+  // The next task, with queueMutex_ held: a folder to list while few files
   // wait (enough to keep everyone busy, and no more, for the files the
   // writer gets to first are waiting), else up to `most` files (a few at a
   // time while many wait: fewer turns at the lock).
@@ -1393,10 +1434,16 @@ class SearchThread::Walker {
   std::set<std::pair<dev_t, ino_t>> replacedFiles_;
 
   TextMatcher writerMatcher_ = matcher_;  // files the writer searches itself
+  char* blocks_ = nullptr;  // every thread's read block
+  std::size_t blocksSize_ = 0;
 
-  // The pipeline: guarded by mutex_.
-  std::mutex mutex_;
+  // The work to take: guarded by queueMutex_. What is handed over (lines
+  // of the file being written, or piling up; a folder the writer waits
+  // for): guarded by mutex_. Apart, so that taking work never waits on the
+  // writing.
+  std::mutex queueMutex_;
   std::condition_variable queueCv_;   // a job or a folder to take, or the end
+  std::mutex mutex_;
   std::condition_variable emitCv_;    // lines of the job being written
   std::condition_variable listedCv_;  // the folder the writer waits for is listed
   std::deque<std::shared_ptr<FileJob>> queue_;
