@@ -62,6 +62,19 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// The C family's lexers with their statement keywords left to the editor's
+// own indentation rules: Scintilla's indent after any line naming one, be it
+// "if (x) return 1;" or even "double".
+template <class Lexer>
+class CLikeLexer : public Lexer {
+ public:
+  using Lexer::Lexer;
+  const char* blockStartKeyword(int* style = nullptr) const override {
+    if (style) *style = 0;
+    return nullptr;
+  }
+};
+
 struct ScopedCounter {
   explicit ScopedCounter(int& c) : c_(c) { ++c_; }
   ~ScopedCounter() { --c_; }
@@ -101,6 +114,8 @@ CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent
     if (!m) NotifyUnsetModified();
   });
   connect(editBox, &QsciScintilla::linesChanged, this, [this] { UpdateMarginSize(); });
+  // Connected after the edit box's own indentation, which this one corrects.
+  connect(editBox, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { IndentTypedLine(ch); });
   connect(editBox, &EditBox::OverwriteToggled, this, [this](bool on) { NotifyOvrToggle(on); });
   connect(editBox->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { OnVScroll(); });
   connect(editBox->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { OnHScroll(); });
@@ -154,10 +169,10 @@ void CodeEditor::CreateMenus() {
   editMenu = new QMenu(tr("&Edit"), this);
   struct {
     const char* text;
-    QKeySequence::StandardKey key;
+    QKeySequence key;
     void (QsciScintilla::*slot)();
   } items[] = {{"&Undo", QKeySequence::Undo, &QsciScintilla::undo},
-               {"&Redo", QKeySequence::Redo, &QsciScintilla::redo},
+               {"&Redo", EditBox::redoKey, &QsciScintilla::redo},
                {"Cu&t", QKeySequence::Cut, &QsciScintilla::cut},
                {"&Copy", QKeySequence::Copy, &QsciScintilla::copy},
                {"&Paste", QKeySequence::Paste, &QsciScintilla::paste},
@@ -266,21 +281,46 @@ void CodeEditor::ApplyLexerColors() {
   if (lexer_) editBox->recolor();
 }
 
+void CodeEditor::IndentTypedLine(int ch) {
+  if (!statementIndent_ || !editBox->autoIndent() || (ch != '\n' && ch != '{')) return;
+  const CodeLines lines{[this](int l) { return editBox->LineBytes(l).toStdString(); },
+                        [this](int l) { return editBox->indentation(l); }};
+  const int width = editBox->indentationWidth() ? editBox->indentationWidth() : editBox->tabWidth();
+  const long pos = editBox->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+  const int line = editBox->LineOf(static_cast<int>(pos));
+  std::optional<int> indent;
+  if (ch == '\n') {
+    indent = IndentAfterLine(lines, line - 1, width);
+  } else {
+    // Only a brace typed where the line's text begins moves back.
+    const QByteArray before = editBox->LineBytes(line).left(static_cast<int>(pos) - editBox->LineStart(line) - 1);
+    if (before.trimmed().isEmpty()) indent = IndentOfOpeningBrace(lines, line, width);
+  }
+  if (!indent || *indent == editBox->indentation(line)) return;
+  // The caret keeps its place in the text, as the edit box's own indentation keeps it.
+  const long indentBefore = editBox->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, static_cast<unsigned long>(line));
+  editBox->setIndentation(line, *indent);
+  const long indentAfter = editBox->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, static_cast<unsigned long>(line));
+  const long caret = pos >= indentBefore ? pos + (indentAfter - indentBefore) : indentAfter;
+  editBox->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret), caret);
+}
+
 void CodeEditor::SetLexerFor(const std::string& path) {
   const LexerKind kind = LexerKindForFile(path);
   QsciLexer* old = lexer_;
   switch (kind) {
     case LexerKind::vx: lexer_ = dynamic_cast<VxLexer*>(old) ? old : new VxLexer(editBox); break;
-    case LexerKind::csharp: lexer_ = new QsciLexerCSharp(editBox); break;
-    case LexerKind::java: lexer_ = new QsciLexerJava(editBox); break;
+    case LexerKind::csharp: lexer_ = new CLikeLexer<QsciLexerCSharp>(editBox); break;
+    case LexerKind::java: lexer_ = new CLikeLexer<QsciLexerJava>(editBox); break;
     case LexerKind::cpp:
       lexer_ = old && std::string(old->lexer() ? old->lexer() : "") == "cpp" && !dynamic_cast<QsciLexerCSharp*>(old) &&
                        !dynamic_cast<QsciLexerJava*>(old)
                    ? old
-                   : new QsciLexerCPP(editBox);
+                   : new CLikeLexer<QsciLexerCPP>(editBox);
       break;
     case LexerKind::none: lexer_ = nullptr; break;
   }
+  statementIndent_ = kind == LexerKind::cpp || kind == LexerKind::csharp || kind == LexerKind::java;
   if (lexer_ == old) return;
   editBox->setLexer(lexer_);
   delete old;

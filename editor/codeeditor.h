@@ -296,6 +296,9 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void UpdateTitle();
   void SetLexerFor(const std::string& path);
   void ApplyLexerColors();
+  // After a line break or a '{' typed in C-family code: the statement rules' indentation.
+  void IndentTypedLine(int ch);
+  bool statementIndent_ = false;
   void WatchFile();
   void OnMonitorNotice(const std::string& path);
   // The window the user sees: the MDI frame around the editor, else the editor.

@@ -24,9 +24,12 @@ EditBox::EditBox(QWidget* parent) : QsciScintilla(parent) {
   SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
   SendScintilla(SCI_SETSCROLLWIDTH, 1);
   SendScintilla(SCI_SETENDATLASTLINE, 1);
-  // Redo answers the key Linux desktops use as well as Scintilla's own Ctrl+Y.
-  if (QsciCommand* redo = standardCommands()->find(QsciCommand::Redo))
-    redo->setAlternateKey((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined());
+  // Redo's key is the one Linux desktops use, which the context menu shows as
+  // the Edit menu does; Scintilla's own Ctrl+Y still answers, unshown.
+  if (QsciCommand* redo = standardCommands()->find(QsciCommand::Redo)) {
+    redo->setKey(redoKey.toCombined());
+    redo->setAlternateKey((Qt::CTRL | Qt::Key_Y).toCombined());
+  }
 }
 
 int EditBox::lineNumber() const {

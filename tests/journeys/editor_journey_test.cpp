@@ -1,11 +1,13 @@
 // A user edits the example program in the code editor: finds and replaces
 // with the find bar, goes to a line, undoes and redoes, and sets and clears
 // a breakpoint with a click in the margin.
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTest>
 
 #include "editor/codeeditor.h"
 #include "editor/editbox.h"
@@ -29,6 +31,16 @@ class EditorJourney : public Journey {
     return editor;
   }
   std::string Workspace() const { return ReadFile("hello.vws"); }
+  // A right click in the text at the start of 1-based `line`; the window
+  // system turns it into a context menu request.
+  void RightClickText(CodeEditor* editor, int line) {
+    QWidget* text = editor->editBox->viewport();
+    const int y = static_cast<int>(editor->editBox->SendScintilla(
+        QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, editor->editBox->LineStart(line - 1)));
+    const QPoint at(20, y + editor->editBox->lineHeight() / 2);
+    QTest::mouseClick(text, Qt::RightButton, {}, at);
+    QCoreApplication::postEvent(text, new QContextMenuEvent(QContextMenuEvent::Mouse, at, text->mapToGlobal(at)));
+  }
 };
 
 TEST_F(EditorJourney, CtrlFFindsAndHighlightsAndTheEditMenuCarriesFind) {
@@ -115,7 +127,7 @@ TEST_F(EditorJourney, CtrlGGoesToTheLineAsked) {
   ASSERT_TRUE(Exit());
 }
 
-TEST_F(EditorJourney, CtrlShiftZRedoesWhatCtrlZUndid) {
+TEST_F(EditorJourney, CtrlShiftZRedoesWhatCtrlZUndidAndBothMenusShowThatKey) {
   CodeEditor* editor = StartOnHello();
   ASSERT_NE(editor, nullptr);
   const QString original = TextOf(editor);
@@ -130,13 +142,58 @@ TEST_F(EditorJourney, CtrlShiftZRedoesWhatCtrlZUndid) {
   Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
   Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
   EXPECT_TRUE(TextOf(editor).contains("\nint one \n"));
-  Key(Qt::CTRL | Qt::Key_Y);
-  EXPECT_TRUE(TextOf(editor).contains("\nint one two\n"));
+  EXPECT_EQ(Item("Edit/Redo")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+
+  // The text's context menu shows the same key, and its Redo takes the last step.
+  QKeySequence shown;
+  WhenReady([] { return OpenPopup() && OpenPopup()->isVisible(); }, [&] {
+    QMenu* menu = OpenPopup();
+    for (QAction* a : menu->actions())
+      if (a->text().remove('&') == "Redo") shown = a->shortcut();
+    ClickPopupItem(menu, "Redo");
+  });
+  RightClickText(editor, 3);
+  ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty() && !OpenPopup(); }, 10));
+  EXPECT_EQ(shown, QKeySequence("Ctrl+Shift+Z"));
+  EXPECT_TRUE(TextOf(editor).contains("\nint one two\n")) << TextOf(editor).toStdString();
+  ActivateMainWindow();
   EXPECT_EQ(TitleOf(editor), "hello.c*");
   Answer("No");  // the close asks to save
   ASSERT_TRUE(Exit());
   EXPECT_EQ(MessagesSeen().size(), 1);
   EXPECT_EQ(QString::fromStdString(ReadFile("hello.c")), original);
+}
+
+// Lines typed with the keys the user presses, the editor indenting as they go.
+TEST_F(EditorJourney, TypedCodeIsIndentedByItsStatements) {
+  WriteFile("indent.c", "int f(int x, int a, int z)\n{\n}\n");
+  ASSERT_TRUE(Start());
+  CodeEditor* editor = Open("indent.c");
+  ASSERT_NE(editor, nullptr);
+  ClickText(editor, 2);
+  Key(Qt::Key_End);
+  Type("\nif (x) return 1;\ndouble d = 2;\nif (a)\nd = 3;\nd = 4;\nif (z)\n{\nd = 5;\n}\nif (x) return 1;\n"
+       "if (a) return 2;\nreturn 0;");
+  const QString expected =
+      "int f(int x, int a, int z)\n"
+      "{\n"
+      "   if (x) return 1;\n"
+      "   double d = 2;\n"
+      "   if (a)\n"
+      "      d = 3;\n"
+      "   d = 4;\n"
+      "   if (z)\n"
+      "   {\n"
+      "      d = 5;\n"
+      "   }\n"
+      "   if (x) return 1;\n"
+      "   if (a) return 2;\n"
+      "   return 0;\n"
+      "}\n";
+  EXPECT_EQ(TextOf(editor).toStdString(), expected.toStdString());
+  Key(QKeySequence("Ctrl+S"));
+  EXPECT_EQ(ReadFile("indent.c"), expected.toStdString());
+  ASSERT_TRUE(Exit());
 }
 
 TEST_F(EditorJourney, AMarginClickSetsAndClearsABreakpointTheWorkspaceSaves) {
