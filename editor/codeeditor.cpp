@@ -27,7 +27,9 @@
 #include "editor/designer/designer.h"
 #include "editor/formeditor.h"
 #include "editor/gotoline.h"
+#include "editor/inactivecode.h"
 #include "editor/searchbar.h"
+#include "editor/textsearch.h"
 #include "editor/vxlexer.h"
 #include "runtime/sys/atomicfile.h"
 #include "vx/compilerlibrary.h"
@@ -63,8 +65,10 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The C family's lexers with their statement keywords left to the editor's
-// own indentation rules: Scintilla's indent after any line naming one, be it
-// "if (x) return 1;" or even "double".
+// own indentation rules (Scintilla's indent after any line naming one, be it
+// "if (x) return 1;" or even "double"), and with the preprocessor's inactive
+// branches left to the editor, which knows a macro it cannot decide from one
+// that is not defined.
 template <class Lexer>
 class CLikeLexer : public Lexer {
  public:
@@ -73,7 +77,20 @@ class CLikeLexer : public Lexer {
     if (style) *style = 0;
     return nullptr;
   }
+  void refreshProperties() override {
+    Lexer::refreshProperties();
+    emit this->propertyChanged("lexer.cpp.track.preprocessor", "0");
+  }
 };
+
+// The lexer's styles and, 64 further on, their twins for inactive code.
+constexpr int cppStyleCount = QsciLexerCPP::EscapeSequence + 1;
+constexpr int cppInactiveOffset = QsciLexerCPP::InactiveDefault - QsciLexerCPP::Default;
+
+QColor Dimmed(const QColor& c, const QColor& background) {
+  auto mix = [](int a, int b) { return (a * 45 + b * 55) / 100; };
+  return QColor(mix(c.red(), background.red()), mix(c.green(), background.green()), mix(c.blue(), background.blue()));
+}
 
 struct ScopedCounter {
   explicit ScopedCounter(int& c) : c_(c) { ++c_; }
@@ -96,6 +113,11 @@ CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent
   idleParse_->setSingleShot(true);
   idleParse_->setInterval(idleParseDelay);
   connect(idleParse_, &QTimer::timeout, this, [this] { StartBackgroundParse(); });
+  // The branches are read again once a burst of typing is in, not on every key.
+  inactiveCodeTimer_ = new QTimer(this);
+  inactiveCodeTimer_->setSingleShot(true);
+  inactiveCodeTimer_->setInterval(150);
+  connect(inactiveCodeTimer_, &QTimer::timeout, this, [this] { MarkInactiveCode(); });
   setFocusProxy(editBox);
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -108,7 +130,9 @@ CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent
           [this](int, int) { NotifyCaretMove(editBox->lineNumber() + 1, editBox->charPos() + 1); });
   connect(editBox, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int, int type, const char*, int, int, int, int, int, int, int) {
-            if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) NotifyUpdate();
+            if (!(type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT))) return;
+            NotifyUpdate();
+            if (statementIndent_) inactiveCodeTimer_->start();
           });
   connect(editBox, &QsciScintilla::modificationChanged, this, [this](bool m) {
     if (!m) NotifyUnsetModified();
@@ -259,7 +283,7 @@ void CodeEditor::ApplyLexerColors() {
     cpp->setDefaultPaper(bg);
     cpp->setDefaultColor(fg);
     cpp->setDefaultFont(font);
-    for (int style = 0; style <= QsciLexerCPP::UserLiteral; ++style) {
+    for (int style = 0; style < cppStyleCount; ++style) {
       cpp->setPaper(bg, style);
       cpp->setFont(font, style);
       cpp->setColor(fg, style);
@@ -277,8 +301,35 @@ void CodeEditor::ApplyLexerColors() {
       if (syntax->keywordColors.size() > 1)
         cpp->setColor(FromRgb(syntax->keywordColors[1]), QsciLexerCPP::KeywordSet2);
     }
+    // Inactive code keeps the font and background, its colours dimmed.
+    for (int style = 0; style < cppStyleCount; ++style) {
+      cpp->setPaper(bg, style + cppInactiveOffset);
+      cpp->setFont(font, style + cppInactiveOffset);
+      cpp->setColor(Dimmed(cpp->color(style), bg), style + cppInactiveOffset);
+    }
   }
+  editBox->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, inactiveCodeIndicator, QsciScintillaBase::INDIC_TEXTFORE);
+  const QColor dim = Dimmed(fg, bg);
+  editBox->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, inactiveCodeIndicator,
+                         static_cast<long>(dim.red() | (dim.green() << 8) | (dim.blue() << 16)));
   if (lexer_) editBox->recolor();
+}
+
+void CodeEditor::MarkInactiveCode() {
+  editBox->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, inactiveCodeIndicator);
+  editBox->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL,
+                         editBox->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  if (!statementIndent_) return;
+  const QByteArray text = editBox->Bytes();
+  for (const auto& [first, last] : InactiveLines(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) {
+    const long start = editBox->LineStart(first);
+    const long end = last + 1 < editBox->lines() ? editBox->LineStart(last + 1) : text.size();
+    editBox->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), end - start);
+  }
+}
+
+std::vector<std::pair<int, int>> CodeEditor::InactiveCodeRanges() const {
+  return IndicatorRanges(*editBox, inactiveCodeIndicator);
 }
 
 void CodeEditor::IndentTypedLine(int ch) {
@@ -321,6 +372,7 @@ void CodeEditor::SetLexerFor(const std::string& path) {
     case LexerKind::none: lexer_ = nullptr; break;
   }
   statementIndent_ = kind == LexerKind::cpp || kind == LexerKind::csharp || kind == LexerKind::java;
+  MarkInactiveCode();
   if (lexer_ == old) return;
   editBox->setLexer(lexer_);
   delete old;

@@ -3,6 +3,7 @@
 // a breakpoint with a click in the margin.
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QImage>
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -14,6 +15,11 @@
 #include "editor/gotoline.h"
 #include "editor/searchbar.h"
 #include "editor/textsearch.h"
+
+#include <Qsci/qscilexercpp.h>
+
+#include <algorithm>
+#include <set>
 #include "tests/journeys/journey.h"
 
 namespace vide {
@@ -193,6 +199,63 @@ TEST_F(EditorJourney, TypedCodeIsIndentedByItsStatements) {
   EXPECT_EQ(TextOf(editor).toStdString(), expected.toStdString());
   Key(QKeySequence("Ctrl+S"));
   EXPECT_EQ(ReadFile("indent.c"), expected.toStdString());
+  ASSERT_TRUE(Exit());
+}
+
+// The 0-based lines the editor draws as left out by the preprocessor.
+std::set<int> DimmedLines(CodeEditor* editor) {
+  std::set<int> lines;
+  for (const auto& [start, length] : editor->InactiveCodeRanges())
+    for (int l = editor->editBox->LineOf(start); l <= editor->editBox->LineOf(start + length - 1); ++l) lines.insert(l);
+  return lines;
+}
+
+TEST_F(EditorJourney, CodeThePreprocessorLeavesOutIsDimmedOnTheEditorsOwnColours) {
+  const std::string text =
+      "#ifdef _WIN32\nint w;\n#elif defined(__linux__)\nint l;\n#else\nint o;\n#endif\n"
+      "#ifdef HAVE_X\nint h;\n#endif\nint a;\n";
+  WriteFile("pp.c", text);
+  ASSERT_TRUE(Start());
+  CodeEditor* editor = Open("pp.c");
+  ASSERT_NE(editor, nullptr);
+  // The other platform's and the "else" branch; Linux's and the undecided HAVE_X's are code.
+  const std::set<int> platform{1, 5};
+  ASSERT_TRUE(WaitFor([&] { return DimmedLines(editor) == platform; }, 10));
+
+  // Every style's inactive twin has the editor's font and background.
+  auto* lexer = dynamic_cast<QsciLexerCPP*>(editor->lexer());
+  ASSERT_NE(lexer, nullptr);
+  const QColor background = editor->editBox->paper();
+  for (int style = 0; style <= QsciLexerCPP::EscapeSequence; ++style) {
+    EXPECT_EQ(lexer->paper(style + 64), background) << style;
+    EXPECT_EQ(lexer->font(style + 64).family(), editor->font.family()) << style;
+  }
+  // On the screen the dimmed line has the editor's background and nothing brighter than the dimmed text.
+  const QColor dim(static_cast<QRgb>(editor->editBox->SendScintilla(QsciScintillaBase::SCI_INDICGETFORE,
+                                                                    CodeEditor::inactiveCodeIndicator)));
+  auto distance = [&](QColor c) {
+    return std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                     std::abs(c.blue() - background.blue())});
+  };
+  const int dimDistance = distance(QColor(dim.blue(), dim.green(), dim.red()));  // Scintilla keeps BGR
+  const QImage shot = editor->editBox->viewport()->grab().toImage();
+  const int top = static_cast<int>(editor->editBox->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+                                                                  editor->editBox->LineStart(1)));
+  const int rowHeight = editor->editBox->lineHeight();
+  int worst = 0;
+  for (int y = top + 1; y < top + rowHeight - 1; ++y)
+    for (int x = 0; x < shot.width(); ++x) worst = std::max(worst, distance(shot.pixelColor(x, y)));
+  EXPECT_LE(worst, dimDistance + 16) << "a pixel of the dimmed line stands out from the editor's background";
+
+  // "#if 0" typed before the last line leaves it out; taken back, it is code again; twice.
+  for (int round = 0; round < 2; ++round) {
+    ClickText(editor, 11);
+    Type("#if 0\n");
+    EXPECT_TRUE(WaitFor([&] { return DimmedLines(editor) == std::set<int>{1, 5, 11}; }, 10)) << round;
+    for (int undo = 0; undo < 6 && TextOf(editor).toStdString() != text; ++undo) Key(Qt::CTRL | Qt::Key_Z);
+    ASSERT_EQ(TextOf(editor).toStdString(), text);
+    EXPECT_TRUE(WaitFor([&] { return DimmedLines(editor) == platform; }, 10)) << round;
+  }
   ASSERT_TRUE(Exit());
 }
 
