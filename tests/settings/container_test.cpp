@@ -200,6 +200,30 @@ TEST(SettingsContainer, WritingDeletesOnlyWhatThisSessionRemoved) {
   EXPECT_FALSE(Exists(cc + "/tmp.vxon"));
 }
 
+// A configuration that cannot be read is kept aside and left out: the
+// message says so, and no file is written in its place.
+TEST(SettingsContainer, ACorruptCompilerConfigurationSaysItIsLeftOut) {
+  TempDir d;
+  const std::string cc = d / "config/VardoIDE/compilerConfigs";
+  std::filesystem::create_directories(cc);
+  WriteText(d / "config/VardoIDE/config.vxon", "{ }\n");
+  WriteConfig(cc + "/arm.vxon", "arm");
+  WriteText(cc + "/broken.vxon", "{ name: ");
+  WriteText(cc + "/Default.vxon", "{ name: \"Default\", ");
+  SettingsContext ctx(Home(d));
+  StartUp(ctx);
+  EXPECT_EQ(Names(ctx.ideConfig().compilers()), (std::vector<std::string>{"arm"}));
+  const std::vector<std::string> problems = ctx.settingsContainer().TakeProblems();
+  ASSERT_EQ(problems.size(), 2u);
+  for (const std::string& p : problems) {
+    EXPECT_EQ(p.find("written in its place"), std::string::npos) << p;
+    EXPECT_NE(p.find(".corrupt-"), std::string::npos) << p;
+    EXPECT_NE(p.find("left out of the list of compilers"), std::string::npos) << p;
+  }
+  EXPECT_FALSE(Exists(cc + "/broken.vxon"));
+  EXPECT_FALSE(Exists(cc + "/Default.vxon"));
+}
+
 TEST(SettingsContainer, UnsafeConfigurationNamesAreRefused) {
   struct Case { const char* name; bool safe; };
   for (const Case& k : {Case{"gcc-12", true}, Case{"My GCC", true}, Case{"", false}, Case{"a/b", false},
