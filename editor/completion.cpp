@@ -1,4 +1,5 @@
 // The code editor's completion list, parameter tip and typing triggers.
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -283,7 +284,12 @@ void CodeEditor::PlaceMemberList(int wordStart) {
   const QPoint caret = CaretPoint(lineStart + wordStart);
   const int rowHeight = memberListBox->sizeHintForRow(0) > 0 ? memberListBox->sizeHintForRow(0) : 16;
   const int height = std::min(10, memberListBox->count()) * rowHeight + 2 * memberListBox->frameWidth();
-  memberListBox->resize(std::max(160, memberListBox->sizeHintForColumn(0) + 40), height);
+  // Measuring every row of a deep class's thousands would cost the key more than the rest together.
+  const QFontMetrics metrics(memberListBox->font());
+  int widest = 0;
+  for (std::size_t row : memberRows_.Longest(16))
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(memberRows_.rows()[row].text)));
+  memberListBox->resize(std::max(160, widest + memberListBox->iconSize().width() + 48), height);
   int x = std::max(0, caret.x() - 20);
   int y = caret.y() + CaretHeight();
   if (tipVisible && tipAbove) {
