@@ -136,13 +136,9 @@ void ShellEditorHost::HideDockedViewsForEditing() { ide().UpdateDockedViewsLayou
 
 namespace {
 
-CodeEditor* CodeEditorOf(IDEWorkSpace& ide, const std::string& path, QMdiSubWindow** window = nullptr) {
-  for (QMdiSubWindow* w : ide.subWindowList())
-    if (auto* e = dynamic_cast<CodeEditor*>(w->widget()); e && e->FileName() == path) {
-      if (window) *window = w;
-      return e;
-    }
-  return nullptr;
+// The debugger names the file GDB reported: only that very name is its editor.
+CodeEditor* CodeEditorOf(IDEWorkSpace& ide, const std::string& path) {
+  return ide.DocumentOfFile<CodeEditor>(QString::fromStdString(path), true);
 }
 
 }  // namespace
@@ -183,9 +179,9 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
     return true;
   };
   debugger.releaseEditor = [&app](const std::string& path) {
-    QMdiSubWindow* window = nullptr;
-    CodeEditor* editor = CodeEditorOf(app.ide(), path, &window);
+    CodeEditor* editor = CodeEditorOf(app.ide(), path);
     if (!editor) return;
+    QMdiSubWindow* window = IDEWorkSpace::WindowOf(editor);
     editor->inUseDebug = false;
     if (window && !window->isVisible() && !app.ide().isClosing()) window->deleteLater();
   };

@@ -13,7 +13,7 @@
 namespace vide {
 
 std::unique_ptr<FileSearchWorkspace> IDEWorkSpace::MakeFileSearch() const {
-  return std::make_unique<WorkspaceFileSearch>(model(), services_.compilers, services_.currentProject);
+  return std::make_unique<WorkspaceFileSearch>(model(), services_.compilers, [this] { return CurrentProject(); });
 }
 
 std::string IDEWorkSpace::ActiveObjectFileExt() const {

@@ -21,7 +21,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 
 namespace vide {
 
@@ -53,21 +53,21 @@ void IDEWorkSpace::ConnectCommands() {
     if (globalSettingsCommand)
       globalSettingsCommand();
     else
-      SetStatusText(tr("%1 is not available yet.").arg(globalSettingsItem->text().remove('&')));
+      SayNotLinked(globalSettingsItem);
   });
   for (QAction* a : {findInFilesItem, replaceInFilesItem})
     ConnectQueued(a, [this, a] {
       if (findInFilesCommand)
         findInFilesCommand(a == replaceInFilesItem);
       else
-        SetStatusText(tr("%1 is not available yet.").arg(a->text().remove('&')));
+        SayNotLinked(a);
     });
   ConnectQueued(projectNewItem, [this] {
     if (DontTerminateDebugSession(tr("New Project"))) return;
     if (newProjectCommand)
       newProjectCommand(QString(), QString());
     else
-      SetStatusText(tr("%1 is not available yet.").arg(projectNewItem->text().remove('&')));
+      SayNotLinked(projectNewItem);
   });
   ConnectQueued(projectQuickItem, [this] { MenuProjectQuick(); });
   ConnectQueued(fileOpenItem, [this] { MenuFileOpen(); });
@@ -126,11 +126,7 @@ void IDEWorkSpace::ConnectCommands() {
     Document* doc = ActiveDocument();
     if (!doc) return;
     if (doc->DocumentKind() == Document::Kind::designer) {
-      if (QMdiSubWindow* w = activeSubWindow() ? activeSubWindow() : currentSubWindow()) {
-        w->show();
-        setActiveSubWindow(w);
-        w->widget()->setFocus();
-      }
+      ShowAndFocus(CurrentWindow());
       return;
     }
     doc->ViewDesigner();
@@ -139,13 +135,7 @@ void IDEWorkSpace::ConnectCommands() {
     Document* doc = ActiveDocument();
     if (!doc) return;
     Document* code = doc->DocumentKind() == Document::Kind::designer ? doc->CodeEditorDocument() : doc;
-    for (QMdiSubWindow* w : subWindowList())
-      if (code && DocumentOf(w) == code) {
-        w->show();
-        setActiveSubWindow(w);
-        w->widget()->setFocus();
-        return;
-      }
+    ShowAndFocus(WindowOf(dynamic_cast<QWidget*>(code)));
   });
   connect(viewPropertiesItem, &QAction::triggered, this, [this] {
     sheet->setSheetSelected(SheetType::properties);
@@ -156,7 +146,7 @@ void IDEWorkSpace::ConnectCommands() {
     sheet->Show();
   });
   connect(viewToolBoxItem, &QAction::triggered, this, [this] { toolBox->Show(); });
-  connect(viewOutputItem, &QAction::triggered, this, [this] { outputView->Show(); });
+  connect(viewOutputItem, &QAction::triggered, this, [this] { outputView->Focus(); });
   connect(viewWatchesItem, &QAction::triggered, this, [this] { watchesView->Show(); });
   connect(viewThreadsItem, &QAction::triggered, this, [this] { threadsView->Show(); });
   connect(viewBreakpointsItem, &QAction::triggered, this, [this] { breakpointsView->Show(); });
@@ -246,7 +236,7 @@ IDEWorkSpace::DocumentItems IDEWorkSpace::DocumentItemsOf(QWidget* document) con
 }
 
 QWidget* IDEWorkSpace::ActiveDocumentWidget() const {
-  QMdiSubWindow* w = activeSubWindow() ? activeSubWindow() : currentSubWindow();
+  QMdiSubWindow* w = CurrentWindow();
   return w && DocumentOf(w) ? w->widget() : nullptr;
 }
 
@@ -256,7 +246,7 @@ void IDEWorkSpace::MenuFileNew() {
     editor = new PlainCodeEditor;
     editor->setWindowTitle(tr("Untitled"));
   }
-  QMdiSubWindow* active = activeSubWindow() ? activeSubWindow() : currentSubWindow();
+  QMdiSubWindow* active = CurrentWindow();
   const bool maximize = active ? active->isMaximized() : !projectView_;
   QMdiSubWindow* w = AddDocument(editor);
   if (!maximize) w->showNormal();
@@ -334,12 +324,16 @@ void IDEWorkSpace::OpenInstalled(const char* subDir, const char* name, const QSt
   if (services_.shellOpen) services_.shellOpen(QString::fromStdString(*found));
 }
 
+void IDEWorkSpace::SayNotLinked(QAction* item) {
+  SetStatusText(tr("%1 is not available: it is not linked into this program.").arg(item->text().remove('&')));
+}
+
 void IDEWorkSpace::MenuProjectQuick() {
   if (projectView_) return;
   if (quickProjectCommand)
     quickProjectCommand();
   else
-    SetStatusText(tr("%1 is not available yet.").arg(projectQuickItem->text().remove('&')));
+    SayNotLinked(projectQuickItem);
 }
 
 // The Debug menu's stand-ins for the active document's own items --------------------

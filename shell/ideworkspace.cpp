@@ -19,7 +19,7 @@
 #include "shell/logbox.h"
 #include "shell/messageboxprompter.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 #include "debugger/views/docklayout.h"
 #include "debugger/views/factories.h"
 #include "settings/dialogs/codefont.h"
@@ -202,18 +202,11 @@ Document* IDEWorkSpace::DocumentOf(QMdiSubWindow* window) {
   return window ? dynamic_cast<Document*>(window->widget()) : nullptr;
 }
 
-Document* IDEWorkSpace::ActiveDocument() const {
-  QMdiSubWindow* w = activeSubWindow();
-  if (!w) w = currentSubWindow();
-  return DocumentOf(w);
-}
+Document* IDEWorkSpace::ActiveDocument() const { return DocumentOf(CurrentWindow()); }
 
 QMdiSubWindow* IDEWorkSpace::OpenDocumentWindow(const QString& path) {
-  QWidget* document = OpenFile(QFileInfo(path).absoluteFilePath(), false, true, QString(), OpenCreateIfFails::no,
-                               OpenMethod::normal, noParsing != 0);
-  for (QWidget* p = document; p; p = p->parentWidget())
-    if (auto* w = qobject_cast<QMdiSubWindow*>(p)) return w;
-  return nullptr;
+  return WindowOf(OpenFile(QFileInfo(path).absoluteFilePath(), false, true, QString(), OpenCreateIfFails::no,
+                           OpenMethod::normal, noParsing != 0));
 }
 
 void IDEWorkSpace::DestroyDocuments() {
@@ -361,9 +354,8 @@ void IDEWorkSpace::OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previo
 }
 
 void IDEWorkSpace::ReturnFocusToDocument() {
-  if (QMdiSubWindow* w = activeSubWindow() ? activeSubWindow() : currentSubWindow()) {
-    setActiveSubWindow(w);
-    w->widget()->setFocus();
+  if (QMdiSubWindow* w = CurrentWindow()) {
+    ShowAndFocus(w, false);
   } else if (projectViewDock_) {
     projectViewDock_->show();
     projectViewDock_->raise();

@@ -15,7 +15,7 @@
 #include "shell/ideworkspace.h"
 #include "shell/menus.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 
 namespace vide {
 

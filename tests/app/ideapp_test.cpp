@@ -23,7 +23,8 @@
 #include <QDir>
 #include "shell/idemainframe.h"
 #include "shell/idetoolbar.h"
-#include "shell/interimprojectview.h"
+#include "shell/plainprojectview.h"
+#include "shell/workspaceloading.h"
 #include "shell/logbox.h"
 #include "shell/ideworkspace.h"
 #include "tests/shell/fakes.h"
@@ -249,7 +250,7 @@ TEST(Examples, TheRunCommandOpensTheExampleWorkspace) {
   ASSERT_TRUE(application.Init());
   IDEWorkSpace& w = application.ide();
   ASSERT_TRUE(w.project());
-  auto* view = dynamic_cast<InterimProjectView*>(w.projectView());
+  auto* view = dynamic_cast<PlainProjectView*>(w.projectView());
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->workspace().projects.size(), 1u);
   EXPECT_EQ(w.toolBar()->activeConfig()->currentText(), "Debug");

@@ -53,6 +53,13 @@ QString Plain(QString text) {
   return text.trimmed();
 }
 
+// Whether a file dialog's filter ("Name (*.a *.b)": the patterns in its last brackets) shows the file.
+bool FilterShows(const QString& filter, const QString& file) {
+  const qsizetype open = filter.lastIndexOf('('), close = filter.lastIndexOf(')');
+  const QString patterns = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : QStringLiteral("*");
+  return QDir::match(patterns.split(' ', Qt::SkipEmptyParts), QFileInfo(file).fileName());
+}
+
 void LoadCompilerLibraryOnce() {
   static const bool loaded = [] {
     setenv("VARDO_VX_LIBRARY", VARDO_VX_LIBRARY_PATH, 1);
@@ -629,6 +636,13 @@ void Journey::ChooseFile(const QString& path) {
     // The dialog returns what its list selects, and the list fills from
     // another thread: the file is chosen once the listing has it.
     files->setDirectory(QFileInfo(chosen).path());
+    // As a user does, a filter that hides the file gives way to one that shows it.
+    if (!FilterShows(files->selectedNameFilter(), chosen))
+      for (const QString& filter : files->nameFilters())
+        if (FilterShows(filter, chosen)) {
+          files->selectNameFilter(filter);
+          break;
+        }
     if (!QFileInfo::exists(chosen)) {
       // A name to save as: typed into the name box.
       auto* name = files->findChild<QLineEdit*>("fileNameEdit");

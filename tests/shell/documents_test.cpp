@@ -17,7 +17,7 @@
 #include "shell/commandline.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 #include "tests/shell/fakes.h"
 
 namespace vide {
@@ -30,6 +30,9 @@ class KindDocument : public PlainCodeEditor {
 public:
   std::string made;
 };
+
+// The smallest project the loader takes.
+const char* const kProject = "{ \"version\": 0.2, \"moduleName\": \"app\", \"files\": [] }\n";
 
 struct Tree {
   QTemporaryDir dir;
@@ -60,6 +63,7 @@ struct DocumentsTest : ::testing::Test {
   SettingsContext settings;
   std::vector<std::string> viewers, executed, shellOpened, projectsOpened;
   std::unique_ptr<Workspace> model;
+  std::unique_ptr<Workspace> loaded;  // the workspace the fake project view shows
   FakeWorkspace fakeWs;
 
   void SetUp() override {
@@ -90,11 +94,10 @@ struct DocumentsTest : ::testing::Test {
       auto* v = new FakeDocument(Document::Kind::other, path.toStdString(), 1);
       return v;
     };
-    s.openProject = [this](const QString& path, OpenMethod m, bool noParsing) {
-      projectsOpened.push_back(path.toStdString() + (m == OpenMethod::add ? " add" : "") + (noParsing ? " noParsing" : ""));
-      if (!QFileInfo(path).isFile()) return false;
-      ide.SetProjectView(std::make_unique<FakeProjectView>(&fakeWs));
-      return true;
+    s.projectViewFactory = [this](std::unique_ptr<Workspace> workspace) -> std::unique_ptr<ProjectViewService> {
+      projectsOpened.push_back(workspace->projects.front()->filePath());
+      loaded = std::move(workspace);
+      return std::make_unique<FakeProjectView>(&fakeWs);
     };
     s.execute = [this](const std::vector<std::string>& argv) {
       std::string line;
@@ -112,6 +115,7 @@ struct DocumentsTest : ::testing::Test {
   }
   void TearDown() override {
     ide.SetProjectView(nullptr);
+    loaded.reset();
     ide.DestroyDocuments();
     ide.SetPrompter(nullptr);
   }
@@ -163,7 +167,8 @@ TEST_F(DocumentsTest, DocumentsOpenByKind) {
       {"app.vpj", true, OpenCreateIfFails::no, "txt", "plain"},
   };
   for (const Case& c : cases) {
-    const std::string path = c.exists ? tree.Write(c.file) : tree.Path(c.file);
+    const std::string path =
+        !c.exists ? tree.Path(c.file) : c.file.ends_with(".vpj") ? tree.Write(c.file, kProject) : tree.Write(c.file);
     QWidget* w = Open(path, c.create, c.type);
     EXPECT_EQ(MadeAs(w), c.made) << c.file << " as " << c.type.toStdString();
     ide.SetProjectView(nullptr);
@@ -260,7 +265,7 @@ TEST_F(DocumentsTest, RecentEntriesWithCtrlStartANewInstance) {
 }
 
 TEST_F(DocumentsTest, RecentProjectsOpenAsProjectsOrAsText) {
-  const std::string project = tree.Write("app.vpj", "{}\n");
+  const std::string project = tree.Write("app.vpj", kProject);
   settings.ideConfig().recentProjects().AddRecent(project);
   ide.UpdateRecentProjectsMenu();
   ide.OnRecentProjectSelect(0, Qt::ControlModifier | Qt::ShiftModifier);
