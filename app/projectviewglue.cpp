@@ -46,6 +46,9 @@ void ShellProjectViewHost::SetStatusText(const std::string& text) {
   app_.mainFrame().statusBar()->repaint();
 }
 
+// Browse Project Folder and the documents the desktop opens say on the status bar when they cannot.
+bool ShellProjectViewHost::ShellOpen(const std::string& target) { return ide().ShellOpen(QString::fromStdString(target)); }
+
 Prompter& ShellProjectViewHost::prompter() { return *ide().prompter(); }
 
 std::vector<Document*> ShellProjectViewHost::Documents() { return ide().Documents(); }

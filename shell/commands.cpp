@@ -6,14 +6,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 #include "buildsystem/driver/buildenv.h"
 #include "debugger/views/factories.h"
@@ -35,6 +33,7 @@ void IDEWorkSpace::ConnectQueued(QAction* item, std::function<void()> command) {
 
 void IDEWorkSpace::ConnectCommands() {
   using C = ProjectViewService::Command;
+  LetKeyboardGoOnEveryCommand();
   // Every command that may build, run, ask or show a dialog runs once the
   // item's own signal has returned (ConnectQueued): its event-loop turns
   // must never run inside the signal of a menu, popup or tool button that
@@ -182,9 +181,7 @@ void IDEWorkSpace::ConnectCommands() {
   for (auto [item, folder] : folders)
     connect(item, &QAction::triggered, this,
             [this, item = item, folder = folder] { OpenInstalled(folder, nullptr, item->text().remove('&')); });
-  connect(helpForumsItem, &QAction::triggered, this, [] {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/forums")));
-  });
+  connect(helpForumsItem, &QAction::triggered, this, [this] { ShellOpen(QStringLiteral("https://vardo-ide.invalid/forums")); });
   ConnectQueued(helpAboutItem, [this] {
     if (aboutCommand) {
       aboutCommand();
@@ -212,16 +209,21 @@ void IDEWorkSpace::RunProjectCommand(ProjectViewService::Command command) {
 }
 
 void IDEWorkSpace::RunProjectCommand(ProjectViewService::Command command, bool selection) {
+  using C = ProjectViewService::Command;
+  // A break shows where the program is, and the settings and the folder are windows of their own.
+  if (command != C::debugBreak && command != C::settings && command != C::browseFolder) KeepKeyboard();
   if (projectView_) projectView_->Run(command, selection);
 }
 
 void IDEWorkSpace::MenuDebugStart() {
   if (!projectView_) return;
+  KeepKeyboard();
   debugStartItem->setEnabled(false);
   if (!projectView_->DebugStart()) debugStartItem->setEnabled(true);
 }
 
 void IDEWorkSpace::MenuCompileActiveDocument() {
+  KeepKeyboard();
   Document* doc = ActiveDocument();
   if (projectView_ && doc) projectView_->CompileDocument(doc->FileName());
 }
@@ -321,7 +323,13 @@ void IDEWorkSpace::OpenInstalled(const char* subDir, const char* name, const QSt
                       .arg(what, places.empty() ? QString() : QString::fromStdString(places.front())));
     return;
   }
-  if (services_.shellOpen) services_.shellOpen(QString::fromStdString(*found));
+  ShellOpen(QString::fromStdString(*found));
+}
+
+bool IDEWorkSpace::ShellOpen(const QString& target) {
+  if (services_.shellOpen && services_.shellOpen(target)) return true;
+  SetStatusText(tr("%1 could not be opened: the desktop's opener (xdg-open) could not be started.").arg(target));
+  return false;
 }
 
 void IDEWorkSpace::SayNotLinked(QAction* item) {

@@ -14,14 +14,13 @@
 #include <QMenu>
 #include <QTimer>
 #include <QTranslator>
-#include <QUrl>
-#include <QDesktopServices>
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "buildsystem/driver/buildenv.h"
+#include "runtime/sys/dualpipe.h"
 #include "runtime/sys/file.h"
 #include "buildsystem/driver/projectbuild.h"
 #include "project/legacyproject.h"
@@ -247,7 +246,7 @@ void IDEApp::InstallDocumentServices() {
     vardo::sys::DualPipeOptions options;
     return vardo::sys::Execute(argv, options).has_value();
   };
-  s.shellOpen = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  s.shellOpen = [](const QString& target) { return vardo::sys::ShellOpen(target.toStdString()); };
   s.shellOpenExtensions = shell_->shellOpenExtensions.get();
   s.programPath = QCoreApplication::applicationFilePath().toStdString();
   if (s.programPath.empty()) s.programPath = "vardo-ide";
@@ -469,9 +468,8 @@ bool IDEApp::Init() {
       ->setChecked(true);
   w.languageMenu->addSeparator();
   QAction* helpTranslate = w.languageMenu->addAction("Help Translate");
-  QObject::connect(helpTranslate, &QAction::triggered, [] {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/translate")));
-  });
+  QObject::connect(helpTranslate, &QAction::triggered, &w,
+                   [&w] { w.ShellOpen(QStringLiteral("https://vardo-ide.invalid/translate")); });
 
   w.globalSettingsCommand = [this] {
     IDEWorkSpace& ws = ide();
@@ -539,6 +537,7 @@ void IDEApp::OnPostCreate() {
   env.workingDir = QDir::currentPath().toStdString();
   env.isFile = [](const std::string& p) { return QFileInfo(QString::fromStdString(p)).isFile(); };
   env.isFolder = [](const std::string& p) { return QFileInfo(QString::fromStdString(p)).isDir(); };
+  env.exists = [](const std::string& p) { return vardo::sys::FileExists(p) != 0; };
   env.passArg = [](const std::string& a) { return compilerLibrary().PassArg(a); };
   const CommandLinePlan plan = ParseCommandLine(args, env);
   if (plan.noParsing) w.noParsing = 1;

@@ -462,6 +462,7 @@ void IDEWorkSpace::RefreshKeyIndicators() {
 void IDEWorkSpace::SetStatusText(const QString& text) { frame_.statusBar()->showMessage(text, 10000); }
 
 bool IDEWorkSpace::eventFilter(QObject* watched, QEvent* event) {
+  if (FilterKeyboardEvent(watched, event)) return true;
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock) RefreshKeyIndicators();

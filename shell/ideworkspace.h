@@ -195,8 +195,9 @@ public:
     std::function<QWidget*(const QString& path, OpenKind kind)> viewerFactory;
     // Starts another program with an argument vector (never through a shell).
     std::function<bool(const std::vector<std::string>& argv)> execute;
-    // Opens a file or folder with the desktop's associated program.
-    std::function<void(const QString& path)> shellOpen;
+    // Opens a file, folder or web page with the desktop's associated
+    // program; false when the desktop's opener could not be started.
+    std::function<bool(const QString& target)> shellOpen;
     const std::set<std::string>* shellOpenExtensions = nullptr;
     // The program's own path: argument 0 of a new IDE process.
     std::string programPath = "vardo-ide";
@@ -209,6 +210,9 @@ public:
   void SetProjectFileName(const QString& path) { projectFileName_ = path; }
   WorkspaceRestartHost& languageRestartHost() { return restartHost_; }
   DocumentServices& documentServices() { return services_; }
+  // Opens a file, folder or web page with the desktop's program; the status
+  // bar says so when that cannot be done.
+  bool ShellOpen(const QString& target);
 
   // Opens a document of any kind, a project or a workspace. `type`, when not
   // empty, is used instead of the file's extension. Returns the document
@@ -278,6 +282,11 @@ public:
   void OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previous);
   void UpdateSheetMenuItems(bool sheetShowsProperties);
   void ReturnFocusToDocument();
+  // The keyboard stays in the document (or the tree) it is in while the
+  // command being given shows the docked views (shell/keyboard.cpp); the
+  // user's next click or command lets it go.
+  void KeepKeyboard();
+  void LetKeyboardGo();
   // False refuses the close and says why in the status bar.
   bool OnClose();
   void OnDestroy();
@@ -496,6 +505,10 @@ private:
   void ClearStatusFields();
   void DockVisibilityChanged();
   bool InsideOf(QWidget* widget, QWidget* container) const;
+  bool InDockedView(QWidget* widget) const;
+  // The keyboard rules of the application's events; true: the event is taken.
+  bool FilterKeyboardEvent(QObject* watched, QEvent* event);
+  void LetKeyboardGoOnEveryCommand();
   // Tells the help viewer to quit, and ends it when it does not in time.
   void CloseHelpViewer();
   std::unique_ptr<FileSearchWorkspace> MakeFileSearch() const;
@@ -522,6 +535,7 @@ private:
   QMenu* editMenu_ = nullptr;
   QMenu* imageMenu_ = nullptr;
   QPointer<QMdiSubWindow> previousClient_;
+  QPointer<QWidget> keyboardKeeper_;
   DocumentFactory documentFactory_;
   std::vector<DocumentItemsLookup> documentItemsLookups_;
   std::vector<SettingsFollower> settingsFollowers_;

@@ -27,7 +27,10 @@ std::unique_ptr<Workspace> IDEWorkSpace::LoadWorkspaceFor(const QString& path, s
   if (ext == "vpj" || ext == "vws")
     workspace = OpenWorkspaceFile(path.toStdString(), services_.workspaceEnv ? *services_.workspaceEnv : WorkspaceEnv{},
                                   &report);
-  if (!workspace && why) *why = report.message.empty() ? tr("cannot be opened").toStdString() : report.message;
+  if (!workspace && why)
+    *why = !report.message.empty()                                     ? report.message
+           : report.status == WorkspaceLoadReport::Status::notFound ? tr("no such file").toStdString()
+                                                                      : tr("cannot be opened").toStdString();
   return workspace;
 }
 

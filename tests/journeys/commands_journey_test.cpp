@@ -62,7 +62,10 @@ TEST_F(CommandsJourney, TheHelpFoldersOpenWhereTheyAreInstalledAndSaySoWhenNot) 
   setenv("VARDO_SDK_SRC", Path("sdk").toLocal8Bit().constData(), 1);
   ASSERT_TRUE(Start());
   QStringList opened;
-  ide().documentServices().shellOpen = [&](const QString& path) { opened << path; };
+  ide().documentServices().shellOpen = [&](const QString& path) {
+    opened << path;
+    return true;
+  };
   Choose("Help/Documentation Folder");
   Choose("Help/Samples Folder");
   EXPECT_EQ(opened, (QStringList{Path("sdk/doc"), Path("sdk/samples")}));

@@ -105,7 +105,10 @@ struct DocumentsTest : ::testing::Test {
       executed.push_back(line);
       return true;
     };
-    s.shellOpen = [this](const QString& p) { shellOpened.push_back(p.toStdString()); };
+    s.shellOpen = [this](const QString& p) {
+      shellOpened.push_back(p.toStdString());
+      return true;
+    };
     static const std::set<std::string> shellExts{"pdf", "zip"};
     s.shellOpenExtensions = &shellExts;
     s.programPath = "vardo-ide";
@@ -329,6 +332,8 @@ TEST(CommandLine, ArgumentsBecomeAPlan) {
   env.workingDir = "/w";
   env.isFile = [](const std::string& p) { return p == "/w/app.vpj" || p == "/w/b.vpj"; };
   env.isFolder = [](const std::string& p) { return p == "/w" || p == "/w/src"; };
+  // A FIFO of a project's name is there but is no file.
+  env.exists = [](const std::string& p) { return p == "/w/app.vpj" || p == "/w/b.vpj" || p == "/w/fifo.vpj"; };
   env.passArg = [](const std::string& a) { return "'" + a + "'"; };
   using O = CommandLinePlan::Open;
   struct Case {
@@ -354,6 +359,7 @@ TEST(CommandLine, ArgumentsBecomeAPlan) {
       {{"ide", "a.vx", "-@", "x", "-t", "y z"}, {{"/w/a.vx", false}}, false, false, "'x' '-t' 'y z'"},
       {{"ide", "-@"}, {}, false, false, ""},
       {{"ide", "new.vpj", "a.vx", "-@", "x"}, {}, false, false, std::nullopt, std::nullopt, "new in /w"},
+      {{"ide", "fifo.vpj"}, {{"/w/fifo.vpj", false}}},  // opened, and refused there with its reason
   };
   for (const Case& c : cases) {
     std::string label;
