@@ -481,7 +481,7 @@ void IDEWorkSpace::ArrangeIcons() {
 void IDEWorkSpace::MenuWindows() {
   QStringList names;
   const QList<QMdiSubWindow*> windows = subWindowList();
-  for (QMdiSubWindow* w : windows) names << w->windowTitle();
+  for (QMdiSubWindow* w : windows) names << DocumentTitle(w);
   if (names.isEmpty()) return;
   bool ok = false;
   const QString chosen = QInputDialog::getItem(this, tr("Windows"), tr("Select window:"), names, 0, false, &ok);

@@ -90,6 +90,24 @@ QMdiSubWindow* IDEWorkSpace::WindowOfFile(const QString& path, bool exactName,
   return otherCase;
 }
 
+void IDEWorkSpace::GiveWindowItsPlace(QMdiSubWindow* window) {
+  // The area keeps one window maximised and restores the one before it:
+  // restored, a window shows its document, never a bare title bar.
+  const QSize area = viewport()->size();
+  const int step = 24 * static_cast<int>((subWindowList().size() - 1) % 8);
+  window->setGeometry(step, step, std::max(400, area.width() * 3 / 4), std::max(300, area.height() * 3 / 4));
+  // File > Close holds Ctrl+F4: the window's own menu shows its Close without holding the key twice.
+  if (QMenu* menu = window->systemMenu())
+    for (QAction* a : menu->actions())
+      if (a->shortcuts().contains(fileCloseItem->shortcut())) a->setShortcuts({});
+}
+
+QString IDEWorkSpace::DocumentTitle(QMdiSubWindow* window) {
+  // As a window's title bar shows it: "[*]" stands for the modified mark.
+  const bool modified = window->isWindowModified() || (window->widget() && window->widget()->isWindowModified());
+  return window->windowTitle().replace("[*]", modified ? "*" : "");
+}
+
 void IDEWorkSpace::ShowAndFocus(QMdiSubWindow* window, bool show) {
   if (!window) return;
   if (show) window->show();

@@ -182,6 +182,7 @@ Prompter* IDEWorkSpace::prompter() const { return prompter_ ? prompter_ : messag
 QMdiSubWindow* IDEWorkSpace::AddDocument(QWidget* document) {
   QMdiSubWindow* w = addSubWindow(document);
   w->setAttribute(Qt::WA_DeleteOnClose);
+  GiveWindowItsPlace(w);
   if (auto* e = dynamic_cast<PlainCodeEditor*>(document)) {
     e->SetPrompter(prompter());
     connect(e, &PlainCodeEditor::CaretMoved, this, [this, e](int line, int col) {
@@ -351,6 +352,8 @@ void IDEWorkSpace::OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previo
   const DocumentItems items = DocumentItemsOf(widget);
   imageMenuPlacement.Merge(items.imageMenu ? items.imageMenu->actions() : QList<QAction*>{});
   UpdateCompileItem(doc);
+  if (widget)
+    for (const ActivationFollower& follow : activationFollowers_) follow(widget);
 }
 
 void IDEWorkSpace::ReturnFocusToDocument() {

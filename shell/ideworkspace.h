@@ -139,6 +139,8 @@ public:
         WidgetOf(WindowOfFile(path, exactName, [](QWidget* d) { return dynamic_cast<T*>(d) != nullptr; })));
   }
   static QWidget* WidgetOf(QMdiSubWindow* window);
+  // A document window's title with its modified mark, as its title bar shows it.
+  static QString DocumentTitle(QMdiSubWindow* window);
   // Opens a file in the plain code editor (or brings its window forward when
   // it is open already); null / false when it cannot be read.
   QMdiSubWindow* OpenDocumentWindow(const QString& path);
@@ -167,6 +169,10 @@ public:
   using DocumentItemsLookup = std::function<std::optional<DocumentItems>(QWidget* document)>;
   void AddDocumentItemsLookup(DocumentItemsLookup lookup) { documentItemsLookups_.push_back(std::move(lookup)); }
   DocumentItems DocumentItemsOf(QWidget* document) const;
+  // A document came to the front: each neighbour has its own kind show its
+  // state (the code editor its caret in the status bar and the margin).
+  using ActivationFollower = std::function<void(QWidget* document)>;
+  void AddActivationFollower(ActivationFollower follower) { activationFollowers_.push_back(std::move(follower)); }
   QWidget* ActiveDocumentWidget() const;
 
   // Document management -------------------------------------------------
@@ -513,6 +519,7 @@ private:
   void CloseHelpViewer();
   std::unique_ptr<FileSearchWorkspace> MakeFileSearch() const;
   QWidget* MakeEmptyDocument(const QString& path, bool maximize);
+  void GiveWindowItsPlace(QMdiSubWindow* window);
   QWidget* FinishOpenedDocument(QWidget* document, bool maximize, bool recent);
   void FillRecentMenu(QMenu* menu, const std::vector<std::string>& entries, bool projects);
   std::unique_ptr<vide::Workspace> LoadWorkspaceFor(const QString& path, std::string* why);
@@ -539,6 +546,7 @@ private:
   DocumentFactory documentFactory_;
   std::vector<DocumentItemsLookup> documentItemsLookups_;
   std::vector<SettingsFollower> settingsFollowers_;
+  std::vector<ActivationFollower> activationFollowers_;
   std::vector<QAction*> debugStandIns_;
   DocumentsAnchor documentsAnchor_;
   QString displayDriver_ = "GDI";

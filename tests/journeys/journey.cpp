@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDialog>
@@ -628,11 +629,16 @@ void Journey::Answer(const QString& button) {
   });
 }
 
-void Journey::ChooseFile(const QString& path) {
+void Journey::ChooseFile(const QString& path, const QString& openAs) {
   const QString chosen = QFileInfo(Path(path)).absoluteFilePath();
-  OnNextDialog([chosen](QDialog* dialog) {
+  OnNextDialog([chosen, openAs](QDialog* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
     if (!files) return false;
+    if (!openAs.isEmpty()) {
+      auto* types = files->findChild<QComboBox*>("openAsBox");
+      if (!types || types->findText(openAs) < 0) return false;
+      types->setCurrentIndex(types->findText(openAs));
+    }
     // The dialog returns what its list selects, and the list fills from
     // another thread: the file is chosen once the listing has it.
     files->setDirectory(QFileInfo(chosen).path());
