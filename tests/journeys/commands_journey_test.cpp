@@ -63,11 +63,7 @@ TEST_F(CommandsJourney, TheDesktopsOpenerOpensFoldersPagesAndDocumentsAndWhenItI
   setenv("VARDO_SDK_SRC", Path("sdk").toLocal8Bit().constData(), 1);
   CopyTree("examples");
   WriteFile("guide.pdf", "%PDF-1.4\n");
-  std::string project = ReadFile("hello.vpj");
-  const std::string files = "\"files\": [ \"hello.c\" ]";
-  ASSERT_NE(project.find(files), std::string::npos) << project;
-  project.replace(project.find(files), files.size(), "\"files\": [ \"hello.c\", \"guide.pdf\" ]");
-  WriteFile("hello.vpj", project);
+  ListInProject("hello.vpj", "guide.pdf");
   // The desktop's opener is the only program on the search path; it notes what it was given.
   WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Path("opened.txt").toStdString() + "'\n");
   QFile(Path("bin/xdg-open")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -120,11 +120,7 @@ TEST_F(FocusJourney, ARunOrDebuggedProgramTakesWhatIsTypedInTheDebugTab) {
 TEST_F(FocusJourney, CtrlF7CompilesTheFileSelectedInTheTreeAndInTheEditorTheEditorsFile) {
   CopyTree("examples");
   WriteFile("other.c", "int other(void) { return 1; }\n");
-  std::string project = ReadFile("hello.vpj");
-  const std::string files = "\"files\": [ \"hello.c\" ]";
-  ASSERT_NE(project.find(files), std::string::npos) << project;
-  project.replace(project.find(files), files.size(), "\"files\": [ \"hello.c\", \"other.c\" ]");
-  WriteFile("hello.vpj", project);
+  ListInProject("hello.vpj", "other.c");
   ASSERT_TRUE(Start({"hello.vws"}));
   CodeEditor* editor = Editor("hello.c");
   ASSERT_NE(editor, nullptr);

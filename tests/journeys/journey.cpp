@@ -13,6 +13,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -127,6 +130,15 @@ std::string Journey::ReadFile(const QString& relative) const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void Journey::ListInProject(const QString& project, const QString& file) {
+  QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(project))).object();
+  ASSERT_TRUE(json.contains("files")) << project.toStdString();
+  QJsonArray files = json["files"].toArray();
+  files.append(file);
+  json["files"] = files;
+  WriteFile(project, QJsonDocument(json).toJson().toStdString());
 }
 
 QString Journey::SourcePath(const QString& relative) { return QString(VARDO_SOURCE_ROOT) + "/" + relative; }

@@ -62,6 +62,8 @@ protected:
   // Writes a file of the work folder (folders made as needed).
   void WriteFile(const QString& relative, const std::string& contents);
   std::string ReadFile(const QString& relative) const;
+  // Adds a file to the "files" of a project file of the work folder.
+  void ListInProject(const QString& project, const QString& file);
   QString Path(const QString& relative) const;
   // A path of the repository (relative to its root).
   static QString SourcePath(const QString& relative);
