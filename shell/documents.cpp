@@ -463,6 +463,11 @@ IDEWorkSpace::ChosenFiles IDEWorkSpace::ShowFileDialog(const QString& caption, c
         grid->addWidget(openAs, row, 1);
       }
   }
+  // Wide enough for the longest filter's name beside the labels and buttons.
+  int widest = 0;
+  for (const QString& f : dialog.nameFilters()) widest = std::max(widest, dialog.fontMetrics().horizontalAdvance(f));
+  const QSize hint = dialog.sizeHint();
+  dialog.resize(std::max(hint.width(), widest + 30 * dialog.fontMetrics().averageCharWidth()), hint.height());
   if (dialog.exec() != QDialog::Accepted) return chosen;
   chosen.files = dialog.selectedFiles();
   chosen.folder = dialog.directory().absolutePath();

@@ -5,12 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QTimer>
 #include <QMenu>
 #include <QTimer>
 #include <QTranslator>
@@ -24,7 +22,6 @@
 #include "runtime/sys/file.h"
 #include "buildsystem/driver/projectbuild.h"
 #include "project/legacyproject.h"
-#include "project/projectfile.h"
 #include "settings/dialogs/codefont.h"
 #include "settings/dialogs/language.h"
 #include "shell/commandline.h"
@@ -32,7 +29,6 @@
 #include "shell/idemainframe.h"
 #include "shell/idetoolbar.h"
 #include "shell/ideworkspace.h"
-#include "shell/plainprojectview.h"
 #include "shell/logbox.h"
 #include "shell/translate.h"
 #include "shell/vxcontext.h"
