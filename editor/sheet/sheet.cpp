@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -272,10 +271,9 @@ Sheet::Sheet(QWidget* parent) : SheetDock("sheet", tr("Sheet"), parent) {
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 3);
   layout->setSpacing(1);
-  auto* bar = new QMenuBar(body);
-  editMenu = bar->addMenu(tr("Edit"));
-  viewMenu = bar->addMenu(tr("View"));
-  layout->setMenuBar(bar);
+  // The main window's menus stand for these, as for a document's: the dock has no menu bar.
+  editMenu = new QMenu(tr("Edit"), this);
+  viewMenu = new QMenu(tr("View"), this);
 
   dropBox = new QComboBox(body);
   layout->addWidget(dropBox);
