@@ -402,16 +402,19 @@ void FormEditor::Undo() { UndoOrRedo(true); }
 void FormEditor::Redo() { UndoOrRedo(false); }
 
 void FormEditor::UndoOrRedo(bool undo) {
-  // A change not written yet is the last one: it goes into the code first.
-  UpdateFormCode();
-  EditBox* box = editor_.editBox;
-  if (undo ? !box->isUndoAvailable() : !box->isRedoAvailable()) return;
-  if (undo) box->undo();
-  else box->redo();
-  // The design is read again from the code once the key or the menu is done with it.
-  editor_.codeModified = true;
-  if (designer_) designer_->SetModifiedDocument(editor_.IsModified());
-  ScheduleWriteBack();
+  // The key's or the menu's widgets may go with the design the re-parse
+  // rebuilds, and a refused write-back asks a question: it runs once they are done.
+  QTimer::singleShot(0, &editor_, [this, undo] {
+    // A change not written yet is the last one: it goes into the code first.
+    UpdateFormCode();
+    EditBox* box = editor_.editBox;
+    if (undo ? !box->isUndoAvailable() : !box->isRedoAvailable()) return;
+    if (undo) box->undo();
+    else box->redo();
+    editor_.codeModified = true;
+    UpdateFormCode();
+    if (designer_) designer_->SetModifiedDocument(editor_.IsModified());
+  });
 }
 void FormEditor::ActivateEditor() { editor_.host().ActivateEditor(editor_); }
 
