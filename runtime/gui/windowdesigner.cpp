@@ -253,12 +253,12 @@ void WindowDesigner::AddObject() {
   if (!d || !d->addingClass || !d->addingClass->create || !form_ || !shownClass_) return;
   const Size size = d->addingClass->create()->size();
   const Size form = shownClass_->instance->size();
-  // In the middle of the form, clear of an object placed there before.
+  // In the middle of the form; down and to the right of an object already there.
   QPoint at((form.w - size.w) / 2, (form.h - size.h) / 2);
   for (bool taken = true; taken;) {
     taken = false;
     for (const auto& o : shownClass_->instances)
-      if (!o->deleted && o->instance && o->instance->position() == Point{at.x(), at.y()}) {
+      if (!o->deleted && o->instance && GeometryOf(*o->instance).contains(at)) {
         at += QPoint(8, 8);
         taken = true;
         break;

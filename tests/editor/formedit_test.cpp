@@ -236,7 +236,7 @@ TEST_F(FormEdit, ToolBoxDoubleClickAndReleaseOnTheDesigner) {
   const std::string before = Text();
   doubleClick(toolBox.buttons().front());
   EXPECT_EQ(Text(), before);
-  for (const char* expected : {"   Button button1 { position = { 160, 139 } };", "   Button button2 { position = { 168, 147 } };"}) {
+  for (const char* expected : {"   Button button1 { position = { 160, 139 } };", "   Button button2 { position = { 184, 163 } };"}) {
     QAbstractButton* tool = nullptr;
     for (QAbstractButton* b : toolBox.buttons())
       if (b->text() == "Button") tool = b;

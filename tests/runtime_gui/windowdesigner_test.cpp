@@ -137,7 +137,7 @@ TEST(WindowDesigner, AddingPlacesTheToolBoxClassWhereClicked) {
 }
 
 // A double-click on the toolbox: the object is placed at once in the
-// middle of the form, the next one clear of it.
+// middle of the form, the next one with its corner clear of it.
 TEST(WindowDesigner, AddObjectPlacesTheToolBoxClassAtOnce) {
   FakeDesigner d;
   Form f;
@@ -152,7 +152,7 @@ TEST(WindowDesigner, AddObjectPlacesTheToolBoxClassAtOnce) {
   wd.AddObject();
   ASSERT_EQ(f.cls.instances.size(), 4u);
   EXPECT_EQ(f.cls.instances[2]->instance->position(), (Point{160, 142}));  // a 400 x 300 form, an 80 x 16 label
-  EXPECT_EQ(f.cls.instances[3]->instance->position(), (Point{168, 150}));
+  EXPECT_EQ(f.cls.instances[3]->instance->position(), (Point{176, 158}));  // below the first one's top left
   EXPECT_EQ(wd.selected(), f.cls.instances[3].get());
   EXPECT_NE(wd.PreviewOf(f.cls.instances[3].get()), nullptr);
   EXPECT_FALSE(wd.adding());
