@@ -82,11 +82,23 @@ class DesignerJourney : public Journey {
     Type(text);
     Key(Qt::Key_Return);
   }
-  QAbstractButton* Tool(const QString& name) const {
+  // The example workspace opened and a new form added from the tree: its designer in front.
+  void StartWithANewForm(Designer** designer, CodeEditor** editor) {
+    CopyTree("examples");
+    ASSERT_TRUE(Start({"hello.vws"}));
+    ASSERT_TRUE(AddNewFormFromTheTree());
+    *designer = ActiveDesigner();
+    *editor = Editor("form1.vx");
+    ASSERT_NE(*editor, nullptr);
+  }
+  // A toolbox class double-clicked, as the user does; returns once `written` is in the code.
+  void DoubleClickTool(const QString& name, CodeEditor* editor, const std::string& written) {
+    QAbstractButton* tool = nullptr;
     for (QAbstractButton* b : TheToolBox().buttons())
-      if (b->text() == name) return b;
-    ADD_FAILURE() << "no toolbox button " << name.toStdString();
-    return nullptr;
+      if (b->text() == name) tool = b;
+    ASSERT_NE(tool, nullptr) << "no toolbox button " << name.toStdString();
+    DoubleClick(tool, tool->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return Code(editor).find(written) != std::string::npos; }, 10)) << Code(editor);
   }
   // The object of the form's class named so in the last parse; null when none.
   static gui::ObjectInfo* Object(CodeEditor* e, const std::string& name) {
@@ -355,21 +367,14 @@ TEST_F(DesignerJourney, CtrlSAndFileSaveInTheDesignerSaveTheFormsFile) {
 // Delete removes it; a new label, which draws nothing itself, shows where it
 // stands and is picked by a click.
 TEST_F(DesignerJourney, KeysInARowReachTheFormAfterEveryWriteBack) {
-  CopyTree("examples");
-  ASSERT_TRUE(Start({"hello.vws"}));
-  ASSERT_TRUE(AddNewFormFromTheTree());
-  Designer* designer = ActiveDesigner();
-  CodeEditor* editor = Editor("form1.vx");
-  ASSERT_NE(editor, nullptr);
+  Designer* designer = nullptr;
+  CodeEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithANewForm(&designer, &editor));
   const gui::Size form = editor->parseResult()->classes.at(0)->instance->size();
 
   // Double-clicked in the toolbox: a button in the middle of the form, selected.
-  QAbstractButton* buttonTool = Tool("Button");
-  ASSERT_NE(buttonTool, nullptr);
-  DoubleClick(buttonTool, buttonTool->rect().center());
   const int x = (form.w - 80) / 2, y = (form.h - 21) / 2;
-  ASSERT_TRUE(WaitFor([&] { return Code(editor).find("Button button1 { " + At(x, y) + " };") != std::string::npos; }, 10))
-      << Code(editor);
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTool("Button", editor, "Button button1 { " + At(x, y) + " };"));
   EXPECT_EQ(TheSheet().dropBox->currentText().trimmed(), "button1");
   EXPECT_TRUE(TheToolBox().buttons().front()->isChecked());  // back on the pointer
   ASSERT_EQ(ActiveDesigner(), designer);
@@ -393,10 +398,7 @@ TEST_F(DesignerJourney, KeysInARowReachTheFormAfterEveryWriteBack) {
   EXPECT_TRUE(Parses(Code(editor))) << Code(editor);
 
   // A new label: no caption, yet its place is drawn on the form and a click there picks it.
-  QAbstractButton* labelTool = Tool("Label");
-  ASSERT_NE(labelTool, nullptr);
-  DoubleClick(labelTool, labelTool->rect().center());
-  ASSERT_TRUE(WaitFor([&] { return Code(editor).find("Label label1 {") != std::string::npos; }, 10)) << Code(editor);
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTool("Label", editor, "Label label1 {"));
   Click(Form(designer)->form(), QPoint(form.w - 10, form.h - 10));  // the form itself
   ASSERT_EQ(TheSheet().dropBox->currentText().trimmed(), "Form1");
   const QRect label = Form(designer)->PreviewOf(Object(editor, "label1"))->geometry();
@@ -420,17 +422,11 @@ TEST_F(DesignerJourney, KeysInARowReachTheFormAfterEveryWriteBack) {
 // Undo and Redo with the designer in front step through the form's changes
 // in its code, by key and by the Edit menu, and the form follows.
 TEST_F(DesignerJourney, UndoAndRedoInTheDesignerUndoTheLastFormChange) {
-  CopyTree("examples");
-  ASSERT_TRUE(Start({"hello.vws"}));
-  ASSERT_TRUE(AddNewFormFromTheTree());
-  Designer* designer = ActiveDesigner();
-  CodeEditor* editor = Editor("form1.vx");
-  ASSERT_NE(editor, nullptr);
+  Designer* designer = nullptr;
+  CodeEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithANewForm(&designer, &editor));
   const std::string empty = Code(editor);
-  QAbstractButton* buttonTool = Tool("Button");
-  ASSERT_NE(buttonTool, nullptr);
-  DoubleClick(buttonTool, buttonTool->rect().center());
-  ASSERT_TRUE(WaitFor([&] { return Code(editor).find("Button button1") != std::string::npos; }, 10));
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTool("Button", editor, "Button button1"));
   const std::string added = Code(editor);
   Click(Form(designer)->form(), On(designer, editor, "button1"));
   Key(Qt::Key_Left);
@@ -474,18 +470,11 @@ TEST_F(DesignerJourney, UndoAndRedoInTheDesignerUndoTheLastFormChange) {
 // the code keeps every byte, the saved form stays unmodified and the
 // renamed object stays selected.
 TEST_F(DesignerJourney, ARefusedRenameChangesNothing) {
-  CopyTree("examples");
-  ASSERT_TRUE(Start({"hello.vws"}));
-  ASSERT_TRUE(AddNewFormFromTheTree());
-  Designer* designer = ActiveDesigner();
-  CodeEditor* editor = Editor("form1.vx");
-  ASSERT_NE(editor, nullptr);
-  for (const char* name : {"button1", "button2"}) {
-    QAbstractButton* tool = Tool("Button");
-    ASSERT_NE(tool, nullptr);
-    DoubleClick(tool, tool->rect().center());
-    ASSERT_TRUE(WaitFor([&] { return Code(editor).find(std::string("Button ") + name) != std::string::npos; }, 10));
-  }
+  Designer* designer = nullptr;
+  CodeEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithANewForm(&designer, &editor));
+  for (const char* name : {"Button button1", "Button button2"})
+    ASSERT_NO_FATAL_FAILURE(DoubleClickTool("Button", editor, name));
   Key(QKeySequence(Qt::CTRL | Qt::Key_S));
   ASSERT_FALSE(editor->IsModified());
   const std::string saved = Code(editor);
