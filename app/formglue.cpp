@@ -1,10 +1,7 @@
 // The form designer joined to the shell: the sheet and the toolbox in the
 // workspace window's docks, following the active code editor, and the
 // editor host's form-designer calls.
-#include <QDockWidget>
-#include <QMainWindow>
 #include <QMdiSubWindow>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -22,7 +19,6 @@
 #include "runtime/gui/designinfo.h"
 #include "runtime/sys/path.h"
 #include "shell/ideapp.h"
-#include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/workspacehost.h"
 
@@ -50,34 +46,6 @@ void Append(const OptStrings& list, std::vector<std::string>& out) {
   if (list)
     for (const std::string& s : *list)
       if (!s.empty()) out.push_back(s);
-}
-
-// The docks that share the sheet's column keep at most two fifths of it.
-void GiveSheetRoom(QMainWindow& frame, QDockWidget& sheet) {
-  if (!sheet.isVisible() || sheet.isFloating()) return;
-  const Qt::DockWidgetArea area = frame.dockWidgetArea(&sheet);
-  QList<QDockWidget*> others;
-  int column = sheet.height(), rest = 0;
-  for (QDockWidget* d : frame.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (d == &sheet || !d->isVisible() || d->isFloating() || frame.dockWidgetArea(d) != area) continue;
-    const QRect g = d->geometry();
-    if (g.right() < sheet.geometry().left() || g.left() > sheet.geometry().right() || g.top() == sheet.geometry().top())
-      continue;  // another column, or tabbed with the sheet
-    others.append(d);
-    rest += g.height();
-  }
-  column += rest;
-  const int wanted = column * 3 / 5;
-  if (sheet.height() >= wanted || others.isEmpty()) return;
-  // Every dock of the column is given its size: the layout would otherwise
-  // take the sheet's new room back from it.
-  QList<QDockWidget*> docks{&sheet};
-  QList<int> sizes{wanted};
-  for (QDockWidget* d : others) {
-    docks.append(d);
-    sizes.append(std::max(1, (column - wanted) * d->height() / std::max(1, rest)));
-  }
-  frame.resizeDocks(docks, sizes, Qt::Vertical);
 }
 
 }  // namespace
@@ -108,11 +76,7 @@ void ShellEditorHost::ShowDesigner(CodeEditor& editor, QWidget* designer) {
   if (!designer) return;
   // A design is made with the sheet and the toolbox at hand.
   if (FormDock* box = ide().toolBox) box->Show();
-  if (FormDock* sheet = ide().sheet) {
-    sheet->Show();
-    // Once the dock layout has placed it, the sheet gets the room its rows need.
-    QTimer::singleShot(0, sheet, [sheet, frame = &app_.mainFrame()] { GiveSheetRoom(*frame, *sheet); });
-  }
+  if (FormDock* sheet = ide().sheet) sheet->Show();
   QMdiSubWindow* frame = FrameOf(ide(), designer);
   if (!frame) {
     ide().AddDocument(designer);

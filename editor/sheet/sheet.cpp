@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -1140,9 +1141,41 @@ bool Sheet::OnClose(bool parentClosing) {
 }
 
 void Sheet::Show() {
+  const bool appearing = !isVisible();
   setVisible(true);
   raise();
   emit VisibilityChangedByUser();
+  // Once the dock layout has placed it, a sheet that appears takes the room its rows need.
+  if (appearing) QTimer::singleShot(0, this, [this] { TakeRoom(); });
+}
+
+// The docks that share the sheet's column keep at most two fifths of it.
+void Sheet::TakeRoom() {
+  auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+  if (!frame || !isVisible() || isFloating()) return;
+  const Qt::DockWidgetArea area = frame->dockWidgetArea(this);
+  QList<QDockWidget*> others;
+  int column = height(), rest = 0;
+  for (QDockWidget* d : frame->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (d == this || !d->isVisible() || d->isFloating() || frame->dockWidgetArea(d) != area) continue;
+    const QRect g = d->geometry();
+    if (g.right() < geometry().left() || g.left() > geometry().right() || g.top() == geometry().top())
+      continue;  // another column, or tabbed with the sheet
+    others.append(d);
+    rest += g.height();
+  }
+  column += rest;
+  const int wanted = column * 3 / 5;
+  if (height() >= wanted || others.isEmpty()) return;
+  // Every dock of the column is given its size: the layout would otherwise
+  // take the sheet's new room back from it.
+  QList<QDockWidget*> docks{this};
+  QList<int> sizes{wanted};
+  for (QDockWidget* d : others) {
+    docks.append(d);
+    sizes.append(std::max(1, (column - wanted) * d->height() / std::max(1, rest)));
+  }
+  frame->resizeDocks(docks, sizes, Qt::Vertical);
 }
 
 void Sheet::closeEvent(QCloseEvent* event) {

@@ -289,7 +289,7 @@ TEST(WindowDesigner, DragMovesHandlesResizeKeysNudgeAndDelete) {
 }
 
 // A label with no caption still shows where it stands: an outline is drawn
-// around it, and a click there picks it.
+// around it, and a click there picks it; a hidden object is shown too.
 TEST(WindowDesigner, AnObjectThatDrawsNothingIsOutlinedAndPicked) {
   FakeDesigner d;
   d.area.resize(600, 400);
@@ -307,6 +307,10 @@ TEST(WindowDesigner, AnObjectThatDrawsNothingIsOutlinedAndPicked) {
   EXPECT_GT(marked, 20) << "the label's top edge is not drawn";
   wd.ClickAt({240, 48});
   EXPECT_EQ(d.selections.back(), title);
+  // Hidden at run time, it is still shown in the design.
+  title->instance->setVisible(false);
+  wd.Refresh();
+  EXPECT_TRUE(wd.PreviewOf(title)->isVisibleTo(wd.form()));
 
   // What draws something of its own has no outline.
   struct Case {
