@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <cstdarg>
 #include <cstdio>
@@ -437,41 +438,58 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string
         ws->bitDepth = 0;
         ws->modified = true;
       }
-      std::set<std::string> loaded;  // one project file is loaded once, however it is named
-      for (auto it = ws->addedProjects.begin(); it != ws->addedProjects.end();) {
+      // What the reader could not take (a null or a number where a record belongs).
+      for (const std::string& what : readReport.warnings)
+        corrections.push_back(sys::StringPrintf(Tr("%s; it was left out.").c_str(), what.c_str()));
+      // One project file is loaded once, however it is named and however often
+      // it is listed: the list is compacted in one pass, and each repeated
+      // project is named once.
+      struct Listed {
+        std::size_t times = 0;
+        std::string firstPath;  // as the kept entry lists it
+      };
+      std::map<std::string, Listed> loaded;  // by identity
+      std::vector<const Listed*> repeated;
+      auto kept = ws->addedProjects.begin();
+      for (auto it = ws->addedProjects.begin(); it != ws->addedProjects.end(); ++it) {
         AddedProjectInfo& entry = **it;
+        bool keep = true;
         if (!entry.path()) {
           entry.unavailableReason = Tr("no path");
-          ++it;
-          continue;
-        }
-        std::string path = sys::PathCatSlash(ws->workspaceDir(), *entry.path());
-        if (!sys::FileExists(path)) {
+        } else if (std::string path = sys::PathCatSlash(ws->workspaceDir(), *entry.path()); !sys::FileExists(path)) {
           entry.unavailableReason = Tr("the project file does not exist");
-          ++it;
-          continue;
+        } else {
+          std::error_code ec;
+          std::string identity = std::filesystem::weakly_canonical(path, ec).string();
+          if (ec || identity.empty()) identity = path;
+          Listed& listed = loaded[identity];
+          if (++listed.times > 1) {
+            if (listed.times == 2) repeated.push_back(&listed);
+            keep = false;
+          } else {
+            listed.firstPath = *entry.path();
+            std::string error;
+            std::unique_ptr<Project> project = LoadProject(path, "", &error);
+            if (!project) {
+              entry.unavailableReason = error.empty() ? Tr("the project file cannot be read") : error;
+            } else {
+              corrections.insert(corrections.end(), project->loadWarnings.begin(), project->loadWarnings.end());
+              ws->AddProject(std::move(project), &entry).StartMonitoring();
+            }
+          }
         }
-        std::error_code ec;
-        std::string identity = std::filesystem::weakly_canonical(path, ec).string();
-        if (ec || identity.empty()) identity = path;
-        if (!loaded.insert(identity).second) {
-          corrections.push_back(sys::StringPrintf(Tr("The project %s is listed more than once; it is loaded once.").c_str(),
-                                                  entry.path()->c_str()));
-          it = ws->addedProjects.erase(it);
-          ws->modified = true;
-          continue;
+        if (keep) {
+          if (kept != it) std::swap(*kept, *it);
+          ++kept;
         }
-        std::string error;
-        std::unique_ptr<Project> project = LoadProject(path, "", &error);
-        if (!project) {
-          entry.unavailableReason = error.empty() ? Tr("the project file cannot be read") : error;
-          ++it;
-          continue;
-        }
-        corrections.insert(corrections.end(), project->loadWarnings.begin(), project->loadWarnings.end());
-        ws->AddProject(std::move(project), &entry).StartMonitoring();
-        ++it;
       }
+      if (kept != ws->addedProjects.end()) {
+        ws->addedProjects.erase(kept, ws->addedProjects.end());
+        ws->modified = true;
+      }
+      for (const Listed* listed : repeated)
+        corrections.push_back(sys::StringPrintf(Tr("The project %s is listed %zu times; it is loaded once.").c_str(),
+                                                listed->firstPath.c_str(), listed->times));
       for (auto& bp : ws->breakpoints) {
         bp->type = BreakpointType::user;
         bp->absoluteFilePath = ws->CopyAbsolutePathFromRelative(bp->relativeFilePath).value_or(std::string());
