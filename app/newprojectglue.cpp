@@ -50,6 +50,17 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
     app_.ide().UpdateProjectFileDialogLocation(QString::fromStdString(folder));
   }
   void ShowToolBox() override { app_.ide().toolBox->Show(); }
+  // Once the project shows in the view, the view saves it: its row and the
+  // view's modified state follow.
+  bool SaveProject(Project& project, std::string* error) override {
+#if VARDO_HAVE_PROJECT_VIEW
+    if (auto* view = dynamic_cast<ProjectView*>(app_.ide().projectView()))
+      if (Workspace* ws = view->workspace())
+        for (const auto& p : ws->projects)
+          if (p.get() == &project) return view->SaveProjectFile(project, error);
+#endif
+    return ProjectDialogsHost::SaveProject(project, error);
+  }
   void PrepareCreatedProject(Project& project, bool build) override {
     if (ProjectViewService* view = app_.ide().projectView()) {
       view->ShowBuildLog(true);

@@ -721,22 +721,13 @@ void ProjectView::RemoveSelectedNodes() {
 bool ProjectView::SaveProject(MenuItem, unsigned) {
   Project* p = CurrentRowProject();
   if (!p) return true;
-  p->StopMonitoring();
   std::string error;
-  if (p->Save(p->filePath(), &error)) {
-    p->topNode().modified = false;
-    UpdateRowText(p->topNode());
-    bool anyModified = false;
-    if (workspace_)
-      for (auto& other : workspace_->projects) anyModified = anyModified || other->topNode().modified;
-    if (!anyModified) modifiedDocument_ = false;
-  } else {
+  if (!SaveProjectFile(*p, &error)) {
     // The project stays modified, so that closing asks again.
     Logf(host_.buildLog(), "%s %s: %s\n", Tr("Unable to save project").c_str(), p->name().c_str(), error.c_str());
     ShowBuildLog(false);
   }
   Redraw();
-  p->StartMonitoring();
   return true;
 }
 
