@@ -123,14 +123,14 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
 };
 }  // namespace
 
-void InstallNewProjectDialog(IDEApp& app) {
-  static std::unique_ptr<ShellNewProjectHost> host;
-  host = std::make_unique<ShellNewProjectHost>(app);
-  app.ide().quickProjectCommand = [&app] {
+std::unique_ptr<pdialogs::ProjectDialogsHost> InstallNewProjectDialog(IDEApp& app) {
+  auto made = std::make_unique<ShellNewProjectHost>(app);
+  ShellNewProjectHost* host = made.get();
+  app.ide().quickProjectCommand = [&app, host] {
     pdialogs::QuickProjectDialog dialog(*host, &app.mainFrame());
     dialog.exec();
   };
-  app.ide().newProjectCommand = [&app](const QString& name, const QString& location) {
+  app.ide().newProjectCommand = [&app, host](const QString& name, const QString& location) {
     IDEWorkSpace& w = app.ide();
     pdialogs::NewProjectDialog dialog(*host, &app.mainFrame());
     if (!name.isEmpty()) {
@@ -149,6 +149,7 @@ void InstallNewProjectDialog(IDEApp& app) {
       w.UpdateRecentProjectsMenu();
     }
   };
+  return made;
 }
 
 }  // namespace vide

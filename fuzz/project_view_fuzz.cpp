@@ -57,6 +57,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   session->ide = std::make_unique<vide::AssembledIDE>(QStringList{"vardo-ide"});
   session->ide->app().ide().SetPrompter(&session->prompter);
   FUZZ_CHECK(session->ide->Init(), "the IDE starts");
+  // The IDE goes while the toolkit is still there, as when the program ends;
+  // the toolkit itself is left to the end of the process.
+  std::atexit([] { session->ide.reset(); });
   return 0;
 }
 
