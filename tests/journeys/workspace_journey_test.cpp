@@ -32,6 +32,21 @@ std::string CompilerLibraryCalls() {
 
 class WorkspaceJourney : public Journey {
  protected:
+  // The next window is the project settings dialog: it has the focus, shows
+  // `page`, and `edit` works it (false: the test fails); then OK is clicked.
+  template <class Page>
+  void InProjectSettings(Page* pdialogs::ProjectSettings::*page, std::function<bool(pdialogs::ProjectSettings&)> edit) {
+    OnNextDialog([page, edit](QDialog* dialog) {
+      auto* settings = qobject_cast<pdialogs::ProjectSettings*>(dialog);
+      if (!settings) return false;
+      settings->activateWindow();
+      Journey::WaitFor([settings] { return settings->isActiveWindow(); }, 5);
+      settings->ShowPage(settings->*page);
+      if (!edit(*settings)) return false;
+      QTest::mouseClick(settings->okButton, Qt::LeftButton);
+      return true;
+    });
+  }
   QString ProjectRowLabel() const {
     for (const QString& label : RowLabels())
       if (label.startsWith("hello.vpj")) return label;
@@ -95,22 +110,16 @@ TEST_F(WorkspaceJourney, ASourceFolderAddedInTheProjectSettingsReachesTheCompile
   QDir().mkpath(Path("shared"));
   ASSERT_TRUE(Start({"hello.vws"}));
   const QString folder = Path("shared");
-  OnNextDialog([folder](QDialog* dialog) {
-    auto* settings = qobject_cast<pdialogs::ProjectSettings*>(dialog);
-    if (!settings) return false;
-    settings->activateWindow();
-    Journey::WaitFor([settings] { return settings->isActiveWindow(); }, 5);
-    settings->ShowPage(settings->workspaceTab);
-    dialogs::DirectoriesBox* dirs = settings->workspaceTab->sourceDirsBox;
+  InProjectSettings(&pdialogs::ProjectSettings::workspaceTab, [folder](pdialogs::ProjectSettings& settings) {
+    dialogs::DirectoriesBox* dirs = settings.workspaceTab->sourceDirsBox;
     QTableWidgetItem* cell = dirs->list->item(dirs->trailingRow(), 0);
     if (!cell) return false;
-    // Typed into the list's empty last row, then OK clicked.
+    // Typed into the list's empty last row.
     dirs->list->setFocus();
     dirs->list->setCurrentItem(cell);
     dirs->list->editItem(cell);
     QTest::keyClicks(QApplication::focusWidget(), folder);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTest::mouseClick(settings->okButton, Qt::LeftButton);
     return true;
   });
   Choose("Project/Settings...");
@@ -125,16 +134,10 @@ TEST_F(WorkspaceJourney, ProjectSettingsOKSavesTheProjectAndExitAsksNothing) {
   CopyTree("examples");
   ASSERT_TRUE(Start({"hello.vws"}));
   for (const QString text : {"first words", "second words"}) {
-    OnNextDialog([text](QDialog* dialog) {
-      auto* settings = qobject_cast<pdialogs::ProjectSettings*>(dialog);
-      if (!settings) return false;
-      settings->activateWindow();
-      Journey::WaitFor([settings] { return settings->isActiveWindow(); }, 5);
-      settings->ShowPage(settings->projectTab);
-      settings->projectTab->descriptionBox->setFocus();
+    InProjectSettings(&pdialogs::ProjectSettings::projectTab, [text](pdialogs::ProjectSettings& settings) {
+      settings.projectTab->descriptionBox->setFocus();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
       QTest::keyClicks(QApplication::focusWidget(), text);
-      QTest::mouseClick(settings->okButton, Qt::LeftButton);
       return true;
     });
     Choose("Project/Settings...");

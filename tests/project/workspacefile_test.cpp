@@ -458,6 +458,24 @@ TEST_F(LegacyWorkspaceTest, MissingProjectStaysAsAnUnavailableEntry) {
   EXPECT_EQ(host.messages.size(), 1u);
 }
 
+// The older form too loads a project once however often it lists it, in one
+// pass, and says so in one line with what the project's reader left out.
+TEST_F(LegacyWorkspaceTest, ARepeatedProjectIsLoadedOnceAndSaidOnce) {
+  std::string text = "VARDO Workspace File\nVersion 0.02\nProjects\n   = lib/lib.vpj\n      Active Configuration = Release\n";
+  for (int i = 0; i < 2500; ++i) text += "   = lib/../lib/lib.vpj\n      Active Configuration = Debug\n";
+  dir.Write("old.vws", text);
+  dir.Write("lib/lib.vpj", dir.Read("lib/lib.vpj").replace(dir.Read("lib/lib.vpj").rfind(']'), 1, ", null]"));
+  auto ws = Load("old.vws");
+  ASSERT_TRUE(ws);
+  ASSERT_EQ(ws->projects.size(), 1u);
+  EXPECT_EQ(ws->addedProjects.size(), 1u);
+  EXPECT_EQ(ws->projects[0]->config()->name, "Release") << "the lines after a repeat go to no project";
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].first, "Workspace file corrected");
+  EXPECT_THAT(host.messages[0].second, HasSubstr("lib/lib.vpj is listed 2501 times; it is loaded once."));
+  EXPECT_THAT(host.messages[0].second, HasSubstr("found null; it was left out"));
+}
+
 // Odd lines of a hand-edited file are skipped, never half-read.
 TEST_F(LegacyWorkspaceTest, OddLinesAreSkipped) {
   const std::string text = std::string("VARDO Workspace File\nVersion 0.02\nProjects\n-\n=\n   =   \n") +
