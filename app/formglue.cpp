@@ -74,8 +74,9 @@ void ShellEditorHost::UnlinkSheetAndToolBox(CodeEditor& editor) {
 void ShellEditorHost::ShowDesigner(CodeEditor& editor, QWidget* designer) {
   (void)editor;
   if (!designer) return;
-  // A design is made with the toolbox at hand.
+  // A design is made with the sheet and the toolbox at hand.
   if (FormDock* box = ide().toolBox) box->Show();
+  if (FormDock* sheet = ide().sheet) sheet->Show();
   QMdiSubWindow* frame = FrameOf(ide(), designer);
   if (!frame) {
     ide().AddDocument(designer);
@@ -152,7 +153,6 @@ CodeEditor* OpenNewForm(IDEApp& app, const std::string& path, const std::string&
     // The form is a file of the project from the start.
     editor->MenuFileSave();
   }
-  if (FormDock* sheet = ide.sheet) sheet->Show();
   editor->codeModified = true;
   editor->EnsureUpToDate();
   editor->ViewDesigner();
