@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "the input is written");
     file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
   }
-  if (app.OpenProjectFile(project)) {
+  if (ide.OpenProjectFile(project)) {
     auto* view = dynamic_cast<vide::ProjectView*>(ide.projectView());
     FUZZ_CHECK(view != nullptr, "an opened project shows in the project view");
     view->FinishFilling();
