@@ -342,12 +342,15 @@ bool CodeEditor::TrackWordAdded(int line, int beforeX, int afterX) {
     if (word.empty() && movedOverBlanks) --memberWordRange.start.charPos;
     const int lineStart = editBox->LineStart(line);
     const int wordEnd = std::max(memberWordRange.start.charPos, std::min(oldEnd, beforeX));
-    ++updatingCode;
-    editBox->ReplaceRange(lineStart + memberWordRange.start.charPos, lineStart + wordEnd, text);
     const int delta = static_cast<int>(text.size()) - (wordEnd - memberWordRange.start.charPos);
-    editBox->SetCaretPos(lineStart + afterX + delta);
-    --updatingCode;
-    codeModified = true;
+    // A name typed out in full stays as it is: no edit, no undo step of its own.
+    if (bytes.mid(memberWordRange.start.charPos, wordEnd - memberWordRange.start.charPos) != text) {
+      ++updatingCode;
+      editBox->ReplaceRange(lineStart + memberWordRange.start.charPos, lineStart + wordEnd, text);
+      editBox->SetCaretPos(lineStart + afterX + delta);
+      --updatingCode;
+      codeModified = true;
+    }
     pendingAdd_.beforeX += delta;
     pendingAdd_.afterX += delta;
     HideMemberList();
