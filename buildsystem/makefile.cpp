@@ -73,17 +73,28 @@ class MakefileWriter {
   void Install();
   void Rules();
   void CleanTargets();
+  void Dependencies();
+  std::vector<std::string> ObjectListParts() const;
 
   // A user's option text as shell words; a text that cannot be one ends generation.
   void OptionText(const std::string& option);
   void Command(const std::string& command);
   bool LinkerOptions(const OptStrings* options);
+  // The project's own library folders and libraries as link_files reads them.
+  void LinkFolders(const std::vector<std::string>& dirs);
+  void LinkLibraries(const std::vector<std::string>& libs);
 
   PlatformEntries Entries(Platform p) const;
   bool HasPlatformsArray() const { return project_.platforms().has_value() || (config_ && config_->platforms()); }
   std::string TargetPath(TargetTypes type) const;
   std::string LibraryLinkName(std::string_view version, bool inTargetFolder) const;
   const std::string& TargetDirWord() const { return separateTargetDir_ ? targetDirWord_ : empty_; }
+  // The makefile as make, started in the project folder, names it.
+  std::string MakefileName() const {
+    const std::string path = MakefilePath(project_, config_, opt_.makefilePath);
+    std::string relative = sys::MakePathRelative(path, project_.projectDir());
+    return relative.empty() || relative.starts_with("..") ? path : relative;
+  }
 
   const Project& project_;
   const ProjectConfig* config_;
@@ -104,6 +115,7 @@ class MakefileWriter {
   bool platformTargetTypes_ = false;
   TargetTypes targetType_ = TargetTypes::executable;
   bool hasResources_ = false;
+  bool linkLists_ = false;  // the project names libraries of its own
   const std::string targetDirWord_ = " targetdir";
   const std::string empty_;
 
@@ -445,7 +457,17 @@ void MakefileWriter::Libraries() {
   if (!libs) return;
   f_ += "ifndef STATIC_LIBRARY_TARGET\nLIBS +=";
   OutputLibraries(f_, **libs);
-  f_ += "\nendif\n\n";
+  f_ += "\n";
+  LinkLibraries(**libs);
+  f_ += "endif\n\n";
+}
+
+void MakefileWriter::LinkLibraries(const std::vector<std::string>& libs) {
+  if (OutputLinkLibraries(f_, libs)) linkLists_ = true;
+}
+
+void MakefileWriter::LinkFolders(const std::vector<std::string>& dirs) {
+  OutputLinkFolders(f_, dirs);
 }
 
 void MakefileWriter::PerFileFlagSets() {
@@ -500,12 +522,15 @@ void MakefileWriter::PlatformOptionsSection() {
           if (a && *a && !OutputFlags(f_, ToolchainFlag::_L, **a, LineOutputMethod::lineEach, opt_.log))
             failed_ = true;
         f_ += "\n";
+        for (const OptStrings* a : {configDirs, projectDirs})
+          if (a && *a) LinkFolders(**a);
       }
       const OptStrings* libs = configLibs && *configLibs ? configLibs : projectLibs && *projectLibs ? projectLibs : nullptr;
       if (libs) {
         f_ += "LIBS +=";
         OutputLibraries(f_, **libs);
         f_ += "\n";
+        LinkLibraries(**libs);
       }
       f_ += "endif\n\n";
     }
@@ -544,7 +569,10 @@ void MakefileWriter::CommonOptions() {
     for (const OptStrings* a : {cd, pd})
       if (NonEmpty(a) && !OutputFlags(f_, ToolchainFlag::_L, **a, LineOutputMethod::lineEach, opt_.log))
         failed_ = true;
-    f_ += "\nendif\n\n";
+    f_ += "\n";
+    for (const OptStrings* a : {cd, pd})
+      if (NonEmpty(a)) LinkFolders(**a);
+    f_ += "endif\n\n";
   }
 }
 
@@ -570,7 +598,17 @@ void MakefileWriter::Commands(const OptStrings& (ProjectOptions::*get)() const) 
 
 void MakefileWriter::Targets() {
   f_ += "# TARGETS\n\n";
-  f_ += "all: objdir" + TargetDirWord() + " $(TARGET)\n\n";
+  const bool prebuild = HasCommands(&ProjectOptions::prebuildCommands);
+  if (prebuild) {
+    // The pre-build commands may make or change sources, so they run before
+    // make looks at anything of the build, whatever the job count: on their
+    // own, then a make of its own builds.
+    f_ += "ifdef PREBUILD_DONE\nall: objdir" + TargetDirWord() + " $(TARGET)\nelse\nall: objdir\n";
+    f_ += "\t+@$(MAKE) --no-print-directory -f $(call quote_path," + EscapeNameForMake(MakefileName()) +
+          ") PREBUILD_DONE=defined\nendif\n\n";
+  } else {
+    f_ += "all: objdir" + TargetDirWord() + " $(TARGET)\n\n";
+  }
 
   f_ += "objdir:\n";
   if (objDirMade_) f_ += "\t$(if $(wildcard $(OBJ)),,$(call mkdir,$(OBJ)))\n";
@@ -581,7 +619,11 @@ void MakefileWriter::Targets() {
     f_ += "\t$(if $(VARDO_SDK_SRC),,$(if $(VXP_DEBUG)$(VXC_DEBUG)$(VXS_DEBUG),@$(call echo,VXC Debug Warning: Please "
           "define VARDO_SDK_SRC before using VXP_DEBUG$(comma) VXC_DEBUG or VXS_DEBUG),))\n";
   }
-  Commands(&ProjectOptions::prebuildCommands);
+  if (prebuild) {
+    f_ += "ifndef PREBUILD_DONE\n";
+    Commands(&ProjectOptions::prebuildCommands);
+    f_ += "endif\n";
+  }
   f_ += "\n";
 
   if (separateTargetDir_)
@@ -610,16 +652,18 @@ void MakefileWriter::Targets() {
   }
 
   // The objects wait for objdir while it has something to do first: make
-  // their folder, or run the pre-build commands. A no-op build of a large
-  // project then checks no ten thousand edges to it; and the target needs
-  // its sources only through their objects.
+  // their folder, or run the pre-build commands (a compile of single files
+  // runs them). A no-op build of a large project then checks no ten
+  // thousand edges to it; and the target needs its sources only through
+  // their objects.
   f_ += "$(SYMBOLS): | objdir\n";
-  if (HasCommands(&ProjectOptions::prebuildCommands))
-    f_ += "$(OBJECTS): | objdir\n";
-  else
-    f_ += "ifeq ($(wildcard $(OBJ)),)\n$(OBJECTS): | objdir\nendif\n";
-  f_ += std::string("$(TARGET):") + (rcCount_ ? " $(RCSOURCES)" : "") +
-        " $(RESOURCES_VAK) $(SYMBOLS) $(OBJECTS) | objdir" + TargetDirWord() + "\n";
+  if (prebuild) f_ += "ifndef PREBUILD_DONE\n$(OBJECTS): | objdir\nelse\n";
+  f_ += "ifeq ($(wildcard $(OBJ)),)\n$(OBJECTS): | objdir\nendif\n";
+  if (prebuild) f_ += "endif\n";
+  // A library the link reads was rebuilt: the target is linked again.
+  if (linkLists_) f_ += "LINKED_FILES := $(call link_files,$(_LINK_DIRS),$(_LINK_LIBS),$(_LINK_FILES))\n";
+  f_ += std::string("$(TARGET):") + (rcCount_ ? " $(RCSOURCES)" : "") + " $(RESOURCES_VAK) $(SYMBOLS) $(OBJECTS)" +
+        (linkLists_ ? " $(LINKED_FILES)" : "") + " | objdir" + TargetDirWord() + "\n";
   f_ += "\t@$(call rm,$(OBJ)objects.lst)\n\t@$(call touch,$(OBJ)objects.lst)\n";
   OutputFileListActions(f_, "_OBJECTS", objectParts_, "$(OBJ)objects.lst");
   if (rcCount_) {
@@ -706,6 +750,7 @@ void MakefileWriter::CleanTargets() {
 
   f_ += "clean: cleantarget\n";
   OutputCleanActions(f_, "OBJECTS", objectParts_);
+  for (const std::string& part : ObjectListParts()) f_ += "\t$(call rm,$(call depfiles,$(" + part + ")))\n";
   if (rcCount_) {
     f_ += "ifdef WINDOWS_TARGET\n";
     if (rcParts_ < 2)
@@ -729,6 +774,23 @@ void MakefileWriter::CleanTargets() {
   if (!objDirLocal_) f_ += "\t$(call rmr,obj/)\n";
   // The shell expands the patterns: each match stays one name, spaces and all.
   f_ += "\t$(call rmr,.configs/)\n\t$(_Q)rm -f -- ./*.vws\n\t$(_Q)rm -f -- ./*.Makefile\n";
+  Dependencies();
+}
+
+// The header lists the compiler wrote beside the objects. Only those that
+// exist are read (a first build has none), and none has a rule of its own,
+// so make never restarts for them.
+void MakefileWriter::Dependencies() {
+  if (objectParts_ == 0) return;
+  f_ += "\n# DEPENDENCIES\n\n-include $(call depfiles,$(_OBJECTS))\n";
+}
+
+// The names of the object list's parts, as make references.
+std::vector<std::string> MakefileWriter::ObjectListParts() const {
+  std::vector<std::string> parts;
+  if (objectParts_ == 1) parts.push_back("_OBJECTS");
+  for (int k = 1; objectParts_ > 1 && k <= objectParts_; ++k) parts.push_back("_OBJECTS" + std::to_string(k));
+  return parts;
 }
 
 // ---------------------------------------------------------------- checks
@@ -905,6 +967,7 @@ bool GenerateMakefile(const Project& project, const char* makefilePath, bool wit
   MakefileOptions options;
   options.withoutResources = withoutResources;
   options.crossPlatformMkPath = crossPlatformMkPath;
+  options.makefilePath = makefilePath;
   options.settings = settings;
   options.log = log;
   std::optional<std::string> text = MakefileText(project, config, options);

@@ -377,7 +377,9 @@ void PrintMakefileObjectRules(const ProjectNode& node, std::string& f, const Pro
     if (isVx)
       f += " $(FVISIBILITY) -c $(call quote_path,$(OBJ)" + module + ".c) -o $(call quote_path,$@)";
     else
-      f += " -c $(call quote_path," + source + ") -o $(call quote_path,$@)";
+      // The compiler names the headers it read beside the object; the
+      // makefile includes those lists, so a changed header rebuilds its objects.
+      f += " -MMD -MP -MF $(call quote_path,$@.d) -c $(call quote_path," + source + ") -o $(call quote_path,$@)";
     f += "\n";
   }
   CloseCondition(f, opened);

@@ -166,6 +166,8 @@ _no_option = $(if $(filter -% @%,$(call hidspace,$(1))),./$(1),$(1))
 hs_quote_all = $(call shell_word,$(call unescp_all,$(1)))
 # every name of the list as its own shell word
 hs_quote_each = $(foreach w,$(call hs_hide_escaped,$(1)),$(call shell_word,$(call _no_option,$(call hs_unhide,$(w)))))
+# the header lists the compiler writes beside the objects of the list $(1)
+depfiles = $(call shwspace,$(addsuffix .d,$(call hs_hide_escaped,$(1))))
 
 fp_unquote = $(subst $(quote),,$(1))
 fp_opt_quotes = $(if $(findstring $(space),$(1)),$(quote)$(1)$(quote),$(1))
@@ -296,6 +298,16 @@ SODESTDIR = $(if $(WINDOWS_TARGET),bin/,lib/)
 # LIBRARIES
 
 _L = $(if $(filter $(1),$(EXCLUDED_LIBS)),,$(call quote_text,-l$(1)))
+
+# The files of the project's own libraries a link reads, where they exist:
+# each -l name of $(2) in the first folder of $(1) that holds lib<name>$(SO)
+# or lib<name>$(A), and the objects and archives $(3) named directly. The
+# lists carry their spaces as esc; the result is make text. A library found
+# only on the compiler's own paths is not among them.
+_existing = $(foreach f,$(1),$(if $(wildcard $(call shwspace,$(f))),$(call shwspace,$(f)),))
+_lib_in = $(call _existing,$(patsubst %/,%,$(1))/lib$(2)$(SO) $(patsubst %/,%,$(1))/lib$(2)$(A))
+_lib_in_dirs = $(if $(1),$(or $(call _lib_in,$(firstword $(1)),$(2)),$(call _lib_in_dirs,$(wordlist 2,$(words $(1)),$(1)),$(2))),)
+link_files = $(strip $(foreach l,$(filter-out $(EXCLUDED_LIBS),$(2)),$(call _lib_in_dirs,$(1),$(l))) $(call _existing,$(3)))
 
 # OPTIONAL FLAGS
 

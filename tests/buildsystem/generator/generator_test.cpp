@@ -304,7 +304,8 @@ TEST(GenerateMakefile, ConfigurationLibrariesReplaceTheProjectsAndCfDirOutside) 
       "files": [ "a.c" ]})", "Debug");
   ASSERT_TRUE(project);
   const std::string debug = Text(*project, project->FindConfig("Debug"));
-  EXPECT_TRUE(Has(debug, "ifndef STATIC_LIBRARY_TARGET\nLIBS += \\\n\t$(call _L,cfg) $(call quote_path,extra.a)\nendif\n")) << debug;
+  EXPECT_TRUE(Has(debug, "ifndef STATIC_LIBRARY_TARGET\nLIBS += \\\n\t$(call _L,cfg) $(call quote_path,extra.a)\n"
+                        "_LINK_LIBS += cfg\n_LINK_FILES += extra.a\nendif\n")) << debug;
   EXPECT_FALSE(Has(debug, "projlib"));
   EXPECT_TRUE(Has(Text(*project, project->FindConfig("Release")), "$(call _L,projlib)"));
   EXPECT_TRUE(Has(debug, "_CF_DIR = .configs/\n"));
