@@ -765,15 +765,21 @@ void MakefileWriter::CleanTargets() {
   if (hasResources_) f_ += "ifdef USE_RESOURCES_VAK\n\t$(call rm,$(RESOURCES_VAK))\nendif\n";
   f_ += "\n";
 
-  f_ += "realclean: cleantarget\n\t$(call rmr,$(OBJ))\n";
+  // The folders go only once the build's own files in them are gone by
+  // name: a folder that holds anything else (a user's files, another
+  // folder) stays, wherever the project file says it is. The IDE's Real
+  // Clean takes a folder inside the project whole when all that is left in
+  // it was made by builds.
+  f_ += "realclean: clean\n";
   if (separateTargetDir_) f_ += "\t$(call rmdir," + targetDirText_ + ")\n";
-  f_ += "\n";
+  f_ += "\t$(call rmdir,$(OBJ))\n\n";
 
-  f_ += "distclean: cleantarget\n";
-  if (separateTargetDir_) f_ += "\t$(call rmdir," + targetDirText_ + ")\n";
-  if (!objDirLocal_) f_ += "\t$(call rmr,obj/)\n";
+  f_ += "distclean: clean\n";
+  if (separateTargetDir_) f_ += "\t$(call rmdir," + targetDirText_ + ",say)\n";
+  f_ += "\t$(call rmdir,$(OBJ),say)\n";
+  if (!objDirLocal_) f_ += "\t$(call rmdir,obj/,say)\n";
   // The shell expands the patterns: each match stays one name, spaces and all.
-  f_ += "\t$(call rmr,.configs/)\n\t$(_Q)rm -f -- ./*.vws\n\t$(_Q)rm -f -- ./*.Makefile\n";
+  f_ += "\t$(call rm_configs,.configs)\n\t$(_Q)rm -f -- ./*.vws\n\t$(_Q)rm -f -- ./*.Makefile\n";
   Dependencies();
 }
 
@@ -803,6 +809,15 @@ std::string FirstLine(std::string_view text) {
   return std::string(text.substr(0, text.find_first_of(std::string_view("\r\n\0", 3))));
 }
 
+// Why a name cannot be the name of one file in its folder; nullopt when it can.
+std::optional<std::string> WhyNotAFileName(std::string_view name) {
+  for (char c : {'/', '\\'})
+    if (name.find(c) != std::string_view::npos) return std::string("'") + c + "', which makes it a path";
+  if (name.find("..") != std::string_view::npos) return std::string("'..', which names a parent folder");
+  if (name == ".") return std::string("only '.', which names its folder");
+  return std::nullopt;
+}
+
 class MakefileChecker {
  public:
   MakefileChecker(const Project& project, const ProjectConfig* config, const IDESettings* settings, LogSink* log)
@@ -819,9 +834,16 @@ class MakefileChecker {
     if (std::any_of(configName.begin(), configName.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }))
       Refuse("configuration name", FirstLine(configName), "a control character, which a makefile cannot carry");
+    // Both name files of their own (the makefile, the target): a folder step
+    // in them would write, build and clean outside their folders.
+    if (auto why = WhyNotAFileName(configName)) Refuse("configuration name", FirstLine(configName), *why);
     Name("module name", project_.moduleName);
     Name("version", project_.moduleVersion());
-    Name("target file name", project_.GetTargetFileName(config_), false);
+    const std::string target = project_.GetTargetFileName(config_);
+    if (auto why = WhyNotAFileName(target))
+      Refuse("target file name", FirstLine(target), *why, "name the file alone and set the target folder");
+    else
+      Name("target file name", target, false);
     if (const std::string own = project_.compilerConfigsDir(); !own.empty())
       if (auto why = WhyIncludeCannotExpress(own)) Refuse("configurations folder", own, *why);
     Options(project_.topNode());

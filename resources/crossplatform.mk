@@ -248,7 +248,15 @@ _refuse_dir = printf '%s\n' $(call shell_word,error: refusing to delete the fold
 _refuse_tree_dir = printf '%s\n' $(call shell_word,error: refusing to delete the folder $(call unescp_all,$(1)) (it holds files of the project)) >&2; exit 1
 _no_slash = $(if $(filter %/,$(1)),$(call _no_slash,$(patsubst %/,%,$(1))),$(1))
 rmr = $(if $(strip $(1)),$(if $(call _unsafe_dir,$(1)),@$(_refuse_dir),$(if $(call _holds_project_files,$(1)),@$(_refuse_tree_dir),$(_Q)rm -rf -- $(call hs_quote_each,$(call _no_slash,$(1))))),)
-rmdir = $(call rmr,$(1))
+# rmdir removes a folder only when it is empty, and a link not at all:
+# whatever a makefile names, nothing but an empty folder goes. With a second
+# argument it says so when the folder stays.
+_kept_dir = { [ ! -e $(1) ] || printf 'kept the folder %s: it is not empty, or a link\n' $(1); }
+rmdir = $(if $(strip $(1)),$(_Q)rmdir -- $(call quote_path,$(call _no_slash,$(1))) 2>/dev/null || $(if $(2),$(call _kept_dir,$(call quote_path,$(call _no_slash,$(1)))),:),)
+# rm_configs: the files the IDE writes into its configurations folder $(1)
+# of the project, then the folder if that left it empty; nothing when the
+# folder is a link.
+rm_configs = $(_Q)if [ -d $(call quote_path,$(1)) ] && [ ! -L $(call quote_path,$(1)) ]; then rm -f -- $(call quote_path,$(1))/crossplatform.mk $(call quote_path,$(1))/*.cf; rmdir -- $(call quote_path,$(1)) 2>/dev/null || $(call _kept_dir,$(call quote_path,$(1))); fi
 
 # addtolistfile: appends the names of the list $(1) to the list file $(2),
 # one per line, escaped for gcc's @file syntax (backslash before blanks,

@@ -395,7 +395,7 @@ bool BuildDriver::Build(BuildType buildType, const std::vector<BuildNode*>* only
 }
 
 bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subject, int bitDepth, CleanType cleanType,
-                        BuildOutputMode outputMode) {
+                        BuildOutputMode outputMode, const BuildProducts* products) {
   LogSink& log = ctx_.log();
   PathBackup env;
   SetBuildEnvironment(env, false, compiler, bitDepth, &ctx_);
@@ -409,6 +409,14 @@ bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subj
   }
   command = ComposeCleanCommand(m, cleanType);
   if (outputMode != BuildOutputMode::normal) Logf(log, "%s\n", command.text.c_str());
+  std::vector<CleanedFolder> folders;
+  if (products && cleanType == CleanType::realClean && outputMode != BuildOutputMode::justPrint) {
+    const std::string objects = InProject(subject, subject.objDir);
+    folders.push_back(SnapshotFolder(subject.objDir.empty() ? "." : subject.objDir, objects));
+    const std::string target = InProject(subject, subject.targetDir);
+    if (sys::MakePathRelative(target, objects) != "" && sys::MakePathRelative(target, subject.projectDir) != "")
+      folders.push_back(SnapshotFolder(subject.targetDir, target));
+  }
   auto pipe = Start(command, env, {});
   if (!pipe) {
     Logf(log, Tr("Error executing make (%s) command\n").c_str(), m.makeCommand.c_str());
@@ -441,6 +449,7 @@ bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subj
   }
   if (!ok && code == 0) ok = true;
   if (code != 0) ok = false;
+  if (ok && !folders.empty() && !FinishFolderClean(folders, *products, log)) what = Tr("Intermediate objects");
   if (ok) Logf(log, Tr("%s%s deleted\n").c_str(), what.c_str(), what2.c_str());
   return ok;
 }

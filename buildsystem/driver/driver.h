@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "buildsystem/driver/buildenv.h"
+#include "buildsystem/driver/cleanfolders.h"
 #include "buildsystem/driver/makecommand.h"
 #include "buildsystem/driver/outputparser.h"
 #include "buildsystem/logsink.h"
@@ -114,9 +115,11 @@ class BuildDriver {
     return Build(BuildType::build, &nodes, compiler, subject, bitDepth, outputMode, mode);
   }
 
-  // Project::Clean. True when make ran and succeeded.
+  // Project::Clean. True when make ran and succeeded. With `products`, a
+  // Real Clean then takes the folders make left whole where that is safe
+  // and says which it kept (FinishFolderClean).
   bool Clean(const CompilerConfig& compiler, const BuildSubject& subject, int bitDepth, CleanType cleanType,
-             BuildOutputMode outputMode);
+             BuildOutputMode outputMode, const BuildProducts* products = nullptr);
   // Project::Run: starts the built target with `args` (one argument each,
   // passed unchanged) in the workspace's debug folder, on a terminal of its
   // own (RunProgram). True when it started.

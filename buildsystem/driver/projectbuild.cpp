@@ -1,7 +1,6 @@
 #include "buildsystem/driver/projectbuild.h"
 
 #include <cctype>
-#include <filesystem>
 
 #include "buildsystem/compilercf.h"
 #include "buildsystem/driver/buildlog.h"
@@ -158,54 +157,23 @@ bool ReadyForMake(const Project& project, const CompilerConfig& compiler, const 
   return ok;
 }
 
-std::string Canonical(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-  return ec ? std::filesystem::path(path).lexically_normal().string() : p.string();
-}
-
-bool Below(const std::string& path, const std::string& dir) {
-  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && (dir.back() == '/' || path[dir.size()] == '/');
-}
-
-// Real Clean deletes the objects and target folders. One that is a link
-// goes as a link; a real one is refused when a file of the project's tree
-// lies in it, whichever links lead there.
-bool RealCleanKeepsTheTree(const Project& project, const BuildSubject& subject, LogSink& log) {
-  std::vector<std::string> files;
+// The files of the project's tree, which a Real Clean never takes with a folder.
+BuildProducts ProductsOf(const Project& project, const CompilerConfig& compiler) {
+  BuildProducts products;
+  products.projectDir = project.projectDir();
+  products.objectFileExt = compiler.objectFileExt();
   std::vector<const ProjectNode*> stack = {&project.topNode()};
   while (!stack.empty()) {
     const ProjectNode* node = stack.back();
     stack.pop_back();
     for (const auto& child : node->files) {
       if (child->type == NodeTypes::file)
-        files.push_back(Canonical(child->GetFullFilePath(true, true)));
+        products.projectFiles.push_back(child->GetFullFilePath(true, true));
       else
         stack.push_back(child.get());
     }
   }
-  // The makefile deletes the target folder only when it is a folder of its own.
-  const std::string& t = subject.targetDir;
-  const bool targetDeleted = !t.empty() && t != "." && t != "./" && !t.starts_with("..") &&
-                             !EqualsNoCase(t, subject.objDir);
-  bool ok = true;
-  for (const std::string* dir : {&subject.objDir, &subject.targetDir}) {
-    if (dir == &subject.targetDir && !targetDeleted) continue;
-    std::string full = dir->empty() ? subject.projectDir : sys::PathCatSlash(subject.projectDir, *dir);
-    sys::RemoveTrailingPathSeparator(full);
-    std::error_code ec;
-    auto st = std::filesystem::symlink_status(full, ec);
-    if (ec || !std::filesystem::is_directory(st)) continue;  // missing, or a link that goes as a link
-    const std::string real = Canonical(full);
-    for (const std::string& file : files) {
-      if (!Below(file, real)) continue;
-      Logf(log, "error: refusing to delete the folder %s: it holds %s, a file of the project\n", dir->c_str(),
-           file.c_str());
-      ok = false;
-      break;
-    }
-  }
-  return ok;
+  return products;
 }
 
 class ProjectBuildNode : public BuildNode {
@@ -268,9 +236,10 @@ bool ProjectClean(Project& project, const CompilerConfig& compiler, const Projec
                   CleanType cleanType, BuildOutputMode outputMode, BuildContext& ctx, const IDESettings* settings) {
   if (!ReadyForMake(project, compiler, config, bitDepth, settings, ctx.log())) return false;
   BuildSubject subject = MakeBuildSubject(project, compiler, config, bitDepth, settings);
-  if (cleanType == CleanType::realClean && !RealCleanKeepsTheTree(project, subject, ctx.log())) return false;
   BuildDriver driver(ctx);
-  return driver.Clean(compiler, subject, bitDepth, cleanType, outputMode);
+  if (cleanType != CleanType::realClean) return driver.Clean(compiler, subject, bitDepth, cleanType, outputMode);
+  const BuildProducts products = ProductsOf(project, compiler);
+  return driver.Clean(compiler, subject, bitDepth, cleanType, outputMode, &products);
 }
 
 bool ProjectRun(Project& project, const std::vector<std::string>& args, const CompilerConfig& compiler,

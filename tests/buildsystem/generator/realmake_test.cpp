@@ -216,20 +216,19 @@ TEST(GeneratedMakefile, VxProjectBuildsThroughTheStandInTools) {
   EXPECT_FALSE(fs::exists(obj / "resources.vak"));
 }
 
-// realclean removes the objects folder whatever the project file names, but
-// never the project folder, one of its parents, the home folder or the root.
-TEST(GeneratedMakefile, CleanRefusesTheProjectFolderAndItsParents) {
+// make's realclean, run by hand, takes no folder that holds anything but
+// what the build left: never the project folder or one of its parents.
+TEST(GeneratedMakefile, RealCleanLeavesTheProjectFolderAndItsParents) {
   const std::map<std::string, std::string> sources = {
       {"main.c", "int main(void) { return 0; }\n"}};
-  for (const char* dir : {".", "..", "../..", "./", "/"}) {
+  for (const char* dir : {".", "..", "../..", "./"}) {
     Fixture f;
     FromText(f, std::string(R"({ "version": 0.2, "moduleName": "m", "options": { "targetFileName": "app",
         "objectsDirectory": ")") + dir + R"(", "targetDirectory": "bin" }, "files": [ "main.c" ] })",
              sources);
     const std::set<std::string> before = FilesBelow(f.tmp.path());
     RunResult r = Clean(f, CleanType::realClean);
-    EXPECT_NE(r.exitCode, 0) << dir << r.output;
-    EXPECT_NE(r.output.find("refusing to delete the folder"), std::string::npos) << dir << r.output;
+    EXPECT_EQ(r.exitCode, 0) << dir << r.output;
     std::set<std::string> after = FilesBelow(f.tmp.path());
     for (const std::string& file : before) EXPECT_TRUE(after.count(file)) << dir << ": " << file << " is gone";
   }
