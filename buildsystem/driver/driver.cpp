@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 
 #include "buildsystem/driver/buildlog.h"
 #include "buildsystem/driver/consolerun.h"
@@ -224,19 +225,50 @@ bool BuildDriver::PumpBuildOutput(sys::DualPipe& pipe) {
   return true;
 }
 
+namespace {
+// Passes the parser's writes on and counts them, so that the lines of
+// make's output it showed nothing for are known.
+class CountingLog : public LogSink {
+ public:
+  explicit CountingLog(LogSink& log) : log_(log) {}
+  void Log(std::string_view text) override {
+    ++writes;
+    log_.Log(text);
+  }
+  std::size_t writes = 0;
+
+ private:
+  LogSink& log_;
+};
+}  // namespace
+
 bool BuildDriver::ParseBuildOutput(sys::DualPipe& pipe, BuildType buildType, bool wholeBuild,
                                    const CompilerConfig& compiler, const BuildSubject& subject) {
   ContextPaths paths(ctx_, subject.projectDir);
-  BuildOutputParser parser(ParserToolsFrom(compiler), paths, ctx_.log());
-  bool finished = ReadLines(pipe, true, [&](std::string_view line) { parser.HandleLine(line); });
+  CountingLog log(ctx_.log());
+  BuildOutputParser parser(ParserToolsFrom(compiler), paths, log);
+  // make's own last words: when it fails with no error the parser knows,
+  // they are the reason (a tool that is missing, a recipe that failed).
+  constexpr std::size_t kUnshownKept = 6;
+  std::deque<std::string> unshown;
+  bool finished = ReadLines(pipe, true, [&](std::string_view line) {
+    const std::size_t before = log.writes;
+    parser.HandleLine(line);
+    if (log.writes != before) return;
+    if (unshown.size() == kUnshownKept) unshown.pop_front();
+    unshown.emplace_back(line);
+  });
   std::optional<int> exit = finished ? WaitForExit(pipe, true) : std::nullopt;
   if (!exit || ctx_.pump().StopRequested()) {
     parser.Cancel();
     pipe.Terminate();
     return false;
   }
-  return parser.Finish(*exit, buildType, wholeBuild, AppendTargetFileName({}, compiler, subject),
-                       subject.configName);
+  const bool ok = parser.Finish(*exit, buildType, wholeBuild, AppendTargetFileName({}, compiler, subject),
+                                subject.configName);
+  if (*exit != 0 && parser.errors() == 0)
+    for (const std::string& line : unshown) ctx_.log().Log(line + "\n");
+  return ok;
 }
 
 bool BuildDriver::FilterCleanOutput(sys::DualPipe& pipe, const CompilerConfig& compiler) {
@@ -457,6 +489,10 @@ bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subj
 bool BuildDriver::Run(const std::vector<std::string>& args, const CompilerConfig& compiler, const BuildSubject& subject,
                       int bitDepth, bool shellOpen) {
   std::string target = AppendTargetFileName(InProject(subject, subject.targetDir), compiler, subject);
+  if (!(sys::FileExists(target) & sys::isFile)) {
+    Logf(ctx_.log(), Tr("Cannot run the program: %s does not exist.\n").c_str(), target.c_str());
+    return false;
+  }
   std::string workingDir = subject.projectDir;
   if (std::string debugDir = ctx_.debugDir(); !debugDir.empty()) workingDir = sys::PathCatSlash(workingDir, debugDir);
   PathBackup env;

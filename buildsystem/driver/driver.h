@@ -76,6 +76,9 @@ class BuildContext : public BuildEnvironmentSource {
  public:
   virtual LogSink& log() = 0;
   virtual BuildPump& pump() = 0;
+  // Lines the command logged already (a refusal of the makefile's
+  // generation moments before): the checks before make leave them out.
+  std::vector<std::string> reportedProblems;
   std::vector<std::string> OtherProjectTargetDirs(const CompilerConfig&, int) const override { return {}; }
   // Workspace settings.
   virtual bool useValgrind() const { return false; }
