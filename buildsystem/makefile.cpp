@@ -664,6 +664,7 @@ void MakefileWriter::Targets() {
   if (linkLists_) f_ += "LINKED_FILES := $(call link_files,$(_LINK_DIRS),$(_LINK_LIBS),$(_LINK_FILES))\n";
   f_ += std::string("$(TARGET):") + (rcCount_ ? " $(RCSOURCES)" : "") + " $(RESOURCES_VAK) $(SYMBOLS) $(OBJECTS)" +
         (linkLists_ ? " $(LINKED_FILES)" : "") + " | objdir" + TargetDirWord() + "\n";
+  if (objectParts_) f_ += "\t@$(call write_header_lists,$(_OBJECTS))\n";
   f_ += "\t@$(call rm,$(OBJ)objects.lst)\n\t@$(call touch,$(OBJ)objects.lst)\n";
   OutputFileListActions(f_, "_OBJECTS", objectParts_, "$(OBJ)objects.lst");
   if (rcCount_) {
@@ -751,6 +752,7 @@ void MakefileWriter::CleanTargets() {
   f_ += "clean: cleantarget\n";
   OutputCleanActions(f_, "OBJECTS", objectParts_);
   for (const std::string& part : ObjectListParts()) f_ += "\t$(call rm,$(call depfiles,$(" + part + ")))\n";
+  if (objectParts_) f_ += "\t$(call rm,$(OBJ)headers.mk $(OBJ)headers.mk.part)\n";
   if (rcCount_) {
     f_ += "ifdef WINDOWS_TARGET\n";
     if (rcParts_ < 2)
@@ -783,12 +785,13 @@ void MakefileWriter::CleanTargets() {
   Dependencies();
 }
 
-// The header lists the compiler wrote beside the objects. Only those that
-// exist are read (a first build has none), and none has a rule of its own,
-// so make never restarts for them.
+// The header lists the compiler wrote beside the objects: all of them in
+// one file while that is up to date, else one by one (a first build has
+// none). Neither has a rule of its own, so make never restarts for them.
 void MakefileWriter::Dependencies() {
   if (objectParts_ == 0) return;
-  f_ += "\n# DEPENDENCIES\n\n-include $(call depfiles,$(_OBJECTS))\n";
+  f_ += "\n# DEPENDENCIES\n\n_HEADER_LISTS := $(file <$(header_lists_file))\n"
+        "ifneq ($(_HEADER_LISTS),)\n$(eval $(_HEADER_LISTS))\nelse\n$(call read_depfiles,$(_OBJECTS))\nendif\n";
 }
 
 // The names of the object list's parts, as make references.

@@ -166,8 +166,6 @@ _no_option = $(if $(filter -% @%,$(call hidspace,$(1))),./$(1),$(1))
 hs_quote_all = $(call shell_word,$(call unescp_all,$(1)))
 # every name of the list as its own shell word
 hs_quote_each = $(foreach w,$(call hs_hide_escaped,$(1)),$(call shell_word,$(call _no_option,$(call hs_unhide,$(w)))))
-# the header lists the compiler writes beside the objects of the list $(1)
-depfiles = $(call shwspace,$(addsuffix .d,$(call hs_hide_escaped,$(1))))
 
 fp_unquote = $(subst $(quote),,$(1))
 fp_opt_quotes = $(if $(findstring $(space),$(1)),$(quote)$(1)$(quote),$(1))
@@ -263,6 +261,30 @@ rm_configs = $(_Q)if [ -d $(call quote_path,$(1)) ] && [ ! -L $(call quote_path,
 # quotes and backslashes). Nothing for an empty list.
 _atfile_escape = $(subst $(esc),\$(space),$(subst $(quote),\$(quote),$(subst $(squote),\$(squote),$(subst \,\\,$(1)))))
 addtolistfile = $(if $(strip $(1)),@printf '%s\n' $(foreach w,$(call hs_hide_escaped,$(1)),$(call shell_word,$(call _atfile_escape,$(call _no_option,$(w))))) >> $(call quote_path,$(2)),)
+
+# HEADER LISTS
+# The compiler writes each object's header list beside it (the object's
+# name and .d). make reads them as one file, headers.mk in the objects
+# folder, which the target's rule writes from them; a compile empties it, so
+# that until the next link the lists are read one by one. Reading thousands
+# of small files costs make more than the rest of a no-op build.
+
+# the header lists of the objects of the list $(1)
+depfiles = $(call shwspace,$(addsuffix .d,$(call hs_hide_escaped,$(1))))
+# the words of one list, spaces hidden, without line continuations
+_dep_words = $(filter-out \,$(call hs_hide_escaped,$(file <$(1))))
+# an object's rule of its headers (its source is in its own rule already)
+_dep_line = $(if $(word 3,$(1)),$(firstword $(1)) $(filter-out %:,$(wordlist 3,$(words $(1)),$(1)))$(newline),)
+_dep_rules = $(foreach f,$(call hs_hide_escaped,$(1)),$(call _dep_line,$(call _dep_words,$(call hs_unhide,$(f)).d)))
+# the rules, then every header once as a target of its own: a header that
+# is gone then stops no build
+_header_targets = $(sort $(filter-out %:,$(1)))
+_header_lists = $(call shwspace,$(1)$(if $(call _header_targets,$(1)),$(call _header_targets,$(1)):$(newline),))
+header_lists_file = $(call unescp_all,$(OBJ))headers.mk
+# a recipe line: headers.mk written whole, then put in place
+write_header_lists = $(if $(wildcard $(OBJ)),$(file >$(header_lists_file).part,$(call _header_lists,$(call _dep_rules,$(1)))))mv -f -- $(call quote_path,$(OBJ)headers.mk.part) $(call quote_path,$(OBJ)headers.mk)
+# the lists read one by one
+read_depfiles = $(foreach f,$(call hs_hide_escaped,$(1)),$(eval $(file <$(call hs_unhide,$(f)).d)))
 
 # LISTS AND VERSIONS
 

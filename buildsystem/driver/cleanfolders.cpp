@@ -65,7 +65,9 @@ CleanedFolder SnapshotFolder(std::string name, std::string path) {
 
 bool IsBuildProductName(std::string_view name, std::string_view objectFileExt) {
   const std::string object = "." + std::string(objectFileExt.empty() ? "o" : objectFileExt);
-  if (name == "objects.lst" || name == "symbols.lst" || name == "resources.vak") return true;
+  if (name == "objects.lst" || name == "symbols.lst" || name == "resources.vak" || name == "headers.mk" ||
+      name == "headers.mk.part")
+    return true;
   for (std::string_view end : {std::string_view(object), std::string_view(object + ".d"), std::string_view(".sym"),
                                std::string_view(".imp"), std::string_view(".bowl"), std::string_view(".main.c"),
                                std::string_view(".main.vx"), std::string_view(".Makefile")})

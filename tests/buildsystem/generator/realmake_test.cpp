@@ -367,10 +367,55 @@ TEST(GeneratedMakefile, ChangedHeaderRebuildsTheObjectsThatIncludeIt) {
   ASSERT_EQ(build.exitCode, 0) << build.output;
   EXPECT_EQ(vide::testing::Run({(obj / "app").string()}, f.dir).output, "3 5\n");
 
+  // A build that stops after a compile leaves the joined lists behind: the
+  // next one reads each object's own list, with the header the compile found.
+  Edit(f.dir, f.dir / "src dir/a.c", "#include \"extra.h\"\nint a(void) { return EXTRA; }\n");
+  WriteFile(f.dir / "inc dir/extra.h", "#define EXTRA 10\n");
+  WriteFile(f.dir / "src dir/b c.c", "int b(void) { return 5 }\n");
+  EXPECT_NE(Make(f).exitCode, 0);
+  Edit(f.dir, f.dir / "inc dir/extra.h", "#define EXTRA 11\n");
+  WriteFile(f.dir / "src dir/b c.c", "int b(void) { return 5; }\n");
+  build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_EQ(vide::testing::Run({(obj / "app").string()}, f.dir).output, "11 5\n") << build.output;
+  EXPECT_NE(ReadFile(obj / "headers.mk").find("extra.h"), std::string::npos);
+
   // Clean takes the header lists with the objects.
   ASSERT_EQ(Clean(f, CleanType::clean).exitCode, 0);
-  EXPECT_FALSE(fs::exists(obj / "a.o.d"));
-  EXPECT_FALSE(fs::exists(obj / "b c.o.d"));
+  for (const char* file : {"a.o.d", "b c.o.d", "headers.mk"}) EXPECT_FALSE(fs::exists(obj / file)) << file;
+}
+
+// The IDE's runtime folder is the run path of a target that links one of
+// its libraries, and of no other: a user's own shared library carries none.
+TEST(GeneratedMakefile, OnlyTargetsThatLinkTheRuntimeGetItsRunPath) {
+  struct Case {
+    const char* label;
+    const char* options;
+    bool runPath;
+  };
+  const Case cases[] = {
+      {"a program that links the runtime", R"("targetFileName": "app", "libraries": [ "vardo" ])", true},
+      {"a shared library of the user's", R"("targetFileName": "shapes", "targetType": "sharedLibrary")", false},
+      {"a program that links a system library", R"("targetFileName": "app", "libraries": [ "m" ])", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f;
+    FromText(f, std::string(R"({ "version": 0.2, "moduleName": "m", "options": { )") + c.options +
+                    R"( }, "files": [ "main.c" ] })",
+             {{"main.c", "int main(void) { return 0; }\n"}});
+    f.compiler->setLibraryDirs({VARDO_RUNTIME_LIB_DIR});
+    f.compiler->runtimeLibraryDir = VARDO_RUNTIME_LIB_DIR;
+    Generate(f);
+    RunResult build = Make(f);
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    BuildSubject subject = MakeBuildSubject(*f.project, *f.compiler, f.config, 0, nullptr);
+    const fs::path target = f.dir / AppendTargetFileName(subject.targetDir, *f.compiler, subject);
+    const std::string dynamic = vide::testing::Run({"readelf", "-d", target.string()}, f.dir).output;
+    EXPECT_EQ(dynamic.find(VARDO_RUNTIME_LIB_DIR) != std::string::npos, c.runPath) << dynamic;
+    EXPECT_EQ(dynamic.find("RUNPATH") != std::string::npos || dynamic.find("RPATH") != std::string::npos, c.runPath)
+        << dynamic;
+  }
 }
 
 // A library the program links, rebuilt: the program is linked again and
