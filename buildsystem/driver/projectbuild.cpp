@@ -151,8 +151,8 @@ std::optional<std::string> WhyVxToolsAreMissing(const Project& project, const Co
   std::string names;
   for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
   return "the Vx tools (" + names + ") are not installed: " +
-         (missing.size() == 1 ? names + " is" : std::string("they are")) + " not on the build PATH (" + path +
-         "); install them or name them in the compiler configuration";
+         (missing.size() == 1 ? names + " is" : std::string("they are")) +
+         " not on the build PATH; install them or name them in the compiler configuration (PATH " + path + ")";
 }
 
 namespace {

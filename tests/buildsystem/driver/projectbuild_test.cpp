@@ -127,7 +127,7 @@ TEST_F(ProjectBuildTest, MissingVxToolsRefuseTheBuild) {
   const Case cases[] = {
       {"true", "true", ""},
       {"tools/vxp -v", "true", ""},
-      {"no-such-vxp", "true", "error: the Vx tools (no-such-vxp) are not installed: no-such-vxp is not on the build PATH ("},
+      {"no-such-vxp", "true", "error: the Vx tools (no-such-vxp) are not installed: no-such-vxp is not on the build PATH; install them"},
       {"tools/plain", "no-such-vxc", "error: the Vx tools (tools/plain, no-such-vxc) are not installed: they are not on"},
   };
   for (const Case& c : cases) {
