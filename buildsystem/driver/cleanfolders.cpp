@@ -68,7 +68,8 @@ bool IsBuildProductName(std::string_view name, std::string_view objectFileExt) {
   if (name == "objects.lst" || name == "symbols.lst" || name == "resources.vak" || name == "headers.mk" ||
       name == "headers.mk.part")
     return true;
-  for (std::string_view end : {std::string_view(object), std::string_view(object + ".d"), std::string_view(".sym"),
+  const std::string objectList = object + ".d";
+  for (std::string_view end : {std::string_view(object), std::string_view(objectList), std::string_view(".sym"),
                                std::string_view(".imp"), std::string_view(".bowl"), std::string_view(".main.c"),
                                std::string_view(".main.vx"), std::string_view(".Makefile")})
     if (EndsWith(name, end)) return true;

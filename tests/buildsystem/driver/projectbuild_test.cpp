@@ -220,3 +220,28 @@ TEST_F(ProjectBuildTest, WorkspaceContextLooksAcrossProjects) {
 
 }  // namespace
 }  // namespace vide
+
+namespace vide {
+namespace {
+
+// What Real Clean counts as made by builds when it takes a folder whole;
+// anything else in a folder keeps the folder.
+TEST(CleanFolders, BuildProductNames) {
+  struct Case {
+    const char* name;
+    const char* objectExt;
+    bool product;
+  };
+  const Case cases[] = {
+      {"main.o", "o", true},         {"main.o.d", "o", true},      {"a b.cpp.o", "o", true},
+      {"form.sym", "o", true},       {"form.imp", "o", true},      {"form.bowl", "o", true},
+      {"app.main.c", "o", true},     {"app.main.vx", "o", true},   {"objects.lst", "o", true},
+      {"headers.mk", "o", true},     {"p-Debug.Makefile", "o", true},
+      {"main.c", "o", false},        {"notes.d", "o", false},      {"README", "o", false},
+      {"main.obj", "obj", true},     {"main.o", "obj", false},     {".o", "o", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsBuildProductName(c.name, c.objectExt), c.product) << c.name;
+}
+
+}  // namespace
+}  // namespace vide
