@@ -19,15 +19,14 @@ using vide::testing::TempDir;
 
 TEST(InstalledBindings, TheFullCProgramBuildsAndRunsAgainstThePrefixAlone) {
   TempDir stage;
-  ::setenv("DESTDIR", stage.path().c_str(), 1);
-  RunResult install = t::Run({VARDO_CMAKE_COMMAND, "--install", VARDO_BUILD_DIR}, stage.path());
-  ::unsetenv("DESTDIR");
-  ASSERT_EQ(install.exitCode, 0) << install.output;
-  const fs::path prefix = stage.path() / fs::path(VARDO_INSTALL_PREFIX).relative_path();
+  std::string installed;
+  const fs::path prefix =
+      t::StagedInstall(VARDO_CMAKE_COMMAND, VARDO_BUILD_DIR, VARDO_INSTALL_PREFIX, stage.path(), &installed);
+  ASSERT_FALSE(prefix.empty()) << installed;
   for (const char* file : {"lib/libvardo.so", "lib/libvardoCOM.so", "lib/libDovra.so", "lib/libvardo_c.so",
                            "lib/libvardoCOM_c.so", "lib/libDovra_c.so", "include/vardo/vardo_abi.h",
                            "include/vardo/vardo_c.h", "include/vardo/vardoCOM_c.h", "include/vardo/Dovra_c.h"})
-    EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file << "\n" << install.output;
+    EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file << "\n" << installed;
   // The headers name each other as they are installed.
   for (const char* header : {"vardo_c.h", "vardoCOM_c.h", "Dovra_c.h"})
     EXPECT_NE(ReadFile(prefix / "include/vardo" / header).find("#include <vardo/vardo_abi.h>\n"), std::string::npos)

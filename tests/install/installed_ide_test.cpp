@@ -85,11 +85,10 @@ bool WaitFor(const std::function<bool()>& ready, int seconds) {
 
 TEST(InstalledIde, StartsFromThePrefixAndBuildsANewProject) {
   TempDir stage;
-  ::setenv("DESTDIR", stage.path().c_str(), 1);
-  RunResult install = t::Run({VARDO_CMAKE_COMMAND, "--install", VARDO_BUILD_DIR}, stage.path());
-  ::unsetenv("DESTDIR");
-  ASSERT_EQ(install.exitCode, 0) << install.output;
-  const fs::path prefix = stage.path() / fs::path(VARDO_INSTALL_PREFIX).relative_path();
+  std::string installed;
+  const fs::path prefix =
+      t::StagedInstall(VARDO_CMAKE_COMMAND, VARDO_BUILD_DIR, VARDO_INSTALL_PREFIX, stage.path(), &installed);
+  ASSERT_FALSE(prefix.empty()) << installed;
   // Where the program looks for them: its runtime and compiler library in
   // ../lib, the help menu's documents and samples beside its folder.
   for (const char* file : {"bin/vardo-ide", "lib/libvx.so", "lib/libvardo.so", "include/vardo/vardo_abi.h",
