@@ -282,7 +282,9 @@ _header_targets = $(sort $(filter-out %:,$(1)))
 _header_lists = $(call shwspace,$(1)$(if $(call _header_targets,$(1)),$(call _header_targets,$(1)):$(newline),))
 header_lists_file = $(call unescp_all,$(OBJ))headers.mk
 # a recipe line: headers.mk written whole, then put in place
-write_header_lists = $(if $(wildcard $(OBJ)),$(file >$(header_lists_file).part,$(call _header_lists,$(call _dep_rules,$(1)))))mv -f -- $(call quote_path,$(OBJ)headers.mk.part) $(call quote_path,$(OBJ)headers.mk)
+# (a dry run before the folder is made writes nothing, and a file not
+# written leaves the lists to be read one by one)
+write_header_lists = $(if $(wildcard $(or $(OBJ),./)),$(file >$(header_lists_file).part,$(call _header_lists,$(call _dep_rules,$(1)))))mv -f -- $(call quote_path,$(OBJ)headers.mk.part) $(call quote_path,$(OBJ)headers.mk) 2>/dev/null || :
 # the lists read one by one
 read_depfiles = $(foreach f,$(call hs_hide_escaped,$(1)),$(eval $(file <$(call hs_unhide,$(f)).d)))
 

@@ -338,7 +338,8 @@ namespace {
 TEST(GeneratedMakefile, ChangedHeaderRebuildsTheObjectsThatIncludeIt) {
   Fixture f;
   FromTextIn(f, f.tmp.path() / "my proj", R"({ "version": 0.2, "moduleName": "m",
-      "options": { "targetFileName": "app", "includeDirs": [ "inc dir" ] },
+      "options": { "targetFileName": "app", "includeDirs": [ "inc dir" ], "objectsDirectory": "my obj",
+                   "targetDirectory": "my obj" },
       "configurations": [ { "name": "Debug" } ],
       "files": [ "main.c", { "folder": "src dir", "files": [ "a.c", "b c.c" ] }, "inc dir/shared.h" ] })",
              {{"main.c", "#include <stdio.h>\nint a(void); int b(void);\n"
