@@ -211,10 +211,15 @@ QWidget* IDEWorkSpace::OpenFile(const QString& pathIn, bool dontMaximize, bool v
         connect(w, &QObject::destroyed, this, [this, file] { OnViewerClose(file); });
         // Viewers have no monitor of their own: the workspace window watches their files.
         auto* watcher = new QFileSystemWatcher({path}, viewer);
-        connect(watcher, &QFileSystemWatcher::fileChanged, this, [this, viewer] {
+        connect(watcher, &QFileSystemWatcher::fileChanged, this, [this, viewer, watcher] {
           // Asked once the change is seen, outside the watcher's own signal.
-          QMetaObject::invokeMethod(this, [this, p = QPointer<QWidget>(viewer)] {
-            if (p) OnFileModified(p);
+          QMetaObject::invokeMethod(this, [this, p = QPointer<QWidget>(viewer), watcher] {
+            auto* doc = dynamic_cast<Document*>(p.data());
+            if (!doc) return;
+            // A save renames a new file into place, which ends the watch of the old one.
+            const QString now = Q(doc->FileName());
+            if (QFileInfo::exists(now) && !watcher->files().contains(now)) watcher->addPath(now);
+            if (!doc->FileIsAsSaved()) OnFileModified(p);
           }, Qt::QueuedConnection);
         });
         return FinishOpenedDocument(viewer, maximize, true);

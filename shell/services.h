@@ -135,6 +135,10 @@ public:
                                  std::string_view /*text*/) {
     return false;
   }
+  // Viewers that save their own file: true while the file on disk is the one
+  // the document wrote last, so that its own save is not taken for a change
+  // by another application.
+  virtual bool FileIsAsSaved() const { return false; }
 };
 
 // The compiler library's current-state calls made when the active document changes.
