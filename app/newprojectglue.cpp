@@ -13,7 +13,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 #include "shell/workspacehost.h"
 #if VARDO_HAVE_PROJECT_VIEW
 #include "projectview/projectview.h"
@@ -34,10 +34,10 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
   Prompter& prompter() override { return *app_.ide().prompter(); }
   const IDESettings* ideSettings() const override { return &app_.ideSettings(); }
   Workspace* workspace() override { return app_.workspaceHost().workspace(); }
-  WorkspaceEnv workspaceEnv() override { return app_.MakeWorkspaceEnv(); }
+  WorkspaceEnv workspaceEnv() override { return app_.workspaceEnv(); }
   bool CreateProjectView(std::unique_ptr<Workspace> workspace, const std::string& projectFile) override {
     if (!workspace) return false;
-    app_.ShowProjectView(std::move(workspace), QString::fromStdString(projectFile), false);
+    app_.ide().ShowProjectView(std::move(workspace), QString::fromStdString(projectFile), false);
     return app_.ide().projectView() != nullptr;
   }
   void AddFindInFilesProject(Project& project) override {
@@ -50,6 +50,17 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
     app_.ide().UpdateProjectFileDialogLocation(QString::fromStdString(folder));
   }
   void ShowToolBox() override { app_.ide().toolBox->Show(); }
+  // Once the project shows in the view, the view saves it: its row and the
+  // view's modified state follow.
+  bool SaveProject(Project& project, std::string* error) override {
+#if VARDO_HAVE_PROJECT_VIEW
+    if (auto* view = dynamic_cast<ProjectView*>(app_.ide().projectView()))
+      if (Workspace* ws = view->workspace())
+        for (const auto& p : ws->projects)
+          if (p.get() == &project) return view->SaveProjectFile(project, error);
+#endif
+    return ProjectDialogsHost::SaveProject(project, error);
+  }
   void PrepareCreatedProject(Project& project, bool build) override {
     if (ProjectViewService* view = app_.ide().projectView()) {
       view->ShowBuildLog(true);
@@ -62,6 +73,8 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
         const CompilerConfig* compiler = app_.workspaceHost().ActiveCompiler();
         pv->PrepareCompiler(project, compiler, false);
         pv->PrepareMakefile(project, PrepareMakefileMethod::force, compiler, project.config());
+        // A quick project's build says it itself.
+        if (!build) pv->NoteMissingVxTools(project, compiler);
       }
 #endif
     }
@@ -75,9 +88,8 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
   // The quick project's files: the open code editors' (plain documents included), in window order.
   std::vector<std::string> CodeEditorFiles() override {
     std::vector<std::string> files;
-    for (QMdiSubWindow* w : app_.ide().subWindowList())
-      if (Document* d = IDEWorkSpace::DocumentOf(w); d && d->DocumentKind() == Document::Kind::codeEditor)
-        files.push_back(d->FileName());
+    for (Document* d : app_.ide().Documents())
+      if (d->DocumentKind() == Document::Kind::codeEditor) files.push_back(d->FileName());
     return files;
   }
   void SetTemporaryProjectDir(const std::optional<std::string>& dir) override {
@@ -112,14 +124,14 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
 };
 }  // namespace
 
-void InstallNewProjectDialog(IDEApp& app) {
-  static std::unique_ptr<ShellNewProjectHost> host;
-  host = std::make_unique<ShellNewProjectHost>(app);
-  app.ide().quickProjectCommand = [&app] {
+std::unique_ptr<pdialogs::ProjectDialogsHost> InstallNewProjectDialog(IDEApp& app) {
+  auto made = std::make_unique<ShellNewProjectHost>(app);
+  ShellNewProjectHost* host = made.get();
+  app.ide().quickProjectCommand = [&app, host] {
     pdialogs::QuickProjectDialog dialog(*host, &app.mainFrame());
     dialog.exec();
   };
-  app.ide().newProjectCommand = [&app](const QString& name, const QString& location) {
+  app.ide().newProjectCommand = [&app, host](const QString& name, const QString& location) {
     IDEWorkSpace& w = app.ide();
     pdialogs::NewProjectDialog dialog(*host, &app.mainFrame());
     if (!name.isEmpty()) {
@@ -138,6 +150,7 @@ void InstallNewProjectDialog(IDEApp& app) {
       w.UpdateRecentProjectsMenu();
     }
   };
+  return made;
 }
 
 }  // namespace vide

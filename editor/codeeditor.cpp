@@ -27,7 +27,9 @@
 #include "editor/designer/designer.h"
 #include "editor/formeditor.h"
 #include "editor/gotoline.h"
+#include "editor/inactivecode.h"
 #include "editor/searchbar.h"
+#include "editor/textsearch.h"
 #include "editor/vxlexer.h"
 #include "runtime/sys/atomicfile.h"
 #include "vx/compilerlibrary.h"
@@ -62,6 +64,34 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// The C family's lexers with their statement keywords left to the editor's
+// own indentation rules (Scintilla's indent after any line naming one, be it
+// "if (x) return 1;" or even "double"), and with the preprocessor's inactive
+// branches left to the editor, which knows a macro it cannot decide from one
+// that is not defined.
+template <class Lexer>
+class CLikeLexer : public Lexer {
+ public:
+  using Lexer::Lexer;
+  const char* blockStartKeyword(int* style = nullptr) const override {
+    if (style) *style = 0;
+    return nullptr;
+  }
+  void refreshProperties() override {
+    Lexer::refreshProperties();
+    emit this->propertyChanged("lexer.cpp.track.preprocessor", "0");
+  }
+};
+
+// The lexer's styles and, 64 further on, their twins for inactive code.
+constexpr int cppStyleCount = QsciLexerCPP::EscapeSequence + 1;
+constexpr int cppInactiveOffset = QsciLexerCPP::InactiveDefault - QsciLexerCPP::Default;
+
+QColor Dimmed(const QColor& c, const QColor& background) {
+  auto mix = [](int a, int b) { return (a * 45 + b * 55) / 100; };
+  return QColor(mix(c.red(), background.red()), mix(c.green(), background.green()), mix(c.blue(), background.blue()));
+}
+
 struct ScopedCounter {
   explicit ScopedCounter(int& c) : c_(c) { ++c_; }
   ~ScopedCounter() { --c_; }
@@ -83,6 +113,11 @@ CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent
   idleParse_->setSingleShot(true);
   idleParse_->setInterval(idleParseDelay);
   connect(idleParse_, &QTimer::timeout, this, [this] { StartBackgroundParse(); });
+  // The branches are read again once a burst of typing is in, not on every key.
+  inactiveCodeTimer_ = new QTimer(this);
+  inactiveCodeTimer_->setSingleShot(true);
+  inactiveCodeTimer_->setInterval(150);
+  connect(inactiveCodeTimer_, &QTimer::timeout, this, [this] { MarkInactiveCode(); });
   setFocusProxy(editBox);
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -95,12 +130,16 @@ CodeEditor::CodeEditor(CodeEditorHost* host, CodeParser* parser, QWidget* parent
           [this](int, int) { NotifyCaretMove(editBox->lineNumber() + 1, editBox->charPos() + 1); });
   connect(editBox, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int, int type, const char*, int, int, int, int, int, int, int) {
-            if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) NotifyUpdate();
+            if (!(type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT))) return;
+            NotifyUpdate();
+            if (statementIndent_) inactiveCodeTimer_->start();
           });
   connect(editBox, &QsciScintilla::modificationChanged, this, [this](bool m) {
     if (!m) NotifyUnsetModified();
   });
   connect(editBox, &QsciScintilla::linesChanged, this, [this] { UpdateMarginSize(); });
+  // Connected after the edit box's own indentation, which this one corrects.
+  connect(editBox, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { IndentTypedLine(ch); });
   connect(editBox, &EditBox::OverwriteToggled, this, [this](bool on) { NotifyOvrToggle(on); });
   connect(editBox->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { OnVScroll(); });
   connect(editBox->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { OnHScroll(); });
@@ -154,10 +193,10 @@ void CodeEditor::CreateMenus() {
   editMenu = new QMenu(tr("&Edit"), this);
   struct {
     const char* text;
-    QKeySequence::StandardKey key;
+    QKeySequence key;
     void (QsciScintilla::*slot)();
   } items[] = {{"&Undo", QKeySequence::Undo, &QsciScintilla::undo},
-               {"&Redo", QKeySequence::Redo, &QsciScintilla::redo},
+               {"&Redo", EditBox::redoKey, &QsciScintilla::redo},
                {"Cu&t", QKeySequence::Cut, &QsciScintilla::cut},
                {"&Copy", QKeySequence::Copy, &QsciScintilla::copy},
                {"&Paste", QKeySequence::Paste, &QsciScintilla::paste},
@@ -244,7 +283,7 @@ void CodeEditor::ApplyLexerColors() {
     cpp->setDefaultPaper(bg);
     cpp->setDefaultColor(fg);
     cpp->setDefaultFont(font);
-    for (int style = 0; style <= QsciLexerCPP::UserLiteral; ++style) {
+    for (int style = 0; style < cppStyleCount; ++style) {
       cpp->setPaper(bg, style);
       cpp->setFont(font, style);
       cpp->setColor(fg, style);
@@ -262,8 +301,59 @@ void CodeEditor::ApplyLexerColors() {
       if (syntax->keywordColors.size() > 1)
         cpp->setColor(FromRgb(syntax->keywordColors[1]), QsciLexerCPP::KeywordSet2);
     }
+    // Inactive code keeps the font and background, its colours dimmed.
+    for (int style = 0; style < cppStyleCount; ++style) {
+      cpp->setPaper(bg, style + cppInactiveOffset);
+      cpp->setFont(font, style + cppInactiveOffset);
+      cpp->setColor(Dimmed(cpp->color(style), bg), style + cppInactiveOffset);
+    }
   }
+  editBox->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, inactiveCodeIndicator, QsciScintillaBase::INDIC_TEXTFORE);
+  const QColor dim = Dimmed(fg, bg);
+  editBox->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, inactiveCodeIndicator,
+                         static_cast<long>(dim.red() | (dim.green() << 8) | (dim.blue() << 16)));
   if (lexer_) editBox->recolor();
+}
+
+void CodeEditor::MarkInactiveCode() {
+  editBox->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, inactiveCodeIndicator);
+  editBox->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL,
+                         editBox->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  if (!statementIndent_) return;
+  const QByteArray text = editBox->Bytes();
+  for (const auto& [first, last] : InactiveLines(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) {
+    const long start = editBox->LineStart(first);
+    const long end = last + 1 < editBox->lines() ? editBox->LineStart(last + 1) : text.size();
+    editBox->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), end - start);
+  }
+}
+
+std::vector<std::pair<int, int>> CodeEditor::InactiveCodeRanges() const {
+  return IndicatorRanges(*editBox, inactiveCodeIndicator);
+}
+
+void CodeEditor::IndentTypedLine(int ch) {
+  if (!statementIndent_ || !editBox->autoIndent() || (ch != '\n' && ch != '{')) return;
+  const CodeLines lines{[this](int l) { return editBox->LineBytes(l).toStdString(); },
+                        [this](int l) { return editBox->indentation(l); }};
+  const int width = editBox->indentationWidth() ? editBox->indentationWidth() : editBox->tabWidth();
+  const long pos = editBox->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+  const int line = editBox->LineOf(static_cast<int>(pos));
+  std::optional<int> indent;
+  if (ch == '\n') {
+    indent = IndentAfterLine(lines, line - 1, width);
+  } else {
+    // Only a brace typed where the line's text begins moves back.
+    const QByteArray before = editBox->LineBytes(line).left(static_cast<int>(pos) - editBox->LineStart(line) - 1);
+    if (before.trimmed().isEmpty()) indent = IndentOfOpeningBrace(lines, line, width);
+  }
+  if (!indent || *indent == editBox->indentation(line)) return;
+  // The caret keeps its place in the text, as the edit box's own indentation keeps it.
+  const long indentBefore = editBox->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, static_cast<unsigned long>(line));
+  editBox->setIndentation(line, *indent);
+  const long indentAfter = editBox->SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, static_cast<unsigned long>(line));
+  const long caret = pos >= indentBefore ? pos + (indentAfter - indentBefore) : indentAfter;
+  editBox->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret), caret);
 }
 
 void CodeEditor::SetLexerFor(const std::string& path) {
@@ -271,16 +361,18 @@ void CodeEditor::SetLexerFor(const std::string& path) {
   QsciLexer* old = lexer_;
   switch (kind) {
     case LexerKind::vx: lexer_ = dynamic_cast<VxLexer*>(old) ? old : new VxLexer(editBox); break;
-    case LexerKind::csharp: lexer_ = new QsciLexerCSharp(editBox); break;
-    case LexerKind::java: lexer_ = new QsciLexerJava(editBox); break;
+    case LexerKind::csharp: lexer_ = new CLikeLexer<QsciLexerCSharp>(editBox); break;
+    case LexerKind::java: lexer_ = new CLikeLexer<QsciLexerJava>(editBox); break;
     case LexerKind::cpp:
       lexer_ = old && std::string(old->lexer() ? old->lexer() : "") == "cpp" && !dynamic_cast<QsciLexerCSharp*>(old) &&
                        !dynamic_cast<QsciLexerJava*>(old)
                    ? old
-                   : new QsciLexerCPP(editBox);
+                   : new CLikeLexer<QsciLexerCPP>(editBox);
       break;
     case LexerKind::none: lexer_ = nullptr; break;
   }
+  statementIndent_ = kind == LexerKind::cpp || kind == LexerKind::csharp || kind == LexerKind::java;
+  MarkInactiveCode();
   if (lexer_ == old) return;
   editBox->setLexer(lexer_);
   delete old;

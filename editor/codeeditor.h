@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/codeparser.h"
@@ -253,6 +254,10 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   int marginWidth() const { return marginWidth_; }
   const EditorOptions& options() const { return options_; }
   QsciLexer* lexer() const { return lexer_; }
+  // C-family code the preprocessor is sure to leave out, drawn dimmed: the
+  // ranges as (byte start, byte length), front to back.
+  std::vector<std::pair<int, int>> InactiveCodeRanges() const;
+  static constexpr int inactiveCodeIndicator = 10;
 
  signals:
   // The document was saved under `fileName` (the shell adds it to the recent files).
@@ -296,6 +301,11 @@ class CodeEditor : public QWidget, public Document, public CodeEditorIface {
   void UpdateTitle();
   void SetLexerFor(const std::string& path);
   void ApplyLexerColors();
+  // After a line break or a '{' typed in C-family code: the statement rules' indentation.
+  void IndentTypedLine(int ch);
+  bool statementIndent_ = false;  // C-family code: statement indentation, inactive branches dimmed
+  void MarkInactiveCode();
+  class QTimer* inactiveCodeTimer_ = nullptr;
   void WatchFile();
   void OnMonitorNotice(const std::string& path);
   // The window the user sees: the MDI frame around the editor, else the editor.

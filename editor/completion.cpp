@@ -1,4 +1,5 @@
 // The code editor's completion list, parameter tip and typing triggers.
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -283,7 +284,12 @@ void CodeEditor::PlaceMemberList(int wordStart) {
   const QPoint caret = CaretPoint(lineStart + wordStart);
   const int rowHeight = memberListBox->sizeHintForRow(0) > 0 ? memberListBox->sizeHintForRow(0) : 16;
   const int height = std::min(10, memberListBox->count()) * rowHeight + 2 * memberListBox->frameWidth();
-  memberListBox->resize(std::max(160, memberListBox->sizeHintForColumn(0) + 40), height);
+  // Measuring every row of a deep class's thousands would cost the key more than the rest together.
+  const QFontMetrics metrics(memberListBox->font());
+  int widest = 0;
+  for (std::size_t row : memberRows_.Longest(16))
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(memberRows_.rows()[row].text)));
+  memberListBox->resize(std::max(160, widest + memberListBox->iconSize().width() + 48), height);
   int x = std::max(0, caret.x() - 20);
   int y = caret.y() + CaretHeight();
   if (tipVisible && tipAbove) {
@@ -336,12 +342,15 @@ bool CodeEditor::TrackWordAdded(int line, int beforeX, int afterX) {
     if (word.empty() && movedOverBlanks) --memberWordRange.start.charPos;
     const int lineStart = editBox->LineStart(line);
     const int wordEnd = std::max(memberWordRange.start.charPos, std::min(oldEnd, beforeX));
-    ++updatingCode;
-    editBox->ReplaceRange(lineStart + memberWordRange.start.charPos, lineStart + wordEnd, text);
     const int delta = static_cast<int>(text.size()) - (wordEnd - memberWordRange.start.charPos);
-    editBox->SetCaretPos(lineStart + afterX + delta);
-    --updatingCode;
-    codeModified = true;
+    // A name typed out in full stays as it is: no edit, no undo step of its own.
+    if (bytes.mid(memberWordRange.start.charPos, wordEnd - memberWordRange.start.charPos) != text) {
+      ++updatingCode;
+      editBox->ReplaceRange(lineStart + memberWordRange.start.charPos, lineStart + wordEnd, text);
+      editBox->SetCaretPos(lineStart + afterX + delta);
+      --updatingCode;
+      codeModified = true;
+    }
     pendingAdd_.beforeX += delta;
     pendingAdd_.afterX += delta;
     HideMemberList();

@@ -3,12 +3,70 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QScrollBar>
 
+#include <set>
+
 namespace vide {
 
+namespace {
+
+// QScintilla's accessible face counts the characters from the start of the
+// text up to the caret at every caret move (twice a key, a few milliseconds
+// at the end of a long file), whether or not any assistive tool listens.
+// While none does, an edit box is a plain editable text to accessibility;
+// once one does, those plain faces go and QScintilla's full one is made.
+class QuietAccessible : public QAccessibleWidget {
+ public:
+  explicit QuietAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) { Live().insert(this); }
+  ~QuietAccessible() override { Live().erase(this); }
+  static std::set<QuietAccessible*>& Live() {
+    static std::set<QuietAccessible*> live;
+    return live;
+  }
+};
+
+// Told by the platform when an assistive tool starts or stops listening.
+bool& ToolListening() {
+  static bool listening = false;
+  return listening;
+}
+
+QAccessibleInterface* QuietAccessibleFactory(const QString& className, QObject* object) {
+  if (className != QLatin1String(EditBox::staticMetaObject.className()) || QAccessible::isActive() || ToolListening())
+    return nullptr;
+  auto* widget = qobject_cast<QWidget*>(object);
+  return widget ? new QuietAccessible(widget) : nullptr;
+}
+
+class HandOverWhenActive : public QAccessible::ActivationObserver {
+ public:
+  void accessibilityActiveChanged(bool active) override {
+    ToolListening() = active;
+    if (!active) return;
+    const std::set<QuietAccessible*> quiet = QuietAccessible::Live();  // each deletion leaves the set
+    for (QuietAccessible* a : quiet) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(a));
+  }
+};
+
+void InstallQuietAccessible() {
+  // After QScintilla's own factory, so that this one is asked first.
+  static const bool installed = [] {
+    QAccessible::installFactory(QuietAccessibleFactory);
+    static HandOverWhenActive observer;
+    QAccessible::installActivationObserver(&observer);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
 EditBox::EditBox(QWidget* parent) : QsciScintilla(parent) {
+  InstallQuietAccessible();
   setUtf8(true);
   setEolMode(QsciScintilla::EolUnix);
   setWrapMode(QsciScintilla::WrapNone);
@@ -24,9 +82,12 @@ EditBox::EditBox(QWidget* parent) : QsciScintilla(parent) {
   SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
   SendScintilla(SCI_SETSCROLLWIDTH, 1);
   SendScintilla(SCI_SETENDATLASTLINE, 1);
-  // Redo answers the key Linux desktops use as well as Scintilla's own Ctrl+Y.
-  if (QsciCommand* redo = standardCommands()->find(QsciCommand::Redo))
-    redo->setAlternateKey((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined());
+  // Redo's key is the one Linux desktops use, which the context menu shows as
+  // the Edit menu does; Scintilla's own Ctrl+Y still answers, unshown.
+  if (QsciCommand* redo = standardCommands()->find(QsciCommand::Redo)) {
+    redo->setKey(redoKey.toCombined());
+    redo->setAlternateKey((Qt::CTRL | Qt::Key_Y).toCombined());
+  }
 }
 
 int EditBox::lineNumber() const {

@@ -16,6 +16,7 @@ class EditBox : public QsciScintilla {
   Q_OBJECT
  public:
   explicit EditBox(QWidget* parent = nullptr);
+  static constexpr QKeyCombination redoKey = Qt::CTRL | Qt::SHIFT | Qt::Key_Z;
 
   int numLines() const { return lines(); }
   // 0-based caret line and character index.

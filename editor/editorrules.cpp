@@ -56,6 +56,77 @@ LexerKind LexerKindForFile(std::string_view path) {
   return LexerKind::cpp;
 }
 
+std::string CodeOfLine(std::string_view line) {
+  std::string code(line);
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '/' && i + 1 < code.size() && code[i + 1] == '/') {
+      std::fill(code.begin() + static_cast<std::ptrdiff_t>(i), code.end(), ' ');
+      break;
+    }
+    if (c == '/' && i + 1 < code.size() && code[i + 1] == '*') {
+      const std::size_t close = code.find("*/", i + 2);
+      const std::size_t end = close == std::string::npos ? code.size() : close + 2;
+      std::fill(code.begin() + static_cast<std::ptrdiff_t>(i), code.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+      i = end - 1;
+    } else if (c == '"' || c == '\'') {
+      std::size_t j = i + 1;
+      while (j < code.size() && code[j] != c) j += code[j] == '\\' ? 2 : 1;
+      const std::size_t end = std::min(j + 1, code.size());
+      std::fill(code.begin() + static_cast<std::ptrdiff_t>(i), code.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+      i = end - 1;
+    }
+  }
+  return code;
+}
+
+bool OpensStatementBody(std::string_view line) {
+  static const std::string_view keywords[] = {"if",      "else",  "for",   "while",   "do",        "switch",
+                                              "case",    "default", "try", "catch",   "finally",   "class",
+                                              "struct",  "union", "public", "private", "protected"};
+  const std::string code = CodeOfLine(line);
+  const std::size_t first = code.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  std::size_t wordEnd = first;
+  while (wordEnd < code.size() && IsWordChar(code[wordEnd])) ++wordEnd;
+  const std::string_view word = std::string_view(code).substr(first, wordEnd - first);
+  if (std::find(std::begin(keywords), std::end(keywords), word) == std::end(keywords)) return false;
+  if (code.find_first_of("{}") != std::string::npos) return false;
+  const std::size_t last = code.find_last_not_of(" \t");
+  return code[last] != ';';
+}
+
+namespace {
+
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+}  // namespace
+
+std::optional<int> IndentAfterLine(const CodeLines& lines, int line, int indentWidth) {
+  if (line < 0) return std::nullopt;
+  const std::string text = lines.text(line);
+  if (IsBlank(text)) return std::nullopt;
+  if (OpensStatementBody(text)) return lines.indentation(line) + indentWidth;
+  const std::string code = CodeOfLine(text);
+  const std::size_t last = code.find_last_not_of(" \t");
+  if (last == std::string::npos || code[last] != ';' || code.find_first_of("{}") != std::string::npos)
+    return std::nullopt;
+  // The statement ends the bodies it is in: "if (a)" / "if (b)" / "x();" goes back to "if (a)".
+  int keywordLine = line;
+  while (keywordLine > 0 && OpensStatementBody(lines.text(keywordLine - 1)) &&
+         lines.indentation(keywordLine - 1) < lines.indentation(keywordLine))
+    --keywordLine;
+  if (keywordLine == line) return std::nullopt;
+  return lines.indentation(keywordLine);
+}
+
+std::optional<int> IndentOfOpeningBrace(const CodeLines& lines, int line, int indentWidth) {
+  if (line <= 0 || !OpensStatementBody(lines.text(line - 1))) return std::nullopt;
+  const int keyword = lines.indentation(line - 1);
+  if (lines.indentation(line) != keyword + indentWidth) return std::nullopt;
+  return keyword;
+}
+
 int LineNumberDigits(int numLines) {
   int digits = 1;
   for (int n = numLines; n >= 10; n /= 10) ++digits;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,29 @@ bool IsParsedFile(std::string_view path);
 
 enum class LexerKind { none, vx, cpp, csharp, java };
 LexerKind LexerKindForFile(std::string_view path);
+
+// Indentation of C-family code as lines are typed, beyond what the braces
+// ask. `text` gives a 0-based line without its line break, `indentation` its
+// indentation in columns.
+struct CodeLines {
+  std::function<std::string(int)> text;
+  std::function<int(int)> indentation;
+};
+// The line's code: comments, strings and characters blanked (a comment left
+// open runs to the line's end).
+std::string CodeOfLine(std::string_view line);
+// The line starts with a keyword that takes a statement (if, else, for,
+// while, do, switch, case, default, try, catch, ...) and holds neither that
+// statement (it does not end in ';') nor a brace.
+bool OpensStatementBody(std::string_view line);
+// The indentation of the line begun after 0-based `line`: one level deeper
+// after a line that opens a statement body; back to the keyword's line after
+// the statement that is such a body; nothing where the braces decide (a
+// complete statement of its own, "if (x) return 1;", keeps its indentation).
+std::optional<int> IndentAfterLine(const CodeLines& lines, int line, int indentWidth);
+// A '{' typed first on 0-based `line`, which was indented as the body of the
+// keyword line above: the brace goes back to that line's indentation.
+std::optional<int> IndentOfOpeningBrace(const CodeLines& lines, int line, int indentWidth);
 
 // Digits reserved for line numbers: those of `numLines`, at least 4.
 int LineNumberDigits(int numLines);

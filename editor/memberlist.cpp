@@ -105,6 +105,18 @@ int CompletionRows::FindSubStringi(std::string_view word) const {
   return -1;
 }
 
+std::vector<std::size_t> CompletionRows::Longest(std::size_t count) const {
+  std::vector<std::size_t> order(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto longer = [this](std::size_t a, std::size_t b) {
+    return rows_[a].text.size() != rows_[b].text.size() ? rows_[a].text.size() > rows_[b].text.size() : a < b;
+  };
+  count = std::min(count, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(), longer);
+  order.resize(count);
+  return order;
+}
+
 std::vector<std::string> CompletionRows::Texts() const {
   std::vector<std::string> out;
   for (const auto& r : rows_) out.push_back(r.text);

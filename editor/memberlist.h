@@ -35,6 +35,9 @@ class CompletionRows {
   int FindSubString(std::string_view word, int after = -1) const;
   int FindSubStringi(std::string_view word) const;
   std::vector<std::string> Texts() const;
+  // The indices of the `count` longest texts, longest first: the widest
+  // rows are among them, so measuring these stands for measuring all.
+  std::vector<std::size_t> Longest(std::size_t count) const;
 
  private:
   std::vector<CompletionRow> rows_;

@@ -136,13 +136,15 @@ void ClearHighlights(EditBox& box) {
   Send(box, Sci::SCI_INDICATORCLEARRANGE, 0, Length(box));
 }
 
-std::vector<std::pair<int, int>> HighlightedRanges(const EditBox& box) {
+std::vector<std::pair<int, int>> HighlightedRanges(const EditBox& box) { return IndicatorRanges(box, searchIndicator); }
+
+std::vector<std::pair<int, int>> IndicatorRanges(const EditBox& box, int indicator) {
   std::vector<std::pair<int, int>> ranges;
   const long length = Length(box);
   long pos = 0;
   while (pos < length) {
-    const long end = Send(box, Sci::SCI_INDICATOREND, searchIndicator, pos);
-    const bool marked = Send(box, Sci::SCI_INDICATORVALUEAT, searchIndicator, pos) != 0;
+    const long end = Send(box, Sci::SCI_INDICATOREND, indicator, pos);
+    const bool marked = Send(box, Sci::SCI_INDICATORVALUEAT, indicator, pos) != 0;
     if (end <= pos) {
       if (marked) ranges.emplace_back(static_cast<int>(pos), static_cast<int>(length - pos));
       break;

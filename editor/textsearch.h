@@ -45,5 +45,7 @@ int HighlightMatches(EditBox& box, const QString& what, SearchOptions options);
 void ClearHighlights(EditBox& box);
 // The marked ranges as (byte start, byte length), front to back.
 std::vector<std::pair<int, int>> HighlightedRanges(const EditBox& box);
+// The same of any indicator.
+std::vector<std::pair<int, int>> IndicatorRanges(const EditBox& box, int indicator);
 
 }  // namespace vide

@@ -78,6 +78,7 @@ QString VxLexer::description(int style) const {
     case Preprocessor: return tr("Preprocessor");
     case Operator: return tr("Operator");
     case Identifier: return tr("Identifier");
+    case Brace: return tr("Bracket");
     default: return {};
   }
 }
@@ -101,14 +102,15 @@ void VxLexer::ApplyScheme(const SyntaxColorScheme* scheme, const QColor& foregro
   setDefaultPaper(background);
   setDefaultColor(foreground);
   setDefaultFont(font);
-  for (int style = Default; style <= Identifier; ++style) {
+  for (int style = Default; style <= Brace; ++style) {
     setPaper(background, style);
     setFont(font, style);
     setColor(foreground, style);
   }
   if (!scheme) {
-    for (int style = Default; style <= Identifier; ++style)
-      if (style != Default && style != Operator && style != Identifier) setColor(defaultColor(style), style);
+    for (int style = Default; style <= Brace; ++style)
+      if (style != Default && style != Operator && style != Identifier && style != Brace)
+        setColor(defaultColor(style), style);
     return;
   }
   setColor(FromRgb(scheme->commentColor), Comment);
@@ -197,7 +199,7 @@ int VxLexer::StyleLine(const QByteArray& line, int state) {
       run(i - start, Default);
       continue;
     }
-    run(1, Operator);
+    run(1, c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' ? Brace : Operator);
     ++i;
   }
   return state;

@@ -26,6 +26,9 @@ class VxLexer : public QsciLexerCustom {
     Preprocessor = 8,
     Operator = 9,
     Identifier = 10,
+    // ()[]{}: the brackets matched as the caret passes them. '<' and '>'
+    // stay operators, whose match would be sought through the whole text.
+    Brace = 11,
   };
 
   explicit VxLexer(QObject* parent = nullptr);
@@ -35,6 +38,7 @@ class VxLexer : public QsciLexerCustom {
   void styleText(int start, int end) override;
   QColor defaultColor(int style) const override;
   const char* keywords(int set) const override;
+  int braceStyle() const override { return Brace; }
 
   // The scheme's colours on the editor's background and text colours.
   void ApplyScheme(const SyntaxColorScheme* scheme, const QColor& foreground, const QColor& background,

@@ -109,10 +109,11 @@ void AddRuntimeFolders(CompilerConfigs& list, std::string_view runtimeFolder) {
   auto add = [](std::vector<std::string>& items, std::string item) {
     if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(std::move(item));
   };
-  if (haveLib) {
-    add(config->libraryDirsRef(), lib);
-    add(config->linkerFlagsRef(), std::string(rpath) + lib);
-  }
+  // The run path goes only to targets that link the runtime (the .cf file
+  // decides); a flag an older version gave every target goes.
+  std::erase_if(config->linkerFlagsRef(), [&](const std::string& flag) { return flag == std::string(rpath) + lib; });
+  config->runtimeLibraryDir = haveLib ? lib : std::string();
+  if (haveLib) add(config->libraryDirsRef(), lib);
   if (haveInclude) add(config->includeDirsRef(), include);
 }
 
@@ -222,12 +223,13 @@ void IDESettingsContainer::ReportRefused(const std::string& path, const std::str
 
 // Only called under the folder's lock, with a file known not to read.
 IDESettingsContainer::KeepAside IDESettingsContainer::MoveAsideLocked(const std::string& path,
-                                                                      const std::string& what) {
+                                                                      const std::string& what,
+                                                                      const std::string& afterwards) {
   const std::string kept = vardo::sys::KeptAsideName(path);
   if (vardo::sys::RenameFile(path, kept)) {
     SettingsMessage(Tr("error: ") + what + Tr(" could not be read and was kept as ") + kept);
     ReportProblem(what + " " + path + " " + Tr("could not be read. It was kept as") + " " + kept + " " +
-                  Tr("and a new one is written in its place."));
+                  (afterwards.empty() ? Tr("and a new one is written in its place.") : afterwards));
     return KeepAside::kept;
   }
   untouchable_.insert(path);
@@ -240,14 +242,15 @@ IDESettingsContainer::KeepAside IDESettingsContainer::MoveAsideLocked(const std:
 // in its place is never the one moved.
 IDESettingsContainer::KeepAside IDESettingsContainer::KeepCorruptFile(const std::string& path,
                                                                       const vardo::com::ClassInfo& cls,
-                                                                      const std::string& what) {
+                                                                      const std::string& what,
+                                                                      const std::string& afterwards) {
   KeepAside result = KeepAside::failed;
   MergedWrite w;
   w.merge = [&](const SafeFile::Current& current, bool&) -> std::optional<std::string> {
     if (!current.exists || vardo::com::GetObject(cls, current.text, vardo::com::Notation::vxon))
       result = KeepAside::readable;  // gone or mended meanwhile: nothing to keep
     else
-      result = MoveAsideLocked(path, what);
+      result = MoveAsideLocked(path, what, afterwards);
     return std::nullopt;
   };
   if (!WriteSettingsMerged(path, w) && result != KeepAside::failed) result = KeepAside::failed;
@@ -303,7 +306,10 @@ bool IDESettingsContainer::ReadFromDirectory(CompilerConfigs& list) {
     SettingsResult r = SettingsResult::error;
     if (auto c = ReadCompilerConfig(l.path(), &r)) byFile[vardo::sys::StripExtension(l.name())] = std::move(c);
     else if (r == SettingsResult::notParsable)
-      KeepCorruptFile(l.path(), CompilerConfig::Class(), Tr("The compiler configuration file"));
+      // Nothing is written in its place: the configuration is gone from the list until the file is mended.
+      KeepCorruptFile(l.path(), CompilerConfig::Class(), Tr("The compiler configuration file"),
+                      Tr("and the configuration it held is left out of the list of compilers; mend the kept file "
+                         "and give it back its name to have it again."));
     else if (r == SettingsResult::refused)
       ReportRefused(l.path(), Tr("The compiler configuration file"));
   }

@@ -155,9 +155,11 @@ class IDESettingsContainer {
   void RewriteDirectoryLayout(IDESettings& settings);
   enum class KeepAside { kept, readable, failed };
   // Moves a broken file aside (".corrupt-<stamp>") under the folder's lock,
-  // unless it reads by then; tells the user.
-  KeepAside KeepCorruptFile(const std::string& path, const vardo::com::ClassInfo& cls, const std::string& what);
-  KeepAside MoveAsideLocked(const std::string& path, const std::string& what);
+  // unless it reads by then; tells the user, ending with what happens in its
+  // place (`afterwards`, by default that a new file is written there).
+  KeepAside KeepCorruptFile(const std::string& path, const vardo::com::ClassInfo& cls, const std::string& what,
+                            const std::string& afterwards = {});
+  KeepAside MoveAsideLocked(const std::string& path, const std::string& what, const std::string& afterwards = {});
   void ReportProblem(const std::string& text);
   void ReportRefused(const std::string& path, const std::string& what);
   // The settings as they are stored (portable paths relative, '/' separators).

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "settings/idesettings.h"
 #include "project/workspace.h"
 #include "settings/settingscontext.h"
+#include "shell/documentkinds.h"
 #include "shell/services.h"
 
 class QTranslator;
@@ -68,22 +70,34 @@ private:
   std::unique_ptr<T> ptr_;
 };
 
-// A module whose instances come with a later part of the IDE: only its
-// place in the order is kept.
+// What a module of a later part of the IDE makes at its place in the order
+// and releases at the same place on the way back; the application's
+// assembly gives them by module name.
+struct ModuleInstanceSteps {
+  std::function<void()> create, destroy;
+};
+using ModuleInstanceStepsByName = std::map<std::string, ModuleInstanceSteps, std::less<>>;
+
+// A module whose instances come with a later part of the IDE: its place in
+// the order, where its steps (when given) run.
 struct ModuleMark {
   explicit ModuleMark(const char* name) : name_(name) { TraceInstance(std::string("+") + name_); }
-  ~ModuleMark() { TraceInstance(std::string("-") + name_); }
+  ModuleMark(const char* name, const ModuleInstanceStepsByName& steps) : ModuleMark(name) {
+    if (auto it = steps.find(name_); it != steps.end()) {
+      destroy_ = it->second.destroy;
+      if (it->second.create) it->second.create();
+    }
+  }
+  ~ModuleMark() {
+    if (destroy_) destroy_();
+    TraceInstance(std::string("-") + name_);
+  }
+  ModuleMark(const ModuleMark&) = delete;
+  ModuleMark& operator=(const ModuleMark&) = delete;
   const char* name_;
+  std::function<void()> destroy_;
 };
 
-struct FileFilter {
-  QString name;
-  QStringList extensions;  // empty: every file
-};
-struct FileType {
-  QString name;
-  QString extension;
-};
 
 // The shell module's instances, in creation order. The settings context
 // holds ideConfig (the live compiler and recent lists), the settings
@@ -107,30 +121,19 @@ struct ShellModuleInstances {
 
 class IDEApp {
 public:
-  IDEApp(QStringList arguments);
+  // `moduleSteps`: the instances of the modules that come with the code
+  // editor, the project view and the project dialogs, by module name.
+  explicit IDEApp(QStringList arguments, ModuleInstanceStepsByName moduleSteps = {});
   ~IDEApp();
 
   // The IDE's own start; false when it cannot run (the main loop is skipped).
   bool Init();
   bool LoadCrossPlatformMk();
-  // Opens a workspace or project file in the project view in place of the
-  // open one; false, with the reason in the build log, when nothing opened.
-  bool OpenProjectFile(const QString& path, bool noParsing = false);
-  // Adds a project to the open workspace; false when none is open, the
-  // project is there already or cannot be loaded.
-  bool AddProjectFile(const QString& path);
   // How a restart in another language starts the new process (tests replace it).
   void SetLanguageLauncher(dialogs::ProgramLauncher launcher) { languageLauncher_ = std::move(launcher); }
   // The Language menu chose the language at `index`: restarts when it differs.
   bool MenuLanguage(size_t index);
-  // Adds a project's tree to the open project view (the view's own AddNode).
-  std::function<void(ProjectViewService&, Project&)> addProjectNode;
-  // The project view's current project.
-  std::function<Project*(ProjectViewService&)> currentProjectOf;
   FindInFilesDialog* findInFilesDialog() const { return findDialog_.get(); }
-  // Makes the project view for an opened workspace; without one the interim view serves.
-  using ProjectViewFactory = std::function<std::unique_ptr<ProjectViewService>(std::unique_ptr<Workspace>)>;
-  void SetProjectViewFactory(ProjectViewFactory factory) { projectViewFactory_ = std::move(factory); }
   // Counts the plain command-line arguments.
   static int CountArgFiles(const QStringList& arguments);
   // The command line acted on once the main window exists.
@@ -150,12 +153,9 @@ public:
   IDESettingsContainer& settingsContainer() { return settingsContext().settingsContainer(); }
 
   // What a workspace of this IDE is made with (host, settings, compilers, object files).
-  WorkspaceEnv MakeWorkspaceEnv();
-  // Shows a loaded or newly made workspace in a new project view.
-  void ShowProjectView(std::unique_ptr<Workspace> workspace, const QString& path, bool noParsing);
+  const WorkspaceEnv& workspaceEnv() const { return workspaceEnv_; }
 
 private:
-  std::unique_ptr<Workspace> LoadWorkspaceFor(const QString& path, std::string* why);
   void InstallDocumentServices();
   void InstallFindInFiles();
   void ApplyLanguage(const std::string& code);
@@ -166,30 +166,31 @@ private:
   QStringList arguments_;
   std::string crossPlatformMkFile_;
   int argFilesCount_ = 0;
-  ProjectViewFactory projectViewFactory_;
   dialogs::ProgramLauncher languageLauncher_ = dialogs::LaunchProgram;
   std::unique_ptr<QTranslator> translator_;
   std::unique_ptr<QTranslator> toolkitTranslator_;  // the toolkit's own texts
   // The modules' global instances, in module order; released in reverse.
-  ModuleMark globalSettingsDialogModule_{"globalSettingsDialogModule"};
-  ModuleMark newProjectDialogModule_{"newProjectDialogModule"};
-  ModuleMark fontPickerModule_{"fontPickerModule"};
-  ModuleMark projectModule_{"projectModule"};
-  ModuleMark projectViewModule_{"projectViewModule"};
-  ModuleMark codeEditorModule_{"codeEditorModule"};
-  ModuleMark debuggerModule_{"debuggerModule"};
-  ModuleMark debugEvaluationModule_{"debugEvaluationModule"};
-  ModuleMark pictureViewerModule_{"pictureViewerModule"};
+  ModuleInstanceStepsByName moduleSteps_;
+  ModuleMark globalSettingsDialogModule_{"globalSettingsDialogModule", moduleSteps_};
+  ModuleMark newProjectDialogModule_{"newProjectDialogModule", moduleSteps_};
+  ModuleMark fontPickerModule_{"fontPickerModule", moduleSteps_};
+  ModuleMark projectModule_{"projectModule", moduleSteps_};
+  ModuleMark projectViewModule_{"projectViewModule", moduleSteps_};
+  ModuleMark codeEditorModule_{"codeEditorModule", moduleSteps_};
+  ModuleMark debuggerModule_{"debuggerModule", moduleSteps_};
+  ModuleMark debugEvaluationModule_{"debugEvaluationModule", moduleSteps_};
+  ModuleMark pictureViewerModule_{"pictureViewerModule", moduleSteps_};
   std::unique_ptr<ShellModuleInstances> shell_;
   std::unique_ptr<CompilerContext> compilerContext_;
   std::unique_ptr<CompilerList> compilerList_;
   std::unique_ptr<ShellWorkspaceHost> workspaceHost_;
   std::unique_ptr<BuildObjectFileLocator> objectFiles_;
+  WorkspaceEnv workspaceEnv_;
   std::unique_ptr<ShellFindInFilesHost> findHost_;
   std::unique_ptr<FindInFilesDialog> findDialog_;
   // The settings module's instances (colour schemes, compiler type names) live in the settings context.
-  ModuleMark settingsModule_{"settingsModule"};
-  ModuleMark projectSettingsDialogModule_{"projectSettingsDialogModule"};
+  ModuleMark settingsModule_{"settingsModule", moduleSteps_};
+  ModuleMark projectSettingsDialogModule_{"projectSettingsDialogModule", moduleSteps_};
 };
 
 // The running application and its workspace window; null outside a run.

@@ -2,8 +2,8 @@
 // the documents (code editor, designer, viewers), the debugger and its
 // views, the compiler library's current-context calls, the open workspace
 // as the tool bar sees it, and modal questions. Each neighbour implements
-// its face; until it exists the shell runs on the placeholders in
-// placeholders.h, and tests install fakes.
+// its face; without one the shell runs on its own fallbacks
+// (plaineditor.h, plainprojectview.h), and tests install fakes.
 #pragma once
 
 #include <cstddef>
@@ -135,6 +135,10 @@ public:
                                  std::string_view /*text*/) {
     return false;
   }
+  // Viewers that save their own file: true while the file on disk is the one
+  // the document wrote last, so that its own save is not taken for a change
+  // by another application.
+  virtual bool FileIsAsSaved() const { return false; }
 };
 
 // The compiler library's current-state calls made when the active document changes.

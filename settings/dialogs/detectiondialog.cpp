@@ -236,6 +236,7 @@ CompilersDetectionDialog::CompilersDetectionDialog(QWidget* parent, Environment 
   buttons->addWidget(okButton);
   buttons->addWidget(cancelButton);
   layout->addLayout(buttons);
+  KeepTitleWhole(*this, *layout);
 
   connect(compilersList, &QListWidget::currentRowChanged, this, &CompilersDetectionDialog::SelectRow);
   connect(okButton, &QPushButton::clicked, this, [this] { done(1); });

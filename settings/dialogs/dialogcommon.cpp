@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPalette>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "runtime/sys/path.h"
 #include "runtime/sys/pathtext.h"
@@ -17,6 +22,25 @@ void SetDialogBackground(QWidget& w) {
   p.setColor(QPalette::Window, QColor(0xE5, 0xEA, 0xF5));
   w.setPalette(p);
   w.setAutoFillBackground(true);
+}
+
+int TitleBarWidth(const QString& title, const QFont& font) {
+  QFont bold = font;
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  return fm.horizontalAdvance(title) + 4 * (fm.height() + 8);
+}
+
+void KeepTitleWhole(QWidget& window, QLayout& layout) {
+  int width = TitleBarWidth(window.windowTitle(), window.font());
+  if (const QScreen* screen = window.screen()) width = std::min(width, screen->availableGeometry().width() * 4 / 5);
+  // An empty item: it widens the layout and takes no spacing.
+  auto* spacer = new QSpacerItem(width - layout.contentsMargins().left() - layout.contentsMargins().right(), 0,
+                                 QSizePolicy::Minimum, QSizePolicy::Fixed);
+  if (auto* grid = qobject_cast<QGridLayout*>(&layout))
+    grid->addItem(spacer, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+  else
+    layout.addItem(spacer);
 }
 
 // ---------------------------------------------------------------- PathBox

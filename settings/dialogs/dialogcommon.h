@@ -2,6 +2,8 @@
 // Small pieces shared by the settings dialogs: translation, the path box and
 // the one-line list editor.
 
+#include <QFont>
+#include <QLayout>
 #include <QLineEdit>
 #include <QString>
 #include <QToolButton>
@@ -20,6 +22,15 @@ inline QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static
 
 // The background colour of the settings dialogs and their tabs.
 void SetDialogBackground(QWidget& w);
+
+// Window systems cut a title that the window is too narrow for ("Direc...
+// exist"): the layout of the window is given a least width that shows its
+// title whole in a title bar, at most most of the screen's width. Call it
+// once the title is set.
+void KeepTitleWhole(QWidget& window, QLayout& layout);
+// The width a title bar needs for `title` in `font`: the text in bold beside
+// an icon and three buttons.
+int TitleBarWidth(const QString& title, const QFont& font);
 
 // A line edit with a browse button. `modified` fires when the user commits an
 // edit (Enter or leaving the box, or a browsed choice), after the text was

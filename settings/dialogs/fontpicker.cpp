@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <algorithm>
 #include <cmath>
@@ -227,9 +228,14 @@ void FontPicker::OnLoadGraphics() {
   rowHeight_ = FaceRowHeight(z, heights);
   for (int i = 0; i < faceList->count(); ++i)
     faceList->item(i)->setSizeHint(QSize(widths[static_cast<size_t>(i)], rowHeight_));
-  // A few rows stay on view however small the picker is made.
+  // A few rows stay on view however small the picker is made, and the names
+  // are shown whole up to a generous length.
   const int shownRow = std::max(rowHeight_, faceList->fontMetrics().height() + 2);
   faceList->setMinimumHeight(4 * shownRow + 2 * faceList->frameWidth());
+  const int widest = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+  const int cap = faceList->fontMetrics().averageCharWidth() * 40;
+  faceList->setMinimumWidth(std::min(widest, cap) + faceList->verticalScrollBar()->sizeHint().width() +
+                            2 * faceList->frameWidth());
 }
 
 void FontPicker::UpdatePreviewFont() {

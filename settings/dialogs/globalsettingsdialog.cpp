@@ -142,10 +142,24 @@ GlobalSettingsDialog::GlobalSettingsDialog(SettingsContext& context, Prompter& p
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
+  KeepTitleWhole(*this, *layout);
   connect(ok, &QPushButton::clicked, this, &GlobalSettingsDialog::OnOk);
   connect(cancel, &QPushButton::clicked, this, &GlobalSettingsDialog::reject);
-  // The layout sets the least size; this is the first one, larger with a larger font.
-  resize(minimumSizeHint().expandedTo(QSize(fontMetrics().averageCharWidth() * 80, fontMetrics().height() * 34)));
+  FitSize();
+}
+
+void GlobalSettingsDialog::showEvent(QShowEvent* event) {
+  // Shown, the controls have their style's sizes.
+  FitSize();
+  QDialog::showEvent(event);
+}
+
+void GlobalSettingsDialog::FitSize() {
+  // At least 560 × 542, and what the layout needs at a larger font.
+  if (layout()) layout()->activate();
+  const QSize least = minimumSizeHint().expandedTo(QSize(560, 542));
+  setMinimumSize(least);
+  resize(size().expandedTo(least.expandedTo(QSize(fontMetrics().averageCharWidth() * 80, fontMetrics().height() * 34))));
 }
 
 GlobalSettingsDialog::~GlobalSettingsDialog() = default;
@@ -198,6 +212,8 @@ void GlobalSettingsDialog::OnCreate() {
     t->modifiedDocument = false;
   changes_.clear();
   closing_ = false;
+  // What was filled in may need more room than the empty controls did.
+  FitSize();
 }
 
 void GlobalSettingsDialog::Notify(GlobalSettingsChange change) {

@@ -106,9 +106,11 @@ class GlobalSettingsDialog : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Notify(GlobalSettingsChange change);
+  void FitSize();
 
   SettingsContext& context_;
   Prompter& prompter_;

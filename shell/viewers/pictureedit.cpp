@@ -10,15 +10,17 @@
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 #include "runtime/sys/atomicfile.h"
 #include "shell/translate.h"
+#include "shell/viewers/gif.h"
 #include "shell/viewers/pcx.h"
 #include "shell/viewers/picturezoom.h"
 
@@ -50,13 +52,23 @@ static PictureSaveDialog& SaveDialogSlot() {
 
 void SetPictureSaveDialog(PictureSaveDialog dialog) { SaveDialogSlot() = std::move(dialog); }
 
-// The file dialog: the filters for finding pictures, the types for choosing the format.
+bool CanWritePictureType(const QString& extension) {
+  if (extension.isEmpty() || extension == "pcx" || extension == "gif") return true;
+  return QImageWriter::supportedImageFormats().contains(extension.toLatin1());
+}
+
+// The file dialog: the filters for finding pictures, the types that can be
+// written for choosing the format.
 static std::optional<PictureSaveChoice> RunSaveDialog(QWidget* parent, const QString& current) {
   QFileDialog dialog(parent, vide::tr("Save As"), current);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   QStringList names;
-  for (const PictureFileType& t : pictureFileTypes())
+  std::vector<QString> extensions;
+  for (const PictureFileType& t : pictureFileTypes()) {
+    if (!CanWritePictureType(t.extension)) continue;
     names << (t.extension.isEmpty() ? t.name + " (*)" : t.name + " (*." + t.extension + ")");
+    extensions.push_back(t.extension);
+  }
   for (const PictureFileFilter& f : pictureFileFilters()) {
     if (f.extensions.empty()) continue;
     QStringList globs;
@@ -66,9 +78,8 @@ static std::optional<PictureSaveChoice> RunSaveDialog(QWidget* parent, const QSt
   dialog.setNameFilters(names);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const int index = int(names.indexOf(dialog.selectedNameFilter()));
-  const auto& types = pictureFileTypes();
   PictureSaveChoice choice{dialog.selectedFiles().front(), QString()};
-  if (index >= 0 && index < int(types.size())) choice.typeExtension = types[size_t(index)].extension;
+  if (index >= 0 && index < int(extensions.size())) choice.typeExtension = extensions[size_t(index)];
   return choice;
 }
 
@@ -138,15 +149,13 @@ PictureEdit::PictureEdit(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  menuBar_ = new QMenuBar(this);
-  layout->setMenuBar(menuBar_);
-  // The document's menu sits inside the main window, whose own File menu has
-  // the F mnemonic and Ctrl+S: this one gives up both (Ctrl+S reaches it
-  // through the shortcut override below).
-  fileMenu_ = menuBar_->addMenu(vide::tr("File"));
+  // The menus are the main window's to show: its File menu stands for these
+  // items and its Image menu takes this one's (a bar of the document's own
+  // would show both twice). Ctrl+S reaches Save through the override below.
+  fileMenu_ = new QMenu(vide::tr("&File"), this);
   saveItem_ = fileMenu_->addAction(vide::tr("&Save") + "\t" + QKeySequence(QKeySequence::Save).toString());
   saveAsItem_ = fileMenu_->addAction(vide::tr("Save &As..."));
-  imageMenu_ = menuBar_->addMenu(vide::tr("&Image"));
+  imageMenu_ = new QMenu(vide::tr("&Image"), this);
   modeMenu_ = imageMenu_->addMenu(vide::tr("&Mode"));
   auto* group = new QActionGroup(this);
   indexedItem_ = modeMenu_->addAction(vide::tr("&Indexed Color..."));
@@ -172,6 +181,14 @@ PictureEdit::~PictureEdit() = default;
 QAbstractScrollArea* PictureEdit::view() const { return canvas_; }
 
 QString PictureEdit::Message() const { return bitmap_.isNull() ? loadError_ : QString(); }
+
+// Every save renames a new file into place: its inode tells it from anyone else's write.
+static std::string FileStamp(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+         "." + std::to_string(st.st_mtim.tv_nsec);
+}
 
 // Indexed pictures stay indexed (8 bits); everything else becomes 24-bit RGB,
 // which drops an alpha channel.
@@ -200,18 +217,24 @@ static std::optional<QImage> ReadPicture(const QString& path, QString* error) {
     *error = vide::tr("The picture %1 cannot be read: %2").arg(path, file.errorString());
     return std::nullopt;
   }
+  const QByteArray bytes = file.readAll();
   // The content decides, not the name: a PNG called .jpg still opens.
-  QImageReader reader(&file);
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   reader.setDecideFormatFromContent(true);
   QImage image;
-  if (reader.read(&image) && !image.isNull()) return image;
+  if (reader.read(&image) && !image.isNull()) {
+    // Qt hands a GIF over in 32-bit colour; it is an indexed picture.
+    if (bytes.startsWith("GIF8"))
+      if (auto indexed = GifAsIndexed(bytes, image)) return indexed;
+    return image;
+  }
   const QString why = reader.errorString();
-  file.seek(0);
-  const QByteArray head = file.read(128);
-  if (LooksLikePcx(head)) {
-    file.seek(0);
+  if (LooksLikePcx(bytes.left(128))) {
     QString pcxError;
-    if (auto pcx = ReadPcx(file.readAll(), &pcxError)) return pcx;
+    if (auto pcx = ReadPcx(bytes, &pcxError)) return pcx;
     *error = vide::tr("%1 cannot be shown: %2.").arg(info.fileName(), pcxError);
     return std::nullopt;
   }
@@ -315,6 +338,12 @@ bool PictureEdit::OnSaveFile(const QString& fileName, const QString& typeExtensi
   QByteArray bytes;
   if (format == "pcx") {
     bytes = WritePcx(bitmap_);
+  } else if (format == "gif") {
+    bytes = WriteGif(bitmap_);
+    if (bytes.isEmpty()) {
+      saveError_ = vide::tr("A GIF picture is at most 65535 pixels wide and high.");
+      return false;
+    }
   } else if (format.isEmpty()) {
     saveError_ = vide::tr("The name %1 has no extension to choose the picture format by.").arg(fileName);
     return false;
@@ -342,9 +371,12 @@ bool PictureEdit::OnSaveFile(const QString& fileName, const QString& typeExtensi
     bitmapFile_ = fileName;
     setWindowTitle(fileName + "[*]");
   }
+  savedStamp_ = FileStamp(fileName);
   SetModifiedDocument(false);
   return true;
 }
+
+bool PictureEdit::FileIsAsSaved() const { return !savedStamp_.empty() && FileStamp(bitmapFile_) == savedStamp_; }
 
 PromptAnswer PictureEdit::Ask(const QString& text, PromptButtons buttons) {
   const QString title = bitmapFile_.isEmpty() ? vide::tr("Picture") : bitmapFile_;

@@ -19,7 +19,6 @@
 class QAbstractScrollArea;
 class QAction;
 class QMenu;
-class QMenuBar;
 class QPushButton;
 
 namespace vide {
@@ -37,6 +36,8 @@ struct PictureFileType {
 // The shared lists of the picture save dialog, translated.
 const std::vector<PictureFileFilter>& pictureFileFilters();
 const std::vector<PictureFileType>& pictureFileTypes();
+// Whether pictures can be written in the type of this extension ("": the name decides).
+bool CanWritePictureType(const QString& extension);
 
 // What the shared save dialog answers: the chosen file and the extension of
 // the chosen type ("" for "Based on extension").
@@ -87,7 +88,7 @@ class PictureEdit : public QWidget, public Document {
   // Questions (save before closing, failed saves); null: message boxes.
   void SetPrompter(Prompter* prompter) { prompter_ = prompter; }
 
-  QMenuBar* menuBar() const { return menuBar_; }
+  QMenu* fileMenu() const { return fileMenu_; }
   QAction* saveItem() const { return saveItem_; }
   QAction* saveAsItem() const { return saveAsItem_; }
   QAction* indexedItem() const { return indexedItem_; }
@@ -101,6 +102,7 @@ class PictureEdit : public QWidget, public Document {
   bool IsModified() const override { return modified_; }
   bool CloseConfirmation(bool parentClosing) override;
   void SetModifiedDocument(bool modified) override;
+  bool FileIsAsSaved() const override;
 
  signals:
   void modifiedChanged(bool modified);
@@ -115,12 +117,13 @@ class PictureEdit : public QWidget, public Document {
   PromptAnswer Ask(const QString& text, PromptButtons buttons);
 
   QString bitmapFile_;
+  // The file as the last save left it (inode, size, change time); empty before a save.
+  std::string savedStamp_;
   QImage bitmap_;
   QString loadError_, saveError_;
   float zoom_ = 1.0f;
   bool modified_ = false;
   Prompter* prompter_ = nullptr;
-  QMenuBar* menuBar_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QMenu* imageMenu_ = nullptr;
   QMenu* modeMenu_ = nullptr;

@@ -4,6 +4,7 @@
 // Edit and Debug commands and closing.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -633,6 +634,33 @@ TEST_F(CodeEditorTest, ImplementsTheWorkspaceFace) {
   face.GoToPosition(1, 2);
   EXPECT_EQ(e->editBox->charPos(), 2);
   EXPECT_EQ(face.fileName(), e->fileNameRef());
+}
+
+}  // namespace
+}  // namespace vide
+
+namespace vide {
+namespace {
+
+// Nobody listens to accessibility: the edit box's face to it is a plain one,
+// which costs a key nothing. Once an assistive tool listens, the full face
+// takes its place and gives the text as it is typed.
+TEST_F(CodeEditorTest, AccessibilityCostsNothingUntilAToolListensThenGivesTheText) {
+  auto e = Open(Write("a11y.c", "int x;\n"));
+  QAccessibleInterface* quiet = QAccessible::queryAccessibleInterface(e->editBox);
+  ASSERT_NE(quiet, nullptr);
+  EXPECT_EQ(quiet->role(), QAccessible::EditableText);
+  EXPECT_EQ(quiet->textInterface(), nullptr);
+
+  QAccessible::setActive(true);  // what the platform says when a tool starts listening
+  QAccessibleInterface* full = QAccessible::queryAccessibleInterface(e->editBox);
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(full->textInterface(), nullptr);
+  e->editBox->setFocus();
+  e->editBox->GoToPosition(1, 0);
+  QTest::keyClicks(e->editBox, "int y;");
+  EXPECT_EQ(full->textInterface()->text(0, full->textInterface()->characterCount()), "int x;\nint y;");
+  QAccessible::setActive(false);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(VxLexer, SampleForm) {
       {"return", 0, VxLexer::Keyword},         {"kept across", 0, VxLexer::Comment},
       {"uint64", 0, VxLexer::TypeKeyword},     {"0.75f", 0, VxLexer::Number},
       {"'v'", 0, VxLexer::Character},          {"Form1", 1, VxLexer::Identifier},
-      {"{", 0, VxLexer::Operator},
+      {"{", 0, VxLexer::Brace},            {"(", 0, VxLexer::Brace},
   };
   for (const Case& c : cases) EXPECT_EQ(StyleAt(box, text, c.token, c.occurrence), c.style) << c.token;
 }

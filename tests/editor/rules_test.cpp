@@ -2,6 +2,9 @@
 // after a reload, mark planning and the parsed object under the caret.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "editor/editorrules.h"
 #include "editor/module.h"
 #include "runtime/com/objectmodel.h"
@@ -41,6 +44,58 @@ TEST(EditorFileRules, ColouringAndParsingByExtension) {
     EXPECT_EQ(IsParsedFile(c.path), c.parsed) << c.path;
     EXPECT_EQ(LexerKindForFile(c.path), c.lexer) << c.path;
   }
+}
+
+TEST(EditorIndentRules, KeywordLinesThatOpenAStatementBody) {
+  struct Case {
+    const char* line;
+    bool opens;
+  } cases[] = {
+      {"   if (x)", true},           {"if (x) return 1;", false},     {"   else", true},
+      {"else if (a && b)", true},    {"for (i = 0; i < n; i++)", true}, {"while (more());", false},
+      {"do", true},                  {"case 'a':", true},              {"default:", true},
+      {"public:", true},             {"struct S", true},               {"struct S;", false},
+      {"if (x) { y(); }", false},    {"} else", false},                {"if (x) // then ;", true},
+      {"if (x) /* ; */", true},      {"if (x) y(\";\");", false},      {"double d;", false},
+      {"iffy();", false},            {"elsewhere", false},             {"", false},
+      {"#if defined(X)", false},     {"return x;", false},             {"   // if (x)", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpensStatementBody(c.line), c.opens) << c.line;
+  EXPECT_EQ(CodeOfLine("a = \"//\"; // c"), "a =     ;     ");
+  EXPECT_EQ(CodeOfLine("x /* open"), "x        ");
+  EXPECT_EQ(CodeOfLine("c = '\\''; d"), "c =     ; d");
+}
+
+TEST(EditorIndentRules, TheLineAfterAStatementAndAfterABody) {
+  auto lines = [](std::vector<std::string> text) {
+    auto shared = std::make_shared<std::vector<std::string>>(std::move(text));
+    return CodeLines{[shared](int l) { return (*shared)[static_cast<std::size_t>(l)]; },
+                     [shared](int l) {
+                       const std::string& t = (*shared)[static_cast<std::size_t>(l)];
+                       return static_cast<int>(std::min(t.find_first_not_of(' '), t.size()));
+                     }};
+  };
+  struct Case {
+    std::vector<std::string> text;
+    std::optional<int> indent;  // of the line after the last one
+  } cases[] = {
+      {{"{", "   if (x) return 1;"}, std::nullopt},  // the braces decide: the statement's own
+      {{"{", "   if (x)"}, 6},
+      {{"{", "   if (x)", "      return 1;"}, 3},
+      {{"if (a)", "   if (b)", "      x();"}, 0},
+      {{"if (a)", "   if (b) x();"}, 0},
+      {{"for (;;)", "x();"}, std::nullopt},  // a body not indented stays where it is
+      {{"{", "   x();"}, std::nullopt},
+      {{"{", "   "}, std::nullopt},
+      {{"   else"}, 6},
+  };
+  for (const Case& c : cases) {
+    const int last = static_cast<int>(c.text.size()) - 1;
+    EXPECT_EQ(IndentAfterLine(lines(c.text), last, 3), c.indent) << c.text.back();
+  }
+  EXPECT_EQ(IndentOfOpeningBrace(lines({"   if (x)", "      {"}), 1, 3), 3);
+  EXPECT_EQ(IndentOfOpeningBrace(lines({"   if (x)", "   {"}), 1, 3), std::nullopt);
+  EXPECT_EQ(IndentOfOpeningBrace(lines({"   x();", "      {"}), 1, 3), std::nullopt);
 }
 
 TEST(EditorMarginRules, DigitsAndWidth) {

@@ -33,6 +33,14 @@ void WriteConfig(const std::string& path, const char* name, int jobs = 1) {
   ASSERT_TRUE(vardo::com::WriteObjectFile(path, *c, vardo::com::Notation::vxon));
 }
 
+// An empty settings file beside the folder of compiler configurations, which is returned.
+std::string CompilersFolder(const TempDir& d) {
+  const std::string cc = d / "config/VardoIDE/compilerConfigs";
+  std::filesystem::create_directories(cc);
+  WriteText(d / "config/VardoIDE/config.vxon", "{ }\n");
+  return cc;
+}
+
 // Start-up as the application does it.
 void StartUp(SettingsContext& ctx) {
   ctx.settingsContainer().Load();
@@ -148,9 +156,7 @@ TEST(SettingsContainer, LegacyIniConverts) {
 
 TEST(SettingsContainer, ConfigurationsLoadDefaultFirstThenByFileName) {
   TempDir d;
-  const std::string cc = d / "config/VardoIDE/compilerConfigs";
-  std::filesystem::create_directories(cc);
-  WriteText(d / "config/VardoIDE/config.vxon", "{ }\n");
+  const std::string cc = CompilersFolder(d);
   WriteConfig(cc + "/b.vxon", "b");
   WriteConfig(cc + "/a.vxon", "a");
   WriteConfig(cc + "/Default.vxon", "Default");
@@ -165,9 +171,7 @@ TEST(SettingsContainer, ConfigurationsLoadDefaultFirstThenByFileName) {
 
 TEST(SettingsContainer, WritingDeletesOnlyWhatThisSessionRemoved) {
   TempDir d;
-  const std::string cc = d / "config/VardoIDE/compilerConfigs";
-  std::filesystem::create_directories(cc);
-  WriteText(d / "config/VardoIDE/config.vxon", "{ }\n");
+  const std::string cc = CompilersFolder(d);
   WriteConfig(cc + "/Default.vxon", "Default");
   WriteConfig(cc + "/arm.vxon", "arm");
   WriteConfig(cc + "/b.vxon", "b");
@@ -198,6 +202,28 @@ TEST(SettingsContainer, WritingDeletesOnlyWhatThisSessionRemoved) {
   edited.Remove(edited.size() - 1);
   ASSERT_TRUE(ctx.settingsContainer().WriteToDirectory(edited));
   EXPECT_FALSE(Exists(cc + "/tmp.vxon"));
+}
+
+// A configuration that cannot be read is kept aside and left out: the
+// message says so, and no file is written in its place.
+TEST(SettingsContainer, ACorruptCompilerConfigurationSaysItIsLeftOut) {
+  TempDir d;
+  const std::string cc = CompilersFolder(d);
+  WriteConfig(cc + "/arm.vxon", "arm");
+  WriteText(cc + "/broken.vxon", "{ name: ");
+  WriteText(cc + "/Default.vxon", "{ name: \"Default\", ");
+  SettingsContext ctx(Home(d));
+  StartUp(ctx);
+  EXPECT_EQ(Names(ctx.ideConfig().compilers()), (std::vector<std::string>{"arm"}));
+  const std::vector<std::string> problems = ctx.settingsContainer().TakeProblems();
+  ASSERT_EQ(problems.size(), 2u);
+  for (const std::string& p : problems) {
+    EXPECT_EQ(p.find("written in its place"), std::string::npos) << p;
+    EXPECT_NE(p.find(".corrupt-"), std::string::npos) << p;
+    EXPECT_NE(p.find("left out of the list of compilers"), std::string::npos) << p;
+  }
+  EXPECT_FALSE(Exists(cc + "/broken.vxon"));
+  EXPECT_FALSE(Exists(cc + "/Default.vxon"));
 }
 
 TEST(SettingsContainer, UnsafeConfigurationNamesAreRefused) {
@@ -477,7 +503,9 @@ TEST(SettingsContainer, TheDefaultConfigurationFindsTheRuntimeTheIDECarries) {
   ASSERT_TRUE(def);
   EXPECT_EQ(def->includeDirs(), (std::vector<std::string>{"/usr/local/include", prefix + "/include"}));
   EXPECT_EQ(def->libraryDirs(), std::vector<std::string>{prefix + "/lib"});
-  EXPECT_EQ(def->linkerFlags(), (std::vector<std::string>{"--as-needed", "-rpath," + prefix + "/lib"}));
+  // The run path is no flag of every target: only targets that link the runtime get it.
+  EXPECT_EQ(def->linkerFlags(), (std::vector<std::string>{"--as-needed"}));
+  EXPECT_EQ(def->runtimeLibraryDir, prefix + "/lib");
   EXPECT_TRUE(ctx.ideConfig().compilers().GetCompilerConfigByName("mine")->libraryDirs().empty()) << "only Default";
   EXPECT_EQ(ReadText(cc + "/Default.vxon"), before) << "nothing of it is stored";
 
@@ -486,4 +514,5 @@ TEST(SettingsContainer, TheDefaultConfigurationFindsTheRuntimeTheIDECarries) {
   StartUp(bare);
   EXPECT_EQ(bare.ideConfig().compilers().GetCompilerConfigByName("Default")->libraryDirs(),
             std::vector<std::string>{});
+  EXPECT_EQ(bare.ideConfig().compilers().GetCompilerConfigByName("Default")->runtimeLibraryDir, "");
 }

@@ -24,17 +24,29 @@ class DialogTextFits : public ::testing::TestWithParam<double> {
   textfit::FontScale scale{GetParam()};
 };
 
+// It opens at least at its least size, 560 × 542, with the face names whole.
 TEST_P(DialogTextFits, GlobalSettingsOnEveryPage) {
   vide::testing::TempSettings files;
   vide::testing::ScriptedPrompter prompter;
   GlobalSettingsDialogOptions options;
-  options.fontLister = [] { return std::vector<FontFaceInfo>{{"Mono A", true, true}, {"Sans B", false, true}}; };
+  options.fontLister = [] {
+    return std::vector<FontFaceInfo>{
+        {"Mono A", true, true}, {"Nimbus Mono PS Condensed", true, true}, {"Sans B", false, true}};
+  };
   options.detect = [](QWidget*) { return nullptr; };
   GlobalSettingsDialog d(*files.context, prompter, nullptr, options);
   d.OnCreate();
   d.show();
+  EXPECT_GE(d.width(), 560);
+  EXPECT_GE(d.height(), 542);
+  EXPECT_GE(d.minimumWidth(), 560);
+  EXPECT_GE(d.minimumHeight(), 542);
   const auto problems = textfit::ClippedOnEveryPage(d);
   EXPECT_TRUE(problems.empty()) << Lines(problems);
+  // Made as small as it lets itself be, nothing is clipped either.
+  d.resize(d.minimumSize());
+  const auto smallest = textfit::ClippedOnEveryPage(d);
+  EXPECT_TRUE(smallest.empty()) << Lines(smallest);
 }
 
 // Wherever the picker is placed, its smallest size still holds its texts.

@@ -1,5 +1,5 @@
-// Whether a window's texts fit: every visible label, button, check box, tab,
-// combo box and one-line box of a window, its tab pages one after another,
+// Whether a window's texts fit: its title, every visible label, button, check
+// box, tab, combo box and one-line box of a window, its tab pages one after another,
 // got the room its text needs, and every list shows a few rows. Used at the
 // application font and at 1.5 times it (FontScale), so that layouts are
 // made from size hints and not from pixel sizes that fit one font only.
@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -63,6 +64,16 @@ inline QString Name(const QWidget* w) {
 
 inline QString Size(QSize s) { return QString("%1x%2").arg(s.width()).arg(s.height()); }
 
+// The width a window system's title bar needs for the window's title: the
+// text in the bold application font, beside an icon and three buttons a
+// little more than a line high each.
+inline int TitleBarWidth(const QWidget& window) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  return fm.horizontalAdvance(window.windowTitle()) + 4 * (fm.height() + 8);
+}
+
 // Widgets whose insides another window part lays out itself.
 using Skip = std::function<bool(const QWidget&)>;
 
@@ -73,6 +84,8 @@ inline std::vector<std::string> Clipped(QWidget& top, const Skip& skip = {}) {
   auto report = [&](const QWidget* w, const QString& text, QSize needed, QSize got) {
     problems.push_back((Name(w) + " '" + text + "' needs " + Size(needed) + ", has " + Size(got)).toStdString());
   };
+  if (top.isWindow() && !top.windowTitle().isEmpty() && top.width() < TitleBarWidth(top))
+    report(&top, top.windowTitle() + " (title)", {TitleBarWidth(top), 0}, top.size());
   const QList<QWidget*> all = top.findChildren<QWidget*>();
   for (QWidget* w : all) {
     if (!w->isVisible() || !w->isVisibleTo(&top) || w->window() != top.window()) continue;
@@ -143,9 +156,17 @@ inline std::vector<std::string> Clipped(QWidget& top, const Skip& skip = {}) {
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
       if (qobject_cast<QHeaderView*>(view)) continue;
       if (qobject_cast<QComboBox*>(view->parentWidget())) continue;
-      // A list shows at least three rows.
+      // A list shows at least three rows, and its rows' texts whole.
       const int needed = 3 * (fm.height() + 2);
       if (view->viewport()->height() < needed) report(view, QString(), {0, needed}, view->viewport()->size());
+      if (auto* list = qobject_cast<QListWidget*>(view)) {
+        for (int i = 0; i < list->count(); ++i) {
+          const QListWidgetItem* item = list->item(i);
+          const int room = view->viewport()->width() - 4 - (item->icon().isNull() ? 0 : list->iconSize().width() + 4);
+          const int wide = QFontMetrics(item->font()).horizontalAdvance(item->text());
+          if (!item->isHidden() && wide > room) report(view, item->text(), {wide, 0}, {room, 0});
+        }
+      }
     }
   }
   return problems;

@@ -146,6 +146,30 @@ TEST_F(PictureEditTest, AnIndexedPictureOpensInIndexedMode) {
   EXPECT_TRUE(edit->IsModified());
 }
 
+// Qt decodes GIF files into 32-bit colour: a GIF still opens on its palette.
+TEST_F(PictureEditTest, AGifOpensInIndexedModeAndSavesAsGif) {
+  auto edit = Open(WriteRgb("halves.png"));
+  ASSERT_TRUE(edit->OnSaveFile(Path("halves.gif")));  // reduced to its two colours
+  EXPECT_EQ(Head(Path("halves.gif"), 6), QByteArray("GIF89a"));
+
+  auto gif = Open(Path("halves.gif"));
+  ASSERT_TRUE(gif->HasPicture()) << gif->LoadError().toStdString();
+  EXPECT_EQ(gif->bitmap().format(), QImage::Format_Indexed8);
+  EXPECT_TRUE(gif->indexedItem()->isChecked());
+  EXPECT_FALSE(gif->rgbItem()->isEnabled());
+  EXPECT_TRUE(gif->colorTableItem()->isEnabled());
+  EXPECT_EQ(QColor(gif->bitmap().pixel(0, 0)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(gif->bitmap().pixel(39, 19)), QColor(0, 0, 255));
+  // Saved again in place, it keeps its palette and its pixels.
+  gif->MenuIndexedColor();
+  ASSERT_TRUE(gif->Save());
+  EXPECT_FALSE(gif->IsModified());
+  auto again = Open(Path("halves.gif"));
+  ASSERT_TRUE(again->HasPicture());
+  EXPECT_EQ(again->bitmap().format(), QImage::Format_Indexed8);
+  EXPECT_EQ(again->bitmap().pixel(39, 0), gif->bitmap().pixel(39, 0));
+}
+
 TEST_F(PictureEditTest, AnRgbPictureOpensInRgbModeAndConvertsBothWays) {
   auto edit = Open(WriteRgb("halves.png"));
   ASSERT_TRUE(edit->HasPicture());
@@ -254,17 +278,20 @@ TEST_F(PictureEditTest, SavesInTheChosenFormatThroughAtomicWrites) {
   EXPECT_EQ(reopened->bitmap().size(), QSize(40, 20));
   EXPECT_EQ(QColor(reopened->bitmap().pixel(39, 19)), QColor(0, 0, 255));
 
+  ASSERT_TRUE(edit->OnSaveFile(Path("e.gif")));
+  EXPECT_EQ(Head(Path("e.gif"), 6), QByteArray("GIF89a"));
+
   // Failures keep the document modified and say why.
   edit->SetModifiedDocument(true);
-  EXPECT_FALSE(edit->OnSaveFile(Path("e.gif")));
-  EXPECT_TRUE(edit->LastSaveError().contains("GIF")) << edit->LastSaveError().toStdString();
+  EXPECT_FALSE(edit->OnSaveFile(Path("f.xyz")));
+  EXPECT_TRUE(edit->LastSaveError().contains("XYZ")) << edit->LastSaveError().toStdString();
   EXPECT_FALSE(edit->OnSaveFile(Path("noextension")));
   EXPECT_FALSE(edit->OnSaveFile(Path("no/such/folder/f.png")));
   EXPECT_FALSE(edit->LastSaveError().isEmpty());
   EXPECT_TRUE(edit->IsModified());
-  EXPECT_FALSE(QFile::exists(Path("e.gif")));
+  EXPECT_FALSE(QFile::exists(Path("f.xyz")));
   // Nothing but the saved files is left in the folder (no temporary files).
-  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 5);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 6);
 }
 
 TEST_F(PictureEditTest, SaveAsAndCloseGoThroughTheDialogAndThePrompter) {
@@ -278,7 +305,7 @@ TEST_F(PictureEditTest, SaveAsAndCloseGoThroughTheDialogAndThePrompter) {
   EXPECT_EQ(Head(Path("chosen.bmp"), 2), QByteArray("BM"));
 
   SetPictureSaveDialog([&](QWidget*, const QString&) -> std::optional<PictureSaveChoice> {
-    return PictureSaveChoice{Path("x.gif"), "gif"};
+    return PictureSaveChoice{Path("x.xyz"), ""};
   });
   EXPECT_FALSE(edit->SaveAs());
   ASSERT_EQ(prompter.asked.size(), 1u);  // the failed save is told
@@ -353,6 +380,9 @@ TEST(PictureFileTypes, ListTheFormatsOfTheSaveDialog) {
   EXPECT_EQ(types[3].extension, "pcx");
   EXPECT_EQ(pictureFileFilters().front().extensions.size(), 6u);
   for (const char* e : {"bmp", "pcx", "jpg", "jpeg", "gif", "png"}) EXPECT_TRUE(IsPictureExtension(e)) << e;
+  // Every type the dialog lists can be written here.
+  for (const PictureFileType& t : types) EXPECT_TRUE(CanWritePictureType(t.extension)) << t.name.toStdString();
+  EXPECT_FALSE(CanWritePictureType("xyz"));
   EXPECT_FALSE(IsPictureExtension("PNG"));  // the opener lower-cases first
   EXPECT_TRUE(IsModelExtension("3ds"));
 }
