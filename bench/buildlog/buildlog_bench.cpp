@@ -28,14 +28,6 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QSocketNotifier>
-
-#include <fcntl.h>
-
-#include <atomic>
-#include <ctime>
-#include <memory>
-#include <thread>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +43,7 @@
 #include "buildsystem/driver/driver.h"
 #include "settings/compilerconfig.h"
 #include "shell/buildpump.h"
+#include "bench/buildlog/gapmeter.h"
 #include "shell/logbox.h"
 
 extern char** environ;
@@ -126,75 +119,6 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The longest time the event loop leaves input waiting: a thread writes a
-// byte into a pipe every millisecond, as a window system would hand over
-// input, and the GUI thread reads them as it turns. Measured on the wall
-// clock and in the GUI thread's own processor time (the first also counts
-// the time a busy machine gives to other programs).
-class GapMeter {
- public:
-  GapMeter() {
-    if (pipe2(fds_, O_NONBLOCK | O_CLOEXEC) != 0) std::abort();
-    notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
-    notifier_->setEnabled(false);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-      char drain[256];
-      while (read(fds_[0], drain, sizeof drain) > 0) {
-      }
-      Turn();
-    });
-  }
-  ~GapMeter() {
-    Stop();
-    close(fds_[0]);
-    close(fds_[1]);
-  }
-  void Start() {
-    last_ = Clock::now();
-    lastCpu_ = ThreadCpuMs();
-    longest_ = {};
-    longestCpu_ = 0;
-    notifier_->setEnabled(true);
-    running_ = true;
-    ticker_ = std::thread([this] {
-      while (running_.load()) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = write(fds_[1], &byte, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-  }
-  // Wall and processor milliseconds.
-  std::pair<double, double> Stop() {
-    if (!running_.exchange(false)) return {0, 0};
-    ticker_.join();
-    notifier_->setEnabled(false);
-    Turn();
-    return {std::chrono::duration<double, std::milli>(longest_).count(), longestCpu_};
-  }
-
- private:
-  void Turn() {
-    const auto now = Clock::now();
-    const double cpu = ThreadCpuMs();
-    longest_ = std::max(longest_, now - last_);
-    longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
-    last_ = now;
-    lastCpu_ = cpu;
-  }
-  static double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-  }
-  int fds_[2] = {-1, -1};
-  std::unique_ptr<QSocketNotifier> notifier_;
-  std::thread ticker_;
-  std::atomic<bool> running_{false};
-  Clock::time_point last_;
-  Clock::duration longest_{};
-  double lastCpu_ = 0, longestCpu_ = 0;
-};
 
 double LoadAverage() {
   double load[1] = {0};
@@ -271,7 +195,7 @@ int main(int argc, char** argv) {
   bool following = false, lastShown = false;
   std::string summary, lastLine;
   std::vector<std::string> makeArgs;
-  GapMeter meter;
+  vardo::bench::GapMeter meter;
   for (int r = 0; r < rounds; ++r) {
     // The IDE: driver, parser and the build log as the output panel shows it.
     {

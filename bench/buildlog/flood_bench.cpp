@@ -11,17 +11,12 @@
 // a missed goal makes the exit status 3.
 //
 //   bench_flood [lines]
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextBlock>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +25,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/assembly.h"
+#include "bench/buildlog/gapmeter.h"
 #include "projectview/projectview.h"
 #include "shell/ideapp.h"
 #include "shell/idemainframe.h"
@@ -45,54 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest time the event loop leaves input waiting.
-class GapMeter {
- public:
-  GapMeter() {
-    if (pipe2(fds_, O_NONBLOCK | O_CLOEXEC) != 0) std::abort();
-    notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
-    notifier_->setEnabled(false);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-      char drain[256];
-      while (read(fds_[0], drain, sizeof drain) > 0) {
-      }
-      const auto now = Clock::now();
-      longest_ = std::max(longest_, now - last_);
-      last_ = now;
-    });
-  }
-  ~GapMeter() {
-    StopMs();
-    close(fds_[0]);
-    close(fds_[1]);
-  }
-  void Start() {
-    last_ = Clock::now();
-    longest_ = {};
-    notifier_->setEnabled(true);
-    running_ = true;
-    ticker_ = std::thread([this] {
-      while (running_.load()) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = write(fds_[1], &byte, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-  }
-  double StopMs() {
-    if (running_.exchange(false)) ticker_.join();
-    notifier_->setEnabled(false);
-    return std::chrono::duration<double, std::milli>(longest_).count();
-  }
-
- private:
-  int fds_[2] = {-1, -1};
-  std::unique_ptr<QSocketNotifier> notifier_;
-  std::thread ticker_;
-  std::atomic<bool> running_{false};
-  Clock::time_point last_;
-  Clock::duration longest_{};
-};
 
 long StatusKilobytes(const char* key) {
   std::ifstream status("/proc/self/status");
@@ -185,7 +132,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  GapMeter meter;
+  vardo::bench::GapMeter meter;
   auto measure = [&](QAction* command, const char* ending) {
     Phase p;
     WaitFor([] { return false; }, 1);  // what the build left settles
@@ -204,7 +151,7 @@ int main(int argc, char** argv) {
         },
         600);
     p.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    p.gapMs = meter.StopMs();
+    p.gapMs = meter.Stop().first;
     p.peakMb = PeakMegabytes();
     p.dropped = log->droppedLines();
     p.firstLine = log->document()->firstBlock().text().toStdString();
