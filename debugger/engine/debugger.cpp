@@ -663,7 +663,8 @@ bool Debugger::TakeProgramOutput() {
 }
 
 void Debugger::FlushTerminal() {
-  if (terminal_) terminal_->Drain();
+  // The program has ended: what it left unfinished stays so.
+  if (terminal_) terminal_->Drain(true);
   while (TakeProgramOutput()) {
   }
 }

@@ -59,6 +59,14 @@ TEST_F(ProgramTest, AFloodOfOutputComesInPiecesAndAllBeforeTheExitLine) {
   EXPECT_GT(host.outputPieces, 1u);
 }
 
+TEST_F(ProgramTest, ACharacterCutShortByTheProgramsEndShowsBeforeTheExitLine) {
+  Build({"cuttail.c"});
+  Start();
+  ASSERT_TRUE(WaitExit()) << host.log;
+  EXPECT_EQ(host.programOutput, "last words \xEF\xBF\xBD");
+  EXPECT_EQ(host.outputAtExitLine, host.programOutput.size());
+}
+
 TEST_F(ProgramTest, OutputThatLooksLikeGdbRecordsIsTheProgramsOnly) {
   Build({"milines.c"});
   Breakpoint& bp = ws->AddBreakpoint(FixturePath("milines.c"), 11);
