@@ -40,7 +40,7 @@ ShellDebugger::ShellDebugger(IDEWorkSpace& ide)
       watchesModel_([this] { return debugger_ ? debugger_->workspace() : nullptr; },
                     [this](Watch& watch) {
                       if (resolveWatch && debugger_->state == DebuggerState::stopped)
-                        resolveWatch(watch, &watchTypes_[&watch]);
+                        ResolveShownWatch(watch, false);
                     },
                     [this](const Watch& watch) {
                       auto it = watchTypes_.find(&watch);
@@ -75,6 +75,7 @@ void ShellDebugger::WorkspaceClosing() {
   debugger_->EndSession();
   debugger_->SetWorkspace(nullptr);
   watchTypes_.clear();
+  waiting_.clear();
   if (ide_.breakpointsView) ide_.breakpointsView->Clear();
   if (ide_.watchesView) ide_.watchesView->Clear();
   if (ide_.callStackView) ide_.callStackView->Clear();
@@ -161,6 +162,7 @@ void ShellDebugger::ThreadsHome() {
 void ShellDebugger::ResetWatches() {
   if (!ide_.callStackView) return;  // the views went at shut-down
   watchTypes_.clear();
+  waiting_.clear();
   for (Watch* w : watchesModel_.Watches()) {
     w->value.reset();
     ide_.watchesView->UpdateWatchRow(*w);
@@ -364,14 +366,32 @@ void ShellDebugger::EvaluateWatches() {
   // The watches are resolved in the active frame's editor.
   debugger_->OpenActiveFrameEditor();
   watchTypes_.clear();
-  for (Watch* w : watchesModel_.Watches()) {
-    // Without an evaluator GDB evaluates them.
-    if (resolveWatch)
-      resolveWatch(*w, &watchTypes_[w]);
-    else
-      debugger_->GdbResolveWatch(*w, &watchTypes_[w]);
-    ide_.watchesView->UpdateWatchRow(*w);
+  waiting_.clear();
+  for (Watch* w : watchesModel_.Watches()) ResolveShownWatch(*w, true);
+}
+
+void ShellDebugger::ResolveShownWatch(Watch& watch, bool showRow) {
+  debugger_->BeginResolution();
+  // Without an evaluator GDB evaluates them.
+  if (resolveWatch)
+    resolveWatch(watch, &watchTypes_[&watch]);
+  else
+    debugger_->GdbResolveWatch(watch, &watchTypes_[&watch]);
+  if (debugger_->resolutionWaits()) {
+    watch.value = QObject::tr("Evaluating...").toStdString();
+    watchTypes_[&watch].clear();
+    waiting_.insert(&watch);
+  } else {
+    waiting_.erase(&watch);
   }
+  if (showRow) ide_.watchesView->UpdateWatchRow(watch);
+}
+
+void ShellDebugger::EvaluationAnswered() {
+  if (!ide_.callStackView || waiting_.empty()) return;
+  // Only watches still listed: a removed one's answer has nowhere to go.
+  for (Watch* w : watchesModel_.Watches())
+    if (waiting_.count(w)) ResolveShownWatch(*w, true);
 }
 
 std::optional<bool> ShellDebugger::ResolveWatch(Watch& condition) {
@@ -437,6 +457,8 @@ GdbConsoleStatus ShellDebugger::SendCommand(std::string_view command, GdbConsole
   auto show = [out = &output, window, alive = QPointer<QObject>(window)](const mi::MiRecord& r) {
     if (!window || alive) out->AddOutput(r.line);
   };
+  // What the user has GDB do may change what evaluations said.
+  debugger_->ForgetAnswers();
   if (!debugger_->GdbPost(command, show, debugger_->timeouts.console, show))
     return {false, QObject::tr("GDB did not take the command.").toStdString()};
   return {true, {}};

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,15 @@ inline void EnsureApp() {
   static char name[] = "debugger_tests";
   static char* argv[] = {name, nullptr};
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// A process that still runs (not gone, not a zombie).
+inline bool Alive(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 inline std::string FixturePath(std::string_view name) {
@@ -123,6 +133,7 @@ class TestHost : public DebuggerHost {
   void AddBreakpointRow(Breakpoint&) override { ++rowsAdded; }
   void UpdateBreakpointRow(Breakpoint&) override { ++rowUpdates; }
   void EvaluateWatches() override { ++watchEvaluations; }
+  void EvaluationAnswered() override { ++evaluationsAnswered; }
 
   std::string log, threads, callStack, programOutput, caret, held;
   std::vector<std::string> opened, titles, questions;
@@ -133,7 +144,8 @@ class TestHost : public DebuggerHost {
   std::deque<bool> answers;
   bool openFiles = true;
   bool holdEditors = true;
-  int debugLogShown = 0, layoutHides = 0, layoutShows = 0, rowsAdded = 0, rowUpdates = 0, watchEvaluations = 0;
+  int debugLogShown = 0, layoutHides = 0, layoutShows = 0, rowsAdded = 0, rowUpdates = 0, watchEvaluations = 0,
+      evaluationsAnswered = 0;
 };
 
 // A host whose wake-ups go through Qt's event loop, as the IDE's do: the
@@ -249,6 +261,54 @@ class RealGdbTest : public ::testing::Test {
   TempDir dir;
   std::string name;
   TestHost host;
+  std::unique_ptr<TestWorkspace> ws;
+  std::unique_ptr<Debugger> d;
+};
+
+// The same on the event loop, as the IDE runs it: the GUI's turns go on
+// while the debugger waits for GDB.
+class EventLoopGdbTest : public ::testing::Test {
+ protected:
+  static constexpr int kWait = 60;
+
+  void Build(const std::vector<std::string>& fixtures, bool threads = false) {
+    name = fixtures.front().substr(0, fixtures.front().find('.'));
+    std::filesystem::create_directories(dir / "obj");
+    std::vector<std::string> sources;
+    for (const auto& f : fixtures) sources.push_back(FixturePath(f));
+    ASSERT_TRUE(CompileAll(sources, dir / ("obj/" + name), threads));
+    ws = std::make_unique<TestWorkspace>(dir.path(), name);
+    d = std::make_unique<Debugger>(&host);
+    host.Attach(*d);
+    d->SetWorkspace(&ws->workspace);
+  }
+  void TearDown() override {
+    if (d) d->EndSession();
+    d.reset();
+  }
+  void Start() { d->Start(ws->compiler.get(), nullptr, 0, false); }
+  bool Pump(const std::function<bool()>& done) { return EventLoopHost::Pump(done, kWait); }
+  bool Shown() { return d->state == DebuggerState::stopped && !d->stopPending() && d->promptSeen; }
+  bool WaitShown() { return Pump([&] { return Shown(); }); }
+  int Line() { return d->activeFramePtr() ? d->activeFramePtr()->line : -1; }
+  // Resolves a watch through GDB as a C frame's watches are: false while GDB works on it.
+  bool Resolve(Watch& watch, std::string* type = nullptr) {
+    d->BeginResolution();
+    d->GdbResolveWatch(watch, type);
+    return !d->resolutionWaits();
+  }
+  // The watch resolved, waiting for GDB's answers as the IDE does.
+  bool ResolveWhenAnswered(Watch& watch, std::string* type = nullptr) {
+    while (!Resolve(watch, type)) {
+      const int answered = host.evaluationsAnswered;
+      if (!Pump([&] { return host.evaluationsAnswered > answered; })) return false;
+    }
+    return true;
+  }
+
+  TempDir dir;
+  std::string name;
+  EventLoopHost host;
   std::unique_ptr<TestWorkspace> ws;
   std::unique_ptr<Debugger> d;
 };
