@@ -95,6 +95,7 @@ void ShellDebugger::WorkspaceOpened(Workspace* workspace) {
 
 DebuggerState ShellDebugger::State() const { return debugger_->state; }
 bool ShellDebugger::IsActive() const { return debugger_->isActive(); }
+bool ShellDebugger::IsEvaluating() const { return debugger_->evaluating(); }
 // The shell stops the session before a clean and at shut-down: it must be
 // over when this returns.
 void ShellDebugger::Stop() { debugger_->EndSession(); }
@@ -139,8 +140,14 @@ void ShellDebugger::UpdateDebugMenus() {
 }
 
 void ShellDebugger::UpdateDockedViewsLayout(bool hideDebugViews) {
-  ide_.UpdateDockedViewsLayout(hideDebugViews);
-  // The program's own output is in the Debug tab: at its end that stays in view.
+  // At a session's end its own views go; the output panel (with the Debug
+  // tab's lines) stays as it is, and so do the documents.
+  if (!ide_.callStackView) return;  // the views went at shut-down
+  if (hideDebugViews)
+    for (QDockWidget* d : std::initializer_list<QDockWidget*>{ide_.callStackView, ide_.threadsView, ide_.watchesView})
+      d->hide();
+  ide_.UpdateDockedViewsLayout(false);
+  // The program's own output is in the Debug tab: at its end that is in view.
   if (hideDebugViews && programWrote_ && ide_.outputView) {
     ide_.outputView->Show();
     ide_.outputView->SelectTab(OutputViewTab::debug);

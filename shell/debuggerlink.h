@@ -62,6 +62,7 @@ public:
   DebuggerState State() const override;
   bool IsActive() const override;
   void Stop() override;
+  bool IsEvaluating() const override;
 
   // DebuggerSessionHost / DebuggerHost
   void Log(std::string_view text) override;

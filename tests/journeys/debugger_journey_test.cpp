@@ -3,6 +3,8 @@
 // to the caller's frame, and stops sessions however they are doing.
 #include <QAbstractButton>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <QApplication>
@@ -250,10 +252,14 @@ TEST_F(DebuggerJourney, ChoosingTheCallersFrameOpensItsFileAtTheCall) {
   Key(Qt::Key_F5);
   ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
   EXPECT_EQ(ActiveEditor(), Editor("watched_other.c"));
-  // The call stack shows its frames whole, beside a narrow threads view.
+  // The call stack shows its frames below the output panel, beside a narrow
+  // threads view (as narrow as it goes in this small window).
   CallStackView* stack = ide().callStackView;
+  ThreadsView* threads = ide().threadsView;
   ASSERT_TRUE(stack->isVisible());
-  EXPECT_NEAR(double(stack->width()) / (stack->width() + ide().threadsView->width()), 0.8, 0.05);
+  const double pair = stack->width() + threads->width();
+  EXPECT_NEAR(threads->width(), std::max(pair / 5, double(threads->minimumSizeHint().width())), 8);
+  EXPECT_GT(stack->geometry().top(), ide().outputView->geometry().bottom());
   LogEdit* lines = stack->editBox();
   QTextBlock caller = lines->document()->findBlockByNumber(1);
   ASSERT_TRUE(caller.text().startsWith("  1 main Function")) << lines->toPlainText().toStdString();
