@@ -5,9 +5,19 @@
 
 #include <algorithm>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -16,6 +26,7 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include "debugger/engine/mi/process.h"
 #include "debugger/views/callstackview.h"
 #include "debugger/views/threadsview.h"
 #include "debugger/views/watchesview.h"
@@ -23,6 +34,8 @@
 #include "shell/debuggerlink.h"
 #include "shell/ideworkspace.h"
 #include "shell/outputview.h"
+#include "runtime/sys/dualpipe.h"
+#include "runtime/sys/environment.h"
 #include "tests/journeys/journey.h"
 
 namespace vide {
@@ -320,6 +333,192 @@ TEST_F(DebuggerJourney, UnderValgrindTheProgramsEndIsLoggedOnce) {
   EXPECT_TRUE(log.contains("Memcheck, a memory error detector")) << log.toStdString();
   if (getenv("JOURNEY_SHOW_LOG")) std::fprintf(stderr, "%s\n", log.toStdString().c_str());
   ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, AWatchOnASlowFunctionWaitsWhileTheUserGoesOnAndEverySessionSurvivesIt) {
+  WriteProject("slow", {"slow.c"});
+  ASSERT_TRUE(Start({"slow.vws"}));
+  ToggleBreakpointAt("slow.c", 11);
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString() << BuildLogText().toStdString();
+  AddWatch("slow(3)");
+  // GDB works on it: the watch says so, the GUI goes on, Break may abandon it.
+  EXPECT_EQ(WatchValue("slow(3)"), "Evaluating...") << WatchRows();
+  EXPECT_TRUE(Enabled("Debug/Break"));
+  int turns = 0;
+  QTimer ticker;
+  ticker.setInterval(0);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (debugger().evaluating()) ++turns;
+  });
+  ticker.start();
+  // The step the user asks for meanwhile goes once GDB has answered.
+  Key(Qt::Key_F10);
+  ASSERT_TRUE(WaitFor([this] { return Stopped() && CaretLine(ActiveEditor()) == 12; }, 60))
+      << DebugLogText().toStdString();
+  EXPECT_GT(turns, 10);
+  // At the new stop the watch calls again; its value fills when GDB answers.
+  ASSERT_TRUE(WaitFor([this] { return WatchValue("slow(3)") == "7"; }, 60)) << WatchRows();
+  EXPECT_EQ(ide().watchesView->listBox()->item(0, WatchesView::type)->text(), "int");
+  EXPECT_TRUE(Stopped());
+  ticker.stop();
+  EXPECT_TRUE(PressStop().ended);
+
+  // The watch is the workspace's: the next session meets it at its first stop.
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([this] { return Stopped() && WatchValue("slow(3)") == "7"; }, 60))
+      << WatchRows() << DebugLogText().toStdString();
+  // Break abandons a call that would take long; the program stays where it is.
+  AddWatch("slow(600)");
+  EXPECT_EQ(WatchValue("slow(600)"), "Evaluating...") << WatchRows();
+  Choose("Debug/Break");
+  ASSERT_TRUE(WaitFor([this] { return WatchValue("slow(600)").contains("signaled while in a function called from GDB"); }, 60))
+      << WatchRows();
+  EXPECT_TRUE(Stopped());
+  EXPECT_EQ(CaretLine(ActiveEditor()), 11);
+  EXPECT_FALSE(DebugLogText().contains("stopped answering")) << DebugLogText().toStdString();
+  EXPECT_FALSE(DebugLogText().contains("Signal received")) << DebugLogText().toStdString();
+  EXPECT_TRUE(PressStop().ended);
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, BreakStopsAProgramThatBlocksSigintAndItRunsOnAfterwards) {
+  WriteProject("sigblock", {"sigblock.c"});
+  ASSERT_TRUE(Start({"sigblock.vws"}));
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 120))
+      << DebugLogText().toStdString() << BuildLogText().toStdString();
+  // It waits for SIGINT in sigwait: one would end it, none can stop it.
+  ASSERT_TRUE(WaitFor([this] { return mi::Process_KeepsSignalFromDebugger(debugger().targetProcessId, SIGINT); }));
+  // The first stop is in the C library, whose source the user does not have.
+  OnNextDialog([](QDialog* dialog) {
+    for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>())
+      if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) {
+        cancel->click();
+        return true;
+      }
+    return false;
+  });
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    QElapsedTimer asked;
+    asked.start();
+    Choose("Debug/Break");
+    ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+    EXPECT_LT(asked.elapsed(), 1000 * debugger().timeouts.breakStop);
+    EXPECT_TRUE(Enabled("Debug/Step Over"));
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 60));
+  }
+  EXPECT_TRUE(PressStop().ended);
+  EXPECT_EQ(dialogs().size(), 1u) << "the source is asked for once";
+  const QString log = DebugLogText();
+  EXPECT_FALSE(log.contains("did not stop")) << log.toStdString();
+  EXPECT_FALSE(log.contains("Signal received")) << log.toStdString();
+  EXPECT_FALSE(log.contains("took signal")) << log.toStdString();
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, TheEditorStaysWhereItIsWhileTheDebugViewsComeAndGo) {
+  WriteProject("watched", {"watched.c", "watched_other.c"});
+  ASSERT_TRUE(Start({"watched.vws"}));
+  ToggleBreakpointAt("watched.c", 17);
+  CodeEditor* editor = Editor("watched.c");
+  ASSERT_NE(editor, nullptr);
+  // Built first: the output panel with the build's lines is in its place.
+  Choose("Project/Build");
+  ASSERT_TRUE(WaitBuildEnd()) << BuildLogText().toStdString();
+  Settle();
+  QWidget* frame = ide().window();
+  auto place = [&] {
+    return std::make_pair(QRect(ide().mapTo(frame, QPoint()), ide().size()),
+                          QRect(WindowOf(editor)->mapTo(frame, QPoint()), WindowOf(editor)->size()));
+  };
+  const auto before = place();
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+    Settle();
+    ASSERT_TRUE(ide().callStackView->isVisible());
+    ASSERT_TRUE(ide().threadsView->isVisible());
+    ASSERT_TRUE(ide().watchesView->isVisible());
+    EXPECT_EQ(place(), before);
+    // The views carry no menu bar: their Edit items are the main window's.
+    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{ide().callStackView, ide().threadsView})
+      EXPECT_TRUE(dock->findChildren<QMenuBar*>().isEmpty()) << dock->objectName().toStdString();
+    LogEdit* lines = ide().callStackView->editBox();
+    Click(lines->viewport(), QPoint(40, lines->fontMetrics().height() / 2));
+    ASSERT_TRUE(lines->hasFocus());
+    Key(QKeySequence(Qt::CTRL | Qt::Key_A));
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(Enabled("Edit/Find Next"));
+    Choose("Edit/Copy");
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("main Function")) << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(PressStop().ended);
+    Settle();
+    EXPECT_FALSE(ide().callStackView->isVisible());
+    EXPECT_EQ(place(), before);
+  }
+  ASSERT_TRUE(Exit());
+}
+
+// Help > API Reference asked again while the viewer is open brings its
+// window to the front: on a real X server (Xvfb), with a small X program
+// standing in for the viewer.
+TEST_F(DebuggerJourney, ASecondApiReferenceBringsTheOpenViewerToTheFront) {
+  if (vardo::sys::FindProgramInPath("Xvfb", vardo::sys::GetEnvironment("PATH").value_or("")).empty())
+    GTEST_SKIP() << "no Xvfb";
+  const QString viewer = Path("viewer");
+  {
+    auto gcc = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeReadError,
+                                        {"gcc", "-o", viewer.toStdString(), VARDO_TEST_FIXTURES "/gdb/xwindow.c", "-lX11"});
+    ASSERT_TRUE(gcc);
+    std::string line;
+    while (gcc->GetLine(line, 60000)) {
+    }
+    if (gcc->GetExitCode() != 0) GTEST_SKIP() << "no X11 headers to build the viewer's stand-in";
+  }
+  auto server = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput,
+                                         {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+  ASSERT_TRUE(server);
+  std::string number;
+  ASSERT_TRUE(server->GetLine(number, 30000)) << "Xvfb named no display";
+  const std::string display = ":" + number;
+  const std::optional<std::string> oldDisplay = vardo::sys::GetEnvironment("DISPLAY");
+  setenv("DISPLAY", display.c_str(), 1);
+  auto stack = [&] {
+    auto p = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput, {viewer.toStdString(), "stack"});
+    std::vector<int> pids;
+    std::string line;
+    while (p && p->GetLine(line, 30000)) pids.push_back(std::atoi(line.c_str()));
+    return pids;
+  };
+  ASSERT_TRUE(Start());
+  ide().SetHelpViewerProgram(viewer);
+  Choose("Help/API Reference");
+  ASSERT_NE(ide().helpViewer(), nullptr);
+  const int viewerId = static_cast<int>(ide().helpViewer()->processId());
+  ASSERT_TRUE(WaitFor([&] { return stack() == std::vector<int>{viewerId}; }, 30));
+  // Another program's window comes over it.
+  auto other = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeWriteInput,
+                                        {viewer.toStdString()});
+  std::string ready;
+  ASSERT_TRUE(other && other->GetLine(ready, 30000) && ready == "ready");
+  ASSERT_EQ(stack().back(), other->GetProcessID());
+  QProcess* open = ide().helpViewer();
+  Choose("Help/API Reference");
+  EXPECT_TRUE(WaitFor([&] { return !stack().empty() && stack().back() == viewerId; }, 30))
+      << "the viewer's window is not in front";
+  EXPECT_EQ(ide().helpViewer(), open) << "one viewer";
+  ASSERT_TRUE(Exit());
+  other->CloseInput();
+  other->Wait(10000);
+  server->Terminate();
+  if (oldDisplay)
+    setenv("DISPLAY", oldDisplay->c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 }  // namespace
