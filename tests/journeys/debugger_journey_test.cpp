@@ -419,6 +419,49 @@ TEST_F(DebuggerJourney, BreakStopsAProgramThatBlocksSigintAndItRunsOnAfterwards)
   ASSERT_TRUE(Exit());
 }
 
+TEST_F(DebuggerJourney, SteppingIntoTheCLibraryAsksForItsSourceOnceAndItsWatchesAreGdbs) {
+  WriteProject("twoprints", {"twoprints.c"});
+  ASSERT_TRUE(Start({"twoprints.vws"}));
+  ToggleBreakpointAt("twoprints.c", 6);
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString() << BuildLogText().toStdString();
+  AddWatch("format");
+  // The user has no source of the C library: the question is cancelled.
+  OnNextDialog([](QDialog* dialog) {
+    for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>())
+      if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) {
+        cancel->click();
+        return true;
+      }
+    return false;
+  });
+  ActivateMainWindow();
+  Key(Qt::Key_F11);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  const mi::Frame* frame = debugger().activeFramePtr();
+  if (!frame || frame->func.find("printf") == std::string::npos)
+    GTEST_SKIP() << "the C library has no line information on this machine (libc6-dbg)";
+  EXPECT_EQ(dialogs().size(), 1u);
+  // GDB evaluates the watch in the library's frame.
+  EXPECT_TRUE(WatchValue("format").contains("first %d")) << WatchRows();
+  // Steps inside, and the second call, do not ask again.
+  Key(Qt::Key_F11);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  QTest::keyClick(focusWidget(), Qt::Key_F11, Qt::ShiftModifier);  // Step Out
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  for (int i = 0; i < 3 && CaretLine(ActiveEditor()) != 7; ++i) {
+    Key(Qt::Key_F10);
+    ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  }
+  ASSERT_EQ(CaretLine(ActiveEditor()), 7);
+  Key(Qt::Key_F11);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  EXPECT_TRUE(WatchValue("format").contains("second %d")) << WatchRows();
+  EXPECT_EQ(dialogs().size(), 1u);
+  EXPECT_TRUE(PressStop().ended);
+  ASSERT_TRUE(Exit());
+}
+
 TEST_F(DebuggerJourney, TheEditorStaysWhereItIsWhileTheDebugViewsComeAndGo) {
   WriteProject("watched", {"watched.c", "watched_other.c"});
   ASSERT_TRUE(Start({"watched.vws"}));
