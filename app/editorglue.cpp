@@ -5,6 +5,8 @@
 #include <QMessageBox>
 
 #include "editor/codeeditor.h"
+#include "editor/editbox.h"
+#include "editor/editormargin.h"
 #include "project/workspace.h"
 #include "shell/idemainframe.h"
 #include "shell/ideapp.h"
@@ -136,13 +138,9 @@ void ShellEditorHost::HideDockedViewsForEditing() { ide().UpdateDockedViewsLayou
 
 namespace {
 
-CodeEditor* CodeEditorOf(IDEWorkSpace& ide, const std::string& path, QMdiSubWindow** window = nullptr) {
-  for (QMdiSubWindow* w : ide.subWindowList())
-    if (auto* e = dynamic_cast<CodeEditor*>(w->widget()); e && e->FileName() == path) {
-      if (window) *window = w;
-      return e;
-    }
-  return nullptr;
+// The debugger names the file GDB reported: only that very name is its editor.
+CodeEditor* CodeEditorOf(IDEWorkSpace& ide, const std::string& path) {
+  return ide.DocumentOfFile<CodeEditor>(QString::fromStdString(path), true);
 }
 
 }  // namespace
@@ -184,9 +182,9 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
     return true;
   };
   debugger.releaseEditor = [&app](const std::string& path) {
-    QMdiSubWindow* window = nullptr;
-    CodeEditor* editor = CodeEditorOf(app.ide(), path, &window);
+    CodeEditor* editor = CodeEditorOf(app.ide(), path);
     if (!editor) return;
+    QMdiSubWindow* window = IDEWorkSpace::WindowOf(editor);
     editor->inUseDebug = false;
     if (window && !window->isVisible() && !app.ide().isClosing()) window->deleteLater();
   };
@@ -194,6 +192,14 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
     for (QMdiSubWindow* w : app.ide().subWindowList())
       if (auto* e = dynamic_cast<CodeEditor*>(w->widget())) e->UpdateDebugMenus();
   };
+
+  // The editor in front shows its own caret: in the status bar and as the margin's highlighted row.
+  app.ide().AddActivationFollower([&app](QWidget* document) {
+    auto* editor = qobject_cast<CodeEditor*>(document);
+    if (!editor) return;
+    app.ide().SetCaretPosition(editor->editBox->lineNumber() + 1, editor->editBox->column() + 1);
+    editor->margin->update();
+  });
 
   // A settings change reaches every open editor: fonts, colours, line numbers, caret options.
   app.ide().AddSettingsFollower([](QWidget* document) {
@@ -214,8 +220,8 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
 
   app.ide().SetDocumentFactory([&host, parser](const QString& path, const IDEWorkSpace::DocumentOptions& o) -> QWidget* {
     CodeEditor* editor = CodeEditor::NewCodeEditor(nullptr, Qt::WindowNoState, o.emptyNamed, &host, parser);
-    editor->noParsing = o.noParsing;
-    if (o.plainText) editor->updatingCode = 1;
+    // Plain text is never parsed as code.
+    editor->noParsing = o.noParsing || o.plainText;
     if (o.emptyNamed) {
       editor->setFileName(path.toStdString());
       return editor;

@@ -32,12 +32,6 @@ CodeEditor* EditorOf(Document* document) {
   return dynamic_cast<CodeEditor*>(document);
 }
 
-QMdiSubWindow* FrameOf(IDEWorkSpace& ide, QWidget* widget) {
-  for (QMdiSubWindow* w : ide.subWindowList())
-    if (w->widget() == widget) return w;
-  return nullptr;
-}
-
 bool Contains(const OptStrings& list, std::string_view value) {
   return list && std::find(list->begin(), list->end(), value) != list->end();
 }
@@ -74,9 +68,10 @@ void ShellEditorHost::UnlinkSheetAndToolBox(CodeEditor& editor) {
 void ShellEditorHost::ShowDesigner(CodeEditor& editor, QWidget* designer) {
   (void)editor;
   if (!designer) return;
-  // A design is made with the toolbox at hand.
+  // A design is made with the sheet and the toolbox at hand.
   if (FormDock* box = ide().toolBox) box->Show();
-  QMdiSubWindow* frame = FrameOf(ide(), designer);
+  if (FormDock* sheet = ide().sheet) sheet->Show();
+  QMdiSubWindow* frame = IDEWorkSpace::WindowOf(designer);
   if (!frame) {
     ide().AddDocument(designer);
     return;
@@ -86,7 +81,7 @@ void ShellEditorHost::ShowDesigner(CodeEditor& editor, QWidget* designer) {
 }
 
 void ShellEditorHost::ActivateEditor(CodeEditor& editor) {
-  if (QMdiSubWindow* frame = FrameOf(ide(), &editor)) {
+  if (QMdiSubWindow* frame = IDEWorkSpace::WindowOf(&editor)) {
     frame->show();
     ide().setActiveSubWindow(frame);
   }
@@ -111,7 +106,7 @@ ParseSettings ShellEditorHost::FormParseSettings(const std::string& fileName) co
       }
     }
   if (!chosen) {
-    if (ProjectViewService* view = ide().projectView(); view && app_.currentProjectOf) chosen = app_.currentProjectOf(*view);
+    chosen = ide().CurrentProject();
   }
   if (!chosen && !ws->projects.empty()) chosen = ws->projects.front().get();
   if (!chosen) return s;
@@ -134,9 +129,7 @@ CodeEditor* OpenNewForm(IDEApp& app, const std::string& path, const std::string&
                         const std::string& baseClass) {
   IDEWorkSpace& ide = app.ide();
   const QString file = QString::fromStdString(path);
-  CodeEditor* editor = nullptr;
-  for (QMdiSubWindow* w : ide.subWindowList())
-    if (auto* e = dynamic_cast<CodeEditor*>(w->widget()); e && e->FileName() == path) editor = e;
+  CodeEditor* editor = ide.DocumentOfFile<CodeEditor>(file, true);
   if (editor) {
     ide.OpenFile(file, false, true, QString(), OpenCreateIfFails::no, OpenMethod::normal, false);
   } else {
@@ -152,7 +145,6 @@ CodeEditor* OpenNewForm(IDEApp& app, const std::string& path, const std::string&
     // The form is a file of the project from the start.
     editor->MenuFileSave();
   }
-  if (FormDock* sheet = ide.sheet) sheet->Show();
   editor->codeModified = true;
   editor->EnsureUpToDate();
   editor->ViewDesigner();

@@ -13,7 +13,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 #include "shell/workspacehost.h"
 #if VARDO_HAVE_PROJECT_VIEW
 #include "projectview/projectview.h"
@@ -34,10 +34,10 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
   Prompter& prompter() override { return *app_.ide().prompter(); }
   const IDESettings* ideSettings() const override { return &app_.ideSettings(); }
   Workspace* workspace() override { return app_.workspaceHost().workspace(); }
-  WorkspaceEnv workspaceEnv() override { return app_.MakeWorkspaceEnv(); }
+  WorkspaceEnv workspaceEnv() override { return app_.workspaceEnv(); }
   bool CreateProjectView(std::unique_ptr<Workspace> workspace, const std::string& projectFile) override {
     if (!workspace) return false;
-    app_.ShowProjectView(std::move(workspace), QString::fromStdString(projectFile), false);
+    app_.ide().ShowProjectView(std::move(workspace), QString::fromStdString(projectFile), false);
     return app_.ide().projectView() != nullptr;
   }
   void AddFindInFilesProject(Project& project) override {
@@ -75,9 +75,8 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
   // The quick project's files: the open code editors' (plain documents included), in window order.
   std::vector<std::string> CodeEditorFiles() override {
     std::vector<std::string> files;
-    for (QMdiSubWindow* w : app_.ide().subWindowList())
-      if (Document* d = IDEWorkSpace::DocumentOf(w); d && d->DocumentKind() == Document::Kind::codeEditor)
-        files.push_back(d->FileName());
+    for (Document* d : app_.ide().Documents())
+      if (d->DocumentKind() == Document::Kind::codeEditor) files.push_back(d->FileName());
     return files;
   }
   void SetTemporaryProjectDir(const std::optional<std::string>& dir) override {

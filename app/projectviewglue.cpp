@@ -14,7 +14,7 @@
 #include "shell/logbox.h"
 #include "shell/debuggerlink.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 #include "shell/workspacehost.h"
 #if VARDO_HAVE_CODE_EDITOR
 #include "app/editorglue.h"
@@ -46,14 +46,12 @@ void ShellProjectViewHost::SetStatusText(const std::string& text) {
   app_.mainFrame().statusBar()->repaint();
 }
 
+// Browse Project Folder and the documents the desktop opens say on the status bar when they cannot.
+bool ShellProjectViewHost::ShellOpen(const std::string& target) { return ide().ShellOpen(QString::fromStdString(target)); }
+
 Prompter& ShellProjectViewHost::prompter() { return *ide().prompter(); }
 
-std::vector<Document*> ShellProjectViewHost::Documents() {
-  std::vector<Document*> docs;
-  for (QMdiSubWindow* w : ide().subWindowList())
-    if (Document* d = IDEWorkSpace::DocumentOf(w)) docs.push_back(d);
-  return docs;
-}
+std::vector<Document*> ShellProjectViewHost::Documents() { return ide().Documents(); }
 
 Document* ShellProjectViewHost::ActiveDocument() { return ide().ActiveDocument(); }
 
@@ -97,9 +95,8 @@ void ShellProjectViewHost::DestroyTemporaryProjectDir() { ide().DestroyTemporary
 const IDEColorScheme* ShellProjectViewHost::colorScheme() const { return app_.settingsContext().colorScheme().get(); }
 
 void ShellProjectViewHost::EscapeFromTree() {
-  if (QMdiSubWindow* w = ide().activeSubWindow() ? ide().activeSubWindow() : ide().currentSubWindow()) {
-    ide().setActiveSubWindow(w);
-    w->widget()->setFocus();
+  if (QMdiSubWindow* w = ide().CurrentWindow()) {
+    ide().ShowAndFocus(w, false);
   } else {
     ide().UpdateDockedViewsLayout(true);  // hides the output panel and the debug views
   }
@@ -184,18 +181,19 @@ const CompilerConfigs* ShellProjectViewHost::compilers() const { return &app_.id
 const IDESettings* ShellProjectViewHost::ideSettings() const { return &app_.ideSettings(); }
 
 void InstallProjectView(IDEApp& app, ShellProjectViewHost& host) {
-  app.SetProjectViewFactory([&host](std::unique_ptr<Workspace> workspace) -> std::unique_ptr<ProjectViewService> {
+  IDEWorkSpace::DocumentServices& services = app.ide().documentServices();
+  services.projectViewFactory = [&host](std::unique_ptr<Workspace> workspace) -> std::unique_ptr<ProjectViewService> {
     auto view = std::make_unique<ProjectView>(host);
     // The main project is the workspace's first.
     Project* main = workspace && !workspace->projects.empty() ? workspace->projects.front().get() : nullptr;
     view->setWorkspace(std::move(workspace));
     view->project = main;
     return view;
-  });
-  app.addProjectNode = [](ProjectViewService& view, Project& project) {
+  };
+  services.addProjectNode = [](ProjectViewService& view, Project& project) {
     if (auto* v = dynamic_cast<ProjectView*>(&view)) v->AddNode(project.topNode());
   };
-  app.currentProjectOf = [](ProjectViewService& view) -> Project* {
+  services.currentProjectOf = [](ProjectViewService& view) -> Project* {
     auto* v = dynamic_cast<ProjectView*>(&view);
     return v ? v->project : nullptr;
   };

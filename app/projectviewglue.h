@@ -40,6 +40,7 @@ public:
   LogSink& buildLog() override;
   void ShowBuildTab(bool clear) override;
   void SetStatusText(const std::string& text) override;
+  bool ShellOpen(const std::string& target) override;
   Prompter& prompter() override;
   std::vector<Document*> Documents() override;
   Document* ActiveDocument() override;

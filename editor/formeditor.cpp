@@ -1,5 +1,6 @@
 #include "editor/formeditor.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -397,6 +398,24 @@ bool FormEditor::CloseConfirmation(bool parentClosing) { return editor_.CloseCon
 bool FormEditor::DestroyEditor() { return editor_.Frame()->close(); }
 bool FormEditor::MenuFileSave() { return editor_.MenuFileSave(); }
 bool FormEditor::MenuFileSaveAs() { return editor_.MenuFileSaveAs(); }
+void FormEditor::Undo() { UndoOrRedo(true); }
+void FormEditor::Redo() { UndoOrRedo(false); }
+
+void FormEditor::UndoOrRedo(bool undo) {
+  // The key's or the menu's widgets may go with the design the re-parse
+  // rebuilds, and a refused write-back asks a question: it runs once they are done.
+  QTimer::singleShot(0, &editor_, [this, undo] {
+    // A change not written yet is the last one: it goes into the code first.
+    UpdateFormCode();
+    EditBox* box = editor_.editBox;
+    if (undo ? !box->isUndoAvailable() : !box->isRedoAvailable()) return;
+    if (undo) box->undo();
+    else box->redo();
+    editor_.codeModified = true;
+    UpdateFormCode();
+    if (designer_) designer_->SetModifiedDocument(editor_.IsModified());
+  });
+}
 void FormEditor::ActivateEditor() { editor_.host().ActivateEditor(editor_); }
 
 // --------------------------------------------------------- the toolbox
@@ -423,8 +442,10 @@ const gui::ObjectInfo* FormEditor::SelectedClass() const { return editor_.classO
 
 bool FormEditor::DroppedOnCode(const QPoint& globalPos) {
   EditBox* box = editor_.editBox;
+  // Only where the user sees the text, not under a window over it.
+  QWidget* under = QApplication::widgetAt(globalPos);
+  if (!under || (under != box->viewport() && !box->viewport()->isAncestorOf(under))) return false;
   const QPoint p = box->viewport()->mapFromGlobal(globalPos);
-  if (!box->viewport()->rect().contains(p) || !box->isVisible()) return false;
   const long pos = box->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(p.x()),
                                       static_cast<long>(p.y()));
   const int line = box->LineOf(static_cast<int>(pos));
@@ -919,12 +940,24 @@ bool FormEditor::WriteChanges(const std::vector<FormChange>& changes) {
   };
   const FormEditResult result = WriteFormChanges(text, nullptr, changes, options);
   if (!result.ok) {
+    // A refused change changes nothing: the selected object is found again
+    // by the name the code gives it, and the document is as modified as its text.
+    if (gui::ObjectInfo* selected = editor_.selected; selected && (selected->isClass() || selected->instantiation)) {
+      std::string className, codeName;
+      int index = -1;
+      Identify(*selected, &className, &codeName, &index);
+      selected->name = selected->isClass() ? className : codeName;
+      selected->hasName = !selected->name.empty();
+    }
     editor_.host().ShowMessage(
         QObject::tr("Designer").toStdString(),
         QObject::tr("The change cannot be written into the code: %1\nThe code is left as it was.")
             .arg(QString::fromStdString(result.error))
             .toStdString());
     ParseNow();  // the design goes back to what the code says
+    const bool modified = editor_.editBox->isModified();
+    editor_.setModifiedDocument(modified);
+    if (designer_) designer_->SetModifiedDocument(modified);
     return false;
   }
   if (result.edit.start != result.edit.end || !result.edit.text.empty()) {

@@ -72,6 +72,8 @@ class FormEditor : public DesignerEditor, public SheetEditor, public ToolBoxEdit
   bool DestroyEditor() override;
   bool MenuFileSave() override;
   bool MenuFileSaveAs() override;
+  void Undo() override;
+  void Redo() override;
   void ActivateEditor() override;
   void SheetAddObject(vardo::gui::ObjectInfo* object) override;
   bool SheetKeyHit(int key, int character) override;
@@ -127,6 +129,7 @@ class FormEditor : public DesignerEditor, public SheetEditor, public ToolBoxEdit
     std::string className;
   };
   void QueueMethodEdit(PendingMethod edit, const std::string& goTo = {});
+  void UndoOrRedo(bool undo);
   bool WriteChanges(const std::vector<FormChange>& changes);
   void ParseNow();
   vardo::gui::ObjectInfo* ObjectByCodeName(const std::string& className, const std::string& name, int index) const;

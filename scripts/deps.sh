@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the IDE need; only missing ones are fetched.
+# Installs the Debian packages the build, the tests and the IDE need (xdg-utils: the desktop's
+# opener for folders, web pages and documents); only missing ones are fetched.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -8,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   make gcc g++ gdb libc6-dbg valgrind ccache distcc
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libqt6svg6 qt6-translations-l10n python3
+  xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,7 +13,7 @@
 namespace vide {
 
 std::unique_ptr<FileSearchWorkspace> IDEWorkSpace::MakeFileSearch() const {
-  return std::make_unique<WorkspaceFileSearch>(model(), services_.compilers, services_.currentProject);
+  return std::make_unique<WorkspaceFileSearch>(model(), services_.compilers, [this] { return CurrentProject(); });
 }
 
 std::string IDEWorkSpace::ActiveObjectFileExt() const {
@@ -71,7 +71,7 @@ bool IDEWorkSpace::GoToCodeLocation(const std::string& path, unsigned attributes
     case LocationAction::Kind::openDocument: return OpenFileAtLocation(path, line, column) != nullptr;
     case LocationAction::Kind::shellOpenFile:
     case LocationAction::Kind::shellOpenFolder:
-      if (services_.shellOpen) services_.shellOpen(QString::fromStdString(action.path));
+      ShellOpen(QString::fromStdString(action.path));
       break;
     case LocationAction::Kind::none: break;
   }
@@ -85,7 +85,7 @@ QWidget* IDEWorkSpace::OpenFileAtLocation(const std::string& path, int line, int
   // A path that is known to be a regular file: the decision rests on its extension alone.
   const LocationAction action = DecideLocationAction(path, vardo::sys::isFile, extensions);
   if (action.kind != LocationAction::Kind::openDocument) {
-    if (services_.shellOpen) services_.shellOpen(QString::fromStdString(action.path));
+    ShellOpen(QString::fromStdString(action.path));
     return nullptr;
   }
   QWidget* document = OpenFile(QString::fromStdString(path), false, true, QString::fromStdString(action.fileType),

@@ -96,7 +96,7 @@ CommandLinePlan ParseCommandLine(const std::vector<std::string>& arguments, cons
       if (!text && Extension(a) == "vpj") {
         // Only the first argument, or the second after "-debug-start", is the project.
         if (!(i == 1 || (i == 2 && plan.debugStart))) continue;
-        if (env.isFile && env.isFile(full)) {
+        if ((env.isFile && env.isFile(full)) || (env.exists && env.exists(full))) {
           plan.opens.push_back({full, false});
           continue;
         }

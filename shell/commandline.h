@@ -25,6 +25,7 @@ struct CommandLinePlan {
   std::vector<Open> opens;  // in command-line order; a project file opens its project
   // A project file that does not exist: the new project dialog is proposed
   // with this name and folder after the opens before it; the rest is dropped.
+  // One that is there but is no regular file is opened, to be refused with its reason.
   struct NewProject {
     std::string name;
     std::string location;
@@ -40,6 +41,8 @@ struct CommandLineEnv {
   std::string workingDir;
   std::function<bool(const std::string& path)> isFile;
   std::function<bool(const std::string& path)> isFolder;
+  // Something of that name is there (a FIFO, a device, a folder), whatever it is.
+  std::function<bool(const std::string& path)> exists;
   // Writes an argument in the form it is passed on a command line.
   std::function<std::string(const std::string& argument)> passArg;
 };

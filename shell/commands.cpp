@@ -6,14 +6,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 #include "buildsystem/driver/buildenv.h"
 #include "debugger/views/factories.h"
@@ -21,7 +19,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 
 namespace vide {
 
@@ -35,6 +33,7 @@ void IDEWorkSpace::ConnectQueued(QAction* item, std::function<void()> command) {
 
 void IDEWorkSpace::ConnectCommands() {
   using C = ProjectViewService::Command;
+  LetKeyboardGoOnEveryCommand();
   // Every command that may build, run, ask or show a dialog runs once the
   // item's own signal has returned (ConnectQueued): its event-loop turns
   // must never run inside the signal of a menu, popup or tool button that
@@ -53,21 +52,21 @@ void IDEWorkSpace::ConnectCommands() {
     if (globalSettingsCommand)
       globalSettingsCommand();
     else
-      SetStatusText(tr("%1 is not available yet.").arg(globalSettingsItem->text().remove('&')));
+      SayNotLinked(globalSettingsItem);
   });
   for (QAction* a : {findInFilesItem, replaceInFilesItem})
     ConnectQueued(a, [this, a] {
       if (findInFilesCommand)
         findInFilesCommand(a == replaceInFilesItem);
       else
-        SetStatusText(tr("%1 is not available yet.").arg(a->text().remove('&')));
+        SayNotLinked(a);
     });
   ConnectQueued(projectNewItem, [this] {
     if (DontTerminateDebugSession(tr("New Project"))) return;
     if (newProjectCommand)
       newProjectCommand(QString(), QString());
     else
-      SetStatusText(tr("%1 is not available yet.").arg(projectNewItem->text().remove('&')));
+      SayNotLinked(projectNewItem);
   });
   ConnectQueued(projectQuickItem, [this] { MenuProjectQuick(); });
   ConnectQueued(fileOpenItem, [this] { MenuFileOpen(); });
@@ -126,11 +125,7 @@ void IDEWorkSpace::ConnectCommands() {
     Document* doc = ActiveDocument();
     if (!doc) return;
     if (doc->DocumentKind() == Document::Kind::designer) {
-      if (QMdiSubWindow* w = activeSubWindow() ? activeSubWindow() : currentSubWindow()) {
-        w->show();
-        setActiveSubWindow(w);
-        w->widget()->setFocus();
-      }
+      ShowAndFocus(CurrentWindow());
       return;
     }
     doc->ViewDesigner();
@@ -139,13 +134,7 @@ void IDEWorkSpace::ConnectCommands() {
     Document* doc = ActiveDocument();
     if (!doc) return;
     Document* code = doc->DocumentKind() == Document::Kind::designer ? doc->CodeEditorDocument() : doc;
-    for (QMdiSubWindow* w : subWindowList())
-      if (code && DocumentOf(w) == code) {
-        w->show();
-        setActiveSubWindow(w);
-        w->widget()->setFocus();
-        return;
-      }
+    ShowAndFocus(WindowOf(dynamic_cast<QWidget*>(code)));
   });
   connect(viewPropertiesItem, &QAction::triggered, this, [this] {
     sheet->setSheetSelected(SheetType::properties);
@@ -156,7 +145,7 @@ void IDEWorkSpace::ConnectCommands() {
     sheet->Show();
   });
   connect(viewToolBoxItem, &QAction::triggered, this, [this] { toolBox->Show(); });
-  connect(viewOutputItem, &QAction::triggered, this, [this] { outputView->Show(); });
+  connect(viewOutputItem, &QAction::triggered, this, [this] { outputView->Focus(); });
   connect(viewWatchesItem, &QAction::triggered, this, [this] { watchesView->Show(); });
   connect(viewThreadsItem, &QAction::triggered, this, [this] { threadsView->Show(); });
   connect(viewBreakpointsItem, &QAction::triggered, this, [this] { breakpointsView->Show(); });
@@ -192,9 +181,7 @@ void IDEWorkSpace::ConnectCommands() {
   for (auto [item, folder] : folders)
     connect(item, &QAction::triggered, this,
             [this, item = item, folder = folder] { OpenInstalled(folder, nullptr, item->text().remove('&')); });
-  connect(helpForumsItem, &QAction::triggered, this, [] {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/forums")));
-  });
+  connect(helpForumsItem, &QAction::triggered, this, [this] { ShellOpen(QStringLiteral("https://vardo-ide.invalid/forums")); });
   ConnectQueued(helpAboutItem, [this] {
     if (aboutCommand) {
       aboutCommand();
@@ -222,16 +209,21 @@ void IDEWorkSpace::RunProjectCommand(ProjectViewService::Command command) {
 }
 
 void IDEWorkSpace::RunProjectCommand(ProjectViewService::Command command, bool selection) {
+  using C = ProjectViewService::Command;
+  // A break shows where the program is, and the settings and the folder are windows of their own.
+  if (command != C::debugBreak && command != C::settings && command != C::browseFolder) KeepKeyboard();
   if (projectView_) projectView_->Run(command, selection);
 }
 
 void IDEWorkSpace::MenuDebugStart() {
   if (!projectView_) return;
+  KeepKeyboard();
   debugStartItem->setEnabled(false);
   if (!projectView_->DebugStart()) debugStartItem->setEnabled(true);
 }
 
 void IDEWorkSpace::MenuCompileActiveDocument() {
+  KeepKeyboard();
   Document* doc = ActiveDocument();
   if (projectView_ && doc) projectView_->CompileDocument(doc->FileName());
 }
@@ -246,7 +238,7 @@ IDEWorkSpace::DocumentItems IDEWorkSpace::DocumentItemsOf(QWidget* document) con
 }
 
 QWidget* IDEWorkSpace::ActiveDocumentWidget() const {
-  QMdiSubWindow* w = activeSubWindow() ? activeSubWindow() : currentSubWindow();
+  QMdiSubWindow* w = CurrentWindow();
   return w && DocumentOf(w) ? w->widget() : nullptr;
 }
 
@@ -256,7 +248,7 @@ void IDEWorkSpace::MenuFileNew() {
     editor = new PlainCodeEditor;
     editor->setWindowTitle(tr("Untitled"));
   }
-  QMdiSubWindow* active = activeSubWindow() ? activeSubWindow() : currentSubWindow();
+  QMdiSubWindow* active = CurrentWindow();
   const bool maximize = active ? active->isMaximized() : !projectView_;
   QMdiSubWindow* w = AddDocument(editor);
   if (!maximize) w->showNormal();
@@ -331,7 +323,17 @@ void IDEWorkSpace::OpenInstalled(const char* subDir, const char* name, const QSt
                       .arg(what, places.empty() ? QString() : QString::fromStdString(places.front())));
     return;
   }
-  if (services_.shellOpen) services_.shellOpen(QString::fromStdString(*found));
+  ShellOpen(QString::fromStdString(*found));
+}
+
+bool IDEWorkSpace::ShellOpen(const QString& target) {
+  if (services_.shellOpen && services_.shellOpen(target)) return true;
+  SetStatusText(tr("%1 could not be opened: the desktop's opener (xdg-open) could not be started.").arg(target));
+  return false;
+}
+
+void IDEWorkSpace::SayNotLinked(QAction* item) {
+  SetStatusText(tr("%1 is not available: it is not linked into this program.").arg(item->text().remove('&')));
 }
 
 void IDEWorkSpace::MenuProjectQuick() {
@@ -339,7 +341,7 @@ void IDEWorkSpace::MenuProjectQuick() {
   if (quickProjectCommand)
     quickProjectCommand();
   else
-    SetStatusText(tr("%1 is not available yet.").arg(projectQuickItem->text().remove('&')));
+    SayNotLinked(projectQuickItem);
 }
 
 // The Debug menu's stand-ins for the active document's own items --------------------
@@ -479,7 +481,7 @@ void IDEWorkSpace::ArrangeIcons() {
 void IDEWorkSpace::MenuWindows() {
   QStringList names;
   const QList<QMdiSubWindow*> windows = subWindowList();
-  for (QMdiSubWindow* w : windows) names << w->windowTitle();
+  for (QMdiSubWindow* w : windows) names << DocumentTitle(w);
   if (names.isEmpty()) return;
   bool ok = false;
   const QString chosen = QInputDialog::getItem(this, tr("Windows"), tr("Select window:"), names, 0, false, &ok);

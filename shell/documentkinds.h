@@ -1,6 +1,9 @@
 // How a file is opened: by the kind its extension (or a forced type) names.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <string>
 #include <string_view>
 
@@ -24,5 +27,16 @@ OpenKind OpenKindFor(std::string_view extension);
 
 // The lower-case extension of a path's last component ("" for none).
 std::string LowerExtension(std::string_view path);
+
+// A row of a file dialog's filters: its name and the extensions it shows.
+struct FileFilter {
+  QString name;
+  QStringList extensions;  // empty: every file
+};
+// A row of the types a file is opened as: its name and the extension it stands for.
+struct FileType {
+  QString name;
+  QString extension;  // empty: the file's own
+};
 
 }  // namespace vide

@@ -2,10 +2,13 @@
 // lists and their menus, the file dialogs' folders, closing the workspace.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -19,7 +22,7 @@
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 #include "shell/translate.h"
 
 namespace vide {
@@ -46,43 +49,78 @@ std::string LowerExtension(std::string_view path) {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
 
-QMdiSubWindow* SubWindowOf(QWidget* w) {
-  for (QWidget* p = w; p; p = p->parentWidget())
+// Finding documents ------------------------------------------------------------------
+
+QMdiSubWindow* IDEWorkSpace::WindowOf(QWidget* widget) {
+  for (QWidget* p = widget; p; p = p->parentWidget())
     if (auto* s = qobject_cast<QMdiSubWindow*>(p)) return s;
   return nullptr;
 }
-}  // namespace
 
-QWidget* IDEWorkSpace::ActivateDocumentByFileName(const QString& fileName) {
-  // The same name in another letter case names the same document only when no exact match exists.
-  QMdiSubWindow* caseless = nullptr;
-  for (QMdiSubWindow* w : subWindowList()) {
-    Document* d = DocumentOf(w);
-    if (!d || d->FileName().empty()) continue;
-    const QString name = Q(d->FileName());
-    if (name == fileName) {
-      caseless = w;
-      break;
-    }
-    if (!caseless && name.compare(fileName, Qt::CaseInsensitive) == 0) caseless = w;
-  }
-  if (!caseless) return nullptr;
-  caseless->show();
-  setActiveSubWindow(caseless);
-  return caseless->widget();
-}
+QWidget* IDEWorkSpace::WidgetOf(QMdiSubWindow* window) { return window ? window->widget() : nullptr; }
 
 CodeEditorIface* IDEWorkSpace::CodeEditorOfFile(const QString& absolutePath) const {
-  CodeEditorIface* caseless = nullptr;
+  return DocumentOfFile<CodeEditorIface>(absolutePath);
+}
+
+QMdiSubWindow* IDEWorkSpace::CurrentWindow() const {
+  return activeSubWindow() ? activeSubWindow() : currentSubWindow();
+}
+
+std::vector<Document*> IDEWorkSpace::Documents() const {
+  std::vector<Document*> documents;
+  for (QMdiSubWindow* w : subWindowList())
+    if (Document* d = DocumentOf(w)) documents.push_back(d);
+  return documents;
+}
+
+QMdiSubWindow* IDEWorkSpace::WindowOfFile(const QString& path, bool exactName,
+                                          const std::function<bool(QWidget*)>& kind) const {
+  // The same name in another letter case names the same document only when no exact match exists.
+  QMdiSubWindow* otherCase = nullptr;
   for (QMdiSubWindow* w : subWindowList()) {
-    auto* editor = dynamic_cast<CodeEditorIface*>(w->widget());
-    if (!editor) continue;
-    const QString name = QString::fromStdString(editor->fileName());
-    if (name == absolutePath) return editor;
-    if (!caseless && name.compare(absolutePath, Qt::CaseInsensitive) == 0) caseless = editor;
+    Document* d = DocumentOf(w);
+    if (!d || d->FileName().empty() || (kind && !kind(w->widget()))) continue;
+    const QString name = Q(d->FileName());
+    if (name == path) return w;
+    if (!exactName && !otherCase && name.compare(path, Qt::CaseInsensitive) == 0) otherCase = w;
   }
-  return caseless;
+  return otherCase;
+}
+
+void IDEWorkSpace::GiveWindowItsPlace(QMdiSubWindow* window) {
+  // The area keeps one window maximised and restores the one before it:
+  // restored, a window shows its document, never a bare title bar.
+  const QSize area = viewport()->size();
+  const int step = 24 * static_cast<int>((subWindowList().size() - 1) % 8);
+  window->setGeometry(step, step, std::max(400, area.width() * 3 / 4), std::max(300, area.height() * 3 / 4));
+  // File > Close holds Ctrl+F4: the window's own menu shows its Close without holding the key twice.
+  if (QMenu* menu = window->systemMenu())
+    for (QAction* a : menu->actions())
+      if (a->shortcuts().contains(fileCloseItem->shortcut())) a->setShortcuts({});
+}
+
+QString IDEWorkSpace::DocumentTitle(QMdiSubWindow* window) {
+  // As a window's title bar shows it: "[*]" stands for the modified mark.
+  const bool modified = window->isWindowModified() || (window->widget() && window->widget()->isWindowModified());
+  return window->windowTitle().replace("[*]", modified ? "*" : "");
+}
+
+void IDEWorkSpace::ShowAndFocus(QMdiSubWindow* window, bool show) {
+  if (!window) return;
+  if (show) window->show();
+  setActiveSubWindow(window);
+  window->widget()->setFocus();
+}
+
+QWidget* IDEWorkSpace::ActivateDocumentByFileName(const QString& fileName) {
+  QMdiSubWindow* w = WindowOfFile(fileName);
+  if (!w) return nullptr;
+  w->show();
+  setActiveSubWindow(w);
+  return w->widget();
 }
 
 QWidget* IDEWorkSpace::MakeEmptyDocument(const QString& path, bool maximize) {
@@ -111,7 +149,7 @@ QWidget* IDEWorkSpace::FinishOpenedDocument(QWidget* document, bool maximize, bo
     connect(document, SIGNAL(DocumentSaved(QString)), this, SLOT(DocumentSavedSignal(QString)), Qt::UniqueConnection);
   // A document that is not maximised keeps the place it was given (several
   // command-line documents are tiled once the main window exists).
-  if (QMdiSubWindow* w = SubWindowOf(document); w && maximize) w->showMaximized();
+  if (QMdiSubWindow* w = WindowOf(document); w && maximize) w->showMaximized();
   if (recent && doc && !doc->FileName().empty()) {
     if (Workspace* ws = model()) {
       ws->recentFiles.AddRecent(doc->FileName());
@@ -133,7 +171,7 @@ QWidget* IDEWorkSpace::OpenFile(const QString& pathIn, bool dontMaximize, bool v
   const QString path = pathIn.startsWith("http://") ? pathIn : QDir::cleanPath(pathIn);
   bool maximize = false;
   if (!dontMaximize) {
-    QMdiSubWindow* active = activeSubWindow() ? activeSubWindow() : currentSubWindow();
+    QMdiSubWindow* active = CurrentWindow();
     maximize = active ? active->isMaximized() : !projectView_;
   }
   const std::string ext = type.isEmpty() ? LowerExtension(path.toStdString()) : type.toLower().toStdString();
@@ -148,7 +186,7 @@ QWidget* IDEWorkSpace::OpenFile(const QString& pathIn, bool dontMaximize, bool v
   bool ask = createIfFails == OpenCreateIfFails::something;
   if (createIfFails != OpenCreateIfFails::whatever) {
     if (kind == OpenKind::project) {
-      const bool opened = services_.openProject && services_.openProject(path, openMethod, noParsing);
+      const bool opened = openMethod == OpenMethod::add ? AddProjectFile(path) : OpenProjectFile(path, noParsing);
       if (opened && projectView_) {
         if (openMethod == OpenMethod::normal && services_.config) {
           services_.config->recentProjects().AddRecent(path.toStdString());
@@ -217,7 +255,7 @@ QWidget* IDEWorkSpace::OpenFile(const QString& pathIn, bool dontMaximize, bool v
 
 QWidget* IDEWorkSpace::OnFileModified(QWidget* document) {
   Document* doc = dynamic_cast<Document*>(document);
-  QMdiSubWindow* w = SubWindowOf(document);
+  QMdiSubWindow* w = WindowOf(document);
   if (!doc || !w) return nullptr;
   const QString file = Q(doc->FileName());
   const std::string text = tr("The document %1 was modified by another application.\nWould you like to reload it and "
@@ -231,7 +269,7 @@ QWidget* IDEWorkSpace::OnFileModified(QWidget* document) {
   doc->SetModifiedDocument(false);
   delete w;
   QWidget* reopened = OpenFile(file, false, true, QString(), OpenCreateIfFails::no, OpenMethod::normal, false);
-  if (QMdiSubWindow* n = SubWindowOf(reopened)) {
+  if (QMdiSubWindow* n = WindowOf(reopened)) {
     n->setWindowState(Qt::WindowNoState);
     n->setGeometry(geometry);
     n->setWindowState(state);
@@ -244,10 +282,8 @@ bool IDEWorkSpace::CloseWorkspace() {
     if (!projectView_->CloseConfirmation(false)) return false;
     SetProjectView(nullptr);
   }
-  for (QMdiSubWindow* w : subWindowList()) {
-    Document* d = DocumentOf(w);
-    if (d && !d->CloseConfirmation(false)) return false;
-  }
+  for (Document* d : Documents())
+    if (!d->CloseConfirmation(false)) return false;
   for (QMdiSubWindow* w : subWindowList()) {
     if (Document* d = DocumentOf(w)) d->SetModifiedDocument(false);
     delete w;
@@ -383,18 +419,59 @@ bool CtrlAndShift() {
   const Qt::KeyboardModifiers m = QApplication::keyboardModifiers();
   return (m & Qt::ControlModifier) && (m & Qt::ShiftModifier);
 }
+
+// Qt reads a filter's patterns from its last brackets and shows what comes
+// before them: each row's own name stays as it is, extensions and all.
+QStringList NameFilters(const std::vector<FileFilter>& filters) {
+  QStringList names;
+  for (const FileFilter& f : filters) {
+    QStringList patterns;
+    for (const QString& e : f.extensions) patterns << "*." + e;
+    names << QString("%1 (%2)").arg(f.name, patterns.isEmpty() ? QStringLiteral("*") : patterns.join(' '));
+  }
+  return names;
+}
+
 }  // namespace
 
-static IDEWorkSpace::ChosenFiles DefaultFileDialog(QWidget* parent, const QString& caption, const QString& folder,
-                                                   bool project, bool multiple) {
-  IDEWorkSpace::ChosenFiles chosen;
-  QFileDialog dialog(parent, caption, folder);
+IDEWorkSpace::ChosenFiles IDEWorkSpace::ShowFileDialog(const QString& caption, const QString& folder, bool project,
+                                                       bool multiple) {
+  if (fileDialog) return fileDialog(caption, folder, project, multiple);
+  ChosenFiles chosen;
+  QFileDialog dialog(this, caption, folder);
+  dialog.setObjectName(project ? "projectFileDialog" : "documentFileDialog");
+  // The toolkit's own dialog: the "open as" row is added to its layout.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  if (project) dialog.setNameFilters({IDEWorkSpace::tr("Project Files (*.vpj *.vws)")});
+  QComboBox* openAs = nullptr;
+  if (project) {
+    dialog.setNameFilters({tr("Project Files (*.vpj *.vws)")});
+  } else {
+    if (services_.documentFileFilters) {
+      dialog.setOption(QFileDialog::HideNameFilterDetails);
+      dialog.setNameFilters(NameFilters(*services_.documentFileFilters));
+    }
+    if (services_.documentFileTypes && !services_.documentFileTypes->empty())
+      if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        openAs = new QComboBox(&dialog);
+        openAs->setObjectName("openAsBox");
+        for (const FileType& t : *services_.documentFileTypes) openAs->addItem(t.name, t.extension);
+        auto* label = new QLabel(tr("Open as:"), &dialog);
+        label->setBuddy(openAs);
+        const int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(openAs, row, 1);
+      }
+  }
+  // Wide enough for the longest filter's name beside the labels and buttons.
+  int widest = 0;
+  for (const QString& f : dialog.nameFilters()) widest = std::max(widest, dialog.fontMetrics().horizontalAdvance(f));
+  const QSize hint = dialog.sizeHint();
+  dialog.resize(std::max(hint.width(), widest + 30 * dialog.fontMetrics().averageCharWidth()), hint.height());
   if (dialog.exec() != QDialog::Accepted) return chosen;
   chosen.files = dialog.selectedFiles();
   chosen.folder = dialog.directory().absolutePath();
-  if (project) chosen.type = "";
+  if (openAs) chosen.type = openAs->currentData().toString();
   return chosen;
 }
 
@@ -404,8 +481,7 @@ void IDEWorkSpace::MenuFileOpen() {
     folder = QString::fromStdString(std::string(services_.settings->ideFileDialogLocation()));
   const bool noParse = CtrlAndShift();
   for (;;) {
-    const ChosenFiles chosen = fileDialog ? fileDialog(tr("Open"), folder, false, true)
-                                          : DefaultFileDialog(this, tr("Open"), folder, false, true);
+    const ChosenFiles chosen = ShowFileDialog(tr("Open"), folder, false, true);
     if (chosen.files.isEmpty()) break;
     bool any = false;
     for (const QString& f : chosen.files)
@@ -423,8 +499,7 @@ void IDEWorkSpace::MenuFileOpen() {
 
 void IDEWorkSpace::MenuProjectOpen() {
   const QString folder = services_.settings ? QString::fromStdString(std::string(services_.settings->ideProjectFileDialogLocation())) : QString();
-  const ChosenFiles chosen = fileDialog ? fileDialog(tr("Open Project"), folder, true, false)
-                                        : DefaultFileDialog(this, tr("Open Project"), folder, true, false);
+  const ChosenFiles chosen = ShowFileDialog(tr("Open Project"), folder, true, false);
   if (chosen.files.isEmpty()) return;
   OpenFile(chosen.files.front(), false, true, chosen.type, OpenCreateIfFails::no, OpenMethod::normal, CtrlAndShift());
 }
@@ -432,8 +507,7 @@ void IDEWorkSpace::MenuProjectOpen() {
 void IDEWorkSpace::MenuProjectAdd() {
   const QString folder = services_.settings ? QString::fromStdString(std::string(services_.settings->ideProjectFileDialogLocation())) : QString();
   for (;;) {
-    const ChosenFiles chosen = fileDialog ? fileDialog(tr("Open Additional Project"), folder, true, false)
-                                          : DefaultFileDialog(this, tr("Open Additional Project"), folder, true, false);
+    const ChosenFiles chosen = ShowFileDialog(tr("Open Additional Project"), folder, true, false);
     if (chosen.files.isEmpty()) return;
     if (OpenFile(chosen.files.front(), false, true, "vpj", OpenCreateIfFails::no, OpenMethod::add, CtrlAndShift()))
       return;
@@ -475,11 +549,10 @@ private:
 std::vector<dialogs::RestartDocument*> WorkspaceRestartHost::documents() {
   held_.clear();
   std::vector<dialogs::RestartDocument*> docs;
-  for (QMdiSubWindow* w : ide_.subWindowList())
-    if (Document* d = IDEWorkSpace::DocumentOf(w)) {
-      held_.push_back(std::make_unique<DocumentToRestart>(*d));
-      docs.push_back(held_.back().get());
-    }
+  for (Document* d : ide_.Documents()) {
+    held_.push_back(std::make_unique<DocumentToRestart>(*d));
+    docs.push_back(held_.back().get());
+  }
   return docs;
 }
 

@@ -5,27 +5,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QTimer>
 #include <QMenu>
 #include <QTimer>
 #include <QTranslator>
-#include <QUrl>
-#include <QDesktopServices>
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "buildsystem/driver/buildenv.h"
+#include "runtime/sys/dualpipe.h"
 #include "runtime/sys/file.h"
 #include "buildsystem/driver/projectbuild.h"
 #include "project/legacyproject.h"
-#include "project/projectfile.h"
 #include "settings/dialogs/codefont.h"
 #include "settings/dialogs/language.h"
 #include "shell/commandline.h"
@@ -33,7 +29,6 @@
 #include "shell/idemainframe.h"
 #include "shell/idetoolbar.h"
 #include "shell/ideworkspace.h"
-#include "shell/interimprojectview.h"
 #include "shell/logbox.h"
 #include "shell/translate.h"
 #include "shell/vxcontext.h"
@@ -117,8 +112,8 @@ public:
   // Replace in Files reaches open code editors through their documents' text face.
   std::vector<std::string> OpenDocumentFiles() override {
     std::vector<std::string> files;
-    for (QMdiSubWindow* w : app_.ide().subWindowList())
-      if (Document* d = TextDocument(w)) files.push_back(d->FileName());
+    for (Document* d : app_.ide().Documents())
+      if (IsTextDocument(d)) files.push_back(d->FileName());
     return files;
   }
   std::optional<std::string> OpenDocumentText(const std::string& path) override {
@@ -135,14 +130,15 @@ public:
   }
 
 private:
-  static Document* TextDocument(QMdiSubWindow* w) {
-    Document* d = IDEWorkSpace::DocumentOf(w);
-    return d && d->DocumentKind() == Document::Kind::codeEditor && !d->FileName().empty() ? d : nullptr;
+  static bool IsTextDocument(const Document* d) {
+    return d && d->DocumentKind() == Document::Kind::codeEditor && !d->FileName().empty();
   }
+  // Another letter case names another file here: only the exact name is replaced in.
   Document* DocumentFor(const std::string& path) {
-    for (QMdiSubWindow* w : app_.ide().subWindowList())
-      if (Document* d = TextDocument(w); d && d->FileName() == path) return d;
-    return nullptr;
+    QMdiSubWindow* w = app_.ide().WindowOfFile(QString::fromStdString(path), true, [](QWidget* document) {
+      return IsTextDocument(dynamic_cast<Document*>(document));
+    });
+    return IDEWorkSpace::DocumentOf(w);
   }
 
   IDEApp& app_;
@@ -219,6 +215,10 @@ IDEApp::IDEApp(QStringList arguments)
   static std::once_flag legacyReaders;
   std::call_once(legacyReaders, [] { RegisterLegacyProjectReaders(); });
   objectFiles_ = std::make_unique<BuildObjectFileLocator>(&ideConfig().compilers(), &ideSettings());
+  workspaceEnv_.host = workspaceHost_.get();
+  workspaceEnv_.settings = &ideSettings();
+  workspaceEnv_.compilers = &ideConfig().compilers();
+  workspaceEnv_.objectFiles = objectFiles_.get();
   vide::ide = shell_->ideMainFrame->ideWorkSpace;
   vide::ide->SetCompilerContext(compilerContext_.get());
   vide::ide->SetCompilerList(compilerList_.get());
@@ -234,22 +234,15 @@ void IDEApp::InstallDocumentServices() {
   s.container = &settingsContainer();
   s.config = &ideConfig();
   s.compilers = &ideConfig().compilers();
-  s.workspace = [this] { return workspaceHost_->workspace(); };
-  s.currentProject = [this]() -> Project* {
-    ProjectViewService* view = ide().projectView();
-    if (!view) return nullptr;
-    if (currentProjectOf) return currentProjectOf(*view);
-    Workspace* ws = workspaceHost_->workspace();
-    return ws && !ws->projects.empty() ? ws->projects.front().get() : nullptr;
-  };
-  s.openProject = [this](const QString& path, OpenMethod method, bool noParsing) {
-    return method == OpenMethod::add ? AddProjectFile(path) : OpenProjectFile(path, noParsing);
-  };
+  s.workspace = [host = workspaceHost_.get()] { return host->workspace(); };
+  s.workspaceEnv = &workspaceEnv_;
+  s.documentFileFilters = shell_->documentFileFilters.get();
+  s.documentFileTypes = shell_->documentFileTypes.get();
   s.execute = [](const std::vector<std::string>& argv) {
     vardo::sys::DualPipeOptions options;
     return vardo::sys::Execute(argv, options).has_value();
   };
-  s.shellOpen = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  s.shellOpen = [](const QString& target) { return vardo::sys::ShellOpen(target.toStdString()); };
   s.shellOpenExtensions = shell_->shellOpenExtensions.get();
   s.programPath = QCoreApplication::applicationFilePath().toStdString();
   if (s.programPath.empty()) s.programPath = "vardo-ide";
@@ -267,6 +260,7 @@ void IDEApp::InstallFindInFiles() {
   findDialog_->setCurrentDirectory(QDir::currentPath().toStdString());
   IDEWorkSpace& w = ide();
   w.SetFindInFiles(findDialog_.get());
+  w.documentServices().findDialog = findDialog_.get();
   w.findInFilesCommand = [this](bool replace) {
     findDialog_->setReplaceMode(replace);
     findDialog_->Show();
@@ -470,9 +464,8 @@ bool IDEApp::Init() {
       ->setChecked(true);
   w.languageMenu->addSeparator();
   QAction* helpTranslate = w.languageMenu->addAction("Help Translate");
-  QObject::connect(helpTranslate, &QAction::triggered, [] {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://vardo-ide.invalid/translate")));
-  });
+  QObject::connect(helpTranslate, &QAction::triggered, &w,
+                   [&w] { w.ShellOpen(QStringLiteral("https://vardo-ide.invalid/translate")); });
 
   w.globalSettingsCommand = [this] {
     IDEWorkSpace& ws = ide();
@@ -509,141 +502,6 @@ bool IDEApp::Init() {
   return true;
 }
 
-WorkspaceEnv IDEApp::MakeWorkspaceEnv() {
-  WorkspaceEnv env;
-  env.host = workspaceHost_.get();
-  env.settings = &ideSettings();
-  env.compilers = &ideConfig().compilers();
-  env.objectFiles = objectFiles_.get();
-  return env;
-}
-
-std::unique_ptr<Workspace> IDEApp::LoadWorkspaceFor(const QString& path, std::string* why) {
-  const WorkspaceEnv env = MakeWorkspaceEnv();
-  WorkspaceLoadReport report;
-  const QString ext = QFileInfo(path).suffix().toLower();
-  std::unique_ptr<Workspace> workspace;
-  if (QFileInfo(path).isFile() && (ext == "vpj" || ext == "vws"))
-    workspace = OpenWorkspaceFile(path.toStdString(), env, &report);
-  if (!workspace && why) *why = report.message.empty() ? vide::tr("cannot be opened").toStdString() : report.message;
-  return workspace;
-}
-
-bool IDEApp::OpenProjectFile(const QString& pathIn, bool noParsing) {
-  IDEWorkSpace& w = ide();
-  if (w.DontTerminateDebugSession(vide::tr("Open Project")) || !w.CloseWorkspace()) return false;
-  QString path = pathIn;
-  std::unique_ptr<Workspace> workspace;
-  for (;;) {
-    std::string why;
-    workspace = LoadWorkspaceFor(path, &why);
-    if (workspace) break;
-    w.outputView->buildBox()->Logf("%s: %s\n", path.toUtf8().constData(), why.c_str());
-    // The question says why: the build log may well be hidden.
-    const QString question = vide::tr("%1 could not be opened:\n%2\n\nOpen a different project?")
-                                 .arg(path, QString::fromStdString(why));
-    if (w.prompter()->Ask(vide::tr("Error opening project").toStdString(), question.toStdString(),
-                          PromptButtons::yesNo) != PromptAnswer::yes)
-      return false;
-    const IDEWorkSpace::ChosenFiles chosen =
-        w.fileDialog ? w.fileDialog(vide::tr("Open Project"), QFileInfo(path).absolutePath(), true, false)
-                     : IDEWorkSpace::ChosenFiles{{QFileDialog::getOpenFileName(&w, vide::tr("Open Project"),
-                                                                               QFileInfo(path).absolutePath(),
-                                                                               vide::tr("Project Files (*.vpj *.vws)"))},
-                                                 {}, {}};
-    if (chosen.files.isEmpty() || chosen.files.front().isEmpty()) return false;
-    path = chosen.files.front();
-  }
-  ShowProjectView(std::move(workspace), path, noParsing);
-  return true;
-}
-
-void IDEApp::ShowProjectView(std::unique_ptr<Workspace> workspace, const QString& path, bool noParsing) {
-  IDEWorkSpace& w = ide();
-  Workspace* ws = workspace.get();
-  if (projectViewFactory_) {
-    w.SetProjectView(projectViewFactory_(std::move(workspace)));
-  } else {
-    auto view = std::make_unique<InterimProjectView>(std::move(workspace));
-    view->SetBuildLog(w.outputView->buildBox());
-    view->SetOpenDocument([this, &w](const QString& file) {
-      if (!w.OpenFile(file, false, true, QString(), OpenCreateIfFails::no, OpenMethod::normal, w.noParsing != 0))
-        w.SetStatusText(vide::tr("Unable to open %1").arg(file));
-    });
-    view->onShowBuildLog = [&w] {
-      w.outputView->Show();
-      w.outputView->SelectTab(OutputViewTab::build);
-    };
-    w.SetProjectView(std::move(view));
-  }
-  ws->ParseLoadedBreakpoints();
-  ws->DropInvalidBreakpoints(nullptr);
-  ws->Save();
-  w.UpdateCompilerConfigs(false);
-  w.UpdateFileDialogsLocation(QFileInfo(path).absolutePath(), false);
-  w.SetProjectFileName(path);
-  mainFrame().setWindowTitle(QString("%1 - %2").arg(path, vide::tr("Vardo IDE")));
-  ws->OpenPreviouslyOpenedFiles(noParsing || w.noParsing != 0);
-  ws->StartTimer();
-  if (findDialog_) {
-    for (const auto& p : ws->projects) findDialog_->AddProjectItem(*p);
-    findDialog_->setMode(FindInFilesMode::project);
-    if (!ws->projects.empty())
-      findDialog_->setCurrentDirectory(QFileInfo(QString::fromStdString(ws->projects.front()->filePath())).absolutePath().toStdString());
-  }
-  if (!ws->projects.empty()) {
-    QDir mainFolder = QFileInfo(QString::fromStdString(ws->projects.front()->filePath())).absoluteDir();
-    mainFolder.cdUp();
-    w.UpdateProjectFileDialogLocation(mainFolder.absolutePath());
-  }
-  w.outputView->buildBox()->Logf("%s\n", vide::tr("Opened %1").arg(path).toUtf8().constData());
-  w.outputView->Show();
-}
-
-bool IDEApp::AddProjectFile(const QString& path) {
-  IDEWorkSpace& w = ide();
-  Workspace* ws = workspaceHost_->workspace();
-  ProjectViewService* view = w.projectView();
-  if (!ws || !view) return false;
-  const QString wanted = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-  for (const auto& p : ws->projects)
-    if (QString::fromStdString(p->filePath()).compare(wanted, Qt::CaseInsensitive) == 0) {
-      w.prompter()->Ask(vide::tr("Same Project").toStdString(),
-                        vide::tr("This project is already present in workspace.").toStdString(), PromptButtons::ok);
-      return false;
-    }
-  std::string error;
-  std::unique_ptr<Project> loaded = LoadProject(wanted.toStdString(), {}, &error);
-  if (!loaded) {
-    w.outputView->buildBox()->Logf("%s: %s\n", wanted.toUtf8().constData(), error.c_str());
-    return false;
-  }
-  loaded->StartMonitoring();
-  Project& project = ws->AddProject(std::move(loaded));
-  if (IDEToolbar* bar = w.toolBar())
-    if (bar->activeConfig()->currentIndex() > 0 && !bar->activeConfig()->currentText().isEmpty()) {
-      const std::string name = bar->activeConfig()->currentText().toStdString();
-      for (const auto& c : project.configurations)
-        if (c && c->name == name) {
-          project.setConfig(c.get());
-          break;
-        }
-    }
-  if (addProjectNode) addProjectNode(*view, project);
-  ws->modified = true;
-  ws->Save();
-  if (findDialog_) findDialog_->AddProjectItem(project);
-  const std::optional<std::string> active = ws->activeCompiler();
-  view->ShowBuildLog(true);
-  view->DisplayCompiler(active ? &*active : nullptr);
-  QDir folder = QFileInfo(wanted).absoluteDir();
-  folder.cdUp();
-  w.UpdateProjectFileDialogLocation(folder.absolutePath());
-  w.UpdateToolBarActiveConfigs(false);
-  w.UpdateMenus();
-  return true;
-}
-
 bool IDEApp::MenuLanguage(size_t index) {
   const auto& languages = dialogs::Languages();
   if (index >= languages.size()) return false;
@@ -675,6 +533,7 @@ void IDEApp::OnPostCreate() {
   env.workingDir = QDir::currentPath().toStdString();
   env.isFile = [](const std::string& p) { return QFileInfo(QString::fromStdString(p)).isFile(); };
   env.isFolder = [](const std::string& p) { return QFileInfo(QString::fromStdString(p)).isDir(); };
+  env.exists = [](const std::string& p) { return vardo::sys::FileExists(p) != 0; };
   env.passArg = [](const std::string& a) { return compilerLibrary().PassArg(a); };
   const CommandLinePlan plan = ParseCommandLine(args, env);
   if (plan.noParsing) w.noParsing = 1;

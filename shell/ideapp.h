@@ -19,6 +19,7 @@
 #include "settings/idesettings.h"
 #include "project/workspace.h"
 #include "settings/settingscontext.h"
+#include "shell/documentkinds.h"
 #include "shell/services.h"
 
 class QTranslator;
@@ -76,14 +77,6 @@ struct ModuleMark {
   const char* name_;
 };
 
-struct FileFilter {
-  QString name;
-  QStringList extensions;  // empty: every file
-};
-struct FileType {
-  QString name;
-  QString extension;
-};
 
 // The shell module's instances, in creation order. The settings context
 // holds ideConfig (the live compiler and recent lists), the settings
@@ -113,24 +106,11 @@ public:
   // The IDE's own start; false when it cannot run (the main loop is skipped).
   bool Init();
   bool LoadCrossPlatformMk();
-  // Opens a workspace or project file in the project view in place of the
-  // open one; false, with the reason in the build log, when nothing opened.
-  bool OpenProjectFile(const QString& path, bool noParsing = false);
-  // Adds a project to the open workspace; false when none is open, the
-  // project is there already or cannot be loaded.
-  bool AddProjectFile(const QString& path);
   // How a restart in another language starts the new process (tests replace it).
   void SetLanguageLauncher(dialogs::ProgramLauncher launcher) { languageLauncher_ = std::move(launcher); }
   // The Language menu chose the language at `index`: restarts when it differs.
   bool MenuLanguage(size_t index);
-  // Adds a project's tree to the open project view (the view's own AddNode).
-  std::function<void(ProjectViewService&, Project&)> addProjectNode;
-  // The project view's current project.
-  std::function<Project*(ProjectViewService&)> currentProjectOf;
   FindInFilesDialog* findInFilesDialog() const { return findDialog_.get(); }
-  // Makes the project view for an opened workspace; without one the interim view serves.
-  using ProjectViewFactory = std::function<std::unique_ptr<ProjectViewService>(std::unique_ptr<Workspace>)>;
-  void SetProjectViewFactory(ProjectViewFactory factory) { projectViewFactory_ = std::move(factory); }
   // Counts the plain command-line arguments.
   static int CountArgFiles(const QStringList& arguments);
   // The command line acted on once the main window exists.
@@ -150,12 +130,9 @@ public:
   IDESettingsContainer& settingsContainer() { return settingsContext().settingsContainer(); }
 
   // What a workspace of this IDE is made with (host, settings, compilers, object files).
-  WorkspaceEnv MakeWorkspaceEnv();
-  // Shows a loaded or newly made workspace in a new project view.
-  void ShowProjectView(std::unique_ptr<Workspace> workspace, const QString& path, bool noParsing);
+  const WorkspaceEnv& workspaceEnv() const { return workspaceEnv_; }
 
 private:
-  std::unique_ptr<Workspace> LoadWorkspaceFor(const QString& path, std::string* why);
   void InstallDocumentServices();
   void InstallFindInFiles();
   void ApplyLanguage(const std::string& code);
@@ -166,7 +143,6 @@ private:
   QStringList arguments_;
   std::string crossPlatformMkFile_;
   int argFilesCount_ = 0;
-  ProjectViewFactory projectViewFactory_;
   dialogs::ProgramLauncher languageLauncher_ = dialogs::LaunchProgram;
   std::unique_ptr<QTranslator> translator_;
   std::unique_ptr<QTranslator> toolkitTranslator_;  // the toolkit's own texts
@@ -185,6 +161,7 @@ private:
   std::unique_ptr<CompilerList> compilerList_;
   std::unique_ptr<ShellWorkspaceHost> workspaceHost_;
   std::unique_ptr<BuildObjectFileLocator> objectFiles_;
+  WorkspaceEnv workspaceEnv_;
   std::unique_ptr<ShellFindInFilesHost> findHost_;
   std::unique_ptr<FindInFilesDialog> findDialog_;
   // The settings module's instances (colour schemes, compiler type names) live in the settings context.

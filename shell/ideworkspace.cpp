@@ -19,7 +19,7 @@
 #include "shell/logbox.h"
 #include "shell/messageboxprompter.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 #include "debugger/views/docklayout.h"
 #include "debugger/views/factories.h"
 #include "settings/dialogs/codefont.h"
@@ -184,6 +184,7 @@ Prompter* IDEWorkSpace::prompter() const { return prompter_ ? prompter_ : messag
 QMdiSubWindow* IDEWorkSpace::AddDocument(QWidget* document) {
   QMdiSubWindow* w = addSubWindow(document);
   w->setAttribute(Qt::WA_DeleteOnClose);
+  GiveWindowItsPlace(w);
   if (auto* e = dynamic_cast<PlainCodeEditor*>(document)) {
     e->SetPrompter(prompter());
     connect(e, &PlainCodeEditor::CaretMoved, this, [this, e](int line, int col) {
@@ -204,18 +205,11 @@ Document* IDEWorkSpace::DocumentOf(QMdiSubWindow* window) {
   return window ? dynamic_cast<Document*>(window->widget()) : nullptr;
 }
 
-Document* IDEWorkSpace::ActiveDocument() const {
-  QMdiSubWindow* w = activeSubWindow();
-  if (!w) w = currentSubWindow();
-  return DocumentOf(w);
-}
+Document* IDEWorkSpace::ActiveDocument() const { return DocumentOf(CurrentWindow()); }
 
 QMdiSubWindow* IDEWorkSpace::OpenDocumentWindow(const QString& path) {
-  QWidget* document = OpenFile(QFileInfo(path).absoluteFilePath(), false, true, QString(), OpenCreateIfFails::no,
-                               OpenMethod::normal, noParsing != 0);
-  for (QWidget* p = document; p; p = p->parentWidget())
-    if (auto* w = qobject_cast<QMdiSubWindow*>(p)) return w;
-  return nullptr;
+  return WindowOf(OpenFile(QFileInfo(path).absoluteFilePath(), false, true, QString(), OpenCreateIfFails::no,
+                           OpenMethod::normal, noParsing != 0));
 }
 
 void IDEWorkSpace::DestroyDocuments() {
@@ -370,12 +364,13 @@ void IDEWorkSpace::OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previo
   const DocumentItems items = DocumentItemsOf(widget);
   imageMenuPlacement.Merge(items.imageMenu ? items.imageMenu->actions() : QList<QAction*>{});
   UpdateCompileItem(doc);
+  if (widget)
+    for (const ActivationFollower& follow : activationFollowers_) follow(widget);
 }
 
 void IDEWorkSpace::ReturnFocusToDocument() {
-  if (QMdiSubWindow* w = activeSubWindow() ? activeSubWindow() : currentSubWindow()) {
-    setActiveSubWindow(w);
-    w->widget()->setFocus();
+  if (QMdiSubWindow* w = CurrentWindow()) {
+    ShowAndFocus(w, false);
   } else if (projectViewDock_) {
     projectViewDock_->show();
     projectViewDock_->raise();
@@ -482,6 +477,7 @@ void IDEWorkSpace::RefreshKeyIndicators() {
 void IDEWorkSpace::SetStatusText(const QString& text) { frame_.statusBar()->showMessage(text, 10000); }
 
 bool IDEWorkSpace::eventFilter(QObject* watched, QEvent* event) {
+  if (FilterKeyboardEvent(watched, event)) return true;
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock) RefreshKeyIndicators();

@@ -4,8 +4,9 @@
 // commands to the project view and debug commands to the debugger. One class
 // over several files: the window itself (ideworkspace.cpp), the menu table
 // (menus.cpp), the menu state (menustate.cpp), the commands (commands.cpp),
-// the help viewer (helpviewer.cpp), document management (documents.cpp) and
-// code locations (codelocations.cpp).
+// the help viewer (helpviewer.cpp), document management (documents.cpp), the
+// opening of projects and workspaces (projects.cpp), code locations
+// (codelocations.cpp) and where the keyboard goes (keyboard.cpp).
 #pragma once
 
 #include <QMdiArea>
@@ -38,6 +39,7 @@ namespace vide {
 
 class CodeEditorIface;
 class CompilerConfigs;
+class FindInFilesDialog;
 class IDEColorScheme;
 class IDEConfigHolder;
 class IDESettings;
@@ -45,6 +47,7 @@ class IDESettingsContainer;
 class Project;
 class ProjectNode;
 class Workspace;
+struct WorkspaceEnv;
 class FileSearchWorkspace;
 class IDEMainFrame;
 class FormDock;
@@ -110,9 +113,34 @@ public:
   void SetToolBar(IDEToolbar* bar) { toolBar_ = bar; }
 
   // Documents ----------------------------------------------------------
+  // The workspace window owns the document windows; the rest of the IDE
+  // finds them through these.
   QMdiSubWindow* AddDocument(QWidget* document);  // the widget must implement Document
   static Document* DocumentOf(QMdiSubWindow* window);
+  // The window that holds a document (or a widget inside one); null for none.
+  static QMdiSubWindow* WindowOf(QWidget* widget);
+  // The document window in front: the active one, else the current one
+  // (none is active while a docked view has the keyboard).
+  QMdiSubWindow* CurrentWindow() const;
+  // Brings a document window to the front with the keyboard in it; a hidden
+  // one (an editor the debugger holds) is shown only when `show`.
+  void ShowAndFocus(QMdiSubWindow* window, bool show = true);
   Document* ActiveDocument() const;
+  // The open documents, in window order.
+  std::vector<Document*> Documents() const;
+  // The window of an open document of the file that `kind` accepts (any
+  // document without one): the exact name, else, unless `exactName`, one
+  // that differs only in letter case. Null for none.
+  QMdiSubWindow* WindowOfFile(const QString& path, bool exactName = false,
+                              const std::function<bool(QWidget* document)>& kind = {}) const;
+  template <class T>
+  T* DocumentOfFile(const QString& path, bool exactName = false) const {
+    return dynamic_cast<T*>(
+        WidgetOf(WindowOfFile(path, exactName, [](QWidget* d) { return dynamic_cast<T*>(d) != nullptr; })));
+  }
+  static QWidget* WidgetOf(QMdiSubWindow* window);
+  // A document window's title with its modified mark, as its title bar shows it.
+  static QString DocumentTitle(QMdiSubWindow* window);
   // Opens a file in the plain code editor (or brings its window forward when
   // it is open already); null / false when it cannot be read.
   QMdiSubWindow* OpenDocumentWindow(const QString& path);
@@ -141,6 +169,10 @@ public:
   using DocumentItemsLookup = std::function<std::optional<DocumentItems>(QWidget* document)>;
   void AddDocumentItemsLookup(DocumentItemsLookup lookup) { documentItemsLookups_.push_back(std::move(lookup)); }
   DocumentItems DocumentItemsOf(QWidget* document) const;
+  // A document came to the front: each neighbour has its own kind show its
+  // state (the code editor its caret in the status bar and the margin).
+  using ActivationFollower = std::function<void(QWidget* document)>;
+  void AddActivationFollower(ActivationFollower follower) { activationFollowers_.push_back(std::move(follower)); }
   QWidget* ActiveDocumentWidget() const;
 
   // Document management -------------------------------------------------
@@ -153,18 +185,26 @@ public:
     const CompilerConfigs* compilers = nullptr;
     // The open workspace model; null without one.
     std::function<Workspace*()> workspace;
-    // Opens a project or workspace file: `normal` replaces the open workspace
-    // (after CloseWorkspace), `add` adds the project to it. False when nothing opened.
-    std::function<bool(const QString& path, OpenMethod method, bool noParsing)> openProject;
+    // What a loaded workspace is made with (host, settings, compilers, object files).
+    const WorkspaceEnv* workspaceEnv = nullptr;
+    // Makes the project view of an opened workspace; without one the plain view serves.
+    std::function<std::unique_ptr<ProjectViewService>(std::unique_ptr<vide::Workspace>)> projectViewFactory;
+    // The project view's current project, and a project added to its tree.
+    std::function<Project*(ProjectViewService&)> currentProjectOf;
+    std::function<void(ProjectViewService&, Project&)> addProjectNode;
+    // The find dialog, whose project rows follow the open workspace.
+    FindInFilesDialog* findDialog = nullptr;
+    // File > Open's filters and its "open as" types (the forced types).
+    const std::vector<FileFilter>* documentFileFilters = nullptr;
+    const std::vector<FileType>* documentFileTypes = nullptr;
     // Makes a picture or model viewer for an existing file; null when it cannot.
     std::function<QWidget*(const QString& path, OpenKind kind)> viewerFactory;
     // Starts another program with an argument vector (never through a shell).
     std::function<bool(const std::vector<std::string>& argv)> execute;
-    // Opens a file or folder with the desktop's associated program.
-    std::function<void(const QString& path)> shellOpen;
+    // Opens a file, folder or web page with the desktop's associated
+    // program; false when the desktop's opener could not be started.
+    std::function<bool(const QString& target)> shellOpen;
     const std::set<std::string>* shellOpenExtensions = nullptr;
-    // The project view's current project; null for none.
-    std::function<Project*()> currentProject;
     // The program's own path: argument 0 of a new IDE process.
     std::string programPath = "vardo-ide";
   };
@@ -176,6 +216,9 @@ public:
   void SetProjectFileName(const QString& path) { projectFileName_ = path; }
   WorkspaceRestartHost& languageRestartHost() { return restartHost_; }
   DocumentServices& documentServices() { return services_; }
+  // Opens a file, folder or web page with the desktop's program; the status
+  // bar says so when that cannot be done.
+  bool ShellOpen(const QString& target);
 
   // Opens a document of any kind, a project or a workspace. `type`, when not
   // empty, is used instead of the file's extension. Returns the document
@@ -203,6 +246,19 @@ public:
   // Another program changed a viewer's file: asks, and on Yes reopens it in
   // the same place, size and state. Returns the reopened document or null.
   QWidget* OnFileModified(QWidget* document);
+  // Projects and workspaces (shell/projects.cpp) ------------------------
+  // Opens a workspace or project file in a new project view in place of the
+  // open one; false, with the reason in the build log, when nothing opened.
+  bool OpenProjectFile(const QString& path, bool noParsing = false);
+  // Adds a project to the open workspace; false when none is open, the
+  // project is there already or cannot be loaded.
+  bool AddProjectFile(const QString& path);
+  // Shows a loaded or newly made workspace in a new project view.
+  void ShowProjectView(std::unique_ptr<vide::Workspace> workspace, const QString& path, bool noParsing);
+  // The project view's current project (the main project without a
+  // neighbour to say); null without a project view.
+  Project* CurrentProject() const;
+
   // The recent list the Recent Files menu shows: the workspace's, or the IDE's.
   const std::vector<std::string>* RecentFilesList() const;
   // The command line of a new IDE process for a recent entry.
@@ -232,6 +288,11 @@ public:
   void OnActivateClient(QMdiSubWindow* client, QMdiSubWindow* previous);
   void UpdateSheetMenuItems(bool sheetShowsProperties);
   void ReturnFocusToDocument();
+  // The keyboard stays in the document (or the tree) it is in while the
+  // command being given shows the docked views (shell/keyboard.cpp); the
+  // user's next click or command lets it go.
+  void KeepKeyboard();
+  void LetKeyboardGo();
   // False refuses the close and says why in the status bar.
   bool OnClose();
   void OnDestroy();
@@ -386,6 +447,8 @@ public:
     QString folder;
   };
   std::function<ChosenFiles(const QString& caption, const QString& folder, bool project, bool multiple)> fileDialog;
+  // The file dialog: the document one with the filters and the types to open as.
+  ChosenFiles ShowFileDialog(const QString& caption, const QString& folder, bool project, bool multiple);
   void MenuFileOpen();
   void MenuProjectOpen();
   void MenuProjectAdd();
@@ -426,10 +489,12 @@ private:
   void MenuFileSaveAs();
   void MenuFileSaveAll();
   void MenuProjectQuick();
+  // A command whose dialog the application did not install says so.
+  void SayNotLinked(QAction* item);
   // Opens an installed file (`name` in `subDir`) or folder (`subDir`) with the
   // desktop's program; the status bar says so when it is not installed.
   void OpenInstalled(const char* subDir, const char* name, const QString& what);
-  // Saves one document through its own Save item (placeholders: their Save); false when it stayed modified.
+  // Saves one document through its own Save item (the plain editor: its own Save); false when it stayed modified.
   bool SaveDocument(QWidget* document, bool saveAs);
   // The Debug menu's places for the active document's Run To Cursor and
   // Toggle Breakpoint items: stand-ins that run the document's own item once
@@ -446,12 +511,18 @@ private:
   void ClearStatusFields();
   void DockVisibilityChanged();
   bool InsideOf(QWidget* widget, QWidget* container) const;
+  bool InDockedView(QWidget* widget) const;
+  // The keyboard rules of the application's events; true: the event is taken.
+  bool FilterKeyboardEvent(QObject* watched, QEvent* event);
+  void LetKeyboardGoOnEveryCommand();
   // Tells the help viewer to quit, and ends it when it does not in time.
   void CloseHelpViewer();
   std::unique_ptr<FileSearchWorkspace> MakeFileSearch() const;
   QWidget* MakeEmptyDocument(const QString& path, bool maximize);
+  void GiveWindowItsPlace(QMdiSubWindow* window);
   QWidget* FinishOpenedDocument(QWidget* document, bool maximize, bool recent);
   void FillRecentMenu(QMenu* menu, const std::vector<std::string>& entries, bool projects);
+  std::unique_ptr<vide::Workspace> LoadWorkspaceFor(const QString& path, std::string* why);
   Workspace* model() const { return services_.workspace ? services_.workspace() : nullptr; }
 
   IDEMainFrame& frame_;
@@ -471,9 +542,11 @@ private:
   QMenu* editMenu_ = nullptr;
   QMenu* imageMenu_ = nullptr;
   QPointer<QMdiSubWindow> previousClient_;
+  QPointer<QWidget> keyboardKeeper_;
   DocumentFactory documentFactory_;
   std::vector<DocumentItemsLookup> documentItemsLookups_;
   std::vector<SettingsFollower> settingsFollowers_;
+  std::vector<ActivationFollower> activationFollowers_;
   std::vector<QAction*> debugStandIns_;
   DocumentsAnchor documentsAnchor_;
   QString displayDriver_ = "GDI";

@@ -17,7 +17,7 @@
 #include "shell/ideworkspace.h"
 #include "shell/menus.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 
 namespace vide {
 
@@ -160,7 +160,8 @@ void IDEWorkSpace::UpdateCompileItem(Document* doc) {
       item->setShortcut(QKeySequence("Ctrl+F7"));
       item->setShortcutContext(Qt::ApplicationShortcut);
       item->setEnabled(projectView_->BuildInProgress() == BuildState::none);
-      connect(item, &QAction::triggered, this, &IDEWorkSpace::MenuCompileActiveDocument);
+      // The compile runs once the item's signal is over: another document's activation deletes the item.
+      ConnectQueued(item, [this] { MenuCompileActiveDocument(); });
       projectMenu->addAction(item);
       frame_.addAction(item);
       projectCompileItem = item;

@@ -111,7 +111,11 @@ OutputView::OutputView(QWidget* parent) : QDockWidget(parent) {
   group->addButton(buildButton_, 0);
   group->addButton(debugButton_, 1);
   group->addButton(findButton_, 2);
-  connect(group, &QButtonGroup::idClicked, this, [this](int id) { SelectTab(id); });
+  // A tab the user clicks brings its log to the keyboard.
+  connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+    SelectTab(id);
+    Focus();
+  });
   tabs->addWidget(buildButton_);
   tabs->addWidget(debugButton_);
   tabs->addWidget(findButton_);
@@ -205,9 +209,11 @@ void OutputView::SelectTab(int tab) {
   if (!button || !box) return;
   button->setChecked(true);
   for (QToolButton* b : {buildButton_, debugButton_, findButton_}) SetBold(b, b == button);
+  // The keyboard follows the tab only when it is in the panel already.
+  const bool focused = isAncestorOf(QApplication::focusWidget());
   stack_->setCurrentWidget(box);
   programInput_->setVisible(tab == static_cast<int>(OutputViewTab::debug));
-  box->setFocus();
+  if (focused) box->setFocus();
   findDialog_->SetBox(box);
 }
 
@@ -250,7 +256,11 @@ void OutputView::Show() {
   setVisible(true);
   if (handlers_) handlers_->OnOutputVisibilityChanged();
   raise();
-  activeBox_->setFocus();
+}
+
+void OutputView::Focus() {
+  Show();
+  activeBox_->setFocus(Qt::OtherFocusReason);
 }
 
 void OutputView::ShowClearSelectTab(OutputViewTab tab) {
@@ -304,8 +314,24 @@ bool OutputView::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape)
       return OnKeyDown(key->key(), key->modifiers());
+    if (watched == debugBox_ && PassToProgramInput(key)) return true;
   }
   return QDockWidget::eventFilter(watched, event);
+}
+
+bool OutputView::PassToProgramInput(QKeyEvent* key) {
+  // Text is for the program, and Enter once some was typed; Enter on an
+  // empty line, Copy and the log's own moves stay with the log.
+  if (!programInput_->isEnabled() || !programInput_->isVisible()) return false;
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (chord) return false;
+  if (enter ? programInput_->text().isEmpty() : key->text().isEmpty() || !key->text().front().isPrint()) return false;
+  programInput_->setFocus(Qt::OtherFocusReason);
+  QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                 static_cast<ushort>(key->count()));
+  QApplication::sendEvent(programInput_, &copy);
+  return true;
 }
 
 void OutputView::closeEvent(QCloseEvent* event) {

@@ -17,6 +17,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class QStackedWidget;
@@ -69,9 +70,12 @@ public:
   void SelectTab(int tab);  // a value other than 0, 1, 2 changes nothing
   void SelectTab(OutputViewTab tab) { SelectTab(static_cast<int>(tab)); }
   OutputViewTab ActiveTab() const { return activeTab_; }
-  // Visible, documents re-laid out, then the panel takes the focus.
+  // Visible and documents re-laid out; the keyboard stays where it is, so
+  // a build, a run or a debug start never takes it from the document.
   void Show();
   void ShowClearSelectTab(OutputViewTab tab);
+  // The active log takes the keyboard (the user asked for the panel).
+  void Focus();
 
   void SetHandlers(OutputViewHandlers* handlers) { handlers_ = handlers; }
   void SetParentClosing(bool closing) { parentClosing_ = closing; }
@@ -110,6 +114,8 @@ private:
   void LineActivated(OutputViewTab tab, const QString& line, Qt::KeyboardModifiers modifiers);
   void SendProgramInput();
   bool ProgramInputKey(int key, Qt::KeyboardModifiers modifiers);
+  // A key typed into the Debug log while a program takes input goes to the input line.
+  bool PassToProgramInput(QKeyEvent* key);
 
   LogFindDialog* findDialog_;
   QToolButton* buildButton_;

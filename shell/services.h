@@ -2,8 +2,8 @@
 // the documents (code editor, designer, viewers), the debugger and its
 // views, the compiler library's current-context calls, the open workspace
 // as the tool bar sees it, and modal questions. Each neighbour implements
-// its face; until it exists the shell runs on the placeholders in
-// placeholders.h, and tests install fakes.
+// its face; without one the shell runs on its own fallbacks
+// (plaineditor.h, plainprojectview.h), and tests install fakes.
 #pragma once
 
 #include <cstddef>

@@ -11,10 +11,10 @@
 #include "shell/debuggerlink.h"
 #include "shell/idetoolbar.h"
 #include "shell/ideworkspace.h"
-#include "shell/interimprojectview.h"
+#include "shell/plainprojectview.h"
 #include "shell/logbox.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 #include "vx/compilerlibrary.h"
 
 #include <QComboBox>
@@ -29,7 +29,7 @@ ProjectViewIface* ShellWorkspaceHost::view() const { return dynamic_cast<Project
 Workspace* ShellWorkspaceHost::workspace() const {
   ProjectViewService* v = ide_.projectView();
   if (!v) return nullptr;
-  if (auto* interim = dynamic_cast<InterimProjectView*>(v)) return &interim->workspace();
+  if (auto* plain = dynamic_cast<PlainProjectView*>(v)) return &plain->workspace();
   return workspaceAccessor_ ? workspaceAccessor_(v) : nullptr;
 }
 

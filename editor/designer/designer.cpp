@@ -29,6 +29,8 @@ Designer::Designer(QWidget* parent) : QMainWindow(parent) {
   auto* area = new QWidget(this);
   area->setObjectName("designArea");
   setCentralWidget(area);
+  // The keys go to the design: the class designer makes its form the area's proxy.
+  setFocusProxy(area);
   // The main window's File items stand for these (its Save runs this Save),
   // so the menu is in no bar of its own: a second live Ctrl+S would make
   // the key ambiguous and neither would save.
@@ -38,6 +40,22 @@ Designer::Designer(QWidget* parent) : QMainWindow(parent) {
   saveAsItem_ = fileMenu_->addAction(Tr("Save &As..."));
   connect(saveItem_, &QAction::triggered, this, [this] { MenuFileSave(); });
   connect(saveAsItem_, &QAction::triggered, this, [this] { MenuFileSaveAs(); });
+  // The main Edit menu shows these; their keys work wherever the focus is in the designer.
+  editMenu_ = new QMenu(Tr("&Edit"), this);
+  undoItem_ = editMenu_->addAction(Tr("&Undo"));
+  undoItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redoItem_ = editMenu_->addAction(Tr("&Redo"));
+  redoItem_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  for (QAction* item : {undoItem_, redoItem_}) {
+    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(item);
+  }
+  connect(undoItem_, &QAction::triggered, this, [this] {
+    if (codeEditor) codeEditor->Undo();
+  });
+  connect(redoItem_, &QAction::triggered, this, [this] {
+    if (codeEditor) codeEditor->Redo();
+  });
   UpdateSaveItem();
 }
 
@@ -101,7 +119,7 @@ void* Designer::Imports() {
 }
 
 void Designer::PlaceNextObject() {
-  if (classDesigner_) classDesigner_->AddObject();
+  if (classDesigner_) classDesigner_->ObjectClassChanged();
 }
 
 bool Designer::DropObjectAt(const QPoint& globalPos) {

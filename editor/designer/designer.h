@@ -39,6 +39,8 @@ class Designer : public QMainWindow, public DesignerWindow, public vardo::gui::D
   QAction* saveItem() const { return saveItem_; }
   QAction* saveAsItem() const { return saveAsItem_; }
   QMenu* fileMenu() const { return fileMenu_; }
+  QAction* undoItem() const { return undoItem_; }
+  QAction* redoItem() const { return redoItem_; }
 
   // DesignerBase.
   bool FindObject(std::shared_ptr<vardo::gui::Window>* instance, const std::string& name) override;
@@ -61,6 +63,8 @@ class Designer : public QMainWindow, public DesignerWindow, public vardo::gui::D
   Kind DocumentKind() const override { return Kind::designer; }
   std::string FileName() const override { return fileName_; }
   bool IsModified() const override { return modifiedDocument_; }
+  // Undo and Redo: the last form change, through the code.
+  QMenu* EditMenu() override { return editMenu_; }
   // The code editor asks about its own changes; the form has none of its own.
   bool CloseConfirmation(bool parentClosing) override {
     (void)parentClosing;
@@ -100,6 +104,9 @@ class Designer : public QMainWindow, public DesignerWindow, public vardo::gui::D
   QMenu* fileMenu_ = nullptr;
   QAction* saveItem_ = nullptr;
   QAction* saveAsItem_ = nullptr;
+  QMenu* editMenu_ = nullptr;
+  QAction* undoItem_ = nullptr;
+  QAction* redoItem_ = nullptr;
   bool closing_ = false;
   bool modifiedDocument_ = false;
   std::string fileName_;

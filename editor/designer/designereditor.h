@@ -43,6 +43,9 @@ class DesignerEditor {
   virtual bool DestroyEditor() = 0;
   virtual bool MenuFileSave() = 0;
   virtual bool MenuFileSaveAs() = 0;
+  // The last change of the form undone or redone in its code; the design follows.
+  virtual void Undo() = 0;
+  virtual void Redo() = 0;
   virtual void ActivateEditor() = 0;
 
   // The sheet linked to the editor.

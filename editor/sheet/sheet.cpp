@@ -8,8 +8,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -272,10 +272,9 @@ Sheet::Sheet(QWidget* parent) : SheetDock("sheet", tr("Sheet"), parent) {
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 3);
   layout->setSpacing(1);
-  auto* bar = new QMenuBar(body);
-  editMenu = bar->addMenu(tr("Edit"));
-  viewMenu = bar->addMenu(tr("View"));
-  layout->setMenuBar(bar);
+  // The main window's menus stand for these, as for a document's: the dock has no menu bar.
+  editMenu = new QMenu(tr("Edit"), this);
+  viewMenu = new QMenu(tr("View"), this);
 
   dropBox = new QComboBox(body);
   layout->addWidget(dropBox);
@@ -1142,9 +1141,41 @@ bool Sheet::OnClose(bool parentClosing) {
 }
 
 void Sheet::Show() {
+  const bool appearing = !isVisible();
   setVisible(true);
   raise();
   emit VisibilityChangedByUser();
+  // Once the dock layout has placed it, a sheet that appears takes the room its rows need.
+  if (appearing) QTimer::singleShot(0, this, [this] { TakeRoom(); });
+}
+
+// The docks that share the sheet's column keep at most two fifths of it.
+void Sheet::TakeRoom() {
+  auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+  if (!frame || !isVisible() || isFloating()) return;
+  const Qt::DockWidgetArea area = frame->dockWidgetArea(this);
+  QList<QDockWidget*> others;
+  int column = height(), rest = 0;
+  for (QDockWidget* d : frame->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (d == this || !d->isVisible() || d->isFloating() || frame->dockWidgetArea(d) != area) continue;
+    const QRect g = d->geometry();
+    if (g.right() < geometry().left() || g.left() > geometry().right() || g.top() == geometry().top())
+      continue;  // another column, or tabbed with the sheet
+    others.append(d);
+    rest += g.height();
+  }
+  column += rest;
+  const int wanted = column * 3 / 5;
+  if (height() >= wanted || others.isEmpty()) return;
+  // Every dock of the column is given its size: the layout would otherwise
+  // take the sheet's new room back from it.
+  QList<QDockWidget*> docks{this};
+  QList<int> sizes{wanted};
+  for (QDockWidget* d : others) {
+    docks.append(d);
+    sizes.append(std::max(1, (column - wanted) * d->height() / std::max(1, rest)));
+  }
+  frame->resizeDocks(docks, sizes, Qt::Vertical);
 }
 
 void Sheet::closeEvent(QCloseEvent* event) {

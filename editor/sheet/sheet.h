@@ -119,7 +119,8 @@ class Sheet : public SheetDock {
   bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
   // True lets the window close.
   bool OnClose(bool parentClosing);
-  // Visible and raised; the docked views re-lay out.
+  // Visible and raised; the docked views re-lay out. A sheet that appears
+  // gets three fifths of the dock column it shares, so that its rows show.
   void Show() override;
 
   QComboBox* dropBox = nullptr;
@@ -163,6 +164,7 @@ class Sheet : public SheetDock {
 
  private:
   struct ObjectRow;
+  void TakeRoom();
   void ObjectChosen();
   void ShowPage(SheetType type);
   void SetOrdering(bool categorized);

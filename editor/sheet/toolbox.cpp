@@ -1,7 +1,7 @@
 #include "editor/sheet/toolbox.h"
 
 #include <QKeyEvent>
-#include <QMenuBar>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,9 +55,9 @@ ToolBox::ToolBox(QWidget* parent)
   layout_ = new QVBoxLayout(body);
   layout_->setContentsMargins(5, 5, 5, 5);
   layout_->setSpacing(0);
-  auto* bar = new QMenuBar(body);
-  bar->addMenu(tr("View"))->addAction(tr("View Toolbox"));
-  layout_->setMenuBar(bar);
+  // The main window's View menu stands for this one: the dock has no menu bar.
+  viewMenu = new QMenu(tr("View"), this);
+  viewMenu->addAction(tr("View Toolbox"));
   layout_->addStretch();
   setWidget(body);
   resize(150, 300);

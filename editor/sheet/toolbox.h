@@ -16,6 +16,7 @@
 #include "shell/formdocks.h"
 
 class QAbstractButton;
+class QMenu;
 class QVBoxLayout;
 
 namespace vardo::gui {
@@ -65,6 +66,8 @@ class ToolBox : public FormDock {
   void Push(std::size_t index);
   void DoubleClick(std::size_t index);
   bool Release(const QPoint& globalPos);
+
+  QMenu* viewMenu = nullptr;  // "View Toolbox", which the main View menu stands for
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -113,7 +113,10 @@ class ClassDesignerBase {
   virtual void Reset() {}
   virtual void SelectObject(ObjectInfo* object, Window* instance) { (void)object, (void)instance; }
   virtual void ListToolBoxClasses(DesignerBase* designer) { (void)designer; }
+  // Adds an object of the designer's `addingClass` to the design at once.
   virtual void AddObject() {}
+  // The designer's `addingClass` changed: the next click on the design places it.
+  virtual void ObjectClassChanged() {}
   // Redraws the design from the objects' properties.
   virtual void Refresh() {}
   // The code of a new class `className` derived from `baseClass`, designed

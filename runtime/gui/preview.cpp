@@ -17,7 +17,8 @@ QString ColorName(Color c) { return QColor::fromRgb(c >> 16 & 0xFF, c >> 8 & 0xF
 
 void Place(QWidget* w, const Window& object) {
   w->setGeometry(object.position().x, object.position().y, object.size().w, object.size().h);
-  w->setVisible(object.visible() || object.master == nullptr);
+  // A design shows its hidden objects too: they must be seen to be picked.
+  w->setVisible(true);
   w->setStyleSheet(QString("color: %1; background-color: %2;")
                        .arg(ColorName(object.foreground()), ColorName(object.background())));
 }
@@ -43,6 +44,13 @@ QWidget* CreatePreview(const Window& object, QWidget* parent) {
   w->setProperty("vardoClass", Text(object.GetClass().name));
   UpdatePreview(w, object);
   return w;
+}
+
+bool DrawsNothing(const Window& object) {
+  if (dynamic_cast<const Button*>(&object)) return false;
+  const auto* edit = dynamic_cast<const EditBox*>(&object);
+  if (!(edit ? edit->contents() : object.caption()).empty() || object.borderStyle() != BorderStyle::none) return false;
+  return object.background() == (object.master ? object.master->background() : formColor);
 }
 
 void UpdatePreview(QWidget* w, const Window& object) {

@@ -13,5 +13,8 @@ namespace vardo::gui {
 QWidget* CreatePreview(const Window& object, QWidget* parent);
 // Brings an existing preview in line with the object's properties.
 void UpdatePreview(QWidget* preview, const Window& object);
+// True when the object's preview shows nothing of its own: no text, no
+// border, no face, and the background of the window it stands on.
+bool DrawsNothing(const Window& object);
 
 }  // namespace vardo::gui

@@ -1,5 +1,6 @@
 #include "runtime/gui/windowdesigner.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +25,8 @@ class HandleOverlay : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    p.setPen(QPen(QColor(128, 128, 128), 1, Qt::DashLine));
+    for (const QRect& r : designer_.OutlineRects()) p.drawRect(r);
     const auto rects = designer_.HandleRects();
     if (rects[0].isNull()) return;
     QRect frame(rects[WindowDesigner::topLeft].center(), rects[WindowDesigner::bottomRight].center());
@@ -57,7 +60,7 @@ void WindowDesigner::Register() {
 
 WindowDesigner::WindowDesigner() = default;
 
-WindowDesigner::~WindowDesigner() { delete form_.data(); }
+WindowDesigner::~WindowDesigner() { DropForm(); }
 
 void WindowDesigner::DroppedObject(Window* instance, ObjectInfo* object, bool isClass, Window* classInstance) {
   (void)object;
@@ -83,10 +86,7 @@ void WindowDesigner::PrepareTestObject(DesignerBase* designer, Window* test) {
 void WindowDesigner::Create(DesignerBase* designer) { ClassDesignerBase::Create(designer); }
 
 void WindowDesigner::Reset() {
-  delete form_.data();
-  form_ = nullptr;
-  handles_ = nullptr;
-  previews_.clear();
+  DropForm();
   shownClass_ = nullptr;
   selected_ = nullptr;
   adding_ = false;
@@ -102,14 +102,27 @@ QRect WindowDesigner::GeometryOf(const Window& object) {
   return QRect(object.position().x, object.position().y, object.size().w, object.size().h);
 }
 
-void WindowDesigner::Build(ObjectInfo* classObject) {
-  delete form_.data();
+void WindowDesigner::DropForm() {
+  if (QWidget* form = form_.data()) {
+    QWidget* area = form->parentWidget();
+    QWidget* focus = form->window()->focusWidget();
+    const bool focused = focus && (focus == form || form->isAncestorOf(focus));
+    if (area && area->focusProxy() == form) area->setFocusProxy(nullptr);
+    // Deleted with the focus, the form would leave the keys to nobody.
+    if (area && focused) area->setFocus(Qt::OtherFocusReason);
+    delete form;
+  }
   form_ = nullptr;
   handles_ = nullptr;
   previews_.clear();
+}
+
+void WindowDesigner::Build(ObjectInfo* classObject) {
+  DropForm();
   shownClass_ = classObject;
   if (!classObject || !classObject->instance) return;
   QWidget* area = designer() ? designer()->designArea() : nullptr;
+  const bool areaFocused = area && area->window()->focusWidget() == area;
   form_ = CreatePreview(*classObject->instance, area);
   form_->move(8, 8);
   form_->setFocusPolicy(Qt::StrongFocus);
@@ -126,6 +139,11 @@ void WindowDesigner::Build(ObjectInfo* classObject) {
   handles_->show();
   handles_->raise();
   form_->show();
+  if (area) {
+    // Focus given to the design area, by the user or by the form shown before, goes to this form.
+    area->setFocusProxy(form_);
+    if (areaFocused) form_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 QWidget* WindowDesigner::AddPreview(ObjectInfo& object) {
@@ -159,6 +177,16 @@ void WindowDesigner::UpdateHandles() {
   handles_->setGeometry(form_->rect());
   handles_->raise();
   handles_->update();
+}
+
+std::vector<QRect> WindowDesigner::OutlineRects() const {
+  std::vector<QRect> out;
+  if (!shownClass_) return out;
+  for (const auto& o : shownClass_->instances) {
+    QWidget* w = o->deleted || !o->instance ? nullptr : PreviewOf(o.get());
+    if (w && DrawsNothing(*o->instance)) out.push_back(w->geometry().adjusted(0, 0, -1, -1));
+  }
+  return out;
 }
 
 std::array<QRect, WindowDesigner::handleCount> WindowDesigner::HandleRects() const {
@@ -218,22 +246,47 @@ void WindowDesigner::ListToolBoxClasses(DesignerBase* designer) {
     if (c->inToolBox && c->cls != &Window::Class()) designer->AddToolBoxClass(c);
 }
 
-void WindowDesigner::AddObject() { adding_ = designer() && designer()->addingClass; }
+void WindowDesigner::ObjectClassChanged() { adding_ = designer() && designer()->addingClass; }
+
+void WindowDesigner::AddObject() {
+  DesignerBase* d = designer();
+  if (!d || !d->addingClass || !d->addingClass->create || !form_ || !shownClass_) return;
+  const Size size = d->addingClass->create()->size();
+  const Size form = shownClass_->instance->size();
+  // In the middle of the form; down and to the right of an object already there.
+  QPoint at((form.w - size.w) / 2, (form.h - size.h) / 2);
+  for (bool taken = true; taken;) {
+    taken = false;
+    for (const auto& o : shownClass_->instances)
+      if (!o->deleted && o->instance && GeometryOf(*o->instance).contains(at)) {
+        at += QPoint(8, 8);
+        taken = true;
+        break;
+      }
+  }
+  PlaceAt(at);
+}
+
+void WindowDesigner::PlaceAt(QPoint point) {
+  adding_ = false;
+  DesignerBase* d = designer();
+  if (!d || !shownClass_ || !d->addingClass || !d->addingClass->create) return;
+  std::shared_ptr<Window> instance = d->addingClass->create();
+  instance->setPosition({point.x(), point.y()});
+  ObjectInfo* object = nullptr;
+  d->CodeAddObject(instance, &object);
+  DroppedObject(instance.get(), object, false, shownClass_->instance.get());
+  // Only the new preview is made: the form may be the widget whose event placed it.
+  if (object && object->instance && form_) AddPreview(*object)->show();
+  selected_ = object;
+  Highlight();
+}
 
 void WindowDesigner::ClickAt(QPoint point) {
   DesignerBase* d = designer();
   if (!d || !shownClass_) return;
-  if (adding_ && d->addingClass && d->addingClass->create) {
-    adding_ = false;
-    std::shared_ptr<Window> instance = d->addingClass->create();
-    instance->setPosition({point.x(), point.y()});
-    ObjectInfo* object = nullptr;
-    d->CodeAddObject(instance, &object);
-    DroppedObject(instance.get(), object, false, shownClass_->instance.get());
-    // Only the new preview is made: the form may be the widget whose event placed it.
-    if (object && object->instance && form_) AddPreview(*object)->show();
-    selected_ = object;
-    Highlight();
+  if (adding_) {
+    PlaceAt(point);
     return;
   }
   ObjectInfo* hit = ObjectAt(point);
@@ -253,10 +306,11 @@ std::string WindowDesigner::CreateNew(const std::string& className, const std::s
 bool WindowDesigner::DropAt(const QPoint& globalPos) {
   DesignerBase* d = designer();
   if (!form_ || !d || !d->addingClass) return false;
+  // Only where the user sees the form: not where a window over it, or a hidden form, stands.
+  QWidget* under = QApplication::widgetAt(globalPos);
+  if (!under || (under != form_ && !form_->isAncestorOf(under))) return false;
   const QPoint point = form_->mapFromGlobal(globalPos);
-  if (!form_->rect().contains(point)) return false;
-  adding_ = true;
-  ClickAt(point);
+  PlaceAt(point);
   return true;
 }
 

@@ -1,10 +1,15 @@
 // The class designer of windows and their controls: shows the designed
-// class as a form with a preview of each of its objects. A click selects
-// the object under the mouse, a drag moves it, the eight handles around the
-// selection resize it, Delete removes it and the arrow keys nudge it (with
-// Shift they resize it); the toolbox's class is placed where the user
-// clicks next, or where a dragged toolbox button is released. Every change
-// is reported once it is complete (ModifyCode), never while the mouse moves.
+// class as a form with a preview of each of its objects, every one of them
+// drawn so that it can be seen and picked (an outline where the object
+// itself draws nothing). A click selects the object under the mouse, a drag
+// moves it, the eight handles around the selection resize it, Delete
+// removes it and the arrow keys nudge it (with Shift they resize it); the
+// toolbox's class is placed where the user clicks next, where a dragged
+// toolbox button is released, or at once in the middle of the form. Every
+// change is reported once it is complete (ModifyCode), never while the mouse
+// moves. The form that had the keyboard focus gives it to the form shown
+// next, so that the keys go on reaching the design when each change is
+// written back and the design rebuilt from the code.
 #pragma once
 
 #include <QObject>
@@ -15,6 +20,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runtime/gui/designerbase.h"
 
@@ -41,6 +47,7 @@ class WindowDesigner : public QObject, public ClassDesignerBase {
   void SelectObject(ObjectInfo* object, Window* instance) override;
   void ListToolBoxClasses(DesignerBase* designer) override;
   void AddObject() override;
+  void ObjectClassChanged() override;
   bool DropAt(const QPoint& globalPos) override;
   std::string CreateNew(const std::string& className, const std::string& baseClass, int width, int height) override;
 
@@ -61,6 +68,8 @@ class WindowDesigner : public QObject, public ClassDesignerBase {
   enum Handle { topLeft, top, topRight, right, bottomRight, bottom, bottomLeft, left, handleCount, none = -1 };
   static constexpr int handleSize = 6;
   std::array<QRect, handleCount> HandleRects() const;
+  // The outlines drawn around objects that draw nothing themselves, in form coordinates.
+  std::vector<QRect> OutlineRects() const;
   // The mouse on the form, in its coordinates (what the event filter hands on).
   void MousePress(QPoint point);
   void MouseMove(QPoint point);
@@ -73,6 +82,10 @@ class WindowDesigner : public QObject, public ClassDesignerBase {
 
  private:
   void Build(ObjectInfo* classObject);
+  // Deletes the form; the keyboard focus it had waits on the design area.
+  void DropForm();
+  // Places a new object of the toolbox's class at a point of the form.
+  void PlaceAt(QPoint point);
   // A preview of `object` on the form that leaves the mouse to the designer.
   QWidget* AddPreview(ObjectInfo& object);
   void Highlight();

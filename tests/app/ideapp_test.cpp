@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "project/projectfile.h"
@@ -23,7 +25,8 @@
 #include <QDir>
 #include "shell/idemainframe.h"
 #include "shell/idetoolbar.h"
-#include "shell/interimprojectview.h"
+#include "shell/plainprojectview.h"
+#include "shell/workspaceloading.h"
 #include "shell/logbox.h"
 #include "shell/ideworkspace.h"
 #include "tests/shell/fakes.h"
@@ -249,7 +252,7 @@ TEST(Examples, TheRunCommandOpensTheExampleWorkspace) {
   ASSERT_TRUE(application.Init());
   IDEWorkSpace& w = application.ide();
   ASSERT_TRUE(w.project());
-  auto* view = dynamic_cast<InterimProjectView*>(w.projectView());
+  auto* view = dynamic_cast<PlainProjectView*>(w.projectView());
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->workspace().projects.size(), 1u);
   EXPECT_EQ(w.toolBar()->activeConfig()->currentText(), "Debug");
@@ -296,6 +299,30 @@ TEST(Examples, AFileThatIsNoWorkspaceIsReported) {
   EXPECT_TRUE(application.ide().outputView->buildBox()->toPlainText().contains("hello.c.vws"));
 }
 
+// What is no regular file is refused with that reason, never waited on or
+// offered as a new project.
+TEST(Examples, AWorkspaceOrProjectThatIsNoFileIsRefusedWithItsReason) {
+  QTemporaryDir dir;
+  const std::string fifoWorkspace = dir.filePath("pipe.vws").toStdString();
+  const std::string fifoProject = dir.filePath("pipe.vpj").toStdString();
+  ASSERT_EQ(mkfifo(fifoWorkspace.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(fifoProject.c_str(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.vws")));
+  for (const std::string& file : {fifoWorkspace, fifoProject, dir.filePath("zero.vws").toStdString()}) {
+    FreshSettings fresh;
+    ClearLanguageEnvironment();
+    IDEApp application({"vardo-ide", QString::fromStdString(file)});
+    testing::ScriptedPrompter prompter;
+    prompter.answers = {PromptAnswer::ok, PromptAnswer::no};
+    application.ide().SetPrompter(&prompter);
+    ASSERT_TRUE(application.Init());
+    EXPECT_FALSE(application.ide().project()) << file;
+    ASSERT_FALSE(prompter.asked.empty()) << file;
+    const std::string& question = prompter.asked.back();
+    EXPECT_EQ(question.rfind("Error opening project: " + file + " could not be opened:\n", 0), 0u) << question;
+    EXPECT_NE(question.find("not a regular file"), std::string::npos) << question;
+  }
+}
 
 TEST(Examples, DamagedWorkspacesAreToldFromOnesThatRead) {
   ExampleCopy example;

@@ -63,6 +63,8 @@ class FakeEditor : public DesignerEditor {
     return true;
   }
   bool MenuFileSaveAs() override { return false; }
+  void Undo() override { calls.push_back("undo"); }
+  void Redo() override { calls.push_back("redo"); }
   void ActivateEditor() override { calls.push_back("activate"); }
   void SheetAddObject(ObjectInfo* o) override { calls.push_back("sheet " + o->name); }
   bool SheetKeyHit(int, int) override { return true; }
@@ -183,13 +185,27 @@ TEST_F(DesignerTest, ClassDesignerKeptForTheSameDesignerClassAndDroppedWithoutIn
 TEST_F(DesignerTest, AddingFromTheToolBoxGoesThroughTheEditor) {
   Designer_SelectObject(&designer, form, form->instance.get());
   designer.addingClass = vardo::gui::FindDesignClass("EditBox");
+  // A double-click on the toolbox: the object is there at once, in the middle of the form.
   Designer_AddObject(&designer);
-  EXPECT_EQ(editor.calls.back(), "activate");  // the designer is hidden: the editor is activated
+  ASSERT_EQ(form->instances.size(), 4u);
+  EXPECT_EQ(form->instances.back()->instance->position(), (vardo::gui::Point{140, 140}));
+  EXPECT_EQ(editor.calls, (std::vector<std::string>{"add", "activate"}));  // the designer is hidden: the editor is activated
+  // A push on the toolbox: placed where the form is clicked next.
+  designer.PlaceNextObject();
   auto* wd = static_cast<vardo::gui::WindowDesigner*>(designer.classDesigner());
   wd->ClickAt(QPoint(40, 60));
-  ASSERT_EQ(form->instances.size(), 4u);
+  ASSERT_EQ(form->instances.size(), 5u);
   EXPECT_EQ(form->instances.back()->instance->position(), (vardo::gui::Point{40, 60}));
-  EXPECT_NE(std::find(editor.calls.begin(), editor.calls.end(), "add"), editor.calls.end());
+}
+
+TEST_F(DesignerTest, UndoAndRedoGoToTheCodeByMenuAndKeys) {
+  ASSERT_NE(designer.EditMenu(), nullptr);
+  EXPECT_EQ(designer.EditMenu()->actions(), (QList<QAction*>{designer.undoItem(), designer.redoItem()}));
+  designer.undoItem()->trigger();
+  designer.redoItem()->trigger();
+  EXPECT_EQ(editor.calls, (std::vector<std::string>{"undo", "redo"}));
+  EXPECT_EQ(designer.undoItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_TRUE(designer.redoItem()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
 }
 
 TEST_F(DesignerTest, ForwardsToTheEditorAndTheSheet) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QAbstractButton>
+#include <QAction>
 #include <QTest>
 
 #include <algorithm>
@@ -196,16 +197,92 @@ TEST_F(FormEdit, AChangeTheWriterRefusesLeavesTheCodeAsItWas) {
   Open(kForm);
   const std::string before = Text();
   const std::string clash = "ok";  // the other button's name
-  ASSERT_TRUE(editor->form().RenameObject(Object("note"), &clash));
-  editor->form().SetSelectedObject(Object("note"));
+  ObjectInfo* note = Object("note");
+  editor->form().SetSelectedObject(note);
+  ASSERT_TRUE(editor->form().RenameObject(note, &clash));
   editor->form().MarkFormModified();
   Settle();
   EXPECT_EQ(Text(), before);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].find("already used"), std::string::npos) << host.messages[0];
-  // The design is the code's again.
+  // The design is the code's again, and nothing of the refused change stays:
+  // not the modified mark, not the selection.
   EXPECT_NE(Object("note"), nullptr);
   EXPECT_FALSE(editor->formModified);
+  EXPECT_FALSE(editor->IsModified());
+  EXPECT_FALSE(editor->form().EnsureDesigner().IsModified());
+  EXPECT_EQ(editor->selected, Object("note"));
+  EXPECT_EQ(sheet.chosenObject(), Object("note"));
+}
+
+// A double-click on a toolbox class adds an object of it at once, in the
+// middle of the form, through the editor's own designer; the pointer adds
+// nothing, and the release of each click, on the toolbox, drops nothing.
+TEST_F(FormEdit, ToolBoxDoubleClickAndReleaseOnTheDesigner) {
+  CodeEditor& e = Open(kForm);
+  Designer& d = e.form().EnsureDesigner();
+  gui::SetActiveDesigner(&d);  // as the shell does for the active document
+  e.form().SetSelectedObject(const_cast<ObjectInfo*>(&Class()));
+  toolBox.move(800, 0);  // beside the editor, which the add activates
+  toolBox.show();
+  auto doubleClick = [&](QAbstractButton* b) {
+    const QPoint at = b->rect().center();
+    QTest::mousePress(b, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(b, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(b, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(b, Qt::LeftButton, {}, at);
+    Settle();
+  };
+  const std::string before = Text();
+  doubleClick(toolBox.buttons().front());
+  EXPECT_EQ(Text(), before);
+  for (const char* expected : {"   Button button1 { position = { 160, 139 } };", "   Button button2 { position = { 184, 163 } };"}) {
+    QAbstractButton* tool = nullptr;
+    for (QAbstractButton* b : toolBox.buttons())
+      if (b->text() == "Button") tool = b;
+    ASSERT_NE(tool, nullptr);
+    doubleClick(tool);
+    EXPECT_NE(Text().find(expected), std::string::npos) << Text();
+    EXPECT_TRUE(toolBox.buttons().front()->isChecked());  // back on the pointer
+  }
+  EXPECT_EQ(e.selected, Object("button2"));
+  gui::SetActiveDesigner(nullptr);
+}
+
+// Undo and Redo with the designer in front go through the code, one form
+// change at a time, and the design follows.
+TEST_F(FormEdit, UndoAndRedoInTheDesignerStepThroughTheFormsChangesInTheCode) {
+  CodeEditor& e = Open(kForm);
+  Designer& d = e.form().EnsureDesigner();
+  const std::string original = Text();
+  Change("ok", "position", {{"x", 30}, {"y", 40}});
+  const std::string moved = Text();
+  ASSERT_NE(moved, original);
+  e.form().SetSelectedObject(Object("ok"));
+  e.form().DeleteObject(Object("note"));
+  Settle();
+  const std::string deleted = Text();
+  ASSERT_EQ(deleted.find("note"), std::string::npos);
+  struct Step {
+    QAction* item;
+    const std::string* text;
+  } steps[] = {{d.undoItem(), &moved}, {d.undoItem(), &original}, {d.undoItem(), &original},
+               {d.redoItem(), &moved}, {d.redoItem(), &deleted}, {d.redoItem(), &deleted}};
+  for (const Step& s : steps) {
+    s.item->trigger();
+    Settle();
+    EXPECT_EQ(Text(), *s.text) << s.item->text().toStdString();
+    EXPECT_EQ(Object("note") != nullptr, s.text != &deleted);
+    ASSERT_NE(Object("ok"), nullptr);
+    EXPECT_EQ(Object("ok")->instance->position(), (s.text == &original ? gui::Point{10, 20} : gui::Point{30, 40}));
+  }
+  // Back where it was saved, the designer says so too.
+  d.undoItem()->trigger();
+  d.undoItem()->trigger();
+  Settle();
+  EXPECT_EQ(Text(), original);
+  EXPECT_FALSE(d.IsModified());
+  EXPECT_FALSE(e.IsModified());
 }
 
 TEST_F(FormEdit, AMethodAddedToAnObjectIsWrittenInItsBlockWithTheCaretInside) {

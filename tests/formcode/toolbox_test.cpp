@@ -12,7 +12,6 @@ struct FakeDesigner {
   std::string objectClass;
   bool hasObjectClass = false;
   int listed = 0;
-  int added = 0;
   std::vector<std::string> offers = {"Button", "Label"};
   ToolBoxModel* box = nullptr;
 
@@ -29,7 +28,6 @@ struct FakeDesigner {
       ++listed;
       for (auto& c : offers) box->AddControl(c);
     };
-    h.startAddingObject = [this] { ++added; };
     return h;
   }
 };
@@ -81,16 +79,13 @@ TEST(ToolBox, AfterAnAddTheToolboxIsOnThePointer) {
   EXPECT_FALSE(box.buttons()[1].checked);
 }
 
-TEST(ToolBox, DoubleClickAndRelease) {
+// What a double-click adds is proven on the real designer (the editor's form tests).
+TEST(ToolBox, ReleaseEndsTheDragOfAPush) {
   FakeDesigner d;
   ToolBoxModel box(d.Hooks());
   d.box = &box;
   int form = 0;
   box.SetSelectedClass(&form, true);
-  EXPECT_FALSE(box.DoubleClick(0));
-  EXPECT_EQ(d.added, 0);
-  EXPECT_FALSE(box.DoubleClick(1));
-  EXPECT_EQ(d.added, 1);
   // A release without a drag delivers nothing; after a push it ends the drag.
   EXPECT_FALSE(box.Release());
   box.Push(1);

@@ -3,6 +3,7 @@
 // Image menu, Ctrl+F7 on a file outside the project, and saving a new file.
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
@@ -56,19 +57,47 @@ TEST_F(CommandsJourney, QuickProjectBuildsTheOpenFileInAFolderThatGoesWithIt) {
   ASSERT_TRUE(Exit());
 }
 
-TEST_F(CommandsJourney, TheHelpFoldersOpenWhereTheyAreInstalledAndSaySoWhenNot) {
+TEST_F(CommandsJourney, TheDesktopsOpenerOpensFoldersPagesAndDocumentsAndWhenItIsMissingTheStatusBarSaysSo) {
   QDir().mkpath(Path("sdk/doc"));
   QDir().mkpath(Path("sdk/samples"));
   setenv("VARDO_SDK_SRC", Path("sdk").toLocal8Bit().constData(), 1);
-  ASSERT_TRUE(Start());
-  QStringList opened;
-  ide().documentServices().shellOpen = [&](const QString& path) { opened << path; };
+  CopyTree("examples");
+  WriteFile("guide.pdf", "%PDF-1.4\n");
+  ListInProject("hello.vpj", "guide.pdf");
+  // The desktop's opener is the only program on the search path; it notes what it was given.
+  WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Path("opened.txt").toStdString() + "'\n");
+  QFile(Path("bin/xdg-open")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const std::string searchPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", Path("bin").toLocal8Bit().constData(), 1);
+  ASSERT_TRUE(Start({"hello.vws"}));
+
+  auto opened = [&] { return QString::fromStdString(ReadFile("opened.txt")).split('\n', Qt::SkipEmptyParts); };
   Choose("Help/Documentation Folder");
   Choose("Help/Samples Folder");
-  EXPECT_EQ(opened, (QStringList{Path("sdk/doc"), Path("sdk/samples")}));
+  Choose("Project/Browse Project Folder");
+  Choose("Help/Community Forums");
+  DoubleClickRow(Row("guide.pdf"));
+  EXPECT_TRUE(WaitFor([&] { return opened().size() == 5; }, 30)) << opened().join(" | ").toStdString();
+  const QStringList expected{Path("sdk/doc"), Path("sdk/samples"), QDir(workDir_.path()).absolutePath(),
+                             "https://vardo-ide.invalid/forums", Path("guide.pdf")};
+  EXPECT_EQ(opened(), expected);
   Choose("Help/Extras Folder");
-  EXPECT_EQ(opened.size(), 2);
   EXPECT_TRUE(StatusText().contains("Extras Folder is not installed")) << StatusText().toStdString();
+
+  // Without the opener each of them says why, where the user looks.
+  QFile::remove(Path("bin/xdg-open"));
+  for (const QString& item : QStringList{"Help/Samples Folder", "Project/Browse Project Folder",
+                                         "Help/Community Forums", "View/Language/Help Translate", "guide.pdf"}) {
+    app().mainFrame().statusBar()->clearMessage();
+    if (item == "guide.pdf")
+      DoubleClickRow(Row("guide.pdf"));
+    else
+      Choose(item);
+    EXPECT_TRUE(StatusText().contains("could not be opened: the desktop's opener (xdg-open) could not be started"))
+        << item.toStdString() << ": " << StatusText().toStdString();
+  }
+  EXPECT_EQ(opened().size(), 5);
+  setenv("PATH", searchPath.c_str(), 1);
   unsetenv("VARDO_SDK_SRC");
   ASSERT_TRUE(Exit());
 }

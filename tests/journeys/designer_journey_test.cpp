@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMdiSubWindow>
@@ -15,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 #include "editor/codeeditor.h"
@@ -79,6 +82,38 @@ class DesignerJourney : public Journey {
     Type(text);
     Key(Qt::Key_Return);
   }
+  // The example workspace opened and a new form added from the tree: its designer in front.
+  void StartWithANewForm(Designer** designer, CodeEditor** editor) {
+    CopyTree("examples");
+    ASSERT_TRUE(Start({"hello.vws"}));
+    ASSERT_TRUE(AddNewFormFromTheTree());
+    *designer = ActiveDesigner();
+    *editor = Editor("form1.vx");
+    ASSERT_NE(*editor, nullptr);
+  }
+  // A toolbox class double-clicked, as the user does; returns once `written` is in the code.
+  void DoubleClickTool(const QString& name, CodeEditor* editor, const std::string& written) {
+    QAbstractButton* tool = nullptr;
+    for (QAbstractButton* b : TheToolBox().buttons())
+      if (b->text() == name) tool = b;
+    ASSERT_NE(tool, nullptr) << "no toolbox button " << name.toStdString();
+    DoubleClick(tool, tool->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return Code(editor).find(written) != std::string::npos; }, 10)) << Code(editor);
+  }
+  // The object of the form's class named so in the last parse; null when none.
+  static gui::ObjectInfo* Object(CodeEditor* e, const std::string& name) {
+    for (const auto& o : e->parseResult()->classes.at(0)->instances)
+      if (o->name == name) return o.get();
+    return nullptr;
+  }
+  // The point of the form where the object's preview is, as the user sees it.
+  QPoint On(Designer* d, CodeEditor* e, const std::string& name) const {
+    gui::ObjectInfo* o = Object(e, name);
+    QWidget* preview = o ? Form(d)->PreviewOf(o) : nullptr;
+    EXPECT_NE(preview, nullptr) << name;
+    return preview ? preview->geometry().center() : QPoint();
+  }
+  static std::string At(int x, int y) { return "position = { " + std::to_string(x) + ", " + std::to_string(y) + " }"; }
   static bool Parses(const std::string& text) {
     auto ast = vx::ParseSource(text);
     for (const auto& e : ast->errors) ADD_FAILURE() << e.message << " at " << e.loc.start.line << ":" << e.loc.start.charPos;
@@ -223,9 +258,11 @@ TEST_F(DesignerJourney, AFormIsDesignedWithTheMouseTheSheetAndTheToolboxAndTheCo
   Screenshot(TheToolBox().widget(), "toolbox");
   Screenshot(designer, "form");
 
-  // Deleted with the mouse and Delete: its code is gone.
+  // Moved with the mouse, then deleted with the next key: its code is gone.
   QWidget* surface = Form(designer)->form();
-  Click(surface, Form(designer)->PreviewOf(edited)->geometry().center());
+  const QPoint from = Form(designer)->PreviewOf(edited)->geometry().center();
+  Drag(surface, from, from + QPoint(10, 10));
+  ASSERT_TRUE(WaitFor([&] { return Code(editor).find("position = { 80, 90 }") != std::string::npos; }, 10)) << Code(editor);
   Key(Qt::Key_Delete);
   ASSERT_TRUE(WaitFor([&] { return Code(editor).find("button1") == std::string::npos; }, 10)) << Code(editor);
   EXPECT_EQ(Code(editor).find("NotifyClicked"), std::string::npos) << Code(editor);
@@ -322,6 +359,186 @@ TEST_F(DesignerJourney, CtrlSAndFileSaveInTheDesignerSaveTheFormsFile) {
   ASSERT_TRUE(WaitFor([&] { return ReadFile("form1.vx").find("Button button2") != std::string::npos; }, 10))
       << ReadFile("form1.vx");
   EXPECT_FALSE(editor->IsModified());
+}
+
+// The keys the user presses in a row on the form each reach it, every one
+// written back before the next: a double-click on the toolbox adds a
+// button at once, Right three times moves it three pixels, a drag and then
+// Delete removes it; a new label, which draws nothing itself, shows where it
+// stands and is picked by a click.
+TEST_F(DesignerJourney, KeysInARowReachTheFormAfterEveryWriteBack) {
+  Designer* designer = nullptr;
+  CodeEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithANewForm(&designer, &editor));
+  const gui::Size form = editor->parseResult()->classes.at(0)->instance->size();
+
+  // Double-clicked in the toolbox: a button in the middle of the form, selected.
+  const int x = (form.w - 80) / 2, y = (form.h - 21) / 2;
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTool("Button", editor, "Button button1 { " + At(x, y) + " };"));
+  EXPECT_EQ(TheSheet().dropBox->currentText().trimmed(), "button1");
+  EXPECT_TRUE(TheToolBox().buttons().front()->isChecked());  // back on the pointer
+  ASSERT_EQ(ActiveDesigner(), designer);
+
+  // Clicked, then Right three times.
+  Click(Form(designer)->form(), On(designer, editor, "button1"));
+  for (int i = 1; i <= 3; ++i) {
+    Key(Qt::Key_Right);
+    ASSERT_TRUE(WaitFor([&] { return Code(editor).find(At(x + i, y)) != std::string::npos; }, 10))
+        << "Right " << i << ":\n" << Code(editor);
+    EXPECT_FALSE(editor->form().writeBackPending());
+  }
+  EXPECT_EQ(TheSheet().dropBox->currentText().trimmed(), "button1");
+
+  // Dragged, then Delete.
+  const QPoint grip = On(designer, editor, "button1");
+  Drag(Form(designer)->form(), grip, grip + QPoint(20, 10));
+  ASSERT_TRUE(WaitFor([&] { return Code(editor).find(At(x + 23, y + 10)) != std::string::npos; }, 10)) << Code(editor);
+  Key(Qt::Key_Delete);
+  ASSERT_TRUE(WaitFor([&] { return Code(editor).find("button1") == std::string::npos; }, 10)) << Code(editor);
+  EXPECT_TRUE(Parses(Code(editor))) << Code(editor);
+
+  // A new label: no caption, yet its place is drawn on the form and a click there picks it.
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTool("Label", editor, "Label label1 {"));
+  Click(Form(designer)->form(), QPoint(form.w - 10, form.h - 10));  // the form itself
+  ASSERT_EQ(TheSheet().dropBox->currentText().trimmed(), "Form1");
+  const QRect label = Form(designer)->PreviewOf(Object(editor, "label1"))->geometry();
+  const QImage shown = Form(designer)->form()->grab().toImage();
+  const QRgb background = shown.pixel(label.left() - 8, label.center().y());
+  int drawn = 0;
+  for (int i = label.left(); i <= label.right(); ++i) drawn += shown.pixel(i, label.top()) != background;
+  for (int i = label.top(); i <= label.bottom(); ++i) drawn += shown.pixel(label.left(), i) != background;
+  EXPECT_GT(drawn, (label.width() + label.height()) / 3) << "the new label cannot be seen";
+  Screenshot(designer, "designer_new_label");
+  Click(Form(designer)->form(), label.center());
+  EXPECT_EQ(TheSheet().dropBox->currentText().trimmed(), "label1");
+  ASSERT_NE(Form(designer)->selected(), nullptr);
+  EXPECT_EQ(Form(designer)->selected()->name, "label1");
+  // The keys move it too.
+  Key(Qt::Key_Down);
+  ASSERT_TRUE(WaitFor([&] { return Code(editor).find(At(label.x(), label.y() + 1)) != std::string::npos; }, 10))
+      << Code(editor);
+}
+
+// Undo and Redo with the designer in front step through the form's changes
+// in its code, by key and by the Edit menu, and the form follows.
+TEST_F(DesignerJourney, UndoAndRedoInTheDesignerUndoTheLastFormChange) {
+  Designer* designer = nullptr;
+  CodeEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithANewForm(&designer, &editor));
+  const std::string empty = Code(editor);
+  ASSERT_NO_FATAL_FAILURE(DoubleClickTool("Button", editor, "Button button1"));
+  const std::string added = Code(editor);
+  Click(Form(designer)->form(), On(designer, editor, "button1"));
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(WaitFor([&] { return Code(editor) != added; }, 10));
+  const std::string moved = Code(editor);
+  const gui::Point movedTo = Object(editor, "button1")->instance->position();
+  ASSERT_EQ(ActiveDesigner(), designer);
+  EXPECT_TRUE(Enabled("Edit/Undo"));
+  EXPECT_TRUE(Enabled("Edit/Redo"));
+
+  struct Step {
+    std::function<void()> act;
+    const char* what;
+    const std::string* code;
+  } steps[] = {{[&] { Key(QKeySequence(Qt::CTRL | Qt::Key_Z)); }, "Ctrl+Z", &added},
+               {[&] { Key(QKeySequence(Qt::CTRL | Qt::Key_Z)); }, "Ctrl+Z", &empty},
+               {[&] { Key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)); }, "Ctrl+Shift+Z", &added},
+               {[&] { Key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)); }, "Ctrl+Shift+Z", &moved},
+               {[&] { Choose("Edit/Undo"); }, "Edit > Undo", &added},
+               {[&] { Choose("Edit/Redo"); }, "Edit > Redo", &moved}};
+  for (const Step& step : steps) {
+    step.act();
+    ASSERT_TRUE(WaitFor([&] { return Code(editor) == *step.code; }, 10)) << step.what << ":\n" << Code(editor);
+    ASSERT_EQ(ActiveDesigner(), designer) << step.what;
+    // The form shows what the code says.
+    gui::ObjectInfo* button = Object(editor, "button1");
+    ASSERT_EQ(button != nullptr, step.code != &empty) << step.what;
+    if (!button) continue;
+    QWidget* preview = Form(designer)->PreviewOf(button);
+    ASSERT_NE(preview, nullptr) << step.what;
+    EXPECT_EQ(preview->pos() == QPoint(movedTo.x, movedTo.y), step.code == &moved) << step.what;
+  }
+  // The keys still reach the form after all that.
+  Click(Form(designer)->form(), On(designer, editor, "button1"));
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(WaitFor([&] { return Code(editor).find(At(movedTo.x - 1, movedTo.y)) != std::string::npos; }, 10))
+      << Code(editor);
+}
+
+// A rename the code refuses (the name is another object's) changes nothing:
+// the code keeps every byte, the saved form stays unmodified and the
+// renamed object stays selected.
+TEST_F(DesignerJourney, ARefusedRenameChangesNothing) {
+  Designer* designer = nullptr;
+  CodeEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithANewForm(&designer, &editor));
+  for (const char* name : {"Button button1", "Button button2"})
+    ASSERT_NO_FATAL_FAILURE(DoubleClickTool("Button", editor, name));
+  Key(QKeySequence(Qt::CTRL | Qt::Key_S));
+  ASSERT_FALSE(editor->IsModified());
+  const std::string saved = Code(editor);
+  ASSERT_EQ(TheSheet().dropBox->currentText().trimmed(), "button2");
+
+  Answer("OK");
+  EditCell(PropertyRow("name"), "button1");
+  ASSERT_TRUE(WaitFor([&] { return !MessagesSeen().isEmpty(); }, 10));
+  EXPECT_TRUE(MessagesSeen().back().contains("already used")) << MessagesSeen().join(" | ").toStdString();
+  Settle();
+  EXPECT_EQ(Code(editor), saved);
+  EXPECT_FALSE(editor->IsModified());
+  EXPECT_FALSE(designer->IsModified());
+  EXPECT_FALSE(TitleOf(editor).contains('*')) << TitleOf(editor).toStdString();
+  EXPECT_EQ(TheSheet().dropBox->currentText().trimmed(), "button2");
+  ASSERT_NE(Form(designer)->selected(), nullptr);
+  EXPECT_EQ(Form(designer)->selected()->name, "button2");
+  EXPECT_EQ(PropertyRow("name")->text(1), "button2");
+  EXPECT_EQ(ReadFile("form1.vx"), saved);
+}
+
+// F8 on a form shows the designer with the sheet and the toolbox, the sheet
+// tall enough to show its rows, neither with a menu bar of its own: after
+// the workspace is opened again, and for a form opened from the tree.
+TEST_F(DesignerJourney, F8ShowsTheSheetAndTheToolboxWithTheDesigner) {
+  CopyTree("examples");
+  ASSERT_TRUE(Start({"hello.vws"}));
+  ASSERT_TRUE(AddNewFormFromTheTree());
+  Choose("File/Save All");
+  Settle();
+  ASSERT_TRUE(Exit());
+
+  auto checkDocks = [&](const char* when) {
+    ASSERT_TRUE(WaitFor([&] { return FormShown(); }, 10)) << when;
+    EXPECT_TRUE(TheSheet().isVisible()) << when;
+    EXPECT_TRUE(TheToolBox().isVisible()) << when;
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(&TheSheet()), static_cast<QDockWidget*>(&TheToolBox())})
+      for (QMenuBar* bar : dock->findChildren<QMenuBar*>()) EXPECT_FALSE(bar->isVisible()) << when;
+    EXPECT_EQ(TheSheet().dropBox->currentText().trimmed(), "Form1") << when;
+    QTreeWidget* list = TheSheet().propertyList;
+    const int rowHeight = list->visualItemRect(list->topLevelItem(0)).height();
+    ASSERT_GT(rowHeight, 0) << when;
+    EXPECT_GE(list->viewport()->height() / rowHeight, 10) << when << ": " << list->viewport()->height() << " / " << rowHeight;
+    Screenshot(&app().mainFrame(), QString("designer_f8_") + when);
+  };
+
+  // The workspace opened again: the form's code is back; F8 shows its designer.
+  ASSERT_TRUE(Start({"hello.vws"}));
+  ASSERT_TRUE(WaitFor([&] { return Editor("form1.vx") != nullptr; }, 10));
+  ClickInto(Editor("form1.vx"));
+  Key(Qt::Key_F8);
+  checkDocks("reopened");
+
+  // Closed, then opened from the tree.
+  ASSERT_TRUE(Exit());
+  ASSERT_TRUE(Start({"hello.vws"}));
+  ASSERT_TRUE(WaitFor([&] { return Editor("form1.vx") != nullptr; }, 10));
+  ClickInto(Editor("form1.vx"));
+  Choose("Window/Close All");
+  ASSERT_TRUE(WaitFor([&] { return Editor("form1.vx") == nullptr; }, 10));
+  DoubleClickRow(Row("form1.vx"));
+  ASSERT_TRUE(WaitFor([&] { return ActiveEditor() == Editor("form1.vx") && ActiveEditor(); }, 10));
+  Key(Qt::Key_F8);
+  checkDocks("from the tree");
 }
 
 // A new project with "Create Form": the project, its first form (class and

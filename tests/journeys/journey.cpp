@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDialog>
@@ -12,6 +13,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -51,6 +55,13 @@ QString Plain(QString text) {
   text.remove('&');
   text.replace("\x01", "&");
   return text.trimmed();
+}
+
+// Whether a file dialog's filter ("Name (*.a *.b)": the patterns in its last brackets) shows the file.
+bool FilterShows(const QString& filter, const QString& file) {
+  const qsizetype open = filter.lastIndexOf('('), close = filter.lastIndexOf(')');
+  const QString patterns = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : QStringLiteral("*");
+  return QDir::match(patterns.split(' ', Qt::SkipEmptyParts), QFileInfo(file).fileName());
 }
 
 void LoadCompilerLibraryOnce() {
@@ -119,6 +130,15 @@ std::string Journey::ReadFile(const QString& relative) const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void Journey::ListInProject(const QString& project, const QString& file) {
+  QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(project))).object();
+  ASSERT_TRUE(json.contains("files")) << project.toStdString();
+  QJsonArray files = json["files"].toArray();
+  files.append(file);
+  json["files"] = files;
+  WriteFile(project, QJsonDocument(json).toJson().toStdString());
 }
 
 QString Journey::SourcePath(const QString& relative) { return QString(VARDO_SOURCE_ROOT) + "/" + relative; }
@@ -621,14 +641,26 @@ void Journey::Answer(const QString& button) {
   });
 }
 
-void Journey::ChooseFile(const QString& path) {
+void Journey::ChooseFile(const QString& path, const QString& openAs) {
   const QString chosen = QFileInfo(Path(path)).absoluteFilePath();
-  OnNextDialog([chosen](QDialog* dialog) {
+  OnNextDialog([chosen, openAs](QDialog* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
     if (!files) return false;
+    if (!openAs.isEmpty()) {
+      auto* types = files->findChild<QComboBox*>("openAsBox");
+      if (!types || types->findText(openAs) < 0) return false;
+      types->setCurrentIndex(types->findText(openAs));
+    }
     // The dialog returns what its list selects, and the list fills from
     // another thread: the file is chosen once the listing has it.
     files->setDirectory(QFileInfo(chosen).path());
+    // As a user does, a filter that hides the file gives way to one that shows it.
+    if (!FilterShows(files->selectedNameFilter(), chosen))
+      for (const QString& filter : files->nameFilters())
+        if (FilterShows(filter, chosen)) {
+          files->selectNameFilter(filter);
+          break;
+        }
     if (!QFileInfo::exists(chosen)) {
       // A name to save as: typed into the name box.
       auto* name = files->findChild<QLineEdit*>("fileNameEdit");

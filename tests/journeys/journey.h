@@ -62,6 +62,8 @@ protected:
   // Writes a file of the work folder (folders made as needed).
   void WriteFile(const QString& relative, const std::string& contents);
   std::string ReadFile(const QString& relative) const;
+  // Adds a file to the "files" of a project file of the work folder.
+  void ListInProject(const QString& project, const QString& file);
   QString Path(const QString& relative) const;
   // A path of the repository (relative to its root).
   static QString SourcePath(const QString& relative);
@@ -180,8 +182,9 @@ protected:
   // The next message box is answered with the button whose text (without
   // mnemonic) is `button` ("Yes", "No", "Cancel", "OK").
   void Answer(const QString& button);
-  // The next file dialog chooses `path` (a work-folder path or absolute).
-  void ChooseFile(const QString& path);
+  // The next file dialog chooses `path` (a work-folder path or absolute),
+  // and, when given, the type to open it as in its "Open as" box.
+  void ChooseFile(const QString& path, const QString& openAs = {});
   const std::vector<SeenDialog>& dialogs() const { return seen_; }
   // The texts of the message boxes seen so far, each "title: text".
   QStringList MessagesSeen() const;

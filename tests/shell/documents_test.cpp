@@ -17,7 +17,7 @@
 #include "shell/commandline.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 #include "tests/shell/fakes.h"
 
 namespace vide {
@@ -30,6 +30,9 @@ class KindDocument : public PlainCodeEditor {
 public:
   std::string made;
 };
+
+// The smallest project the loader takes.
+const char* const kProject = "{ \"version\": 0.2, \"moduleName\": \"app\", \"files\": [] }\n";
 
 struct Tree {
   QTemporaryDir dir;
@@ -60,6 +63,7 @@ struct DocumentsTest : ::testing::Test {
   SettingsContext settings;
   std::vector<std::string> viewers, executed, shellOpened, projectsOpened;
   std::unique_ptr<Workspace> model;
+  std::unique_ptr<Workspace> loaded;  // the workspace the fake project view shows
   FakeWorkspace fakeWs;
 
   void SetUp() override {
@@ -90,11 +94,10 @@ struct DocumentsTest : ::testing::Test {
       auto* v = new FakeDocument(Document::Kind::other, path.toStdString(), 1);
       return v;
     };
-    s.openProject = [this](const QString& path, OpenMethod m, bool noParsing) {
-      projectsOpened.push_back(path.toStdString() + (m == OpenMethod::add ? " add" : "") + (noParsing ? " noParsing" : ""));
-      if (!QFileInfo(path).isFile()) return false;
-      ide.SetProjectView(std::make_unique<FakeProjectView>(&fakeWs));
-      return true;
+    s.projectViewFactory = [this](std::unique_ptr<Workspace> workspace) -> std::unique_ptr<ProjectViewService> {
+      projectsOpened.push_back(workspace->projects.front()->filePath());
+      loaded = std::move(workspace);
+      return std::make_unique<FakeProjectView>(&fakeWs);
     };
     s.execute = [this](const std::vector<std::string>& argv) {
       std::string line;
@@ -102,7 +105,10 @@ struct DocumentsTest : ::testing::Test {
       executed.push_back(line);
       return true;
     };
-    s.shellOpen = [this](const QString& p) { shellOpened.push_back(p.toStdString()); };
+    s.shellOpen = [this](const QString& p) {
+      shellOpened.push_back(p.toStdString());
+      return true;
+    };
     static const std::set<std::string> shellExts{"pdf", "zip"};
     s.shellOpenExtensions = &shellExts;
     s.programPath = "vardo-ide";
@@ -112,6 +118,7 @@ struct DocumentsTest : ::testing::Test {
   }
   void TearDown() override {
     ide.SetProjectView(nullptr);
+    loaded.reset();
     ide.DestroyDocuments();
     ide.SetPrompter(nullptr);
   }
@@ -163,7 +170,8 @@ TEST_F(DocumentsTest, DocumentsOpenByKind) {
       {"app.vpj", true, OpenCreateIfFails::no, "txt", "plain"},
   };
   for (const Case& c : cases) {
-    const std::string path = c.exists ? tree.Write(c.file) : tree.Path(c.file);
+    const std::string path =
+        !c.exists ? tree.Path(c.file) : c.file.ends_with(".vpj") ? tree.Write(c.file, kProject) : tree.Write(c.file);
     QWidget* w = Open(path, c.create, c.type);
     EXPECT_EQ(MadeAs(w), c.made) << c.file << " as " << c.type.toStdString();
     ide.SetProjectView(nullptr);
@@ -260,7 +268,7 @@ TEST_F(DocumentsTest, RecentEntriesWithCtrlStartANewInstance) {
 }
 
 TEST_F(DocumentsTest, RecentProjectsOpenAsProjectsOrAsText) {
-  const std::string project = tree.Write("app.vpj", "{}\n");
+  const std::string project = tree.Write("app.vpj", kProject);
   settings.ideConfig().recentProjects().AddRecent(project);
   ide.UpdateRecentProjectsMenu();
   ide.OnRecentProjectSelect(0, Qt::ControlModifier | Qt::ShiftModifier);
@@ -324,6 +332,8 @@ TEST(CommandLine, ArgumentsBecomeAPlan) {
   env.workingDir = "/w";
   env.isFile = [](const std::string& p) { return p == "/w/app.vpj" || p == "/w/b.vpj"; };
   env.isFolder = [](const std::string& p) { return p == "/w" || p == "/w/src"; };
+  // A FIFO of a project's name is there but is no file.
+  env.exists = [](const std::string& p) { return p == "/w/app.vpj" || p == "/w/b.vpj" || p == "/w/fifo.vpj"; };
   env.passArg = [](const std::string& a) { return "'" + a + "'"; };
   using O = CommandLinePlan::Open;
   struct Case {
@@ -349,6 +359,7 @@ TEST(CommandLine, ArgumentsBecomeAPlan) {
       {{"ide", "a.vx", "-@", "x", "-t", "y z"}, {{"/w/a.vx", false}}, false, false, "'x' '-t' 'y z'"},
       {{"ide", "-@"}, {}, false, false, ""},
       {{"ide", "new.vpj", "a.vx", "-@", "x"}, {}, false, false, std::nullopt, std::nullopt, "new in /w"},
+      {{"ide", "fifo.vpj"}, {{"/w/fifo.vpj", false}}},  // opened, and refused there with its reason
   };
   for (const Case& c : cases) {
     std::string label;

@@ -4,9 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTextBlock>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,67 @@ TEST_F(OutputViewTest, TheEditMenuHasItsFourItems) {
   for (QAction* a : view.editMenu()->actions())
     items << (a->isSeparator() ? QString("-") : a->text() + "|" + a->shortcut().toString());
   EXPECT_EQ(items, (QStringList{"&Copy|Ctrl+C", "-", "Find Pr&evious|Shift+F3", "Find &Next|F3", "&Find|Ctrl+F"}));
+}
+
+// The panel beside a document, in one window, as in the IDE.
+struct PanelBesideDocument : ::testing::Test {
+  RecordingHandlers handlers;  // outlives the panel that calls it
+  std::string sent;
+  QWidget window;
+  QLineEdit* document = new QLineEdit(&window);
+  OutputView* view = new OutputView(&window);
+  void SetUp() override {
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(document);
+    layout->addWidget(view);
+    view->SetHandlers(&handlers);
+    view->programInput = [this](std::string_view text) {
+      sent += text;
+      return text.size();
+    };
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    document->setFocus();
+  }
+};
+
+TEST_F(PanelBesideDocument, ShowingTheLogsLeavesTheKeyboardWhereItIs) {
+  view->ShowClearSelectTab(OutputViewTab::build);
+  view->SelectTab(OutputViewTab::debug);
+  view->Show();
+  EXPECT_EQ(QApplication::focusWidget(), document);
+  // Inside the panel the keyboard follows the tab; a clicked tab brings its log to it.
+  view->Focus();
+  EXPECT_EQ(QApplication::focusWidget(), view->debugBox());
+  view->SelectTab(OutputViewTab::find);
+  EXPECT_EQ(QApplication::focusWidget(), view->findBox());
+  document->setFocus();
+  QAbstractButton* build = view->TabButton(OutputViewTab::build);
+  QTest::mouseClick(build, Qt::LeftButton, {}, build->rect().center());
+  EXPECT_EQ(QApplication::focusWidget(), view->buildBox());
+}
+
+TEST_F(PanelBesideDocument, TextTypedIntoTheDebugLogGoesToTheRunningProgram) {
+  view->Show();
+  view->SelectTab(OutputViewTab::debug);
+  view->debugBox()->Log("at /src/main.c:3\n");
+  view->debugBox()->setFocus();
+  // Nothing runs: the log keeps its keys.
+  QTest::keyClicks(view->debugBox(), "lost");
+  EXPECT_TRUE(view->programInputLine()->text().isEmpty());
+  view->SetProgramInputEnabled(true);
+  QTest::keyClicks(view->debugBox(), "Ada");
+  EXPECT_EQ(QApplication::focusWidget(), view->programInputLine());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(sent, "Ada\n");
+  // Enter on a line of the log with nothing typed still goes to the line's place; Ctrl+C copies.
+  view->debugBox()->setFocus();
+  view->debugBox()->moveCursor(QTextCursor::Start);
+  QTest::keyClick(view->debugBox(), Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(view->debugBox(), Qt::Key_Return);
+  EXPECT_EQ(handlers.calls, std::vector<std::string>{"GoTo:at /src/main.c:3"});
+  EXPECT_EQ(sent, "Ada\n");
 }
 
 TEST_F(OutputViewTest, CloseOnlyHides) {

@@ -20,7 +20,7 @@
 #include "shell/ideworkspace.h"
 #include "shell/logbox.h"
 #include "shell/formdocks.h"
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 #include "debugger/views/factories.h"
 #include "tests/shell/fakes.h"
 

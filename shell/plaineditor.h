@@ -1,6 +1,6 @@
-// A plain text document with the code editor's face, for a shell that runs
-// without the code editor (its own tests, a file opened before the
-// application installs the editor).
+// The shell's own editor when no code editor is linked: a plain text
+// document with the code editor's face (the shell's tests, a file opened
+// before the application installs the code editor).
 #pragma once
 
 #include <QPlainTextEdit>

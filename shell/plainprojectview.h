@@ -1,9 +1,7 @@
-// The project view the shell uses until the real one comes: it opens a
-// workspace (.vws; a project file gets a workspace of the same name made
-// around it) through the workspace model, shows the projects' node trees,
-// serves the tool bar's configuration, compiler and bit-depth boxes, and
-// opens a file node on double-click. Build and debug commands say in the
-// build log that they are not available yet.
+// The shell's own project view when none is linked: it shows the open
+// workspace's node trees, serves the tool bar's configuration, compiler and
+// bit-depth boxes, and opens a file node on double-click. Build and debug
+// commands say in the build log that this program cannot run them.
 #pragma once
 
 #include <QTreeWidget>
@@ -16,32 +14,20 @@
 
 #include "project/projectview_iface.h"
 #include "project/workspace.h"
-#include "project/workspacefile.h"
 #include "shell/services.h"
 
 namespace vide {
 
 class LogSink;
 
-// Loads the workspace of a .vws file, or of a .vpj file's workspace of the
-// same name (made around the project when missing; when that one is
-// damaged it is kept aside as "<name>.vws.corrupt-<time>", a fresh one is
-// made and the host says where the old one went). Null, with the reason in
-// `report`, when nothing could be loaded.
-std::unique_ptr<Workspace> OpenWorkspaceFile(const std::string& path, const WorkspaceEnv& env,
-                                             WorkspaceLoadReport* report);
-// Why a workspace file that can be read does not parse as one; none when it does
-// (or cannot be read at all).
-std::optional<std::string> DamagedWorkspaceReason(const std::string& path);
-
-class InterimProjectView : public QTreeWidget,
+class PlainProjectView : public QTreeWidget,
                            public ProjectViewService,
                            public WorkspaceModel,
                            public ProjectViewIface {
   Q_OBJECT
 public:
-  explicit InterimProjectView(std::unique_ptr<vide::Workspace> workspace);
-  ~InterimProjectView() override;
+  explicit PlainProjectView(std::unique_ptr<vide::Workspace> workspace);
+  ~PlainProjectView() override;
 
   void SetBuildLog(LogSink* log) { buildLog_ = log; }
   void SetOpenDocument(std::function<void(const QString& path)> open) { openDocument_ = std::move(open); }

@@ -1,4 +1,4 @@
-#include "shell/placeholders.h"
+#include "shell/plaineditor.h"
 
 #include <QCloseEvent>
 
