@@ -109,10 +109,14 @@ TEST_F(ProgramTest, TheProgramsOwnSigintAndSigtrapShowAsSignals) {
 TEST_F(ProgramTest, BreakStopsAProgramThatBlocksSigintAndItGoesOnUntouched) {
   Build({"sigblock.c"});
   Start();
-  ASSERT_TRUE(d->WaitFor([&] { return d->state == DebuggerState::running && d->targetProcessId; }, kWait))
+  // Past main, it waits in sigwait: a SIGINT could never stop it (it would end it).
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        return d->mainBreakpoint->hits > 0 && d->state == DebuggerState::running &&
+               mi::Process_KeepsSignalFromDebugger(d->targetProcessId, SIGINT);
+      },
+      kWait))
       << host.log;
-  // Once it waits in sigwait, a SIGINT could never stop it (it would end it).
-  ASSERT_TRUE(d->WaitFor([&] { return mi::Process_KeepsSignalFromDebugger(d->targetProcessId, SIGINT); }, kWait));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     const auto asked = std::chrono::steady_clock::now();

@@ -228,11 +228,11 @@ struct TestWorkspace {
   std::shared_ptr<CompilerConfig> compiler;
 };
 
-// A real GDB session on C fixtures built into `dir`/obj/<first fixture's name>.
-class RealGdbTest : public ::testing::Test {
+// A real GDB session on C fixtures built into `dir`/obj/<first fixture's
+// name>, with the host the test needs.
+template <class Host>
+class GdbTestWith : public ::testing::Test {
  protected:
-  static constexpr double kWait = 60;  // generous: the suite may run under load
-
   void Build(const std::vector<std::string>& fixtures, bool threads = false) {
     name = fixtures.front().substr(0, fixtures.front().find('.'));
     std::filesystem::create_directories(dir / "obj");
@@ -241,56 +241,52 @@ class RealGdbTest : public ::testing::Test {
     ASSERT_TRUE(CompileAll(sources, dir / ("obj/" + name), threads));
     ws = std::make_unique<TestWorkspace>(dir.path(), name);
     d = std::make_unique<Debugger>(&host);
+    Attach();
     d->SetWorkspace(&ws->workspace);
   }
   void Build(const char* fixture, bool threads = false) { Build(std::vector<std::string>{fixture}, threads); }
+  virtual void Attach() {}
+  void Start() { d->Start(ws->compiler.get(), nullptr, 0, false); }
+  // The stop was handled and is shown.
+  bool Shown() { return d->state == DebuggerState::stopped && !d->stopPending() && d->promptSeen; }
+  int Line() { return d->activeFramePtr() ? d->activeFramePtr()->line : -1; }
+
+  TempDir dir;
+  std::string name;
+  Host host;
+  std::unique_ptr<TestWorkspace> ws;
+  std::unique_ptr<Debugger> d;
+};
+
+// The owner loop is the debugger's own WaitFor.
+class RealGdbTest : public GdbTestWith<TestHost> {
+ protected:
+  static constexpr double kWait = 60;  // generous: the suite may run under load
+
   void TearDown() override {
     if (d) d->Stop();
     if (d && d->state != DebuggerState::none) d->WaitFor([&] { return d->state == DebuggerState::none; }, kWait);
     d.reset();
   }
-  void Start() { d->Start(ws->compiler.get(), nullptr, 0, false); }
-  // The stop was handled and is shown.
-  bool Shown() { return d->state == DebuggerState::stopped && !d->stopPending() && d->promptSeen; }
   bool WaitShown() { return d->WaitFor([&] { return Shown(); }, kWait); }
   bool WaitExit() {
     return d->WaitFor([&] { return d->state == DebuggerState::loaded && !d->stopPending(); }, kWait);
   }
-  int Line() { return d->activeFramePtr() ? d->activeFramePtr()->line : -1; }
-
-  TempDir dir;
-  std::string name;
-  TestHost host;
-  std::unique_ptr<TestWorkspace> ws;
-  std::unique_ptr<Debugger> d;
 };
 
-// The same on the event loop, as the IDE runs it: the GUI's turns go on
-// while the debugger waits for GDB.
-class EventLoopGdbTest : public ::testing::Test {
+// On the event loop, as the IDE runs it: the GUI's turns go on while the
+// debugger waits for GDB.
+class EventLoopGdbTest : public GdbTestWith<EventLoopHost> {
  protected:
   static constexpr int kWait = 60;
 
-  void Build(const std::vector<std::string>& fixtures, bool threads = false) {
-    name = fixtures.front().substr(0, fixtures.front().find('.'));
-    std::filesystem::create_directories(dir / "obj");
-    std::vector<std::string> sources;
-    for (const auto& f : fixtures) sources.push_back(FixturePath(f));
-    ASSERT_TRUE(CompileAll(sources, dir / ("obj/" + name), threads));
-    ws = std::make_unique<TestWorkspace>(dir.path(), name);
-    d = std::make_unique<Debugger>(&host);
-    host.Attach(*d);
-    d->SetWorkspace(&ws->workspace);
-  }
+  void Attach() override { host.Attach(*d); }
   void TearDown() override {
     if (d) d->EndSession();
     d.reset();
   }
-  void Start() { d->Start(ws->compiler.get(), nullptr, 0, false); }
   bool Pump(const std::function<bool()>& done) { return EventLoopHost::Pump(done, kWait); }
-  bool Shown() { return d->state == DebuggerState::stopped && !d->stopPending() && d->promptSeen; }
   bool WaitShown() { return Pump([&] { return Shown(); }); }
-  int Line() { return d->activeFramePtr() ? d->activeFramePtr()->line : -1; }
   // Resolves a watch through GDB as a C frame's watches are: false while GDB works on it.
   bool Resolve(Watch& watch, std::string* type = nullptr) {
     d->BeginResolution();
@@ -305,12 +301,6 @@ class EventLoopGdbTest : public ::testing::Test {
     }
     return true;
   }
-
-  TempDir dir;
-  std::string name;
-  EventLoopHost host;
-  std::unique_ptr<TestWorkspace> ws;
-  std::unique_ptr<Debugger> d;
 };
 
 }  // namespace vide::test

@@ -34,8 +34,8 @@
 #include "shell/debuggerlink.h"
 #include "shell/ideworkspace.h"
 #include "shell/outputview.h"
-#include "runtime/sys/dualpipe.h"
 #include "runtime/sys/environment.h"
+#include "tests/debugger_mi/xwindows.h"
 #include "tests/journeys/journey.h"
 
 namespace vide {
@@ -93,6 +93,28 @@ protected:
   }
 
   Debugger& debugger() const { return ide().debuggerLink().debugger(); }
+
+  // The project of one test program, opened and started with F5 until the
+  // program runs.
+  void DebugUntilRunning(const QString& program) {
+    WriteProject(program, {program + ".c"});
+    ASSERT_TRUE(Start({program + ".vws"}));
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 120))
+        << DebugLogText().toStdString() << BuildLogText().toStdString();
+  }
+
+  // The next dialog (the question for a source folder) is cancelled.
+  void CancelNextDialog() {
+    OnNextDialog([](QDialog* dialog) {
+      for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>())
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) {
+          cancel->click();
+          return true;
+        }
+      return false;
+    });
+  }
   bool Stopped() const {
     const Debugger& d = debugger();
     return d.state == DebuggerState::stopped && !d.stopPending() && d.promptSeen;
@@ -286,11 +308,8 @@ TEST_F(DebuggerJourney, ChoosingTheCallersFrameOpensItsFileAtTheCall) {
 }
 
 TEST_F(DebuggerJourney, StopEndsARunningProgramAWedgedGdbAndASecondStopAtOnce) {
-  WriteProject("spin", {"spin.c"});
-  ASSERT_TRUE(Start({"spin.vws"}));
-  Key(Qt::Key_F5);
-  ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 120))
-      << DebugLogText().toStdString() << BuildLogText().toStdString();
+  DebugUntilRunning("spin");
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(Enabled("Debug/Stop"));
   StopSeen running = PressStop();
   EXPECT_TRUE(running.ended) << DebugLogText().toStdString();
@@ -383,22 +402,16 @@ TEST_F(DebuggerJourney, AWatchOnASlowFunctionWaitsWhileTheUserGoesOnAndEverySess
 }
 
 TEST_F(DebuggerJourney, BreakStopsAProgramThatBlocksSigintAndItRunsOnAfterwards) {
-  WriteProject("sigblock", {"sigblock.c"});
-  ASSERT_TRUE(Start({"sigblock.vws"}));
-  Key(Qt::Key_F5);
-  ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 120))
-      << DebugLogText().toStdString() << BuildLogText().toStdString();
-  // It waits for SIGINT in sigwait: one would end it, none can stop it.
-  ASSERT_TRUE(WaitFor([this] { return mi::Process_KeepsSignalFromDebugger(debugger().targetProcessId, SIGINT); }));
+  DebugUntilRunning("sigblock");
+  if (HasFatalFailure()) return;
+  // Past main, it waits for SIGINT in sigwait: one would end it, none can stop it.
+  ASSERT_TRUE(WaitFor([this] {
+    const Debugger& d = debugger();
+    return d.mainBreakpoint->hits > 0 && d.state == DebuggerState::running &&
+           mi::Process_KeepsSignalFromDebugger(d.targetProcessId, SIGINT);
+  }));
   // The first stop is in the C library, whose source the user does not have.
-  OnNextDialog([](QDialog* dialog) {
-    for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>())
-      if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) {
-        cancel->click();
-        return true;
-      }
-    return false;
-  });
+  CancelNextDialog();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     QElapsedTimer asked;
@@ -427,14 +440,7 @@ TEST_F(DebuggerJourney, SteppingIntoTheCLibraryAsksForItsSourceOnceAndItsWatches
   ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString() << BuildLogText().toStdString();
   AddWatch("format");
   // The user has no source of the C library: the question is cancelled.
-  OnNextDialog([](QDialog* dialog) {
-    for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>())
-      if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) {
-        cancel->click();
-        return true;
-      }
-    return false;
-  });
+  CancelNextDialog();
   ActivateMainWindow();
   Key(Qt::Key_F11);
   ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
@@ -510,58 +516,34 @@ TEST_F(DebuggerJourney, TheEditorStaysWhereItIsWhileTheDebugViewsComeAndGo) {
 // window to the front: on a real X server (Xvfb), with a small X program
 // standing in for the viewer.
 TEST_F(DebuggerJourney, ASecondApiReferenceBringsTheOpenViewerToTheFront) {
-  if (vardo::sys::FindProgramInPath("Xvfb", vardo::sys::GetEnvironment("PATH").value_or("")).empty())
-    GTEST_SKIP() << "no Xvfb";
+  test::XWindows x;
+  std::string skip;
   const QString viewer = Path("viewer");
-  {
-    auto gcc = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeReadError,
-                                        {"gcc", "-o", viewer.toStdString(), VARDO_TEST_FIXTURES "/gdb/xwindow.c", "-lX11"});
-    ASSERT_TRUE(gcc);
-    std::string line;
-    while (gcc->GetLine(line, 60000)) {
+  if (!x.Prepare(viewer.toStdString(), &skip)) GTEST_SKIP() << skip;
+  // The IDE starts the viewer on that display (put back at the end, whatever happens).
+  struct Display {
+    explicit Display(const std::string& display) : old(vardo::sys::GetEnvironment("DISPLAY")) {
+      setenv("DISPLAY", display.c_str(), 1);
     }
-    if (gcc->GetExitCode() != 0) GTEST_SKIP() << "no X11 headers to build the viewer's stand-in";
-  }
-  auto server = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput,
-                                         {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-  ASSERT_TRUE(server);
-  std::string number;
-  ASSERT_TRUE(server->GetLine(number, 30000)) << "Xvfb named no display";
-  const std::string display = ":" + number;
-  const std::optional<std::string> oldDisplay = vardo::sys::GetEnvironment("DISPLAY");
-  setenv("DISPLAY", display.c_str(), 1);
-  auto stack = [&] {
-    auto p = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput, {viewer.toStdString(), "stack"});
-    std::vector<int> pids;
-    std::string line;
-    while (p && p->GetLine(line, 30000)) pids.push_back(std::atoi(line.c_str()));
-    return pids;
-  };
+    ~Display() { old ? setenv("DISPLAY", old->c_str(), 1) : unsetenv("DISPLAY"); }
+    std::optional<std::string> old;
+  } display(x.display);
   ASSERT_TRUE(Start());
   ide().SetHelpViewerProgram(viewer);
   Choose("Help/API Reference");
   ASSERT_NE(ide().helpViewer(), nullptr);
   const int viewerId = static_cast<int>(ide().helpViewer()->processId());
-  ASSERT_TRUE(WaitFor([&] { return stack() == std::vector<int>{viewerId}; }, 30));
+  ASSERT_TRUE(WaitFor([&] { return x.Stack() == std::vector<int>{viewerId}; }, 30));
   // Another program's window comes over it.
-  auto other = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeWriteInput,
-                                        {viewer.toStdString()});
-  std::string ready;
-  ASSERT_TRUE(other && other->GetLine(ready, 30000) && ready == "ready");
-  ASSERT_EQ(stack().back(), other->GetProcessID());
+  const int other = x.OpenWindow();
+  ASSERT_NE(other, 0);
+  ASSERT_EQ(x.Stack().back(), other);
   QProcess* open = ide().helpViewer();
   Choose("Help/API Reference");
-  EXPECT_TRUE(WaitFor([&] { return !stack().empty() && stack().back() == viewerId; }, 30))
+  EXPECT_TRUE(WaitFor([&] { return !x.Stack().empty() && x.Stack().back() == viewerId; }, 30))
       << "the viewer's window is not in front";
   EXPECT_EQ(ide().helpViewer(), open) << "one viewer";
   ASSERT_TRUE(Exit());
-  other->CloseInput();
-  other->Wait(10000);
-  server->Terminate();
-  if (oldDisplay)
-    setenv("DISPLAY", oldDisplay->c_str(), 1);
-  else
-    unsetenv("DISPLAY");
 }
 
 }  // namespace
