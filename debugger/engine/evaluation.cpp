@@ -124,7 +124,10 @@ void Debugger::EvaluationAnswered() {
     }
     commands[i]();
   }
-  if (state == DebuggerState::stopped && !programMoving() && !evaluating()) host_->EvaluationAnswered();
+  // A stop the call itself made (a breakpoint in the function) is shown,
+  // with its own evaluations, by the stop handling.
+  if (state == DebuggerState::stopped && !programMoving() && !evaluating() && !stopPending_)
+    host_->EvaluationAnswered();
 }
 
 bool Debugger::AfterEvaluation(std::function<void()> command) {

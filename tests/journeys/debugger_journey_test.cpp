@@ -432,6 +432,22 @@ TEST_F(DebuggerJourney, BreakStopsAProgramThatBlocksSigintAndItRunsOnAfterwards)
   ASSERT_TRUE(Exit());
 }
 
+TEST_F(DebuggerJourney, AProgramThatGivesUpItsTerminalRunsToItsBreakpointWithoutQuestions) {
+  WriteProject("dropterm", {"dropterm.c"});
+  ASSERT_TRUE(Start({"dropterm.vws"}));
+  ToggleBreakpointAt("dropterm.c", 16);
+  Key(Qt::Key_F5);
+  // The hang-up and continue its terminal sends it stop nothing and ask nothing.
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString() << BuildLogText().toStdString();
+  EXPECT_EQ(CaretLine(ActiveEditor()), 16);
+  EXPECT_TRUE(dialogs().empty());
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitDebugLog("has exited normally.")) << DebugLogText().toStdString();
+  EXPECT_FALSE(DebugLogText().contains("Signal received")) << DebugLogText().toStdString();
+  EXPECT_TRUE(DebugLogText().contains("dropping the terminal\n")) << DebugLogText().toStdString();
+  ASSERT_TRUE(Exit());
+}
+
 TEST_F(DebuggerJourney, SteppingIntoTheCLibraryAsksForItsSourceOnceAndItsWatchesAreGdbs) {
   WriteProject("twoprints", {"twoprints.c"});
   ASSERT_TRUE(Start({"twoprints.vws"}));
