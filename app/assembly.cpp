@@ -8,19 +8,22 @@
 #include "app/projectviewglue.h"
 #include "app/viewerglue.h"
 #include "app/newprojectglue.h"
+#include "app/modules.h"
+#include "projectview/dialogs/dialogshost.h"
 
 namespace vide {
 
 AssembledIDE::AssembledIDE(const QStringList& arguments) {
+  RegisterModules();
   parser_ = std::make_unique<VxCodeParser>(compilerLibrary());
-  app_ = std::make_unique<IDEApp>(arguments);
+  app_ = std::make_unique<IDEApp>(arguments, ModuleInstanceSteps());
   editorHost_ = std::make_unique<ShellEditorHost>(*app_);
   InstallCodeEditors(*app_, *editorHost_, parser_.get());
   InstallFormDesigner(*app_, parser_.get());
   viewHost_ = std::make_unique<ShellProjectViewHost>(*app_);
   InstallProjectView(*app_, *viewHost_);
   InstallViewers(*app_);
-  InstallNewProjectDialog(*app_);
+  newProjectHost_ = InstallNewProjectDialog(*app_);
 }
 
 AssembledIDE::~AssembledIDE() {
@@ -30,6 +33,7 @@ AssembledIDE::~AssembledIDE() {
   viewHost_.reset();
   editorHost_.reset();
   app_.reset();
+  newProjectHost_.reset();
 }
 
 bool AssembledIDE::Init() { return app_->Init(); }

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace vide::pdialogs {
+class ProjectDialogsHost;
+}
+
 namespace vide {
 
 class IDEApp;
@@ -32,6 +36,7 @@ private:
   std::unique_ptr<IDEApp> app_;
   std::unique_ptr<ShellEditorHost> editorHost_;
   std::unique_ptr<ShellProjectViewHost> viewHost_;
+  std::unique_ptr<pdialogs::ProjectDialogsHost> newProjectHost_;
 };
 
 }  // namespace vide

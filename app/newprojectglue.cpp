@@ -50,6 +50,17 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
     app_.ide().UpdateProjectFileDialogLocation(QString::fromStdString(folder));
   }
   void ShowToolBox() override { app_.ide().toolBox->Show(); }
+  // Once the project shows in the view, the view saves it: its row and the
+  // view's modified state follow.
+  bool SaveProject(Project& project, std::string* error) override {
+#if VARDO_HAVE_PROJECT_VIEW
+    if (auto* view = dynamic_cast<ProjectView*>(app_.ide().projectView()))
+      if (Workspace* ws = view->workspace())
+        for (const auto& p : ws->projects)
+          if (p.get() == &project) return view->SaveProjectFile(project, error);
+#endif
+    return ProjectDialogsHost::SaveProject(project, error);
+  }
   void PrepareCreatedProject(Project& project, bool build) override {
     if (ProjectViewService* view = app_.ide().projectView()) {
       view->ShowBuildLog(true);
@@ -111,14 +122,14 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
 };
 }  // namespace
 
-void InstallNewProjectDialog(IDEApp& app) {
-  static std::unique_ptr<ShellNewProjectHost> host;
-  host = std::make_unique<ShellNewProjectHost>(app);
-  app.ide().quickProjectCommand = [&app] {
+std::unique_ptr<pdialogs::ProjectDialogsHost> InstallNewProjectDialog(IDEApp& app) {
+  auto made = std::make_unique<ShellNewProjectHost>(app);
+  ShellNewProjectHost* host = made.get();
+  app.ide().quickProjectCommand = [&app, host] {
     pdialogs::QuickProjectDialog dialog(*host, &app.mainFrame());
     dialog.exec();
   };
-  app.ide().newProjectCommand = [&app](const QString& name, const QString& location) {
+  app.ide().newProjectCommand = [&app, host](const QString& name, const QString& location) {
     IDEWorkSpace& w = app.ide();
     pdialogs::NewProjectDialog dialog(*host, &app.mainFrame());
     if (!name.isEmpty()) {
@@ -137,6 +148,7 @@ void InstallNewProjectDialog(IDEApp& app) {
       w.UpdateRecentProjectsMenu();
     }
   };
+  return made;
 }
 
 }  // namespace vide

@@ -117,6 +117,7 @@ void ShellProjectViewHost::ClearViewsOnDestroy() {
   ide().outputView->buildBox()->Clear();
   ide().outputView->debugBox()->Clear();
   ide().ClearDebugViews();
+  ide().outputView->ShowClearSelectTab(OutputViewTab::find);
 }
 
 ProjectViewDebugger* ShellProjectViewHost::debugger() { return &debugger_; }

@@ -1,4 +1,5 @@
-// Registration of the code editor module's types with the object model.
+// The code editor's and the form designer's modules: what each registers
+// with the object model, called once at start-up in the modules' order.
 #pragma once
 
 namespace vardo::com {
@@ -10,8 +11,21 @@ namespace vide {
 enum class MethodAction : int;
 const vardo::com::EnumInfo& EnumInfoOf(MethodAction);
 
-// Registers MethodAction and the RTCMenuBits names; run once at start-up
+// SheetType, RTCMenuBits, EditFileDialog, MethodAction, CodeEditor; run
 // before CreateCodeEditorFileDialogs.
 void RegisterCodeEditorModule();
+// CodeObjectType, CodeObject.
+void RegisterCodeObjectModule();
+// Designer.
+void RegisterDesignerModule();
+// The designer's code, expression and parameter searches are functions the
+// editor calls directly: they register nothing, their places in the order stay.
+void RegisterFindCtxModule();
+void RegisterFindExpModule();
+void RegisterFindParamsModule();
+// Sheet, PropertyInfo, Category.
+void RegisterSheetModule();
+// ToolBox.
+void RegisterToolBoxModule();
 
 }  // namespace vide

@@ -1,6 +1,7 @@
 // Replays a fuzz target without libFuzzer: every file of the seed corpus
 // folder, then deterministic mutations of each seed (bit flips, truncations,
-// inserted and deleted bytes, duplicated chunks, splices, interesting values).
+// inserted and deleted bytes, duplicated chunks, splices, interesting values,
+// values of another kind in place of names).
 // The generator is seeded from the file name and the mutation number, so a
 // failing case can be reproduced on its own (--only) and written out (--dump).
 #include <algorithm>
@@ -70,11 +71,44 @@ constexpr std::string_view interesting[] = {
     "make: ***", "[Section]", "#", ";", "\"\"",
 };
 
+// Values of every kind, put where a value of another kind stood.
+constexpr std::string_view otherKinds[] = {"null", "0", "-7", "1.5", "true", "{}", "[]", "\"\"", "[null]",
+                                           "{\"a\": null}", "[1, \"x\"]", "{\"fileName\": 3}"};
+
+// The end of the string literal starting at `open` (one past its closing quote), or npos.
+std::size_t LiteralEnd(const std::string& s, std::size_t open) {
+  for (std::size_t i = open + 1; i < s.size(); ++i) {
+    if (s[i] == '\\') ++i;
+    else if (s[i] == '"') return i + 1;
+  }
+  return std::string::npos;
+}
+
+// A string literal that is a value (not a key) replaced by a value of another
+// kind: the text still parses, and the reader meets a null, a number or an
+// object where a name belongs.
+void ReplaceValueKind(std::string& s, Rng& rng) {
+  std::vector<std::pair<std::size_t, std::size_t>> values;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '"') continue;
+    const std::size_t end = LiteralEnd(s, i);
+    if (end == std::string::npos) break;
+    std::size_t next = end;
+    while (next < s.size() && (s[next] == ' ' || s[next] == '\n' || s[next] == '\r' || s[next] == '\t')) ++next;
+    if (next >= s.size() || s[next] != ':') values.emplace_back(i, end - i);
+    i = end - 1;
+  }
+  if (values.empty()) return;
+  const auto [at, length] = values[rng.Below(values.size())];
+  const std::string_view with = otherKinds[rng.Below(std::size(otherKinds))];
+  s.replace(at, length, with.data(), with.size());
+}
+
 std::string Mutate(const std::string& seed, const std::vector<Seed>& all, Rng& rng) {
   std::string s = seed;
   int rounds = 1 + static_cast<int>(rng.Below(4));
   for (int r = 0; r < rounds; ++r) {
-    switch (rng.Below(9)) {
+    switch (rng.Below(10)) {
       case 0:  // flip a bit
         if (!s.empty()) s[rng.Below(s.size())] ^= static_cast<char>(1u << rng.Below(8));
         break;
@@ -131,6 +165,9 @@ std::string Mutate(const std::string& seed, const std::vector<Seed>& all, Rng& r
         std::swap(s[rng.Below(s.size())], s[rng.Below(s.size())]);
         break;
       }
+      case 9:  // a value of another kind
+        ReplaceValueKind(s, rng);
+        break;
     }
   }
   return s;

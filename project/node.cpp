@@ -476,14 +476,24 @@ void ProjectNode::FixupLoadedTree(const std::string& pathBuffer) {
   }
 }
 
-void ProjectNode::DropUnnamedFileEntries(std::vector<std::string>& dropped) {
+void ProjectNode::DropUnnamedEntries(std::vector<UnnamedEntry>& dropped) {
   std::erase_if(files, [&](const std::unique_ptr<ProjectNode>& child) {
-    if (child->kind != ProjectNodeType::file || !child->name.empty()) return false;
-    const std::string& folder = child->path();
-    dropped.push_back(!child->hasPath() ? std::string() : folder == "/" ? folder : folder + "/");
+    // "." and ".." name no file or folder of their own: a folder of that name
+    // is its parent's folder (or the one above), a file of it a folder.
+    const std::string& n = child->name;
+    if (child->kind == ProjectNodeType::resources || !(n.empty() || n == "." || n == "..")) return false;
+    std::string text = child->hasPath() ? child->path() : std::string();
+    if (!text.empty() && text != "/") text += '/';
+    text += n;
+    auto count = [](auto& self, const ProjectNode& node) -> std::size_t {
+      std::size_t n = node.files.size();
+      for (const auto& f : node.files) n += self(self, *f);
+      return n;
+    };
+    dropped.push_back({std::move(text), child->kind == ProjectNodeType::folder, count(count, *child)});
     return true;
   });
-  for (auto& child : files) child->DropUnnamedFileEntries(dropped);
+  for (auto& child : files) child->DropUnnamedEntries(dropped);
 }
 
 void ProjectNode::RenameConfig(std::string_view oldName, std::string_view newName) {

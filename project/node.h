@@ -158,9 +158,16 @@ class ProjectNode {
   // paths the file did not give. `pathBuffer` is the folder path of this
   // node's direct children.
   void FixupLoadedTree(const std::string& pathBuffer = std::string());
-  // Takes out the file entries below that name no file ("", "/", "a/"),
-  // appending each entry's text to `dropped`.
-  void DropUnnamedFileEntries(std::vector<std::string>& dropped);
+  // An entry of a file just read that names no file or folder: its text as
+  // written, whether it was a folder entry, and how many entries it held.
+  struct UnnamedEntry {
+    std::string text;
+    bool folder = false;
+    std::size_t entriesBelow = 0;
+  };
+  // Takes out the entries below that name no file or folder ("", "/", "a/",
+  // ".", ".."), with everything they hold, and appends each to `dropped`.
+  void DropUnnamedEntries(std::vector<UnnamedEntry>& dropped);
 
   void RenameConfig(std::string_view oldName, std::string_view newName);
   void DeleteConfig(std::string_view configName);

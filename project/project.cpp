@@ -398,6 +398,12 @@ void Project::Reload() {
                     sys::GetTranslatedString("The project could not be reloaded:") + "\n" + error, PromptButtons::ok);
     return;
   }
+  // What the reader left out of the changed file is said, as on opening it.
+  if (Prompter* prompter = host ? host->prompter() : nullptr; prompter && !fresh->loadWarnings.empty()) {
+    std::string text;
+    for (const std::string& line : fresh->loadWarnings) text += (text.empty() ? "" : "\n") + line;
+    prompter->Ask(sys::GetTranslatedString("Project file corrected"), text, PromptButtons::ok);
+  }
   ProjectViewIface* view = host ? host->projectView() : nullptr;
   if (view) {
     if (!view->CloseSettingsDialog()) return;  // the fresh project goes with `fresh`

@@ -45,24 +45,36 @@ void SetError(std::string* error, std::string text) {
 struct ProjectFileAccess {
   // What only the JSON reader leaves to do: the file path, the tree's links
   // and the resources node with what was read for it.
-  static void FinishJsonRead(Project& project, std::string_view filePath) {
+  static void FinishJsonRead(Project& project, std::string_view filePath, const std::vector<std::string>& readWarnings) {
     project.setFilePath(sys::PathCatSlash(sys::MakeSlashPath(sys::GetWorkingDir()), filePath));
-    std::vector<std::string> dropped;
-    project.topNode().DropUnnamedFileEntries(dropped);
+    std::vector<ProjectNode::UnnamedEntry> dropped;
+    project.topNode().DropUnnamedEntries(dropped);
     project.topNode().FixupLoadedTree();
     ProjectNode& resources = project.EnsureResourcesNode(project.readResourcesPath_.value_or(std::string()));
     resources.files = std::move(project.readResources_);
     project.readResources_.clear();
     project.readResourcesPath_.reset();
-    resources.DropUnnamedFileEntries(dropped);
+    resources.DropUnnamedEntries(dropped);
     resources.FixupLoadedTree(resources.path());
-    // An entry without a file name names nothing to build or open; it is
-    // left out (and so not written back), and the user is told.
-    for (const std::string& entry : dropped)
-      project.loadWarnings.push_back(sys::StringPrintf(
-          sys::GetTranslatedString("The project file %s lists a file entry without a file name (\"%s\"); it was left out.")
-              .c_str(),
-          project.filePath().c_str(), entry.c_str()));
+    // An entry without a name names nothing to build or open; it is left out
+    // (and so not written back), and the user is told.
+    for (const ProjectNode::UnnamedEntry& entry : dropped) {
+      const char* text =
+          !entry.folder ? "The project file %s lists a file entry without a file name (\"%s\"); it was left out."
+          : entry.entriesBelow == 0
+              ? "The project file %s lists a folder entry without a folder name (\"%s\"); it was left out."
+              : "The project file %s lists a folder entry without a folder name (\"%s\"); it was left out with the "
+                "%zu entries it holds.";
+      project.loadWarnings.push_back(sys::StringPrintf(sys::GetTranslatedString(text).c_str(),
+                                                       project.filePath().c_str(), entry.text.c_str(),
+                                                       entry.entriesBelow));
+    }
+    // A value of the wrong kind (a null or a number where a file, folder or
+    // configuration belongs, a text where a flag does) was not taken.
+    for (const std::string& what : readWarnings)
+      project.loadWarnings.push_back(
+          sys::StringPrintf(sys::GetTranslatedString("The project file %s: %s; it was left out.").c_str(),
+                            project.filePath().c_str(), what.c_str()));
   }
 };
 
@@ -119,7 +131,7 @@ std::unique_ptr<Project> LoadProjectFromText(std::string_view text, std::string_
         SetError(error, report.message.empty() ? std::string(filePath) + ": not a project file" : report.message);
         return nullptr;
       }
-      ProjectFileAccess::FinishJsonRead(*project, filePath);
+      ProjectFileAccess::FinishJsonRead(*project, filePath, report.warnings);
     } else {
       std::string textError;
       project = TextReader()(text, filePath, &textError);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +117,38 @@ bool LooksLikeLegacyWorkspace(std::string_view text) {
 
 namespace {
 
+// One project file however it is named: the path with every link and
+// "." / ".." resolved.
+std::string ProjectIdentity(const std::string& path) {
+  std::error_code ec;
+  std::string identity = std::filesystem::weakly_canonical(path, ec).string();
+  return ec || identity.empty() ? path : identity;
+}
+
+// How often each project file is listed, so that it is loaded once and each
+// repeated one is named once, however long the list.
+struct ProjectListing {
+  struct Listed {
+    std::size_t times = 0;
+    std::string firstPath;  // as the kept entry lists it
+  };
+  std::map<std::string, Listed> byIdentity;
+  std::vector<const Listed*> repeated;
+
+  // True the first time the project file at `path` is listed as `listedAs`.
+  bool First(const std::string& path, std::string_view listedAs) {
+    Listed& listed = byIdentity[ProjectIdentity(path)];
+    if (++listed.times == 1) listed.firstPath = std::string(listedAs);
+    else if (listed.times == 2) repeated.push_back(&listed);
+    return listed.times == 1;
+  }
+  void Say(std::vector<std::string>& corrections) const {
+    for (const Listed* listed : repeated)
+      corrections.push_back(sys::StringPrintf(Tr("The project %s is listed %zu times; it is loaded once.").c_str(),
+                                              listed->firstPath.c_str(), listed->times));
+  }
+};
+
 struct LegacyReader {
   LegacyReader(Workspace& w, std::vector<std::string>& n, const WorkspaceEnv& e) : ws(w), notFound(n), env(e) {}
 
@@ -129,6 +161,8 @@ struct LegacyReader {
   Project* lastProject = nullptr;     // the project of the last project line
   AddedProjectInfo* lastEntry = nullptr;
   bool failed = false;
+  ProjectListing listing;
+  std::vector<std::string> corrections;  // what the projects' readers left out
 
   bool Version(double v) const { return std::fabs(version - v) < 1e-9; }
 
@@ -275,9 +309,18 @@ struct LegacyReader {
     std::string path = sys::PathCatSlash(ws.workspaceDir(), sys::MakeSlashPath(text));
     std::string error;
     std::unique_ptr<Project> project;
-    if (sys::FileExists(path)) project = LoadProject(path, "", &error);
-    else error = Tr("the project file does not exist");
+    if (!sys::FileExists(path)) {
+      error = Tr("the project file does not exist");
+    } else if (!listing.First(path, text)) {
+      // Listed again: the lines after it have no project to go to.
+      lastProject = nullptr;
+      lastEntry = nullptr;
+      return;
+    } else {
+      project = LoadProject(path, "", &error);
+    }
     if (project) {
+      corrections.insert(corrections.end(), project->loadWarnings.begin(), project->loadWarnings.end());
       lastProject = &ws.AddProject(std::move(project));
       lastProject->StartMonitoring();
       lastEntry = ws.addedProjects.back().get();
@@ -340,7 +383,7 @@ std::string UnavailableProjectsText(const Workspace& ws) {
 
 std::unique_ptr<Workspace> LoadLegacyWorkspaceFromText(std::string_view text, std::string_view filePath,
                                                        std::vector<std::string>& openedFilesNotFound,
-                                                       const WorkspaceEnv& env) {
+                                                       const WorkspaceEnv& env, std::vector<std::string>* corrections) {
   auto ws = std::make_unique<Workspace>(env);
   ws->setActiveCompiler(env.settings ? env.settings->defaultCompiler() : std::string_view(defaultCompilerName));
   ws->setWorkspaceFile(filePath);
@@ -353,6 +396,10 @@ std::unique_ptr<Workspace> LoadLegacyWorkspaceFromText(std::string_view text, st
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.size() > maxLegacyLine) line = line.substr(0, maxLegacyLine);
     reader.Line(Trim(line));
+  }
+  if (corrections) {
+    corrections->insert(corrections->end(), reader.corrections.begin(), reader.corrections.end());
+    reader.listing.Say(*corrections);
   }
   return ws;
 }
@@ -415,7 +462,7 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string
     std::vector<std::string> corrections;
     if (LooksLikeLegacyWorkspace(*text)) {
       rep.legacy = true;
-      ws = LoadLegacyWorkspaceFromText(*text, filePath, notFound, env);
+      ws = LoadLegacyWorkspaceFromText(*text, filePath, notFound, env, &corrections);
     } else {
       std::unique_ptr<WorkspaceFile> file = vardo::com::GetObject<WorkspaceFile>(*text, Notation::vxon, &readReport);
       std::unique_ptr<Workspace> read = file ? file->TakeWorkspace() : nullptr;
@@ -437,41 +484,42 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view givenPath, std::string
         ws->bitDepth = 0;
         ws->modified = true;
       }
-      std::set<std::string> loaded;  // one project file is loaded once, however it is named
-      for (auto it = ws->addedProjects.begin(); it != ws->addedProjects.end();) {
+      // What the reader could not take (a null or a number where a record belongs).
+      for (const std::string& what : readReport.warnings)
+        corrections.push_back(sys::StringPrintf(Tr("%s; it was left out.").c_str(), what.c_str()));
+      // One project file is loaded once, however it is named and however often
+      // it is listed: the list is compacted in one pass.
+      ProjectListing listing;
+      auto kept = ws->addedProjects.begin();
+      for (auto it = ws->addedProjects.begin(); it != ws->addedProjects.end(); ++it) {
         AddedProjectInfo& entry = **it;
+        bool keep = true;
         if (!entry.path()) {
           entry.unavailableReason = Tr("no path");
-          ++it;
-          continue;
-        }
-        std::string path = sys::PathCatSlash(ws->workspaceDir(), *entry.path());
-        if (!sys::FileExists(path)) {
+        } else if (std::string path = sys::PathCatSlash(ws->workspaceDir(), *entry.path()); !sys::FileExists(path)) {
           entry.unavailableReason = Tr("the project file does not exist");
-          ++it;
-          continue;
+        } else if (!listing.First(path, *entry.path())) {
+          keep = false;
+        } else {
+          std::string error;
+          std::unique_ptr<Project> project = LoadProject(path, "", &error);
+          if (!project) {
+            entry.unavailableReason = error.empty() ? Tr("the project file cannot be read") : error;
+          } else {
+            corrections.insert(corrections.end(), project->loadWarnings.begin(), project->loadWarnings.end());
+            ws->AddProject(std::move(project), &entry).StartMonitoring();
+          }
         }
-        std::error_code ec;
-        std::string identity = std::filesystem::weakly_canonical(path, ec).string();
-        if (ec || identity.empty()) identity = path;
-        if (!loaded.insert(identity).second) {
-          corrections.push_back(sys::StringPrintf(Tr("The project %s is listed more than once; it is loaded once.").c_str(),
-                                                  entry.path()->c_str()));
-          it = ws->addedProjects.erase(it);
-          ws->modified = true;
-          continue;
+        if (keep) {
+          if (kept != it) std::swap(*kept, *it);
+          ++kept;
         }
-        std::string error;
-        std::unique_ptr<Project> project = LoadProject(path, "", &error);
-        if (!project) {
-          entry.unavailableReason = error.empty() ? Tr("the project file cannot be read") : error;
-          ++it;
-          continue;
-        }
-        corrections.insert(corrections.end(), project->loadWarnings.begin(), project->loadWarnings.end());
-        ws->AddProject(std::move(project), &entry).StartMonitoring();
-        ++it;
       }
+      if (kept != ws->addedProjects.end()) {
+        ws->addedProjects.erase(kept, ws->addedProjects.end());
+        ws->modified = true;
+      }
+      listing.Say(corrections);
       for (auto& bp : ws->breakpoints) {
         bp->type = BreakpointType::user;
         bp->absoluteFilePath = ws->CopyAbsolutePathFromRelative(bp->relativeFilePath).value_or(std::string());

@@ -59,9 +59,12 @@ std::unique_ptr<Workspace> LoadWorkspace(std::string_view filePath, std::string_
 std::unique_ptr<Workspace> LoadLegacyWorkspace(std::string_view filePath,
                                                std::vector<std::string>& openedFilesNotFound,
                                                const WorkspaceEnv& env);
+// `corrections` (when given) receives what was left out: the projects' own
+// corrections and each project listed more than once (loaded once).
 std::unique_ptr<Workspace> LoadLegacyWorkspaceFromText(std::string_view text, std::string_view filePath,
                                                        std::vector<std::string>& openedFilesNotFound,
-                                                       const WorkspaceEnv& env);
+                                                       const WorkspaceEnv& env,
+                                                       std::vector<std::string>* corrections = nullptr);
 
 // True when `text` is the older text form rather than object notation.
 bool LooksLikeLegacyWorkspace(std::string_view text);

@@ -11,10 +11,9 @@ BuildModeTexts Make(const char* verb) {
 }
 }  // namespace
 
-const BuildMenuTexts& GetBuildMenuTexts() {
-  static const BuildMenuTexts texts{Make("Build"), Make("Relink"),      Make("Rebuild"),   Make("Clean Target"),
-                                    Make("Clean"), Make("Real Clean"), Make("Compile")};
-  return texts;
+BuildMenuTexts MakeBuildMenuTexts() {
+  return {Make("Build"), Make("Relink"),      Make("Rebuild"), Make("Clean Target"),
+          Make("Clean"), Make("Real Clean"), Make("Compile")};
 }
 
 }  // namespace vide

@@ -16,7 +16,9 @@ struct BuildMenuTexts {
       compileTexts;
 };
 
-// The texts made when the project view's module instances are created.
+// The texts, translated; the project view's module instances hold them.
+BuildMenuTexts MakeBuildMenuTexts();
+// The module instances' texts (projectview/module.h).
 const BuildMenuTexts& GetBuildMenuTexts();
 inline const std::string& BuildModeText(const BuildModeTexts& table, BuildOutputMode mode) {
   return table[static_cast<std::size_t>(mode)];

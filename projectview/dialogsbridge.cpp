@@ -22,13 +22,8 @@ class ViewDialogsHost : public pdialogs::ProjectDialogsHost {
   void UpdateToolBarActiveConfigs(bool selectionOnly) override {
     view_.host().UpdateToolBarActiveConfigs(selectionOnly);
   }
-  // The view's own write is not taken for a change by another program.
-  bool SaveProject(Project& project, std::string* error) override {
-    project.StopMonitoring();
-    const bool saved = project.Save(project.filePath(), error);
-    project.StartMonitoring();
-    return saved;
-  }
+  bool SaveProject(Project& project, std::string* error) override { return view_.SaveProjectFile(project, error); }
+  void ShowStatus(const std::string& text) override { view_.host().SetStatusText(text); }
   void DeleteNode(ProjectNode& node) override { view_.RemoveNode(node); }
   void OpenNode(ProjectNode& node, bool noParsing) override { view_.OpenNode(node, noParsing); }
   void NewCodeEditor(const std::string& path) override { view_.host().NewCodeEditor(path); }

@@ -105,6 +105,7 @@ ProjectView::ProjectView(ProjectViewHost& host, QWidget* parent)
 }
 
 ProjectView::~ProjectView() {
+  OnDestroy();
   DebugStop();
   if (workspace_) {
     fillTimer_->stop();
@@ -162,12 +163,14 @@ void ProjectView::RefreshRow(const ProjectNode& node) {
 
 void ProjectView::SetDocumentNodesModified(const std::string& fileName, bool modified) {
   if (!workspace_ || fileName.empty()) return;
-  for (auto& p : workspace_->projects)
-    if (ProjectNode* node = p->topNode().FindByFullPath(fileName, true); node && node->type == NodeTypes::file) {
-      if (node->modified == modified) continue;
-      node->modified = modified;
-      UpdateRowText(*node);
-    }
+  for (auto& p : workspace_->projects) MarkDocumentNodes(p->topNode(), fileName, modified);
+}
+
+void ProjectView::MarkDocumentNodes(ProjectNode& top, const std::string& fileName, bool modified) {
+  ProjectNode* node = top.FindByFullPath(fileName, true);
+  if (!node || node->type != NodeTypes::file || node->modified == modified) return;
+  node->modified = modified;
+  UpdateRowText(*node);
 }
 
 bool ProjectView::IsDocumentInProject(const std::string& fileName) const {
@@ -276,6 +279,11 @@ void ProjectView::AddNode(ProjectNode& node) {
   if (parentRow) parentRow->insertChild(index, row);
   else fileList_->insertTopLevelItem(index, row);
   if (pendingRows_.count(&node)) fillQueue_.push_front(&node);  // before what was waiting
+  // A project read again has fresh nodes: the files open with unsaved edits
+  // get their marks back.
+  if (!node.parent)
+    for (Document* d : host_.Documents())
+      if (d && d->IsModified() && !d->FileName().empty()) MarkDocumentNodes(node, d->FileName());
   FillSome(kFirstRows);
 }
 

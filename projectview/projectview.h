@@ -176,6 +176,14 @@ class ProjectView : public QWidget,
   bool OnClose(bool parentClosing);
   bool ConfirmSaveProjects();
   bool OnSaveFile();
+  // Writes `project`'s file, with its file monitor held off meanwhile so
+  // that the write is not taken for a change by another program. Saved, the
+  // project loses its modified mark (its row too), and the view holds a
+  // modified document only while another project is marked. False with the
+  // reason in `error`.
+  bool SaveProjectFile(Project& project, std::string* error);
+  // The workspace's projects marked modified, in order.
+  std::vector<Project*> ModifiedProjects() const;
   bool modifiedDocument() const { return modifiedDocument_; }
   // Empties the logs and views the project view fed (before destruction).
   void OnDestroy();
@@ -276,7 +284,7 @@ class ProjectView : public QWidget,
   bool CloseConfirmation(bool parentClosing) override;
   void Run(Command command, bool selection) override;
   bool SaveModifiedProjects() override { return OnSaveFile(); }
-  bool HasModifiedProjects() const override { return modifiedDocument_; }
+  bool HasModifiedProjects() const override { return modifiedDocument_ && !ModifiedProjects().empty(); }
   std::optional<std::string> CompileNodeName(const std::string& fileName) override;
   void CompileDocument(const std::string& fileName) override;
   bool GoToError(const std::string& line, bool noParsing) override;
@@ -303,6 +311,8 @@ class ProjectView : public QWidget,
   // The build's turns of the event loop (buildcommands.cpp).
   std::unique_ptr<BuildPump> MakePump() const;
   void UpdateRowText(const ProjectNode& node);
+  // The file node of `fileName` below `top` gets (or loses) its modified mark.
+  void MarkDocumentNodes(ProjectNode& top, const std::string& fileName, bool modified = true);
   // The folder of a new file node, made on disk (inside the project only) once the file is named.
   void MakeFolderOnDisk(const ProjectNode& file);
   void SetRowIcon(QTreeWidgetItem* row, NodeIcons icon);

@@ -26,6 +26,7 @@
 #include "runtime/sys/prompter.h"
 #include "project/workspace.h"
 #include "projectview/buildtexts.h"
+#include "projectview/module.h"
 #include "projectview/projectview.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/fsiterator.h"
@@ -183,14 +184,8 @@ class ImportFolderFSI : public sys::NormalFileSystemIterator {
 
 std::optional<std::vector<std::string>> ProjectViewHost::ChooseFilesToAdd(const std::string& title, bool resources,
                                                                           const std::string& folder) {
-  const QString filters =
-      resources ? QString::fromStdString(Tr("Image Files (*.jpg *.jpeg *.bmp *.pcx *.png *.gif)") + ";;" +
-                                         Tr("3D Studio Model Files (*.3ds)") + ";;" + Tr("Translations (*.mo)") +
-                                         ";;" + Tr("All files") + " (*)")
-                : QString::fromStdString(
-                      Tr("Vx/C/C++ Files (*.vx *.vxh *.c *.cpp *.cc *.cxx *.h *.hpp *.hh *.hxx)") + ";;" +
-                      Tr("Vx/C/C++ Source Files (*.vx *.vxh *.c *.cpp *.cc *.cxx)") + ";;" +
-                      Tr("Header Files for Vx/C/C++ (*.vxh *.h *.hpp *.hh *.hxx)") + ";;" + Tr("All files") + " (*)");
+  const ProjectViewModuleInstances& module = ProjectViewModule();
+  const QString filters = QString::fromStdString(QtFilterText(resources ? module.resourceFilters : module.fileFilters));
   const QStringList chosen = QFileDialog::getOpenFileNames(QApplication::activeWindow(), QString::fromStdString(title),
                                                            QString::fromStdString(folder), filters);
   if (chosen.isEmpty()) return std::nullopt;
@@ -721,22 +716,13 @@ void ProjectView::RemoveSelectedNodes() {
 bool ProjectView::SaveProject(MenuItem, unsigned) {
   Project* p = CurrentRowProject();
   if (!p) return true;
-  p->StopMonitoring();
   std::string error;
-  if (p->Save(p->filePath(), &error)) {
-    p->topNode().modified = false;
-    UpdateRowText(p->topNode());
-    bool anyModified = false;
-    if (workspace_)
-      for (auto& other : workspace_->projects) anyModified = anyModified || other->topNode().modified;
-    if (!anyModified) modifiedDocument_ = false;
-  } else {
+  if (!SaveProjectFile(*p, &error)) {
     // The project stays modified, so that closing asks again.
     Logf(host_.buildLog(), "%s %s: %s\n", Tr("Unable to save project").c_str(), p->name().c_str(), error.c_str());
     ShowBuildLog(false);
   }
   Redraw();
-  p->StartMonitoring();
   return true;
 }
 

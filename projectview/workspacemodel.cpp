@@ -29,11 +29,23 @@ bool ProjectView::CloseConfirmation(bool) {
   return true;
 }
 
-bool ProjectView::ConfirmSaveProjects() {
-  std::string names;
+std::vector<Project*> ProjectView::ModifiedProjects() const {
+  std::vector<Project*> out;
   if (workspace_)
     for (auto& p : workspace_->projects)
-      if (p->topNode().modified) names += (names.empty() ? "" : ", ") + p->name();
+      if (p->topNode().modified) out.push_back(p.get());
+  return out;
+}
+
+bool ProjectView::ConfirmSaveProjects() {
+  const std::vector<Project*> modified = ModifiedProjects();
+  // A mark left over where every project was saved names nothing to ask about.
+  if (modified.empty()) {
+    modifiedDocument_ = false;
+    return true;
+  }
+  std::string names;
+  for (const Project* p : modified) names += (names.empty() ? "" : ", ") + p->name();
   // The question names every project; it is not cut.
   const std::string text = Tr("You have modified projects.\nSave changes to ") + names + "?";
   QString title = parentWidget() ? parentWidget()->windowTitle() : QString();
@@ -45,22 +57,27 @@ bool ProjectView::ConfirmSaveProjects() {
   }
 }
 
+bool ProjectView::SaveProjectFile(Project& p, std::string* error) {
+  p.StopMonitoring();
+  const bool saved = p.Save(p.filePath(), error);
+  p.StartMonitoring();
+  if (saved) {
+    p.topNode().modified = false;
+    UpdateRowText(p.topNode());
+    modifiedDocument_ = !ModifiedProjects().empty();
+  }
+  return saved;
+}
+
 bool ProjectView::OnSaveFile() {
   bool all = true;
-  if (workspace_)
-    for (auto& p : workspace_->projects) {
-      if (!p->topNode().modified) continue;
-      p->StopMonitoring();
-      std::string error;
-      if (p->Save(p->filePath(), &error)) {
-        p->topNode().modified = false;
-        UpdateRowText(p->topNode());
-      } else {
-        all = false;
-        Logf(host_.buildLog(), "%s %s: %s\n", Tr("Unable to save project").c_str(), p->name().c_str(), error.c_str());
-      }
-      p->StartMonitoring();
+  for (Project* p : ModifiedProjects()) {
+    std::string error;
+    if (!SaveProjectFile(*p, &error)) {
+      all = false;
+      Logf(host_.buildLog(), "%s %s: %s\n", Tr("Unable to save project").c_str(), p->name().c_str(), error.c_str());
     }
+  }
   // A project that could not be saved keeps the view modified, so that
   // closing refuses (the save's result) and asks again next time.
   modifiedDocument_ = !all;

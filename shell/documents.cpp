@@ -278,6 +278,8 @@ QWidget* IDEWorkSpace::OnFileModified(QWidget* document) {
 }
 
 bool IDEWorkSpace::CloseWorkspace() {
+  // A project view that goes shows the output panel with the emptied find log.
+  const bool viewClosed = projectView_ != nullptr;
   if (projectView_) {
     if (!projectView_->CloseConfirmation(false)) return false;
     SetProjectView(nullptr);
@@ -291,7 +293,7 @@ bool IDEWorkSpace::CloseWorkspace() {
   if (findInFiles_) findInFiles_->StopAndWait();
   sheet->hide();
   toolBox->hide();
-  outputView->hide();
+  if (!viewClosed) outputView->hide();
   frame_.setWindowTitle(tr("Vardo IDE"));
   UpdateMenus();
   UpdateRecentMenus();

@@ -202,8 +202,9 @@ ShellModuleInstances::ShellModuleInstances()
 
 // IDEApp ---------------------------------------------------------------------------
 
-IDEApp::IDEApp(QStringList arguments)
+IDEApp::IDEApp(QStringList arguments, ModuleInstanceStepsByName moduleSteps)
     : arguments_(std::move(arguments)),
+      moduleSteps_(std::move(moduleSteps)),
       shell_(std::make_unique<ShellModuleInstances>()),
       compilerContext_(std::make_unique<VxCompilerContext>()),
       compilerList_(std::make_unique<ConfigCompilerList>(shell_->settingsContainer->ideConfig())),

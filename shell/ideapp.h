@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -69,12 +70,32 @@ private:
   std::unique_ptr<T> ptr_;
 };
 
-// A module whose instances come with a later part of the IDE: only its
-// place in the order is kept.
+// What a module of a later part of the IDE makes at its place in the order
+// and releases at the same place on the way back; the application's
+// assembly gives them by module name.
+struct ModuleInstanceSteps {
+  std::function<void()> create, destroy;
+};
+using ModuleInstanceStepsByName = std::map<std::string, ModuleInstanceSteps, std::less<>>;
+
+// A module whose instances come with a later part of the IDE: its place in
+// the order, where its steps (when given) run.
 struct ModuleMark {
   explicit ModuleMark(const char* name) : name_(name) { TraceInstance(std::string("+") + name_); }
-  ~ModuleMark() { TraceInstance(std::string("-") + name_); }
+  ModuleMark(const char* name, const ModuleInstanceStepsByName& steps) : ModuleMark(name) {
+    if (auto it = steps.find(name_); it != steps.end()) {
+      destroy_ = it->second.destroy;
+      if (it->second.create) it->second.create();
+    }
+  }
+  ~ModuleMark() {
+    if (destroy_) destroy_();
+    TraceInstance(std::string("-") + name_);
+  }
+  ModuleMark(const ModuleMark&) = delete;
+  ModuleMark& operator=(const ModuleMark&) = delete;
   const char* name_;
+  std::function<void()> destroy_;
 };
 
 
@@ -100,7 +121,9 @@ struct ShellModuleInstances {
 
 class IDEApp {
 public:
-  IDEApp(QStringList arguments);
+  // `moduleSteps`: the instances of the modules that come with the code
+  // editor, the project view and the project dialogs, by module name.
+  explicit IDEApp(QStringList arguments, ModuleInstanceStepsByName moduleSteps = {});
   ~IDEApp();
 
   // The IDE's own start; false when it cannot run (the main loop is skipped).
@@ -147,15 +170,16 @@ private:
   std::unique_ptr<QTranslator> translator_;
   std::unique_ptr<QTranslator> toolkitTranslator_;  // the toolkit's own texts
   // The modules' global instances, in module order; released in reverse.
-  ModuleMark globalSettingsDialogModule_{"globalSettingsDialogModule"};
-  ModuleMark newProjectDialogModule_{"newProjectDialogModule"};
-  ModuleMark fontPickerModule_{"fontPickerModule"};
-  ModuleMark projectModule_{"projectModule"};
-  ModuleMark projectViewModule_{"projectViewModule"};
-  ModuleMark codeEditorModule_{"codeEditorModule"};
-  ModuleMark debuggerModule_{"debuggerModule"};
-  ModuleMark debugEvaluationModule_{"debugEvaluationModule"};
-  ModuleMark pictureViewerModule_{"pictureViewerModule"};
+  ModuleInstanceStepsByName moduleSteps_;
+  ModuleMark globalSettingsDialogModule_{"globalSettingsDialogModule", moduleSteps_};
+  ModuleMark newProjectDialogModule_{"newProjectDialogModule", moduleSteps_};
+  ModuleMark fontPickerModule_{"fontPickerModule", moduleSteps_};
+  ModuleMark projectModule_{"projectModule", moduleSteps_};
+  ModuleMark projectViewModule_{"projectViewModule", moduleSteps_};
+  ModuleMark codeEditorModule_{"codeEditorModule", moduleSteps_};
+  ModuleMark debuggerModule_{"debuggerModule", moduleSteps_};
+  ModuleMark debugEvaluationModule_{"debugEvaluationModule", moduleSteps_};
+  ModuleMark pictureViewerModule_{"pictureViewerModule", moduleSteps_};
   std::unique_ptr<ShellModuleInstances> shell_;
   std::unique_ptr<CompilerContext> compilerContext_;
   std::unique_ptr<CompilerList> compilerList_;
@@ -165,8 +189,8 @@ private:
   std::unique_ptr<ShellFindInFilesHost> findHost_;
   std::unique_ptr<FindInFilesDialog> findDialog_;
   // The settings module's instances (colour schemes, compiler type names) live in the settings context.
-  ModuleMark settingsModule_{"settingsModule"};
-  ModuleMark projectSettingsDialogModule_{"projectSettingsDialogModule"};
+  ModuleMark settingsModule_{"settingsModule", moduleSteps_};
+  ModuleMark projectSettingsDialogModule_{"projectSettingsDialogModule", moduleSteps_};
 };
 
 // The running application and its workspace window; null outside a run.

@@ -31,6 +31,8 @@ class ProjectDialogsHost {
   // The project view: its window holds a modified document; redraw it.
   virtual void SetProjectViewModified() {}
   virtual void RedrawProjectView() {}
+  // A line in the IDE's status bar.
+  virtual void ShowStatus(const std::string& /*text*/) {}
   virtual void UpdateToolBarActiveConfigs(bool /*selectionOnly*/) {}
 
   // Writes the project file. The project view stops the file monitor around
@@ -46,7 +48,8 @@ class ProjectDialogsHost {
   // A new, unmodified code editor for a file that does not exist yet.
   virtual void NewCodeEditor(const std::string& /*path*/) {}
   // A node's file renamed in its properties window is renamed on disk (over
-  // `to` when that exists: the window has asked); false with the reason.
+  // `to` when that exists: the window has asked), and back again when the
+  // project cannot be saved with the new name; false with the reason.
   virtual bool RenameFile(const std::string& from, const std::string& to, std::string* error);
 
   // ------------------------------------------------- new and quick project

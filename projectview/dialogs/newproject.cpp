@@ -3,11 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,7 @@
 
 #include "project/node.h"
 #include "project/project.h"
+#include "projectview/dialogs/module.h"
 #include "projectview/dialogs/projectsettings.h"
 #include "runtime/sys/path.h"
 #include "runtime/sys/pathtext.h"
@@ -182,6 +186,11 @@ NewProjectDialog::NewProjectDialog(ProjectDialogsHost& host, QWidget* parent) : 
   location = ProjectDialogLocation(host);
   locationEditBox->setPath(Q(location));
   connect(locationEditBox, &dialogs::PathBox::modified, this, [this] { OnLocationModified(); });
+  // The box browses with the module's folder dialog, once the click has returned.
+  disconnect(locationEditBox->browseButton(), &QToolButton::clicked, locationEditBox, nullptr);
+  connect(locationEditBox->browseButton(), &QToolButton::clicked, this, [this] {
+    QTimer::singleShot(0, this, [this] { BrowseLocation(); });
+  });
   connect(locationEditBox->lineEdit(), &QLineEdit::textEdited, this, [this] { UpdateOK(); });
   connect(projectName, &QLineEdit::textEdited, this, [this] { OnProjectNameModified(); });
   connect(okButton, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -289,6 +298,21 @@ bool NewProjectDialog::CreateAndOpenProject() {
   }
   host_.PrepareCreatedProject(*created, false);
   return true;
+}
+
+void NewProjectDialog::BrowseLocation() {
+  // Shown without the IDE's modules around it, the dialog is made for this one browse.
+  const bool own = !ProjectDirectoryDialog();
+  if (own) CreateNewProjectDialogModuleInstances();
+  QFileDialog& dialog = *ProjectDirectoryDialog();
+  dialog.setDirectory(locationEditBox->path());
+  dialog.setWindowModality(Qt::ApplicationModal);
+  QString chosen;
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().front();
+  if (own) DestroyNewProjectDialogModuleInstances();
+  if (chosen.isEmpty()) return;
+  locationEditBox->lineEdit()->setText(Q(sys::MakeSlashPath(S(chosen))));
+  locationEditBox->Commit();
 }
 
 // ---------------------------------------------------------- quick project

@@ -59,6 +59,8 @@ class NewProjectDialog : public QDialog {
   // After OK: writes the project and its workspace and opens them. False
   // when nothing was opened (a refusal or a failed write, each reported).
   bool CreateAndOpenProject();
+  // The location box's browse: the module's "Select project directory" dialog.
+  void BrowseLocation();
 
  private:
   void UpdateOK();

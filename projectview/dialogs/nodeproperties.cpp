@@ -136,10 +136,20 @@ bool NodeProperties::OnNameModified() {
     return false;
   }
   node_->name = oldName;
-  if (!RenameOnDisk(newName)) {
+  const std::optional<std::string> renamedFrom = RenameOnDisk(newName);
+  if (!renamedFrom) {
     nameBox->setText(Q(oldName));
     return false;
   }
+  SetName(newName);
+  if (!renamedFrom->empty() && !SaveRename(*renamedFrom, oldName)) {
+    SetName(oldName);
+    return false;
+  }
+  return true;
+}
+
+void NodeProperties::SetName(const std::string& newName) {
   node_->name = newName;
   if (node_->type == NodeTypes::file) node_->icon = SelectFileIcon(newName);
   setWindowTitle(Q(newName) + T(" Properties"));
@@ -154,33 +164,56 @@ bool NodeProperties::OnNameModified() {
     // The project node is the project file: its name follows.
     topNode_->owner->setFilePath(sys::PathCat(topNode_->path(), sys::ChangeExtension(newName, ProjectExtension)));
   UpdateAbsolutePath();
-  return true;
 }
 
-bool NodeProperties::RenameOnDisk(const std::string& newName) {
+std::optional<std::string> NodeProperties::RenameOnDisk(const std::string& newName) {
   // A file of the project that exists is renamed with its node, so that the
   // project still names its file; a node without a file yet is only renamed.
-  if (node_->type != NodeTypes::file || mode != NodePropertiesMode::normal || !node_->project()) return true;
+  if (node_->type != NodeTypes::file || mode != NodePropertiesMode::normal || !node_->project()) return std::string();
   const std::string from = node_->GetFullFilePath(true, true);
-  if (!IsFile(from)) return true;
+  if (!IsFile(from)) return std::string();
   const std::string to = sys::PathCatSlash(sys::StripLastDirectory(from), newName);
   struct stat st {};
   if (::lstat(to.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       host_.prompter().Ask(newName, S(T("A folder of that name is in the way; the file was not renamed.")),
                            PromptButtons::ok);
-      return false;
+      return std::nullopt;
     }
     const std::string question = S(T("The file %1 already exists.\nReplace it with %2?").arg(Q(to), Q(from)));
-    if (host_.prompter().Ask(newName, question, PromptButtons::yesNo) != PromptAnswer::yes) return false;
+    if (host_.prompter().Ask(newName, question, PromptButtons::yesNo) != PromptAnswer::yes) return std::nullopt;
   }
   std::string error;
   if (!host_.RenameFile(from, to, &error)) {
     host_.prompter().Ask(newName, S(T("The file %1 could not be renamed: %2").arg(Q(from), Q(error))),
                          PromptButtons::ok);
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return from;
+}
+
+bool NodeProperties::SaveRename(const std::string& from, const std::string& oldName) {
+  // The file on disk has its new name: the project file names it so at once,
+  // or the file gets its old name back. The two never disagree.
+  Project& project = *node_->project();
+  const std::string to = node_->GetFullFilePath(true, true);
+  std::string error;
+  if (host_.SaveProject(project, &error)) {
+    host_.ShowStatus(S(T("%1 was renamed to %2 on disk, and the project %3 was saved with the new name.")
+                           .arg(Q(oldName), Q(node_->name), Q(project.filePath()))));
+    return true;
+  }
+  std::string back;
+  const bool restored = host_.RenameFile(to, from, &back);
+  const QString why = Q(error.empty() ? S(T("Error writing project file")) : error);
+  host_.prompter().Ask(node_->name,
+                       restored ? S(T("The project %1 could not be saved (%2), so the file keeps its name %3.")
+                                        .arg(Q(project.filePath()), why, Q(from)))
+                                : S(T("The project %1 could not be saved (%2), and the file could not get its name %3 "
+                                      "back (%4); it is now %5.")
+                                        .arg(Q(project.filePath()), why, Q(from), Q(back), Q(to))),
+                       PromptButtons::ok);
+  return !restored;
 }
 
 bool ProjectDialogsHost::RenameFile(const std::string& from, const std::string& to, std::string* error) {

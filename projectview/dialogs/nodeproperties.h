@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
 #include "projectview/dialogs/dialogshost.h"
@@ -49,9 +50,16 @@ class NodeProperties : public QDialog {
 
  private:
   std::string AbsolutePath() const;
+  // The node, its icon, the window's title and boxes take the name.
+  void SetName(const std::string& name);
   // The node's file renamed on disk to `newName` (asked first when that name
-  // is taken); false when it stays as it was.
-  bool RenameOnDisk(const std::string& newName);
+  // is taken): its old path, "" when the node has no file to rename, none
+  // when the file stays as it was.
+  std::optional<std::string> RenameOnDisk(const std::string& newName);
+  // After the node took the name of the file renamed from `from`: the
+  // project saved with it (and the user told), or, when it cannot be, the
+  // file renamed back; false when the node keeps `oldName`.
+  bool SaveRename(const std::string& from, const std::string& oldName);
   ProjectDialogsHost& host_;
   ProjectNode* node_ = nullptr;
   ProjectNode* topNode_ = nullptr;

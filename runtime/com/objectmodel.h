@@ -244,6 +244,7 @@ template <class T> struct IsShared : std::false_type {};
 template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type { using type = T; };
 
 template <class V> struct Codec;
+template <class V> struct ElementClassOf;
 
 template <class V>
 concept ObjectType = std::is_class_v<V> && !std::is_same_v<V, std::string> &&
@@ -412,6 +413,16 @@ struct Codec<std::vector<X, A>> {
     out.reserve(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
       c.PushIndex(i);
+      // A null element of a list of objects names no object: every user of
+      // the list would have to step over it, so it is not kept.
+      if constexpr (IsUnique<X>::value || IsShared<X>::value) {
+        if (j[i].is_null()) {
+          const ClassInfo* cls = ElementClassOf<X>::Get();
+          c.Warn("expected an object" + (cls ? " of class " + cls->name : std::string()) + ", found null");
+          c.Pop();
+          continue;
+        }
+      }
       X x{};
       if (Codec<X>::Read(j[i], x, c)) out.push_back(std::move(x));
       c.Pop();

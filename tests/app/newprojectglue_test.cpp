@@ -23,7 +23,7 @@ TEST(NewProjectInTheShell, AMissingProjectFileProposesANewProject) {
   setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
   const QString missing = folder.filePath("fresh.vpj");
   IDEApp app({"vardo-ide", missing, "later.vx"});
-  InstallNewProjectDialog(app);
+  const auto dialogsHost = InstallNewProjectDialog(app);
   std::string name, location;
   QTimer::singleShot(300, [&] {
     if (auto* d = qobject_cast<pdialogs::NewProjectDialog*>(QApplication::activeModalWidget())) {

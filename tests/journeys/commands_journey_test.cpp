@@ -93,7 +93,9 @@ TEST_F(CommandsJourney, TheDesktopsOpenerOpensFoldersPagesAndDocumentsAndWhenItI
       DoubleClickRow(Row("guide.pdf"));
     else
       Choose(item);
-    EXPECT_TRUE(StatusText().contains("could not be opened: the desktop's opener (xdg-open) could not be started"))
+    EXPECT_TRUE(WaitFor(
+        [&] { return StatusText().contains("could not be opened: the desktop's opener (xdg-open) could not be started"); },
+        30))
         << item.toStdString() << ": " << StatusText().toStdString();
   }
   EXPECT_EQ(opened().size(), 5);

@@ -105,7 +105,7 @@ TEST_F(EditBuildJourney, ADebugRunLeavesTheBuildCommandsOffered) {
   // The program runs under the debugger to its end (no breakpoints).
   EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(Path("ran.txt")); }, 60)) << BuildLogText().toStdString();
   ASSERT_TRUE(WaitBuildEnd());
-  ASSERT_TRUE(WaitFor([&] { return Enabled("Debug/Start") && Text("Debug/Start") == "Start"; }, 60))
+  ASSERT_TRUE(WaitFor([&] { return Holds("Debug/Start") && Enabled("Debug/Start"); }, 60))
       << DebugLogText().toStdString();
   ExpectBuildCommandsOffered("a debug run");
   ASSERT_TRUE(Exit());

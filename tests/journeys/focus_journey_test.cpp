@@ -112,7 +112,7 @@ TEST_F(FocusJourney, ARunOrDebuggedProgramTakesWhatIsTypedInTheDebugTab) {
     ASSERT_TRUE(WaitFor([&] { return ReadFile("typed.txt") == "Ada\nLovelace\n"; }, 60))
         << c.how << ": " << ReadFile("typed.txt") << DebugLogText().toStdString();
     ASSERT_TRUE(WaitFor([&] { return !ProgramInputLine()->isEnabled(); }, 60)) << c.how;
-    ASSERT_TRUE(WaitFor([&] { return Text("Debug/Start") == "Start" && Enabled("Debug/Start"); }, 60)) << c.how;
+    ASSERT_TRUE(WaitFor([&] { return Holds("Debug/Start") && Enabled("Debug/Start"); }, 60)) << c.how;
   }
   ASSERT_TRUE(Exit());
 }

@@ -183,13 +183,13 @@ ProjectView* Journey::projectView() const { return dynamic_cast<ProjectView*>(id
 
 // ------------------------------------------------------------------ menus
 
-QMenu* Journey::MenuOf(const QString& path, QAction** action) const {
+QMenu* Journey::MenuOf(const QString& path, QAction** action, bool report) const {
   const QStringList parts = path.split('/');
   QMenu* menu = nullptr;
   for (QMenu* top : ide().Menus())
     if (Plain(top->title()) == parts.front()) menu = top;
   if (!menu) {
-    ADD_FAILURE() << "no menu " << parts.front().toStdString();
+    if (report) ADD_FAILURE() << "no menu " << parts.front().toStdString();
     return nullptr;
   }
   for (int i = 1; i < parts.size(); ++i) {
@@ -201,6 +201,7 @@ QMenu* Journey::MenuOf(const QString& path, QAction** action) const {
         break;
       }
     if (!found) {
+      if (!report) return nullptr;
       QStringList there;
       for (QAction* a : menu->actions())
         if (!a->isSeparator()) there << Plain(a->text()) + (a->isVisible() ? "" : " (hidden)");
@@ -213,7 +214,7 @@ QMenu* Journey::MenuOf(const QString& path, QAction** action) const {
       return menu;
     }
     if (!found->menu()) {
-      ADD_FAILURE() << parts.mid(0, i + 1).join('/').toStdString() << " is no sub-menu";
+      if (report) ADD_FAILURE() << parts.mid(0, i + 1).join('/').toStdString() << " is no sub-menu";
       return nullptr;
     }
     menu = found->menu();
@@ -226,6 +227,11 @@ QAction* Journey::Item(const QString& path) const {
   QAction* action = nullptr;
   MenuOf(path, &action);
   return action;
+}
+
+bool Journey::Holds(const QString& path) const {
+  QAction* action = nullptr;
+  return MenuOf(path, &action, false) != nullptr && action != nullptr;
 }
 
 void Journey::ShowMenuChain(const QString& path) {

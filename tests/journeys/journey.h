@@ -86,6 +86,9 @@ protected:
   // "Project/Build" or "File/Recent Files/1 hello.c". Fails the test and
   // returns null when there is no such item.
   QAction* Item(const QString& path) const;
+  // Whether the menus hold that item now, without failing the test: for waits
+  // on an item that comes and goes (Debug/Start while a session runs).
+  bool Holds(const QString& path) const;
   // Whether the item is enabled as the user sees it: its menu is opened first.
   bool Enabled(const QString& path);
   // The item's text without its mnemonic, as the opened menu shows it.
@@ -207,7 +210,7 @@ protected:
 
 private:
   void WatchModals();
-  QMenu* MenuOf(const QString& path, QAction** action) const;
+  QMenu* MenuOf(const QString& path, QAction** action, bool report = true) const;
   void ShowMenuChain(const QString& path);
   void HideMenus();
 

@@ -32,16 +32,16 @@ class NewProjectJourney : public Journey {
   ~NewProjectJourney() override { unsetenv("VARDO_RUNTIME_DIR"); }
 
   // Answers Project > New: the name typed, the location chosen, OK.
-  void AnswerNewProject(const QString& name, const QString& location) {
-    OnNextDialog([name, location](QDialog* d) {
+  void AnswerNewProject(const QString& name, const QString& location, bool withForm = false) {
+    OnNextDialog([name, location, withForm](QDialog* d) {
       auto* dialog = qobject_cast<pdialogs::NewProjectDialog*>(d);
       if (!dialog) return false;
       dialog->locationEditBox->setPath(location);
       dialog->OnLocationModified();
       dialog->projectName->setText(name);
       dialog->OnProjectNameModified();
-      // A C program: no form of the Vx runtime's window classes.
-      dialog->createFormCheck->setChecked(false);
+      // A C program unless asked: no form of the Vx runtime's window classes.
+      dialog->createFormCheck->setChecked(withForm);
       if (!dialog->okButton->isEnabled()) return false;
       dialog->okButton->click();
       return true;
@@ -92,6 +92,27 @@ TEST_F(NewProjectJourney, ANewProjectWithACFileBuildsWithF7AndRunsWithCtrlF5) {
   Answer("Yes");  // "Save changes to hello?": the added file is kept
   ASSERT_TRUE(Exit());
   EXPECT_NE(ReadFile("hello/hello.vpj").find("main.c"), std::string::npos);
+}
+
+// A new project is saved as it is made, with its first form or without:
+// its row has no star and leaving the IDE asks about nothing.
+TEST_F(NewProjectJourney, ANewProjectIsSavedAndLeavingAsksNothing) {
+  ASSERT_TRUE(Start());
+  for (const bool withForm : {false, true}) {
+    const QString name = withForm ? "withform" : "plain";
+    AnswerNewProject(name, Path(""), withForm);
+    Answer("Yes");  // "Create directory?"
+    Choose("Project/New...");
+    ASSERT_TRUE(WaitFor([&] { return projectView() != nullptr && !RowLabels().isEmpty(); }, 20))
+        << MessagesSeen().join("\n").toStdString();
+    EXPECT_TRUE(RowLabels().front().startsWith(name + ".vpj (")) << RowLabels().join(", ").toStdString();
+    if (withForm) {
+      ASSERT_TRUE(WaitFor([&] { return Row("form1.vx") != nullptr; }, 20)) << RowLabels().join(", ").toStdString();
+      EXPECT_NE(ReadFile(name + "/" + name + ".vpj").find("form1.vx"), std::string::npos);
+    }
+  }
+  ASSERT_TRUE(Exit());
+  EXPECT_TRUE(MessagesSeen().filter("modified projects").isEmpty()) << MessagesSeen().join(" | ").toStdString();
 }
 
 TEST_F(NewProjectJourney, ABrokenSettingsFileIsKeptAsideAndToldInAWindow) {

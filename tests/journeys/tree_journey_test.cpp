@@ -3,11 +3,16 @@
 // is not on disk. The tree, the editors, the files and the .vpj follow.
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidgetItem>
 
 #include "editor/codeeditor.h"
 #include "projectview/dialogs/nodeproperties.h"
+#include "shell/idemainframe.h"
+#include "shell/ideapp.h"
+#include "shell/ideworkspace.h"
+#include "shell/outputview.h"
 #include "tests/journeys/journey.h"
 
 namespace vide {
@@ -28,6 +33,7 @@ class TreeJourney : public Journey {
       return true;
     });
   }
+  QString StatusText() const { return app().mainFrame().statusBar()->currentMessage(); }
   QString ProjectRowLabel() const {
     for (const QString& label : RowLabels())
       if (label.startsWith("hello.vpj")) return label;
@@ -51,7 +57,10 @@ TEST_F(TreeJourney, RenamingAFileRenamesItOnDiskInTheTreeAndInItsEditor) {
   EXPECT_FALSE(QFileInfo::exists(Path("hello.c")));
   EXPECT_EQ(Editor("greet.c"), editor);
   EXPECT_EQ(TitleOf(editor), "greet.c");
-  EXPECT_EQ(ProjectRowLabel(), "hello.vpj * (Debug)");
+  // The project file names the file as the disk does, and the user is told so.
+  EXPECT_EQ(ProjectRowLabel(), "hello.vpj (Debug)");
+  EXPECT_NE(ReadFile("hello.vpj").find("\"greet.c\""), std::string::npos) << ReadFile("hello.vpj");
+  EXPECT_TRUE(StatusText().contains("hello.c was renamed to greet.c on disk, and the project")) << StatusText().toStdString();
 
   // A name that is taken on disk is asked about; No keeps everything.
   NameInProperties("other.c");
@@ -80,6 +89,54 @@ TEST_F(TreeJourney, RenamingAFileRenamesItOnDiskInTheTreeAndInItsEditor) {
   EXPECT_NE(Row("greet.c"), nullptr) << RowLabels().join(", ").toStdString();
   EXPECT_EQ(ReadFile("greet.c").rfind("/* renamed */", 0), 0u);
   ASSERT_TRUE(Exit());
+}
+
+// The file on disk and the project file never disagree about a rename,
+// whatever the user answers when the project is closed, and the project
+// opens again with the name the disk has.
+TEST_F(TreeJourney, ARenameInPropertiesIsInTheProjectFileWhateverTheCloseQuestionIsAnswered) {
+  CopyTree("examples");
+  ASSERT_TRUE(Start({"hello.vws"}));
+  // Two renames in a row.
+  const std::pair<const char*, const char*> renames[] = {{"hello.c", "greet.c"}, {"greet.c", "hi.c"}};
+  for (const auto& [from, to] : renames) {
+    NameInProperties(to);
+    ClickPopupItem(RightClickRow(Row(from)), "Properties..");
+    ASSERT_NE(Row(to), nullptr) << RowLabels().join(", ").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Path(to)));
+    EXPECT_EQ(ProjectRowLabel(), "hello.vpj (Debug)");
+  }
+  // A change the user then drops: a new folder.
+  ClickRow(Row(ProjectRowLabel()));
+  NameInProperties("docs");
+  Key(QKeySequence("Ctrl+F"));
+  ASSERT_NE(Row("docs"), nullptr) << RowLabels().join(", ").toStdString();
+  EXPECT_EQ(ProjectRowLabel(), "hello.vpj * (Debug)");
+  Answer("No");
+  Choose("Project/Close");
+  ASSERT_EQ(projectView(), nullptr);
+  EXPECT_EQ(MessagesSeen().filter("Save changes to hello?").size(), 1) << MessagesSeen().join(" | ").toStdString();
+  const std::string vpj = ReadFile("hello.vpj");
+  EXPECT_NE(vpj.find("\"hi.c\""), std::string::npos) << vpj;
+  for (const char* gone : {"\"hello.c\"", "\"greet.c\"", "docs"}) EXPECT_EQ(vpj.find(gone), std::string::npos) << vpj;
+  EXPECT_TRUE(QFileInfo::exists(Path("hi.c")));
+  EXPECT_FALSE(QFileInfo::exists(Path("hello.c")));
+  EXPECT_FALSE(QFileInfo::exists(Path("greet.c")));
+  // Closed, the project leaves the output panel showing the emptied find log.
+  EXPECT_TRUE(ide().outputView->isVisible());
+  EXPECT_EQ(ide().outputView->ActiveTab(), OutputViewTab::find);
+
+  ChooseFile("hello.vpj");
+  Choose("Project/Open...");
+  ASSERT_TRUE(WaitFor([this] { return projectView() != nullptr; }, 20)) << MessagesSeen().join(" | ").toStdString();
+  EXPECT_NE(Row("hi.c"), nullptr) << RowLabels().join(", ").toStdString();
+  EXPECT_EQ(Row("hello.c"), nullptr) << RowLabels().join(", ").toStdString();
+  Key(Qt::Key_F7);
+  ASSERT_TRUE(WaitBuildEnd());
+  EXPECT_TRUE(BuildLogText().contains("no error")) << BuildLogText().toStdString();
+  const int asked = MessagesSeen().size();
+  ASSERT_TRUE(Exit());
+  EXPECT_EQ(MessagesSeen().size(), asked) << MessagesSeen().join(" | ").toStdString();
 }
 
 TEST_F(TreeJourney, ANewFolderAndANewFileInItLandInTheTreeOnDiskAndInTheProjectFile) {

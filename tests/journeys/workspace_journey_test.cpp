@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidgetItem>
@@ -28,7 +30,29 @@ std::string CompilerLibraryCalls() {
   return calls;
 }
 
-class WorkspaceJourney : public Journey {};
+class WorkspaceJourney : public Journey {
+ protected:
+  // The next window is the project settings dialog: it has the focus, shows
+  // `page`, and `edit` works it (false: the test fails); then OK is clicked.
+  template <class Page>
+  void InProjectSettings(Page* pdialogs::ProjectSettings::*page, std::function<bool(pdialogs::ProjectSettings&)> edit) {
+    OnNextDialog([page, edit](QDialog* dialog) {
+      auto* settings = qobject_cast<pdialogs::ProjectSettings*>(dialog);
+      if (!settings) return false;
+      settings->activateWindow();
+      Journey::WaitFor([settings] { return settings->isActiveWindow(); }, 5);
+      settings->ShowPage(settings->*page);
+      if (!edit(*settings)) return false;
+      QTest::mouseClick(settings->okButton, Qt::LeftButton);
+      return true;
+    });
+  }
+  QString ProjectRowLabel() const {
+    for (const QString& label : RowLabels())
+      if (label.startsWith("hello.vpj")) return label;
+    return {};
+  }
+};
 
 TEST_F(WorkspaceJourney, ADamagedWorkspaceIsKeptAsideAndTheProjectOpensInAFreshOne) {
   CopyTree("examples");
@@ -86,27 +110,92 @@ TEST_F(WorkspaceJourney, ASourceFolderAddedInTheProjectSettingsReachesTheCompile
   QDir().mkpath(Path("shared"));
   ASSERT_TRUE(Start({"hello.vws"}));
   const QString folder = Path("shared");
-  OnNextDialog([folder](QDialog* dialog) {
-    auto* settings = qobject_cast<pdialogs::ProjectSettings*>(dialog);
-    if (!settings) return false;
-    settings->activateWindow();
-    Journey::WaitFor([settings] { return settings->isActiveWindow(); }, 5);
-    settings->ShowPage(settings->workspaceTab);
-    dialogs::DirectoriesBox* dirs = settings->workspaceTab->sourceDirsBox;
+  InProjectSettings(&pdialogs::ProjectSettings::workspaceTab, [folder](pdialogs::ProjectSettings& settings) {
+    dialogs::DirectoriesBox* dirs = settings.workspaceTab->sourceDirsBox;
     QTableWidgetItem* cell = dirs->list->item(dirs->trailingRow(), 0);
     if (!cell) return false;
-    // Typed into the list's empty last row, then OK clicked.
+    // Typed into the list's empty last row.
     dirs->list->setFocus();
     dirs->list->setCurrentItem(cell);
     dirs->list->editItem(cell);
     QTest::keyClicks(QApplication::focusWidget(), folder);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTest::mouseClick(settings->okButton, Qt::LeftButton);
     return true;
   });
   Choose("Project/Settings...");
   EXPECT_NE(CompilerLibraryCalls().find("SetSourceDirs [" + folder.toStdString() + "]"), std::string::npos)
       << CompilerLibraryCalls();
+  ASSERT_TRUE(Exit());
+}
+
+// The settings dialog's OK writes the project: its row loses the star and
+// leaving the IDE asks nothing, however often the user does it.
+TEST_F(WorkspaceJourney, ProjectSettingsOKSavesTheProjectAndExitAsksNothing) {
+  CopyTree("examples");
+  ASSERT_TRUE(Start({"hello.vws"}));
+  for (const QString text : {"first words", "second words"}) {
+    InProjectSettings(&pdialogs::ProjectSettings::projectTab, [text](pdialogs::ProjectSettings& settings) {
+      settings.projectTab->descriptionBox->setFocus();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), text);
+      return true;
+    });
+    Choose("Project/Settings...");
+    EXPECT_NE(ReadFile("hello.vpj").find(text.toStdString()), std::string::npos) << ReadFile("hello.vpj");
+    EXPECT_EQ(ProjectRowLabel(), "hello.vpj (Debug)");
+  }
+  ASSERT_TRUE(Exit());
+  EXPECT_TRUE(MessagesSeen().isEmpty()) << MessagesSeen().join(" | ").toStdString();
+}
+
+// A project file with nulls, numbers and objects where names belong opens:
+// what is of the wrong kind is left out and said in one window, the rest
+// shows and builds, and the file itself is left as it was.
+TEST_F(WorkspaceJourney, AProjectWithEntriesOfTheWrongKindOpensWithThemLeftOut) {
+  CopyTree("examples");
+  const std::string vpj = R"({ "version": 0.2, "moduleName": "hello", "options": { "targetFileName": "hello" },
+    "configurations": [ null, { "name": "Debug", "options": { "debug": true } }, 5 ],
+    "files": [ "hello.c", null, 42, { "fileName": null }, { "folder": "/", "files": [ "w.c" ] }, ".." ] })";
+  WriteFile("hello.vpj", vpj);
+  QFile::remove(Path("hello.vws"));
+  Answer("OK");
+  ASSERT_TRUE(Start({"hello.vpj"}));
+  ASSERT_NE(projectView(), nullptr) << MessagesSeen().join(" | ").toStdString();
+  ASSERT_EQ(MessagesSeen().size(), 1) << MessagesSeen().join(" | ").toStdString();
+  const QString said = MessagesSeen().front();
+  for (const char* part : {"configurations[0]", "configurations[2]", "files[1]", "files[2]", "without a file name",
+                           "folder entry without a folder name (\"/\")"})
+    EXPECT_TRUE(said.contains(part)) << part << " in " << said.toStdString();
+  EXPECT_EQ(RowLabels().filter("hello.c").size(), 1) << RowLabels().join(", ").toStdString();
+  EXPECT_EQ(Row("w.c"), nullptr) << RowLabels().join(", ").toStdString();
+  EXPECT_EQ(ProjectRowLabel(), "hello.vpj (Debug)");
+  Key(Qt::Key_F7);
+  ASSERT_TRUE(WaitBuildEnd());
+  EXPECT_TRUE(BuildLogText().contains("no error")) << BuildLogText().toStdString();
+  ASSERT_TRUE(Exit());
+  EXPECT_EQ(ReadFile("hello.vpj"), vpj);
+}
+
+// The user edits a file, the project file changes on disk and is read again:
+// the edited file's row keeps its star.
+TEST_F(WorkspaceJourney, AProjectReadAgainKeepsTheMarksOfEditedFiles) {
+  CopyTree("examples");
+  ASSERT_TRUE(Start({"hello.vws"}));
+  DoubleClickRow(Row("hello.c"));
+  CodeEditor* editor = Editor("hello.c");
+  ASSERT_NE(editor, nullptr);
+  ClickInto(editor, 1);
+  Type("/* unsaved */\n");
+  ASSERT_NE(Row("hello.c *"), nullptr) << RowLabels().join(", ").toStdString();
+  WriteFile("notes.txt", "notes\n");
+  std::string vpj = ReadFile("hello.vpj");
+  vpj.replace(vpj.find("\"hello.c\""), 9, "\"hello.c\", \"notes.txt\"");
+  Answer("Yes");  // "Project has been modified": reload
+  WriteFile("hello.vpj", vpj);
+  ASSERT_TRUE(WaitFor([this] { return Row("notes.txt") != nullptr; }, 30)) << RowLabels().join(", ").toStdString();
+  EXPECT_NE(Row("hello.c *"), nullptr) << RowLabels().join(", ").toStdString();
+  EXPECT_TRUE(MessagesSeen().filter("Project has been modified").size() == 1) << MessagesSeen().join(" | ").toStdString();
+  Answer("No");  // the edit is not kept
   ASSERT_TRUE(Exit());
 }
 

@@ -31,6 +31,14 @@ TEST(ProjectFileEntries, EntriesWithoutAFileNameAreLeftOutAndSaid) {
       {R"([{ "folder": "src", "files": ["", "src/", "m.c"] }])", {"src|m.c"}, 2},
       {R"(["./", "../shared/u.c"])", {"../shared|u.c"}, 1},
       {R"(["a.c", "b/c.c"])", {"|a.c", "b|c.c"}, 0},
+      // folders are names too: one without a name (or "." / "..") goes with what it holds
+      {R"([{ "folder": "" }, "a.c"])", {"|a.c"}, 1},
+      {R"([{ "folder": "a/", "files": ["w.c"] }, { "folder": "/", "files": ["w.c"] }])", {}, 2},
+      {R"([{ "folder": "..", "files": ["x.c"] }, { "folder": "." }, { "folder": null }, { "folder": "s" }])", {}, 3},
+      {R"([".", "..", "a/..", "b/.", "b.c"])", {"|b.c"}, 4},
+      // elements of the wrong kind
+      {R"(["main.c", null])", {"|main.c"}, 1},
+      {R"(["m.c", 5, [], true, { "fileName": 7 }])", {"|m.c"}, 5},  // the last: no text, then no name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files);

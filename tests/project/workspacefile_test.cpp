@@ -458,6 +458,24 @@ TEST_F(LegacyWorkspaceTest, MissingProjectStaysAsAnUnavailableEntry) {
   EXPECT_EQ(host.messages.size(), 1u);
 }
 
+// The older form too loads a project once however often it lists it, in one
+// pass, and says so in one line with what the project's reader left out.
+TEST_F(LegacyWorkspaceTest, ARepeatedProjectIsLoadedOnceAndSaidOnce) {
+  std::string text = "VARDO Workspace File\nVersion 0.02\nProjects\n   = lib/lib.vpj\n      Active Configuration = Release\n";
+  for (int i = 0; i < 2500; ++i) text += "   = lib/../lib/lib.vpj\n      Active Configuration = Debug\n";
+  dir.Write("old.vws", text);
+  dir.Write("lib/lib.vpj", dir.Read("lib/lib.vpj").replace(dir.Read("lib/lib.vpj").rfind(']'), 1, ", null]"));
+  auto ws = Load("old.vws");
+  ASSERT_TRUE(ws);
+  ASSERT_EQ(ws->projects.size(), 1u);
+  EXPECT_EQ(ws->addedProjects.size(), 1u);
+  EXPECT_EQ(ws->projects[0]->config()->name, "Release") << "the lines after a repeat go to no project";
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].first, "Workspace file corrected");
+  EXPECT_THAT(host.messages[0].second, HasSubstr("lib/lib.vpj is listed 2501 times; it is loaded once."));
+  EXPECT_THAT(host.messages[0].second, HasSubstr("found null; it was left out"));
+}
+
 // Odd lines of a hand-edited file are skipped, never half-read.
 TEST_F(LegacyWorkspaceTest, OddLinesAreSkipped) {
   const std::string text = std::string("VARDO Workspace File\nVersion 0.02\nProjects\n-\n=\n   =   \n") +
@@ -496,15 +514,22 @@ namespace {
 
 TEST_F(WorkspaceFileTest, ReaderCorrectionsAreMadeAndSaidOnce) {
   struct Case {
-    const char* projects;  // addedProjects paths
+    std::string projects;  // addedProjects paths
     int bitDepth;
     size_t loaded;
     int keptDepth;
     std::vector<std::string> said;  // parts of the one corrections message
   };
   const Case cases[] = {
-      {R"("p/p.vpj", "./p/p.vpj", "p/../p/p.vpj")", 64, 1, 64, {"listed more than once", "listed more than once"}},
-      {R"("p/p.vpj", "q/q.vpj", "p/p.vpj")", 0, 2, 0, {"p/p.vpj is listed more than once"}},
+      {R"("p/p.vpj", "./p/p.vpj", "p/../p/p.vpj")", 64, 1, 64, {"p/p.vpj is listed 3 times; it is loaded once"}},
+      {R"("p/p.vpj", "q/q.vpj", "p/p.vpj")", 0, 2, 0, {"p/p.vpj is listed 2 times"}},
+      // one line however often it is listed (and in one pass: this is not slow)
+      {[] {
+         std::string many = R"("q/q.vpj")";
+         for (int i = 0; i < 2500; ++i) many += R"(, "p/p.vpj")";
+         return many;
+       }(),
+       0, 2, 0, {"p/p.vpj is listed 2500 times"}},
       {R"("p/p.vpj")", 77, 1, 0, {"bit depth 77"}},
       {R"("p/p.vpj")", -32, 1, 0, {"bit depth -32"}},
       {R"("p/p.vpj", "q/q.vpj")", 32, 2, 32, {}},
@@ -514,7 +539,7 @@ TEST_F(WorkspaceFileTest, ReaderCorrectionsAreMadeAndSaidOnce) {
   dir.Write("q/q.vpj", R"({ "files": [ "b.c" ] })");
   dir.Write("e/e.vpj", R"({ "files": [ "a/", "c.c" ] })");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.projects);
+    SCOPED_TRACE(c.projects.substr(0, 80));
     host.messages.clear();
     std::string entries;
     for (std::string_view rest = c.projects; !rest.empty();) {
@@ -536,7 +561,43 @@ TEST_F(WorkspaceFileTest, ReaderCorrectionsAreMadeAndSaidOnce) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].first, "Workspace file corrected");
     for (const std::string& part : c.said) EXPECT_THAT(host.messages[0].second, HasSubstr(part));
+    EXPECT_EQ(std::count(host.messages[0].second.begin(), host.messages[0].second.end(), '\n'), static_cast<std::ptrdiff_t>(c.said.size()) - 1)
+        << "one line for each correction";
   }
+}
+
+}  // namespace
+}  // namespace vide
+
+namespace vide {
+namespace {
+
+// A null or a number where a record belongs is left out and said, in the
+// workspace file as in the project files it lists; nothing of it is kept.
+TEST_F(WorkspaceFileTest, ElementsOfTheWrongKindAreLeftOutAndSaid) {
+  dir.Write("p/p.vpj", R"({ "files": [ "a.c", null, 7 ], "configurations": [ null, { "name": "Debug" } ] })");
+  dir.Write("w.vws",
+            "{ format: \"Vardo IDE Workspace File\", version: \"0.1\", workspace: { addedProjects: [ null, { path: "
+            "\"p/p.vpj\" }, 3 ], breakpoints: [ null, { line: 4, relativeFilePath: \"p/a.c\" } ], watches: [ null ] } }");
+  auto ws = Load("w.vws");
+  ASSERT_TRUE(ws) << report.message;
+  ASSERT_EQ(ws->projects.size(), 1u);
+  const Project& p = *ws->projects[0];
+  ASSERT_EQ(p.configurations.size(), 1u);
+  EXPECT_EQ(p.configurations[0]->name, "Debug");
+  for (const auto& node : p.topNode().files) EXPECT_NE(node, nullptr);
+  EXPECT_EQ(ws->addedProjects.size(), 1u);
+  ASSERT_EQ(ws->breakpoints.size(), 1u);
+  EXPECT_EQ(ws->breakpoints[0]->line, 4);
+  EXPECT_TRUE(ws->watches.empty());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].first, "Workspace file corrected");
+  const std::string& said = host.messages[0].second;
+  for (const char* part : {"addedProjects[0]: expected an object of class AddedProjectInfo, found null; it was left out",
+                           "addedProjects[2]:", "breakpoints[0]:", "watches[0]:", "files[1]: expected an object",
+                           "files[2]:", "configurations[0]: expected an object of class ProjectConfig, found null"})
+    EXPECT_THAT(said, HasSubstr(part));
+  EXPECT_THAT(said, HasSubstr(dir / "p/p.vpj")) << "a project's own corrections name its file";
 }
 
 }  // namespace

@@ -223,6 +223,53 @@ TEST_F(TreeTest, YesSavesTheModifiedProjectsAndAFailedSaveRefusesTheClose) {
   EXPECT_TRUE(LoadProject(twoFile.string(), "", &error)) << error;
 }
 
+// The view's mark can outlive every project's: a project saved elsewhere (the
+// settings dialog's OK, a new project's first save) leaves nothing to ask.
+TEST_F(TreeTest, NothingIsAskedAboutWhenNoProjectIsMarked) {
+  view->SetModifiedDocument(true);
+  EXPECT_FALSE(view->HasModifiedProjects());
+  EXPECT_TRUE(view->OnClose(true));
+  EXPECT_TRUE(host.questions.asked.empty());
+  EXPECT_FALSE(view->modifiedDocument());
+
+  // Saved through the view, a project loses its mark and row star, and the
+  // view stays modified only for the project still marked.
+  P(0).topNode().modified = P(1).topNode().modified = true;
+  view->SetModifiedDocument(true);
+  view->Redraw();
+  std::string error;
+  ASSERT_TRUE(view->SaveProjectFile(P(0), &error)) << error;
+  EXPECT_EQ("one.vpj (Debug)", Row(P(0).topNode())->text(0).toStdString());
+  EXPECT_EQ("two.vpj * (Debug)", Row(P(1).topNode())->text(0).toStdString());
+  EXPECT_TRUE(view->modifiedDocument());
+  ASSERT_TRUE(view->SaveProjectFile(P(1), &error)) << error;
+  EXPECT_FALSE(view->modifiedDocument());
+  EXPECT_TRUE(view->OnClose(true));
+  EXPECT_TRUE(host.questions.asked.empty());
+}
+
+// A project read again after it changed on disk has fresh nodes: the files
+// open with unsaved edits keep their stars.
+TEST_F(TreeTest, AReloadKeepsTheMarksOfModifiedDocuments) {
+  FakeDocument edited, clean;
+  edited.path = (dir / "one" / "src" / "a.c").string();
+  edited.modified = true;
+  clean.path = (dir / "one" / "main.c").string();
+  host.documents = {&edited, &clean};
+  view->SetDocumentNodesModified(edited.path, true);
+  std::string vpj = ReadText(dir / "one" / "one.vpj");
+  vpj.replace(vpj.find("\"main.c\""), 8, "\"main.c\", \"added.c\"");
+  WriteText(dir / "one" / "one.vpj", vpj);
+  host.questions.answers = {PromptAnswer::yes};
+  P(0).OnFileNotify();
+  ASSERT_EQ(1u, host.questions.asked.size());
+  ProjectNode& top = P(0).topNode();
+  ASSERT_NE(nullptr, top.FindByFileName("added.c", false)) << "the project was read again";
+  view->FinishFilling();
+  EXPECT_EQ("a.c *", Row(Child(Child(top, "src"), "a.c"))->text(0).toStdString());
+  EXPECT_EQ("main.c", Row(Child(top, "main.c"))->text(0).toStdString());
+}
+
 TEST_F(TreeTest, TheWorkspaceClosesWithoutHidingAndNeverDuringACommand) {
   view->show();
   EXPECT_TRUE(view->CloseConfirmation(false));

@@ -28,6 +28,7 @@
 #include "project/projectfile.h"
 #include "runtime/sys/prompter.h"
 #include "project/workspace.h"
+#include "projectview/module.h"
 #include "projectview/projectview.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
@@ -277,6 +278,7 @@ class ViewTest : public ::testing::Test {
     compiler->setCcCommand("gcc");
     compiler->setCxxCommand("g++");
     host.compilerList.Add(compiler);
+    CreateProjectViewModuleInstances();
     view = std::make_unique<ProjectView>(host);
     projectHost.view = view.get();
     projectHost.questions = &host.questions;
@@ -285,6 +287,7 @@ class ViewTest : public ::testing::Test {
   void TearDown() override {
     SetProjectHost(nullptr);
     view.reset();
+    DestroyProjectViewModuleInstances();
     ::unsetenv("RECORDMAKE_LOG");
     ::unsetenv("FAKEMAKE_SCENARIO");
     vide::DestroyDir(dir.string());

@@ -1,6 +1,8 @@
 // The node properties window: renames, folder paths, the absolute path, and
 // what Escape and Enter do with a node that was just added.
 #include <QLabel>
+#include <filesystem>
+#include <fstream>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@ namespace {
 
 using testing::CreatingHost;
 using testing::TempProject;
+using testing::ReadFile;
 
 const char* Tree = R"({ "version": 0.2, "moduleName": "proj", "options": { "targetFileName": "proj" },
   "configurations": [ { "name": "Debug" } ],
@@ -50,6 +53,44 @@ TEST(NodeProperties, RenameTakesTheLastComponentAndMarksTheProject) {
   EXPECT_GE(t.host.viewModified, 1);
   EXPECT_TRUE(t.p.project->FindConfig("Debug")->makefileModified);
   EXPECT_TRUE(t.p.project->FindConfig("Debug")->mainFileModified);
+}
+
+// A file renamed on disk is named so in the project file at once; when the
+// project cannot be saved, the file gets its old name back. Either way the
+// disk and the project file agree, and the user is told which.
+TEST(NodeProperties, AFileRenamedOnDiskIsSavedInTheProjectOrNamedBack) {
+  for (const bool saveFails : {false, true}) {
+    SCOPED_TRACE(saveFails ? "the save fails" : "the save works");
+    Window t;
+    const std::string before = ReadFile(t.p.file());
+    std::ofstream(t.p.path() + "/main.c") << "int main(void) { return 0; }\n";
+    t.host.failSaves = saveFails;
+    t.host.prompts.answers = {PromptAnswer::ok};
+    ProjectNode& main = t.p.node("main.c");
+    t.Open(main);
+    t.Type(t.w.nameBox, "entry.c");
+    EXPECT_EQ(t.w.OnNameModified(), !saveFails);
+    const std::string kept = saveFails ? "main.c" : "entry.c", gone = saveFails ? "entry.c" : "main.c";
+    EXPECT_EQ(main.name, kept);
+    EXPECT_EQ(t.w.nameBox->text().toStdString(), kept);
+    EXPECT_TRUE(std::filesystem::exists(t.p.path() + "/" + kept));
+    EXPECT_FALSE(std::filesystem::exists(t.p.path() + "/" + gone));
+    EXPECT_EQ(t.host.saves, 1);
+    if (saveFails) {
+      EXPECT_EQ(ReadFile(t.p.file()), before);
+      ASSERT_EQ(t.host.prompts.texts.size(), 1u);
+      EXPECT_NE(t.host.prompts.texts[0].find("could not be saved (disk full), so the file keeps its name"),
+                std::string::npos)
+          << t.host.prompts.texts[0];
+      EXPECT_TRUE(t.host.statuses.empty());
+    } else {
+      EXPECT_NE(ReadFile(t.p.file()).find("\"entry.c\""), std::string::npos) << ReadFile(t.p.file());
+      EXPECT_TRUE(t.host.prompts.texts.empty());
+      ASSERT_EQ(t.host.statuses.size(), 1u);
+      EXPECT_NE(t.host.statuses[0].find("main.c was renamed to entry.c on disk, and the project"), std::string::npos)
+          << t.host.statuses[0];
+    }
+  }
 }
 
 TEST(NodeProperties, DuplicateAndEmptyNamesAreRefused) {

@@ -49,6 +49,8 @@ class FakeHost : public ProjectDialogsHost {
   void SetProjectViewModified() override { ++viewModified; }
   void RedrawProjectView() override { ++redraws; }
   void UpdateToolBarActiveConfigs(bool) override { ++toolBarUpdates; }
+  std::vector<std::string> statuses;
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   bool SaveProject(Project& project, std::string* error) override {
     ++saves;
     if (failSaves) {
