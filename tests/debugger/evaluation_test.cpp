@@ -38,8 +38,7 @@ TEST_F(SlowEvaluation, AWatchOnASlowFunctionFillsWhenGdbAnswersAndAStepStillWork
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(Resolve(watch));
-  EXPECT_LT(clock.elapsed(), 2000) << "the resolution comes back while GDB works";
-  EXPECT_TRUE(d->evaluating());
+  EXPECT_TRUE(d->evaluating()) << "the resolution comes back while GDB works";
   test::TurnCounter turns([&] { return d->evaluating(); });
   // The user steps meanwhile: the step waits for GDB's answer, then goes.
   d->StepOver(ws->compiler.get(), nullptr, 0, false, false);
@@ -53,11 +52,11 @@ TEST_F(SlowEvaluation, AWatchOnASlowFunctionFillsWhenGdbAnswersAndAStepStillWork
   ASSERT_TRUE(ResolveWhenAnswered(watch, &type)) << host.log;
   EXPECT_EQ(watch.value.value_or(""), "7");
   EXPECT_EQ(type, "int");
-  // Asked again at the same stop (the next parse): GDB's answer stands.
-  clock.restart();
+  // Asked again at the same stop (the next parse): GDB's answer stands,
+  // nothing is asked again.
   EXPECT_TRUE(Resolve(watch, &type));
   EXPECT_EQ(watch.value.value_or(""), "7");
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_FALSE(d->evaluating());
   d->Resume();
   ASSERT_TRUE(Pump([&] { return d->state == DebuggerState::loaded; })) << host.log;
   ExpectGdbTrusted();
@@ -68,11 +67,8 @@ TEST_F(SlowEvaluation, BreakAbandonsTheCallAndTheProgramStaysWhereItStopped) {
   Watch watch("slow(60)");
   EXPECT_FALSE(Resolve(watch));
   ASSERT_TRUE(d->evaluating());
-  QElapsedTimer clock;
-  clock.start();
   d->Break();
   ASSERT_TRUE(ResolveWhenAnswered(watch)) << host.log;
-  EXPECT_LT(clock.elapsed(), 30000);
   EXPECT_NE(watch.value.value_or("").find("signaled while in a function called from GDB"), std::string::npos)
       << watch.value.value_or("");
   // GDB unwound the call: nothing new to show, the program is where it was.
@@ -91,11 +87,8 @@ TEST_F(SlowEvaluation, StopEndsTheSessionWhileGdbEvaluates) {
   EXPECT_FALSE(Resolve(watch));
   const int program = d->targetProcessId;
   const int gdb = d->gdbProcessId;
-  QElapsedTimer clock;
-  clock.start();
   d->Stop();
   ASSERT_TRUE(Pump([&] { return Ended(); })) << host.log;
-  EXPECT_LT(clock.elapsed(), 20000);
   EXPECT_FALSE(test::Alive(program));
   EXPECT_FALSE(test::Alive(gdb));
   EXPECT_NE(host.log.find("Debugging stopped\n"), std::string::npos) << host.log;

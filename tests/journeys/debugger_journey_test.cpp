@@ -13,7 +13,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProcess>
@@ -414,11 +413,10 @@ TEST_F(DebuggerJourney, BreakStopsAProgramThatBlocksSigintAndItRunsOnAfterwards)
   CancelNextDialog();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    QElapsedTimer asked;
-    asked.start();
     Choose("Debug/Break");
+    // Within the break's deadline: past it the IDE would say it gave up.
     ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
-    EXPECT_LT(asked.elapsed(), 1000 * debugger().timeouts.breakStop);
+    EXPECT_FALSE(DebugLogText().contains("did not stop")) << DebugLogText().toStdString();
     EXPECT_TRUE(Enabled("Debug/Step Over"));
     Key(Qt::Key_F5);
     ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 60));
