@@ -73,6 +73,8 @@ class ShellNewProjectHost : public pdialogs::ProjectDialogsHost {
         const CompilerConfig* compiler = app_.workspaceHost().ActiveCompiler();
         pv->PrepareCompiler(project, compiler, false);
         pv->PrepareMakefile(project, PrepareMakefileMethod::force, compiler, project.config());
+        // A quick project's build says it itself.
+        if (!build) pv->NoteMissingVxTools(project, compiler);
       }
 #endif
     }

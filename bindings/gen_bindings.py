@@ -320,7 +320,7 @@ def generate(args):
     guard = 'VARDO_BINDINGS_%s_H' % re.sub(r'[^A-Za-z0-9]', '_', lib).upper()
     h = ['/* Generated from the export table; do not edit. */',
          '#ifndef ' + guard, '#define ' + guard, '',
-         '#include "runtime/com/abi/vardo_abi.h"', '',
+         '#include <vardo/vardo_abi.h>', '',
          '#ifdef __cplusplus', 'extern "C" {', '#endif', '',
          '#ifndef VARDO_FN_DEFINED', '#define VARDO_FN_DEFINED',
          '/* A runtime function whose signature this header does not spell out: cast it to the',

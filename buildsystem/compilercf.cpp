@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <set>
 #include <cstring>
 
 #include "buildsystem/logsink.h"
@@ -152,6 +154,29 @@ std::string CompilerCfFileName(const CompilerConfig& compiler) {
 std::string_view CrossPlatformMkText() {
   return {reinterpret_cast<const char*>(vardo_crossplatform_mk), vardo_crossplatform_mk_size};
 }
+
+namespace {
+
+// The IDE's runtime folder becomes the run path of a target only when the
+// project links a library of it (the makefile's _LINK_LIBS): a user's own
+// library that never links the runtime carries no build folder of ours.
+void RuntimeRunPath(std::string& f, const std::string& dir) {
+  if (dir.empty()) return;
+  std::set<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.size() > 6 && file.starts_with("lib") && file.ends_with(".so")) names.insert(file.substr(3, file.size() - 6));
+  }
+  if (names.empty()) return;
+  f += "\nRUNTIME_LIBRARIES :=";
+  for (const std::string& n : names) f += " " + EscapeNameForMake(n, true);
+  f += "\nLDFLAGS += $(if $(filter $(RUNTIME_LIBRARIES),$(_LINK_LIBS)),$(call quote_text,-Wl$(comma)-rpath$(comma)" +
+       EscapeNameForMake(dir) + "),)\n";
+}
+
+}  // namespace
 
 std::string CompilerCfText(const CompilerConfig& c, bool hasVxSources, LogSink* log) {
   std::string f;
@@ -305,6 +330,7 @@ std::string CompilerCfText(const CompilerConfig& c, bool hasVxSources, LogSink* 
   list("\nCFLAGS +=", c.compilerFlags(), ToolchainFlag::any, LineOutputMethod::inPlace);
   list("\nCXXFLAGS +=", c.cxxFlags(), ToolchainFlag::any, LineOutputMethod::inPlace);
   list("\nLDFLAGS +=", c.linkerFlags(), ToolchainFlag::_Wl, LineOutputMethod::inPlace);
+  RuntimeRunPath(f, c.runtimeLibraryDir);
 
   // 16.
   f += "\n\nOFLAGS += $(LDFLAGS)\n";

@@ -73,17 +73,28 @@ class MakefileWriter {
   void Install();
   void Rules();
   void CleanTargets();
+  void Dependencies();
+  std::vector<std::string> ObjectListParts() const;
 
   // A user's option text as shell words; a text that cannot be one ends generation.
   void OptionText(const std::string& option);
   void Command(const std::string& command);
   bool LinkerOptions(const OptStrings* options);
+  // The project's own library folders and libraries as link_files reads them.
+  void LinkFolders(const std::vector<std::string>& dirs);
+  void LinkLibraries(const std::vector<std::string>& libs);
 
   PlatformEntries Entries(Platform p) const;
   bool HasPlatformsArray() const { return project_.platforms().has_value() || (config_ && config_->platforms()); }
   std::string TargetPath(TargetTypes type) const;
   std::string LibraryLinkName(std::string_view version, bool inTargetFolder) const;
   const std::string& TargetDirWord() const { return separateTargetDir_ ? targetDirWord_ : empty_; }
+  // The makefile as make, started in the project folder, names it.
+  std::string MakefileName() const {
+    const std::string path = MakefilePath(project_, config_, opt_.makefilePath);
+    std::string relative = sys::MakePathRelative(path, project_.projectDir());
+    return relative.empty() || relative.starts_with("..") ? path : relative;
+  }
 
   const Project& project_;
   const ProjectConfig* config_;
@@ -104,6 +115,7 @@ class MakefileWriter {
   bool platformTargetTypes_ = false;
   TargetTypes targetType_ = TargetTypes::executable;
   bool hasResources_ = false;
+  bool linkLists_ = false;  // the project names libraries of its own
   const std::string targetDirWord_ = " targetdir";
   const std::string empty_;
 
@@ -445,7 +457,17 @@ void MakefileWriter::Libraries() {
   if (!libs) return;
   f_ += "ifndef STATIC_LIBRARY_TARGET\nLIBS +=";
   OutputLibraries(f_, **libs);
-  f_ += "\nendif\n\n";
+  f_ += "\n";
+  LinkLibraries(**libs);
+  f_ += "endif\n\n";
+}
+
+void MakefileWriter::LinkLibraries(const std::vector<std::string>& libs) {
+  if (OutputLinkLibraries(f_, libs)) linkLists_ = true;
+}
+
+void MakefileWriter::LinkFolders(const std::vector<std::string>& dirs) {
+  OutputLinkFolders(f_, dirs);
 }
 
 void MakefileWriter::PerFileFlagSets() {
@@ -500,12 +522,15 @@ void MakefileWriter::PlatformOptionsSection() {
           if (a && *a && !OutputFlags(f_, ToolchainFlag::_L, **a, LineOutputMethod::lineEach, opt_.log))
             failed_ = true;
         f_ += "\n";
+        for (const OptStrings* a : {configDirs, projectDirs})
+          if (a && *a) LinkFolders(**a);
       }
       const OptStrings* libs = configLibs && *configLibs ? configLibs : projectLibs && *projectLibs ? projectLibs : nullptr;
       if (libs) {
         f_ += "LIBS +=";
         OutputLibraries(f_, **libs);
         f_ += "\n";
+        LinkLibraries(**libs);
       }
       f_ += "endif\n\n";
     }
@@ -544,7 +569,10 @@ void MakefileWriter::CommonOptions() {
     for (const OptStrings* a : {cd, pd})
       if (NonEmpty(a) && !OutputFlags(f_, ToolchainFlag::_L, **a, LineOutputMethod::lineEach, opt_.log))
         failed_ = true;
-    f_ += "\nendif\n\n";
+    f_ += "\n";
+    for (const OptStrings* a : {cd, pd})
+      if (NonEmpty(a)) LinkFolders(**a);
+    f_ += "endif\n\n";
   }
 }
 
@@ -570,7 +598,17 @@ void MakefileWriter::Commands(const OptStrings& (ProjectOptions::*get)() const) 
 
 void MakefileWriter::Targets() {
   f_ += "# TARGETS\n\n";
-  f_ += "all: objdir" + TargetDirWord() + " $(TARGET)\n\n";
+  const bool prebuild = HasCommands(&ProjectOptions::prebuildCommands);
+  if (prebuild) {
+    // The pre-build commands may make or change sources, so they run before
+    // make looks at anything of the build, whatever the job count: on their
+    // own, then a make of its own builds.
+    f_ += "ifdef PREBUILD_DONE\nall: objdir" + TargetDirWord() + " $(TARGET)\nelse\nall: objdir\n";
+    f_ += "\t+@$(MAKE) --no-print-directory -f $(call quote_path," + EscapeNameForMake(MakefileName()) +
+          ") PREBUILD_DONE=defined\nendif\n\n";
+  } else {
+    f_ += "all: objdir" + TargetDirWord() + " $(TARGET)\n\n";
+  }
 
   f_ += "objdir:\n";
   if (objDirMade_) f_ += "\t$(if $(wildcard $(OBJ)),,$(call mkdir,$(OBJ)))\n";
@@ -581,7 +619,11 @@ void MakefileWriter::Targets() {
     f_ += "\t$(if $(VARDO_SDK_SRC),,$(if $(VXP_DEBUG)$(VXC_DEBUG)$(VXS_DEBUG),@$(call echo,VXC Debug Warning: Please "
           "define VARDO_SDK_SRC before using VXP_DEBUG$(comma) VXC_DEBUG or VXS_DEBUG),))\n";
   }
-  Commands(&ProjectOptions::prebuildCommands);
+  if (prebuild) {
+    f_ += "ifndef PREBUILD_DONE\n";
+    Commands(&ProjectOptions::prebuildCommands);
+    f_ += "endif\n";
+  }
   f_ += "\n";
 
   if (separateTargetDir_)
@@ -610,16 +652,19 @@ void MakefileWriter::Targets() {
   }
 
   // The objects wait for objdir while it has something to do first: make
-  // their folder, or run the pre-build commands. A no-op build of a large
-  // project then checks no ten thousand edges to it; and the target needs
-  // its sources only through their objects.
+  // their folder, or run the pre-build commands (a compile of single files
+  // runs them). A no-op build of a large project then checks no ten
+  // thousand edges to it; and the target needs its sources only through
+  // their objects.
   f_ += "$(SYMBOLS): | objdir\n";
-  if (HasCommands(&ProjectOptions::prebuildCommands))
-    f_ += "$(OBJECTS): | objdir\n";
-  else
-    f_ += "ifeq ($(wildcard $(OBJ)),)\n$(OBJECTS): | objdir\nendif\n";
-  f_ += std::string("$(TARGET):") + (rcCount_ ? " $(RCSOURCES)" : "") +
-        " $(RESOURCES_VAK) $(SYMBOLS) $(OBJECTS) | objdir" + TargetDirWord() + "\n";
+  if (prebuild) f_ += "ifndef PREBUILD_DONE\n$(OBJECTS): | objdir\nelse\n";
+  f_ += "ifeq ($(wildcard $(OBJ)),)\n$(OBJECTS): | objdir\nendif\n";
+  if (prebuild) f_ += "endif\n";
+  // A library the link reads was rebuilt: the target is linked again.
+  if (linkLists_) f_ += "LINKED_FILES := $(call link_files,$(_LINK_DIRS),$(_LINK_LIBS),$(_LINK_FILES))\n";
+  f_ += std::string("$(TARGET):") + (rcCount_ ? " $(RCSOURCES)" : "") + " $(RESOURCES_VAK) $(SYMBOLS) $(OBJECTS)" +
+        (linkLists_ ? " $(LINKED_FILES)" : "") + " | objdir" + TargetDirWord() + "\n";
+  if (objectParts_) f_ += "\t@$(call write_header_lists,$(_OBJECTS))\n";
   f_ += "\t@$(call rm,$(OBJ)objects.lst)\n\t@$(call touch,$(OBJ)objects.lst)\n";
   OutputFileListActions(f_, "_OBJECTS", objectParts_, "$(OBJ)objects.lst");
   if (rcCount_) {
@@ -706,6 +751,8 @@ void MakefileWriter::CleanTargets() {
 
   f_ += "clean: cleantarget\n";
   OutputCleanActions(f_, "OBJECTS", objectParts_);
+  for (const std::string& part : ObjectListParts()) f_ += "\t$(call rm,$(call depfiles,$(" + part + ")))\n";
+  if (objectParts_) f_ += "\t$(call rm,$(OBJ)headers.mk $(OBJ)headers.mk.part)\n";
   if (rcCount_) {
     f_ += "ifdef WINDOWS_TARGET\n";
     if (rcParts_ < 2)
@@ -720,15 +767,39 @@ void MakefileWriter::CleanTargets() {
   if (hasResources_) f_ += "ifdef USE_RESOURCES_VAK\n\t$(call rm,$(RESOURCES_VAK))\nendif\n";
   f_ += "\n";
 
-  f_ += "realclean: cleantarget\n\t$(call rmr,$(OBJ))\n";
+  // The folders go only once the build's own files in them are gone by
+  // name: a folder that holds anything else (a user's files, another
+  // folder) stays, wherever the project file says it is. The IDE's Real
+  // Clean takes a folder inside the project whole when all that is left in
+  // it was made by builds.
+  f_ += "realclean: clean\n";
   if (separateTargetDir_) f_ += "\t$(call rmdir," + targetDirText_ + ")\n";
-  f_ += "\n";
+  f_ += "\t$(call rmdir,$(OBJ))\n\n";
 
-  f_ += "distclean: cleantarget\n";
-  if (separateTargetDir_) f_ += "\t$(call rmdir," + targetDirText_ + ")\n";
-  if (!objDirLocal_) f_ += "\t$(call rmr,obj/)\n";
+  f_ += "distclean: clean\n";
+  if (separateTargetDir_) f_ += "\t$(call rmdir," + targetDirText_ + ",say)\n";
+  f_ += "\t$(call rmdir,$(OBJ),say)\n";
+  if (!objDirLocal_) f_ += "\t$(call rmdir,obj/,say)\n";
   // The shell expands the patterns: each match stays one name, spaces and all.
-  f_ += "\t$(call rmr,.configs/)\n\t$(_Q)rm -f -- ./*.vws\n\t$(_Q)rm -f -- ./*.Makefile\n";
+  f_ += "\t$(call rm_configs,.configs)\n\t$(_Q)rm -f -- ./*.vws\n\t$(_Q)rm -f -- ./*.Makefile\n";
+  Dependencies();
+}
+
+// The header lists the compiler wrote beside the objects: all of them in
+// one file while that is up to date, else one by one (a first build has
+// none). Neither has a rule of its own, so make never restarts for them.
+void MakefileWriter::Dependencies() {
+  if (objectParts_ == 0) return;
+  f_ += "\n# DEPENDENCIES\n\n_HEADER_LISTS := $(file <$(header_lists_file))\n"
+        "ifneq ($(_HEADER_LISTS),)\n$(eval $(_HEADER_LISTS))\nelse\n$(call read_depfiles,$(_OBJECTS))\nendif\n";
+}
+
+// The names of the object list's parts, as make references.
+std::vector<std::string> MakefileWriter::ObjectListParts() const {
+  std::vector<std::string> parts;
+  if (objectParts_ == 1) parts.push_back("_OBJECTS");
+  for (int k = 1; objectParts_ > 1 && k <= objectParts_; ++k) parts.push_back("_OBJECTS" + std::to_string(k));
+  return parts;
 }
 
 // ---------------------------------------------------------------- checks
@@ -739,6 +810,15 @@ bool HasLineEnd(std::string_view text) { return text.find_first_of(std::string_v
 
 std::string FirstLine(std::string_view text) {
   return std::string(text.substr(0, text.find_first_of(std::string_view("\r\n\0", 3))));
+}
+
+// Why a name cannot be the name of one file in its folder; nullopt when it can.
+std::optional<std::string> WhyNotAFileName(std::string_view name) {
+  for (char c : {'/', '\\'})
+    if (name.find(c) != std::string_view::npos) return std::string("'") + c + "', which makes it a path";
+  if (name.find("..") != std::string_view::npos) return std::string("'..', which names a parent folder");
+  if (name == ".") return std::string("only '.', which names its folder");
+  return std::nullopt;
 }
 
 class MakefileChecker {
@@ -757,9 +837,16 @@ class MakefileChecker {
     if (std::any_of(configName.begin(), configName.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }))
       Refuse("configuration name", FirstLine(configName), "a control character, which a makefile cannot carry");
+    // Both name files of their own (the makefile, the target): a folder step
+    // in them would write, build and clean outside their folders.
+    if (auto why = WhyNotAFileName(configName)) Refuse("configuration name", FirstLine(configName), *why);
     Name("module name", project_.moduleName);
     Name("version", project_.moduleVersion());
-    Name("target file name", project_.GetTargetFileName(config_), false);
+    const std::string target = project_.GetTargetFileName(config_);
+    if (auto why = WhyNotAFileName(target))
+      Refuse("target file name", FirstLine(target), *why, "name the file alone and set the target folder");
+    else
+      Name("target file name", target, false);
     if (const std::string own = project_.compilerConfigsDir(); !own.empty())
       if (auto why = WhyIncludeCannotExpress(own)) Refuse("configurations folder", own, *why);
     Options(project_.topNode());
@@ -905,6 +992,7 @@ bool GenerateMakefile(const Project& project, const char* makefilePath, bool wit
   MakefileOptions options;
   options.withoutResources = withoutResources;
   options.crossPlatformMkPath = crossPlatformMkPath;
+  options.makefilePath = makefilePath;
   options.settings = settings;
   options.log = log;
   std::optional<std::string> text = MakefileText(project, config, options);

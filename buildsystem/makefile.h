@@ -25,6 +25,9 @@ struct MakefileOptions {
   const IDESettings* settings = nullptr;
   // Receives the reasons a makefile cannot be written.
   LogSink* log = nullptr;
+  // Where the makefile is written (MakefilePath's `makefilePath`): a make
+  // of the project's pre-build commands starts another make on it.
+  const char* makefilePath = nullptr;
 };
 
 // Whether the makefile of `config` can express the project: names make

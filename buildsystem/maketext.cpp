@@ -558,26 +558,51 @@ bool OutputFlags(std::string& f, ToolchainFlag flag, const std::vector<std::stri
   return ok;
 }
 
+LibraryEntry ClassifyLibrary(std::string_view lib) {
+  std::string_view ext = FileExtension(lib);
+  if (vardo::sys::EqualsNoCase(ext, "o") || vardo::sys::EqualsNoCase(ext, "a")) return {true, lib};
+  std::string_view core = lib;
+  if (vardo::sys::EqualsNoCase(ext, "so") || vardo::sys::EqualsNoCase(ext, "dylib")) {
+    core = StripExtensionOf(lib);
+    size_t slash = core.find_last_of('/');
+    // Only a bare name loses its "lib"; a path keeps its folders as they are.
+    if (slash == std::string_view::npos && StartsWith(core, "lib")) core.remove_prefix(3);
+  }
+  return {false, core};
+}
+
 void OutputLibraries(std::string& f, const std::vector<std::string>& list) {
   for (const std::string& lib : list) {
-    std::string_view ext = FileExtension(lib);
-    if (vardo::sys::EqualsNoCase(ext, "o") || vardo::sys::EqualsNoCase(ext, "a")) {
+    const LibraryEntry entry = ClassifyLibrary(lib);
+    if (entry.file) {
       f += " $(call quote_path,";
       EscapeForMakeToString(f, lib, false, false);
       f += ')';
       continue;
     }
-    std::string_view core = lib;
-    if (vardo::sys::EqualsNoCase(ext, "so") || vardo::sys::EqualsNoCase(ext, "dylib")) {
-      core = StripExtensionOf(lib);
-      size_t slash = core.find_last_of('/');
-      // Only a bare name loses its "lib"; a path keeps its folders as they are.
-      if (slash == std::string_view::npos && StartsWith(core, "lib")) core.remove_prefix(3);
-    }
     f += " \\\n\t$(call _L,";
-    EscapeForMakeToString(f, core, false, false);
+    EscapeForMakeToString(f, entry.name, false, false);
     f += ')';
   }
+}
+
+bool OutputLinkFolders(std::string& f, const std::vector<std::string>& dirs) {
+  std::string line;
+  for (const std::string& dir : dirs)
+    if (!HasLineBreak(dir)) line += " " + EscapeDirExpressionForMake(dir, true);
+  if (!line.empty()) f += "_LINK_DIRS +=" + line + "\n";
+  return !line.empty();
+}
+
+bool OutputLinkLibraries(std::string& f, const std::vector<std::string>& libs) {
+  std::string names, files;
+  for (const std::string& lib : libs) {
+    const LibraryEntry entry = ClassifyLibrary(lib);
+    (entry.file ? files : names) += " " + EscapeForMake(entry.name, true, false);
+  }
+  if (!names.empty()) f += "_LINK_LIBS +=" + names + "\n";
+  if (!files.empty()) f += "_LINK_FILES +=" + files + "\n";
+  return !names.empty() || !files.empty();
 }
 
 const std::vector<std::string>& driverLinkFlags() {

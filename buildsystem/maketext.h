@@ -221,6 +221,21 @@ bool OutputFlags(std::string& f, ToolchainFlag flag, const std::vector<std::stri
 // Extensions are compared without regard to case.
 void OutputLibraries(std::string& f, const std::vector<std::string>& list);
 
+// How a link takes a library entry: a file named directly (an object or an
+// archive) or a name the linker looks up as -l<name>.
+struct LibraryEntry {
+  bool file = false;
+  std::string_view name;  // the file, or the -l name
+};
+LibraryEntry ClassifyLibrary(std::string_view lib);
+
+// The project's own library folders and libraries as plain lists, one word
+// each (spaces as 0x7F), for crossplatform.mk's link_files: "_LINK_DIRS +=",
+// "_LINK_LIBS +=" (the -l names) and "_LINK_FILES +=" (objects and archives)
+// lines, each only when it names something (then the result is true).
+bool OutputLinkFolders(std::string& f, const std::vector<std::string>& dirs);
+bool OutputLinkLibraries(std::string& f, const std::vector<std::string>& libs);
+
 // ---- linker options ----------------------------------------------------------
 
 // The GCC driver options that go to the link line unchanged.

@@ -377,7 +377,11 @@ void PrintMakefileObjectRules(const ProjectNode& node, std::string& f, const Pro
     if (isVx)
       f += " $(FVISIBILITY) -c $(call quote_path,$(OBJ)" + module + ".c) -o $(call quote_path,$@)";
     else
-      f += " -c $(call quote_path," + source + ") -o $(call quote_path,$@)";
+      // The compiler names the headers it read beside the object; the
+      // makefile reads those lists, so a changed header rebuilds its
+      // objects. Their joined copy is stale from now until the next link.
+      f += " -MMD -MP -MF $(call quote_path,$@.d) -c $(call quote_path," + source +
+           ") -o $(call quote_path,$@) && : >$(call quote_path,$(OBJ)headers.mk)";
     f += "\n";
   }
   CloseCondition(f, opened);

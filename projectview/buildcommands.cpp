@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cctype>
 
 #include "buildsystem/compilercf.h"
 #include "buildsystem/driver/buildlog.h"
@@ -22,6 +23,7 @@
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
 #include "settings/compilerconfig.h"
+#include "settings/idesettings.h"
 
 namespace vide {
 
@@ -74,6 +76,7 @@ std::unique_ptr<WorkspaceBuildContext> ProjectView::MakeBuildContext() {
     ctx->debugFolder = workspace_->debugDir().value_or(std::string());
   }
   ctx->settings = host_.ideSettings();
+  ctx->reportedProblems = reportedProblems_;
   return ctx;
 }
 
@@ -124,8 +127,40 @@ bool ProjectView::PrepareCompiler(Project& p, const CompilerConfig* compiler, bo
   return true;
 }
 
+namespace {
+// Passes the generator's lines on and keeps its refusals.
+class RecordingLog : public LogSink {
+ public:
+  RecordingLog(LogSink& log, std::vector<std::string>& refusals) : log_(log), refusals_(refusals) {}
+  void Log(std::string_view text) override {
+    if (text.starts_with("error: ")) refusals_.emplace_back(text);
+    log_.Log(text);
+  }
+
+ private:
+  LogSink& log_;
+  std::vector<std::string>& refusals_;
+};
+}  // namespace
+
+void ProjectView::FollowDefaultFolders() {
+  const IDESettings* settings = host_.ideSettings();
+  const std::string now = settings ? std::string(settings->projectDefaultIntermediateObjDir()) : std::string();
+  // Opening a workspace marks every makefile for regeneration; what counts
+  // is a change after that.
+  const bool changed = defaultObjDir_ && *defaultObjDir_ != now;
+  defaultObjDir_ = now;
+  if (!changed || !workspace_) return;
+  for (auto& p : workspace_->projects) {
+    if (p->configurations.empty() && TakesDefaultBuildFolder(*p, nullptr)) followDefaultFolder_.insert(p.get());
+    for (auto& c : p->configurations)
+      if (c && TakesDefaultBuildFolder(*p, c.get())) c->makefileModified = true;
+  }
+}
+
 bool ProjectView::PrepareMakefile(Project& p, PrepareMakefileMethod method, const CompilerConfig* compiler,
                                   ProjectConfig* config) {
+  FollowDefaultFolders();
   if (compiler && CompilerTypeIsVC(compiler->type)) {
     host_.SetStatusText(Tr("Generating Visual Studio Solution..."));
     host_.SetStatusText(Tr("Generating Visual Studio Project..."));
@@ -138,9 +173,12 @@ bool ProjectView::PrepareMakefile(Project& p, PrepareMakefileMethod method, cons
   switch (method) {
     case PrepareMakefileMethod::force: write = true; break;
     case PrepareMakefileMethod::forceExists: write = exists; break;
-    case PrepareMakefileMethod::normal: write = !exists || (config && config->makefileModified); break;
+    case PrepareMakefileMethod::normal:
+      write = !exists || (config ? config->makefileModified : followDefaultFolder_.count(&p) > 0);
+      break;
   }
   if (!write) return false;
+  if (!config) followDefaultFolder_.erase(&p);
   host_.SetStatusText(Tr("Generating Makefile & Dependencies..."));
   std::string reason, action;
   if (!exists) {
@@ -153,7 +191,8 @@ bool ProjectView::PrepareMakefile(Project& p, PrepareMakefileMethod method, cons
   Logf(host_.buildLog(), "%s - %s%smakefile for %s config...\n", sys::GetLastDirectory(path).c_str(), reason.c_str(),
        action.c_str(), GetConfigName(config).c_str());
   std::string error;
-  if (!GenerateMakefile(p, nullptr, false, nullptr, config, host_.ideSettings(), &host_.buildLog(), &error))
+  RecordingLog log(host_.buildLog(), reportedProblems_);
+  if (!GenerateMakefile(p, nullptr, false, nullptr, config, host_.ideSettings(), &log, &error))
     Logf(host_.buildLog(), "%s\n", Tr(kMakefileErrorMessage).c_str());
   host_.SetStatusText("");
   return true;
@@ -161,11 +200,31 @@ bool ProjectView::PrepareMakefile(Project& p, PrepareMakefileMethod method, cons
 
 bool ProjectView::PrepareBuild(Project& p, PrepareMakefileMethod method, bool clearLog, bool displayCompiler,
                                const CompilerConfig* compiler, ProjectConfig* config) {
+  reportedProblems_.clear();
   ShowBuildLog(clearLog);
   if (displayCompiler) DisplayCompilerLine(compiler);
   PrepareCompiler(p, compiler, false);
   PrepareMakefile(p, method, compiler, config);
   return true;
+}
+
+void ProjectView::NoteMissingVxTools(Project& p, const CompilerConfig* compiler) {
+  if (!compiler) return;
+  auto ctx = MakeBuildContext();
+  if (auto why = WhyVxToolsAreMissing(p, *compiler, p.config(), BitDepth(), ctx.get())) {
+    std::string text = *why;
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    Logf(host_.buildLog(), "%s: the project's forms cannot be built until then.\n", text.c_str());
+  }
+}
+
+bool ProjectView::TargetExists(Project& p, const CompilerConfig& compiler, ProjectConfig* config, int bitDepth,
+                               const char* what) {
+  const std::string target = ProjectTargetPath(p, compiler, config, bitDepth, host_.ideSettings());
+  if (!target.empty() && (sys::FileExists(target) & sys::isFile)) return true;
+  Logf(host_.buildLog(), Tr("Cannot %s the program: %s does not exist.\n").c_str(), what,
+       target.empty() ? p.name().c_str() : target.c_str());
+  return false;
 }
 
 bool ProjectView::StopDebuggingForBuild(Project& p, BuildType type, const CompilerConfig*,

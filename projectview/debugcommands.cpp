@@ -48,7 +48,7 @@ bool ProjectView::DebugStart() {
     vide::ProjectRun(*p, std::string_view(), *compiler, config, bitDepth, true, *ctx, host_.ideSettings());
     return false;
   }
-  if (!d) return false;
+  if (!d || (compiler && !TargetExists(*p, *compiler, config, bitDepth, "debug"))) return false;
   d->Start(compiler.get(), config, bitDepth, workspace_ && workspace_->useValgrind);
   return true;
 }
@@ -59,7 +59,8 @@ bool ProjectView::DebugRestart() {
   if (!p || Busy()) return false;
   Running running(*this);
   auto compiler = CurrentCompiler();
-  if (!PrepareAndBuild(*p, BuildType::restart, compiler.get(), p->config(), BitDepth(), BuildOutputMode::normal))
+  if (!PrepareAndBuild(*p, BuildType::restart, compiler.get(), p->config(), BitDepth(), BuildOutputMode::normal) ||
+      (compiler && !TargetExists(*p, *compiler, p->config(), BitDepth(), "debug")))
     return false;
   if (d) d->Restart(compiler.get(), p->config(), BitDepth(), workspace_ && workspace_->useValgrind);
   return true;
@@ -73,7 +74,8 @@ bool ProjectView::DebugBuildFirst() {
   Project* p = MainProject();
   if (!p) return false;
   auto compiler = CurrentCompiler();
-  return PrepareAndBuild(*p, BuildType::start, compiler.get(), p->config(), BitDepth(), BuildOutputMode::normal);
+  return PrepareAndBuild(*p, BuildType::start, compiler.get(), p->config(), BitDepth(), BuildOutputMode::normal) &&
+         (!compiler || TargetExists(*p, *compiler, p->config(), BitDepth(), "debug"));
 }
 
 bool ProjectView::DebugStepInto() {

@@ -210,6 +210,13 @@ class ProjectView : public QWidget,
   // True when `project` is the IDE's project and the debugger holds
   // `config` in a prepared session.
   bool IsDebugSessionPrepared(const Project& project, const ProjectConfig* config) const;
+  // A project just made with a form: says once when the Vx tools its build
+  // needs are not installed.
+  void NoteMissingVxTools(Project& project, const CompilerConfig* compiler);
+  // The main project's target is there to run or debug; otherwise the log
+  // says that `what` ("run", "debug") cannot start it, and false.
+  bool TargetExists(Project& project, const CompilerConfig& compiler, ProjectConfig* config, int bitDepth,
+                    const char* what);
 
   // ---------------------------------------------- clean and compile
   void PerformClean(const char* title, const char* logFormat, MenuItem item, CleanType cleanType,
@@ -411,6 +418,14 @@ class ProjectView : public QWidget,
   int untitledNumber_ = 1;
   bool modifiedDocument_ = false;
   int running_ = 0;
+  // Refusals the current command's makefile generation logged, which the
+  // checks before make do not repeat (buildcommands.cpp).
+  std::vector<std::string> reportedProblems_;
+  // The IDE's default objects folder when makefiles were last prepared, and
+  // the projects without configurations whose makefile must follow its change.
+  std::optional<std::string> defaultObjDir_;
+  std::unordered_set<const Project*> followDefaultFolder_;
+  void FollowDefaultFolders();
 };
 
 }  // namespace vide

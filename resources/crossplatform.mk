@@ -246,13 +246,47 @@ _refuse_dir = printf '%s\n' $(call shell_word,error: refusing to delete the fold
 _refuse_tree_dir = printf '%s\n' $(call shell_word,error: refusing to delete the folder $(call unescp_all,$(1)) (it holds files of the project)) >&2; exit 1
 _no_slash = $(if $(filter %/,$(1)),$(call _no_slash,$(patsubst %/,%,$(1))),$(1))
 rmr = $(if $(strip $(1)),$(if $(call _unsafe_dir,$(1)),@$(_refuse_dir),$(if $(call _holds_project_files,$(1)),@$(_refuse_tree_dir),$(_Q)rm -rf -- $(call hs_quote_each,$(call _no_slash,$(1))))),)
-rmdir = $(call rmr,$(1))
+# rmdir removes a folder only when it is empty, and a link not at all:
+# whatever a makefile names, nothing but an empty folder goes. With a second
+# argument it says so when the folder stays.
+_kept_dir = { [ ! -e $(1) ] || printf 'kept the folder %s: it is not empty, or a link\n' $(1); }
+rmdir = $(if $(strip $(1)),$(_Q)rmdir -- $(call quote_path,$(call _no_slash,$(1))) 2>/dev/null || $(if $(2),$(call _kept_dir,$(call quote_path,$(call _no_slash,$(1)))),:),)
+# rm_configs: the files the IDE writes into its configurations folder $(1)
+# of the project, then the folder if that left it empty; nothing when the
+# folder is a link.
+rm_configs = $(_Q)if [ -d $(call quote_path,$(1)) ] && [ ! -L $(call quote_path,$(1)) ]; then rm -f -- $(call quote_path,$(1))/crossplatform.mk $(call quote_path,$(1))/*.cf; rmdir -- $(call quote_path,$(1)) 2>/dev/null || $(call _kept_dir,$(call quote_path,$(1))); fi
 
 # addtolistfile: appends the names of the list $(1) to the list file $(2),
 # one per line, escaped for gcc's @file syntax (backslash before blanks,
 # quotes and backslashes). Nothing for an empty list.
 _atfile_escape = $(subst $(esc),\$(space),$(subst $(quote),\$(quote),$(subst $(squote),\$(squote),$(subst \,\\,$(1)))))
 addtolistfile = $(if $(strip $(1)),@printf '%s\n' $(foreach w,$(call hs_hide_escaped,$(1)),$(call shell_word,$(call _atfile_escape,$(call _no_option,$(w))))) >> $(call quote_path,$(2)),)
+
+# HEADER LISTS
+# The compiler writes each object's header list beside it (the object's
+# name and .d). make reads them as one file, headers.mk in the objects
+# folder, which the target's rule writes from them; a compile empties it, so
+# that until the next link the lists are read one by one. Reading thousands
+# of small files costs make more than the rest of a no-op build.
+
+# the header lists of the objects of the list $(1)
+depfiles = $(call shwspace,$(addsuffix .d,$(call hs_hide_escaped,$(1))))
+# the words of one list, spaces hidden, without line continuations
+_dep_words = $(filter-out \,$(call hs_hide_escaped,$(file <$(1))))
+# an object's rule of its headers (its source is in its own rule already)
+_dep_line = $(if $(word 3,$(1)),$(firstword $(1)) $(filter-out %:,$(wordlist 3,$(words $(1)),$(1)))$(newline),)
+_dep_rules = $(foreach f,$(call hs_hide_escaped,$(1)),$(call _dep_line,$(call _dep_words,$(call hs_unhide,$(f)).d)))
+# the rules, then every header once as a target of its own: a header that
+# is gone then stops no build
+_header_targets = $(sort $(filter-out %:,$(1)))
+_header_lists = $(call shwspace,$(1)$(if $(call _header_targets,$(1)),$(call _header_targets,$(1)):$(newline),))
+header_lists_file = $(call unescp_all,$(OBJ))headers.mk
+# a recipe line: headers.mk written whole, then put in place
+# (a dry run before the folder is made writes nothing, and a file not
+# written leaves the lists to be read one by one)
+write_header_lists = $(if $(wildcard $(or $(OBJ),./)),$(file >$(header_lists_file).part,$(call _header_lists,$(call _dep_rules,$(1)))))mv -f -- $(call quote_path,$(OBJ)headers.mk.part) $(call quote_path,$(OBJ)headers.mk) 2>/dev/null || :
+# the lists read one by one
+read_depfiles = $(foreach f,$(call hs_hide_escaped,$(1)),$(eval $(file <$(call hs_unhide,$(f)).d)))
 
 # LISTS AND VERSIONS
 
@@ -296,6 +330,16 @@ SODESTDIR = $(if $(WINDOWS_TARGET),bin/,lib/)
 # LIBRARIES
 
 _L = $(if $(filter $(1),$(EXCLUDED_LIBS)),,$(call quote_text,-l$(1)))
+
+# The files of the project's own libraries a link reads, where they exist:
+# each -l name of $(2) in the first folder of $(1) that holds lib<name>$(SO)
+# or lib<name>$(A), and the objects and archives $(3) named directly. The
+# lists carry their spaces as esc; the result is make text. A library found
+# only on the compiler's own paths is not among them.
+_existing = $(foreach f,$(1),$(if $(wildcard $(call shwspace,$(f))),$(call shwspace,$(f)),))
+_lib_in = $(call _existing,$(patsubst %/,%,$(1))/lib$(2)$(SO) $(patsubst %/,%,$(1))/lib$(2)$(A))
+_lib_in_dirs = $(if $(1),$(or $(call _lib_in,$(firstword $(1)),$(2)),$(call _lib_in_dirs,$(wordlist 2,$(words $(1)),$(1)),$(2))),)
+link_files = $(strip $(foreach l,$(filter-out $(EXCLUDED_LIBS),$(2)),$(call _lib_in_dirs,$(1),$(l))) $(call _existing,$(3)))
 
 # OPTIONAL FLAGS
 

@@ -105,6 +105,10 @@ class CompilerConfig {
 
   // 2-5, 21, 22, 27, 28: plain data members
   bool readOnly = false;
+  // The IDE's own runtime library folder, given to the built-in
+  // configuration in memory (never stored): a target that links one of its
+  // libraries gets it as its run path, any other target none.
+  std::string runtimeLibraryDir;
   CompilerType type = CompilerType::gcc;
   Platform targetPlatform = Platform::unknown;
   int numJobs = 1;

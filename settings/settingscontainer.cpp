@@ -109,10 +109,11 @@ void AddRuntimeFolders(CompilerConfigs& list, std::string_view runtimeFolder) {
   auto add = [](std::vector<std::string>& items, std::string item) {
     if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(std::move(item));
   };
-  if (haveLib) {
-    add(config->libraryDirsRef(), lib);
-    add(config->linkerFlagsRef(), std::string(rpath) + lib);
-  }
+  // The run path goes only to targets that link the runtime (the .cf file
+  // decides); a flag an older version gave every target goes.
+  std::erase_if(config->linkerFlagsRef(), [&](const std::string& flag) { return flag == std::string(rpath) + lib; });
+  config->runtimeLibraryDir = haveLib ? lib : std::string();
+  if (haveLib) add(config->libraryDirsRef(), lib);
   if (haveInclude) add(config->includeDirsRef(), include);
 }
 

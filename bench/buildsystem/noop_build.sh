@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# A no-op build of 10,000 C files in 500 folders, side by side in one run:
-# make on the makefile the IDE generates for the project, and ninja on an
-# equivalent build.ninja (the same compile and link commands). Both trees are
-# built once, then each dry run (make -n, ninja -n) and each real no-op build
-# is timed in interleaved rounds; medians and ratios are printed
-# (goal: make no slower than ninja).
+# A no-op build of 10,000 C files in 500 folders, each folder with a header
+# its sources include, side by side in one run: make on the makefile the IDE
+# generates for the project (which reads the header lists the compiler wrote
+# beside the objects), and ninja on an equivalent build.ninja (the same
+# compile and link commands, tracking the same headers through its deps
+# log). Both trees are built once, then each dry run (make -n, ninja -n) and
+# each real no-op build is timed in interleaved rounds; medians and ratios
+# are printed (goal: make no slower than ninja). Both then see one header
+# changed and must rebuild the same objects.
 #   bash bench/buildsystem/noop_build.sh [BUILD_DIR] [ROUNDS] [FOLDERS] [FILES_PER_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -28,8 +31,9 @@ for ((d = 0; d < folders; ++d)); do
   dir=$proj/src/part$d
   mkdir -p "$dir"
   list=""
+  printf '#define PART%d_SCALE %d\n' "$d" "$d" > "$dir/part$d.h"
   for ((i = 0; i < perFolder; ++i)); do
-    printf 'int f%d_%d(int x) { return x * %d + %d; }\n' "$d" "$i" "$i" "$d" > "$dir/f${d}_$i.c"
+    printf '#include "part%d.h"\nint f%d_%d(int x) { return x * %d + PART%d_SCALE; }\n' "$d" "$d" "$i" "$i" "$d" > "$dir/f${d}_$i.c"
     list+="${list:+, }\"f${d}_$i.c\""
   done
   files+="${files:+,
@@ -50,7 +54,9 @@ make_cmd=(make CF_DIR=.configs/ COMPILER=default -C "$proj" -f "$makefile")
 # ---- the equivalent build.ninja: one compile per source, one link through a file list
 {
   echo "rule cc"
-  echo "  command = gcc -fmessage-length=0 -O2 -fPIC -c \$in -o \$out"
+  echo "  command = gcc -fmessage-length=0 -O2 -fPIC -MMD -MF \$out.d -c \$in -o \$out"
+  echo "  depfile = \$out.d"
+  echo "  deps = gcc"
   echo "rule link"
   echo "  command = gcc @\$out.rsp -o \$out"
   echo "  rspfile = \$out.rsp"
@@ -98,4 +104,11 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 mn=$(med make_n); nn=$(med ninja_n); m=$(med make); n=$(med ninja)
 printf 'no-op dry run   make -n %8s ms   ninja -n %8s ms   make/ninja %s\n' "$mn" "$nn" "$(ratio "$mn" "$nn")"
 printf 'no-op build     make    %8s ms   ninja    %8s ms   make/ninja %s\n' "$m" "$n" "$(ratio "$m" "$n")"
+
+# Both track the headers: one changed header rebuilds its folder's objects, in each.
+touch "$proj/src/part7/part7.h"
+made=$("${make_cmd[@]}" -j"$jobs" | grep -c -- ' -c ' || true)
+ninjad=$("${ninja_cmd[@]}" -j"$jobs" | grep -c -- ' -c ' || true)
+echo "after one header changed: make compiled $made files, ninja $ninjad (the folder holds $perFolder)"
+[ "$made" -eq "$perFolder" ] && [ "$ninjad" -eq "$perFolder" ] || { echo "the header's objects were not rebuilt" >&2; exit 1; }
 echo "(medians of $rounds interleaved rounds, $((folders * perFolder + 1)) C files in $folders folders)"

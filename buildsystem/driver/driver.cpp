@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 
 #include "buildsystem/driver/buildlog.h"
 #include "buildsystem/driver/consolerun.h"
@@ -224,19 +225,50 @@ bool BuildDriver::PumpBuildOutput(sys::DualPipe& pipe) {
   return true;
 }
 
+namespace {
+// Passes the parser's writes on and counts them, so that the lines of
+// make's output it showed nothing for are known.
+class CountingLog : public LogSink {
+ public:
+  explicit CountingLog(LogSink& log) : log_(log) {}
+  void Log(std::string_view text) override {
+    ++writes;
+    log_.Log(text);
+  }
+  std::size_t writes = 0;
+
+ private:
+  LogSink& log_;
+};
+}  // namespace
+
 bool BuildDriver::ParseBuildOutput(sys::DualPipe& pipe, BuildType buildType, bool wholeBuild,
                                    const CompilerConfig& compiler, const BuildSubject& subject) {
   ContextPaths paths(ctx_, subject.projectDir);
-  BuildOutputParser parser(ParserToolsFrom(compiler), paths, ctx_.log());
-  bool finished = ReadLines(pipe, true, [&](std::string_view line) { parser.HandleLine(line); });
+  CountingLog log(ctx_.log());
+  BuildOutputParser parser(ParserToolsFrom(compiler), paths, log);
+  // make's own last words: when it fails with no error the parser knows,
+  // they are the reason (a tool that is missing, a recipe that failed).
+  constexpr std::size_t kUnshownKept = 6;
+  std::deque<std::string> unshown;
+  bool finished = ReadLines(pipe, true, [&](std::string_view line) {
+    const std::size_t before = log.writes;
+    parser.HandleLine(line);
+    if (log.writes != before) return;
+    if (unshown.size() == kUnshownKept) unshown.pop_front();
+    unshown.emplace_back(line);
+  });
   std::optional<int> exit = finished ? WaitForExit(pipe, true) : std::nullopt;
   if (!exit || ctx_.pump().StopRequested()) {
     parser.Cancel();
     pipe.Terminate();
     return false;
   }
-  return parser.Finish(*exit, buildType, wholeBuild, AppendTargetFileName({}, compiler, subject),
-                       subject.configName);
+  const bool ok = parser.Finish(*exit, buildType, wholeBuild, AppendTargetFileName({}, compiler, subject),
+                                subject.configName);
+  if (*exit != 0 && parser.errors() == 0)
+    for (const std::string& line : unshown) ctx_.log().Log(line + "\n");
+  return ok;
 }
 
 bool BuildDriver::FilterCleanOutput(sys::DualPipe& pipe, const CompilerConfig& compiler) {
@@ -395,7 +427,7 @@ bool BuildDriver::Build(BuildType buildType, const std::vector<BuildNode*>* only
 }
 
 bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subject, int bitDepth, CleanType cleanType,
-                        BuildOutputMode outputMode) {
+                        BuildOutputMode outputMode, const BuildProducts* products) {
   LogSink& log = ctx_.log();
   PathBackup env;
   SetBuildEnvironment(env, false, compiler, bitDepth, &ctx_);
@@ -409,6 +441,14 @@ bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subj
   }
   command = ComposeCleanCommand(m, cleanType);
   if (outputMode != BuildOutputMode::normal) Logf(log, "%s\n", command.text.c_str());
+  std::vector<CleanedFolder> folders;
+  if (products && cleanType == CleanType::realClean && outputMode != BuildOutputMode::justPrint) {
+    const std::string objects = InProject(subject, subject.objDir);
+    folders.push_back(SnapshotFolder(subject.objDir.empty() ? "." : subject.objDir, objects));
+    const std::string target = InProject(subject, subject.targetDir);
+    if (sys::MakePathRelative(target, objects) != "" && sys::MakePathRelative(target, subject.projectDir) != "")
+      folders.push_back(SnapshotFolder(subject.targetDir, target));
+  }
   auto pipe = Start(command, env, {});
   if (!pipe) {
     Logf(log, Tr("Error executing make (%s) command\n").c_str(), m.makeCommand.c_str());
@@ -441,6 +481,7 @@ bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subj
   }
   if (!ok && code == 0) ok = true;
   if (code != 0) ok = false;
+  if (ok && !folders.empty() && !FinishFolderClean(folders, *products, log)) what = Tr("Intermediate objects");
   if (ok) Logf(log, Tr("%s%s deleted\n").c_str(), what.c_str(), what2.c_str());
   return ok;
 }
@@ -448,6 +489,10 @@ bool BuildDriver::Clean(const CompilerConfig& compiler, const BuildSubject& subj
 bool BuildDriver::Run(const std::vector<std::string>& args, const CompilerConfig& compiler, const BuildSubject& subject,
                       int bitDepth, bool shellOpen) {
   std::string target = AppendTargetFileName(InProject(subject, subject.targetDir), compiler, subject);
+  if (!(sys::FileExists(target) & sys::isFile)) {
+    Logf(ctx_.log(), Tr("Cannot run the program: %s does not exist.\n").c_str(), target.c_str());
+    return false;
+  }
   std::string workingDir = subject.projectDir;
   if (std::string debugDir = ctx_.debugDir(); !debugDir.empty()) workingDir = sys::PathCatSlash(workingDir, debugDir);
   PathBackup env;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "buildsystem/driver/buildenv.h"
+#include "buildsystem/driver/cleanfolders.h"
 #include "buildsystem/driver/makecommand.h"
 #include "buildsystem/driver/outputparser.h"
 #include "buildsystem/logsink.h"
@@ -75,6 +76,9 @@ class BuildContext : public BuildEnvironmentSource {
  public:
   virtual LogSink& log() = 0;
   virtual BuildPump& pump() = 0;
+  // Lines the command logged already (a refusal of the makefile's
+  // generation moments before): the checks before make leave them out.
+  std::vector<std::string> reportedProblems;
   std::vector<std::string> OtherProjectTargetDirs(const CompilerConfig&, int) const override { return {}; }
   // Workspace settings.
   virtual bool useValgrind() const { return false; }
@@ -114,9 +118,11 @@ class BuildDriver {
     return Build(BuildType::build, &nodes, compiler, subject, bitDepth, outputMode, mode);
   }
 
-  // Project::Clean. True when make ran and succeeded.
+  // Project::Clean. True when make ran and succeeded. With `products`, a
+  // Real Clean then takes the folders make left whole where that is safe
+  // and says which it kept (FinishFolderClean).
   bool Clean(const CompilerConfig& compiler, const BuildSubject& subject, int bitDepth, CleanType cleanType,
-             BuildOutputMode outputMode);
+             BuildOutputMode outputMode, const BuildProducts* products = nullptr);
   // Project::Run: starts the built target with `args` (one argument each,
   // passed unchanged) in the workspace's debug folder, on a terminal of its
   // own (RunProgram). True when it started.

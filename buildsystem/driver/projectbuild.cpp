@@ -1,7 +1,9 @@
 #include "buildsystem/driver/projectbuild.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 #include "buildsystem/compilercf.h"
 #include "buildsystem/driver/buildlog.h"
@@ -12,6 +14,7 @@
 #include "project/node.h"
 #include "project/project.h"
 #include "project/projecthost.h"
+#include "runtime/sys/environment.h"
 #include "runtime/sys/file.h"
 #include "runtime/sys/path.h"
 #include "runtime/sys/pathtext.h"
@@ -124,6 +127,34 @@ NameCollisionMap& NameCollisions(Project& project, const ProjectConfig* config) 
 
 // -------------------------------------------------------------------- build
 
+std::optional<std::string> WhyVxToolsAreMissing(const Project& project, const CompilerConfig& compiler,
+                                                const ProjectConfig* config, int bitDepth,
+                                                const BuildEnvironmentSource* workspace) {
+  if (!project.topNode().ContainsFilesWithExtension(kVxSourceExtension, config)) return std::nullopt;
+  PathBackup env;
+  SetBuildEnvironment(env, false, compiler, bitDepth, workspace);
+  const std::string path = env.environment().Get("PATH").value_or("");
+  std::vector<std::string> missing;
+  const std::pair<const OptText*, const char*> tools[] = {{&compiler.vxpCommand(), vxpDefaultCommand},
+                                                          {&compiler.vxcCommand(), vxcDefaultCommand},
+                                                          {&compiler.vxsCommand(), vxsDefaultCommand}};
+  for (const auto& [command, name] : tools) {
+    // make's shell starts the command's first word, from the project folder.
+    const std::vector<std::string> words = SplitCommandWords(*command && !(*command)->empty() ? **command : name);
+    const std::string program = words.empty() ? name : words.front();
+    const std::string file = sys::IsAbsolutePath(program) ? program : sys::PathCat(project.projectDir(), program);
+    const bool found = program.find('/') != std::string::npos ? ::access(file.c_str(), X_OK) == 0
+                                                              : !sys::FindProgramInPath(program, path).empty();
+    if (!found) missing.push_back(program);
+  }
+  if (missing.empty()) return std::nullopt;
+  std::string names;
+  for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+  return "the Vx tools (" + names + ") are not installed: " +
+         (missing.size() == 1 ? names + " is" : std::string("they are")) +
+         " not on the build PATH; install them or name them in the compiler configuration (PATH " + path + ")";
+}
+
 namespace {
 
 // A refused folder expression would leave an empty folder, which is the
@@ -146,66 +177,55 @@ bool FoldersEvaluate(const Project& project, const CompilerConfig& compiler, con
   return ok;
 }
 
+// Passes on what the command has not logged already.
+class UnreportedLog : public LogSink {
+ public:
+  UnreportedLog(LogSink& log, const std::vector<std::string>& reported) : log_(log), reported_(reported) {}
+  void Log(std::string_view text) override {
+    if (std::find(reported_.begin(), reported_.end(), text) == reported_.end()) log_.Log(text);
+  }
+
+ private:
+  LogSink& log_;
+  const std::vector<std::string>& reported_;
+};
+
 // make is never run on a project its makefile cannot express: the makefile
 // on disk is then not this project's, or not what make would read as it.
+// Nor on one whose build runs tools that are not there (`runsTools`).
 bool ReadyForMake(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config, int bitDepth,
-                  const IDESettings* settings, LogSink& log) {
+                  const IDESettings* settings, BuildContext& ctx, bool runsTools) {
+  UnreportedLog log(ctx.log(), ctx.reportedProblems);
   bool ok = FoldersEvaluate(project, compiler, config, bitDepth, settings, log);
   if (!CompilerTypeIsVC(compiler.type) && !CheckProjectForMakefile(project, config, settings, &log)) ok = false;
+  if (runsTools && !CompilerTypeIsVC(compiler.type))
+    if (auto why = WhyVxToolsAreMissing(project, compiler, config, bitDepth, &ctx)) {
+      Logf(log, "error: %s\n", why->c_str());
+      ok = false;
+    }
   if (!ok)
-    Logf(log, "%s (%s): make is not run until the problems above are solved.\n", project.name().c_str(),
+    Logf(ctx.log(), "%s (%s): make is not run until the problems above are solved.\n", project.name().c_str(),
          GetConfigName(config).c_str());
   return ok;
 }
 
-std::string Canonical(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-  return ec ? std::filesystem::path(path).lexically_normal().string() : p.string();
-}
-
-bool Below(const std::string& path, const std::string& dir) {
-  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && (dir.back() == '/' || path[dir.size()] == '/');
-}
-
-// Real Clean deletes the objects and target folders. One that is a link
-// goes as a link; a real one is refused when a file of the project's tree
-// lies in it, whichever links lead there.
-bool RealCleanKeepsTheTree(const Project& project, const BuildSubject& subject, LogSink& log) {
-  std::vector<std::string> files;
+// The files of the project's tree, which a Real Clean never takes with a folder.
+BuildProducts ProductsOf(const Project& project, const CompilerConfig& compiler) {
+  BuildProducts products;
+  products.projectDir = project.projectDir();
+  products.objectFileExt = compiler.objectFileExt();
   std::vector<const ProjectNode*> stack = {&project.topNode()};
   while (!stack.empty()) {
     const ProjectNode* node = stack.back();
     stack.pop_back();
     for (const auto& child : node->files) {
       if (child->type == NodeTypes::file)
-        files.push_back(Canonical(child->GetFullFilePath(true, true)));
+        products.projectFiles.push_back(child->GetFullFilePath(true, true));
       else
         stack.push_back(child.get());
     }
   }
-  // The makefile deletes the target folder only when it is a folder of its own.
-  const std::string& t = subject.targetDir;
-  const bool targetDeleted = !t.empty() && t != "." && t != "./" && !t.starts_with("..") &&
-                             !EqualsNoCase(t, subject.objDir);
-  bool ok = true;
-  for (const std::string* dir : {&subject.objDir, &subject.targetDir}) {
-    if (dir == &subject.targetDir && !targetDeleted) continue;
-    std::string full = dir->empty() ? subject.projectDir : sys::PathCatSlash(subject.projectDir, *dir);
-    sys::RemoveTrailingPathSeparator(full);
-    std::error_code ec;
-    auto st = std::filesystem::symlink_status(full, ec);
-    if (ec || !std::filesystem::is_directory(st)) continue;  // missing, or a link that goes as a link
-    const std::string real = Canonical(full);
-    for (const std::string& file : files) {
-      if (!Below(file, real)) continue;
-      Logf(log, "error: refusing to delete the folder %s: it holds %s, a file of the project\n", dir->c_str(),
-           file.c_str());
-      ok = false;
-      break;
-    }
-  }
-  return ok;
+  return products;
 }
 
 class ProjectBuildNode : public BuildNode {
@@ -242,7 +262,8 @@ bool ProjectBuild(Project& project, BuildType buildType, const std::vector<Proje
                   const IDESettings* settings) {
   project.buildConfigName = GetConfigName(config);
   project.buildCompilerName = std::string(compiler.nameText());
-  if (!ReadyForMake(project, compiler, config, bitDepth, settings, ctx.log())) return false;
+  const bool runsTools = buildType != BuildType::install && !Vx_ToolsDebug(mode);
+  if (!ReadyForMake(project, compiler, config, bitDepth, settings, ctx, runsTools)) return false;
   const NameCollisionMap& map = RebuildNameCollisions(project, config);
   BuildSubject subject = MakeBuildSubject(project, compiler, config, bitDepth, settings);
   BuildDriver driver(ctx);
@@ -266,11 +287,12 @@ bool ProjectCompile(Project& project, const std::vector<ProjectNode*>& nodes, co
 
 bool ProjectClean(Project& project, const CompilerConfig& compiler, const ProjectConfig* config, int bitDepth,
                   CleanType cleanType, BuildOutputMode outputMode, BuildContext& ctx, const IDESettings* settings) {
-  if (!ReadyForMake(project, compiler, config, bitDepth, settings, ctx.log())) return false;
+  if (!ReadyForMake(project, compiler, config, bitDepth, settings, ctx, false)) return false;
   BuildSubject subject = MakeBuildSubject(project, compiler, config, bitDepth, settings);
-  if (cleanType == CleanType::realClean && !RealCleanKeepsTheTree(project, subject, ctx.log())) return false;
   BuildDriver driver(ctx);
-  return driver.Clean(compiler, subject, bitDepth, cleanType, outputMode);
+  if (cleanType != CleanType::realClean) return driver.Clean(compiler, subject, bitDepth, cleanType, outputMode);
+  const BuildProducts products = ProductsOf(project, compiler);
+  return driver.Clean(compiler, subject, bitDepth, cleanType, outputMode, &products);
 }
 
 bool ProjectRun(Project& project, const std::vector<std::string>& args, const CompilerConfig& compiler,
@@ -280,6 +302,23 @@ bool ProjectRun(Project& project, const std::vector<std::string>& args, const Co
   BuildDriver driver(ctx);
   return driver.Run(args, compiler, MakeBuildSubject(project, compiler, config, bitDepth, settings), bitDepth,
                     shellOpen);
+}
+
+bool TakesDefaultBuildFolder(const Project& project, const ProjectConfig* config) {
+  auto own = [&](const OptText& (ProjectOptions::*folder)() const) {
+    for (const ProjectOptions* o : {config ? config->options() : nullptr, project.options()})
+      if (o && (o->*folder)() && !(o->*folder)()->empty()) return true;
+    return false;
+  };
+  return !own(&ProjectOptions::objectsDirectory) || !own(&ProjectOptions::targetDirectory);
+}
+
+std::string ProjectTargetPath(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config,
+                              int bitDepth, const IDESettings* settings) {
+  auto dir = project.GetTargetDirExpression(&compiler, config, bitDepth, settings);
+  if (!dir) return {};
+  const std::string folder = dir->dir().empty() ? project.projectDir() : sys::PathCatSlash(project.projectDir(), dir->dir());
+  return AppendTargetFileName(folder, project, compiler, config);
 }
 
 bool ProjectRun(Project& project, std::string_view argsText, const CompilerConfig& compiler,

@@ -67,6 +67,25 @@ NameCollisionMap& RebuildNameCollisions(Project& project, const ProjectConfig* c
 // The map, filled on first use.
 NameCollisionMap& NameCollisions(Project& project, const ProjectConfig* config);
 
+// Why a build of the project cannot run its Vx tools: it holds Vx sources
+// and the compiler's vxp, vxc or vxs command is not found on the build
+// PATH (or, named with a folder, is no program there). nullopt when nothing
+// is missing. The text names the missing tools ("the Vx tools (vxp) are not
+// installed: ...").
+std::optional<std::string> WhyVxToolsAreMissing(const Project& project, const CompilerConfig& compiler,
+                                                const ProjectConfig* config, int bitDepth,
+                                                const BuildEnvironmentSource* workspace);
+
+// Whether the configuration's objects or target folder is the IDE's
+// default one (neither it nor the project names its own): a change of the
+// default moves it.
+bool TakesDefaultBuildFolder(const Project& project, const ProjectConfig* config);
+
+// The target's full path as Run and Debug start it; "" when the target
+// folder does not evaluate.
+std::string ProjectTargetPath(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config,
+                              int bitDepth, const IDESettings* settings = nullptr);
+
 // Project::Build / Project::Compile. Writes buildConfigName and buildCompilerName.
 bool ProjectBuild(Project& project, BuildType buildType, const std::vector<ProjectNode*>* onlyNodes,
                   const CompilerConfig& compiler, const ProjectConfig* config, int bitDepth,

@@ -82,11 +82,11 @@ TEST_F(FlagSetFixture, RulesNameTheNodesSets) {
   std::string f;
   PrintMakefileObjectRules(project->topNode(), f, *project, {}, config, sets.cFlagSetOfNode,
                            sets.vxFlagSetOfNode);
-  EXPECT_NE(f.find("$(OBJ)extra$(O): extra.c\n\t$(CC) $(CFLAGS) $(CUSTOM1_PRJ_CFLAGS) -c"),
+  EXPECT_NE(f.find("$(OBJ)extra$(O): extra.c\n\t$(CC) $(CFLAGS) $(CUSTOM1_PRJ_CFLAGS) -MMD"),
             std::string::npos)
       << f;
-  EXPECT_NE(f.find("$(OBJ)util$(O): src/util.c\n\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) -c "
-                   "$(call quote_path,src/util.c) -o $(call quote_path,$@)\n\n"),
+  EXPECT_NE(f.find("$(OBJ)util$(O): src/util.c\n\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) -MMD -MP -MF "
+                   "$(call quote_path,$@.d) -c $(call quote_path,src/util.c) -o $(call quote_path,$@) && : >"),
             std::string::npos)
       << f;
   f.clear();
@@ -164,21 +164,21 @@ TEST_F(RulesFixture, ObjectRulesWithCollisionsConditionsAndResourceScripts) {
       "\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) $(FVISIBILITY) -c $(call quote_path,$(OBJ)a.c) -o $(call quote_path,$@)\n"
       "\n"
       "$(OBJ)a.c$(O): a.c\n"
-      "\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) -c $(call quote_path,a.c) -o $(call quote_path,$@)\n"
+      "\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) -MMD -MP -MF $(call quote_path,$@.d) -c $(call quote_path,a.c) -o $(call quote_path,$@) && : >$(call quote_path,$(OBJ)headers.mk)\n"
       "\n"
       "$(OBJ)a.cpp$(O): a.cpp\n"
-      "\t$(CXX) $(CFLAGS) $(CXXFLAGS) $(PRJ_CFLAGS) -c $(call quote_path,a.cpp) -o $(call quote_path,$@)\n"
+      "\t$(CXX) $(CFLAGS) $(CXXFLAGS) $(PRJ_CFLAGS) -MMD -MP -MF $(call quote_path,$@.d) -c $(call quote_path,a.cpp) -o $(call quote_path,$@) && : >$(call quote_path,$(OBJ)headers.mk)\n"
       "\n"
       "$(OBJ)my\\ file$(O): my\\ file.c\n"
-      "\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) -c $(call quote_path,my\\ file.c) -o $(call quote_path,$@)\n"
+      "\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) -MMD -MP -MF $(call quote_path,$@.d) -c $(call quote_path,my\\ file.c) -o $(call quote_path,$@) && : >$(call quote_path,$(OBJ)headers.mk)\n"
       "\n"
       "ifneq ($(or $(LINUX_TARGET),$(OSX_TARGET)),)\n"
       "$(OBJ)notwin$(O): notwin.c\n"
-      "\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) -c $(call quote_path,notwin.c) -o $(call quote_path,$@)\n"
+      "\t$(CC) $(CFLAGS) $(PRJ_CFLAGS) -MMD -MP -MF $(call quote_path,$@.d) -c $(call quote_path,notwin.c) -o $(call quote_path,$@) && : >$(call quote_path,$(OBJ)headers.mk)\n"
       "endif\n"
       "\n"
       "$(OBJ)view$(O): gui/view.cpp\n"
-      "\t$(CXX) $(CFLAGS) $(CXXFLAGS) $(PRJ_CFLAGS) -c $(call quote_path,gui/view.cpp) -o $(call quote_path,$@)\n"
+      "\t$(CXX) $(CFLAGS) $(CXXFLAGS) $(PRJ_CFLAGS) -MMD -MP -MF $(call quote_path,$@.d) -c $(call quote_path,gui/view.cpp) -o $(call quote_path,$@) && : >$(call quote_path,$(OBJ)headers.mk)\n"
       "\n"
       "ifdef WINDOWS_TARGET\n"
       "\n"

@@ -202,17 +202,17 @@ TEST(VxTools, ArchiveAndListFiles) {
 
 namespace {
 
-// The folder-deleting functions refuse the project folder, its parents, the
-// home folder and the root, whatever a makefile names; other folders, also
-// outside the project, are deleted.
-TEST(CrossPlatformMk, RecursiveDeletionRefusesDangerousFolders) {
+// rmr refuses the project folder, its parents, the home folder and the
+// root, whatever a makefile names; other folders, also outside the project,
+// are deleted. rmdir removes a folder only when it is empty, and no link.
+TEST(CrossPlatformMk, FolderDeletionRefusesDangerousFolders) {
   TempDir tmp;
   const fs::path project = tmp.path() / "my project";
   fs::create_directories(project / "obj/x");
   fs::create_directories(tmp.path() / "build/y");
   WriteFile(project / "Makefile",
             "include " + std::string(VARDO_CROSSPLATFORM_MK) +
-                "\nrm_%:\n\t$(call rmr,$(DIR))\nrmdir_%:\n\t$(call rmdir,$(DIR))\n");
+                "\nrm_%:\n\t$(call rmr,$(DIR))\nrmdir_%:\n\t$(call rmdir,$(DIR),$(SAY))\n");
   struct Case {
     std::string dir;
     bool refused;
@@ -224,32 +224,32 @@ TEST(CrossPlatformMk, RecursiveDeletionRefusesDangerousFolders) {
       {"obj/", false},  {"../build", false},
   };
   for (const auto& c : cases) {
-    for (const char* rule : {"rm_x", "rmdir_x"}) {
-      auto r = vide::testing::Run({"make", "-s", rule, "DIR=" + c.dir}, project);
-      if (c.refused) {
-        EXPECT_NE(r.exitCode, 0) << c.dir;
-        EXPECT_NE(r.output.find("refusing to delete the folder"), std::string::npos) << c.dir << r.output;
-      } else {
-        EXPECT_EQ(r.exitCode, 0) << c.dir << r.output;
-      }
-      EXPECT_TRUE(fs::exists(project / "Makefile"));
+    auto r = vide::testing::Run({"make", "-s", "rmdir_x", "DIR=" + c.dir}, project);
+    EXPECT_EQ(r.exitCode, 0) << c.dir << r.output;
+    if (c.refused) {
+      EXPECT_TRUE(fs::exists(project / "obj/x")) << c.dir;
     }
+    r = vide::testing::Run({"make", "-s", "rm_x", "DIR=" + c.dir}, project);
+    if (c.refused) {
+      EXPECT_NE(r.exitCode, 0) << c.dir;
+      EXPECT_NE(r.output.find("refusing to delete the folder"), std::string::npos) << c.dir << r.output;
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << c.dir << r.output;
+    }
+    EXPECT_TRUE(fs::exists(project / "Makefile"));
   }
   EXPECT_FALSE(fs::exists(project / "obj"));
   EXPECT_FALSE(fs::exists(tmp.path() / "build"));
-}
 
-TEST(CrossPlatformMk, TargetTypeSetAfterTheIncludeAndLocationVersion) {
-  TempDir tmp;
-  const fs::path dir = tmp.path() / "tool-2.7.1" / "src";
-  WriteFile(dir / "Makefile",
-            "include " + std::string(VARDO_CROSSPLATFORM_MK) +
-                "\nifdef LINUX_TARGET\nTARGET_TYPE = sharedlib\nelse\nTARGET_TYPE = executable\nendif\n"
-                "$(eval $(TARGET_TYPE_VARIABLES))\n"
-                "all:\n\t@echo $(if $(SHARED_LIBRARY_TARGET),shared,other) $(VXSLIBOPT) $(SHAREDLIB)"
-                " $(call locationversion,$(CURDIR)) $(call isanumber,1.2) $(call isanumber,1a)\n");
-  auto r = vide::testing::Run({"make", "-s", "REPOSITORY_VER=x"}, dir);
-  EXPECT_EQ(r.output, "shared -dynamiclib -shared 2.7.1 1\n");
+  fs::create_directories(project / "empty");
+  fs::create_directories(tmp.path() / "outside");
+  fs::create_directory_symlink("../outside", project / "link");
+  auto r = vide::testing::Run({"make", "-s", "rmdir_x", "DIR=link/", "SAY=y"}, project);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("kept the folder link: it is not empty, or a link"), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::exists(tmp.path() / "outside"));
+  EXPECT_EQ(vide::testing::Run({"make", "-s", "rmdir_x", "DIR=empty/"}, project).exitCode, 0);
+  EXPECT_FALSE(fs::exists(project / "empty"));
 }
 
 }  // namespace

@@ -78,4 +78,17 @@ inline RunResult Run(const std::vector<std::string>& args, const std::filesystem
   return result;
 }
 
+// `cmake --install` of the build folder `buildDir` into the staging folder
+// `stage` (DESTDIR); gives the install prefix's place below it, empty (with
+// cmake's output in `output`) when the install failed.
+inline std::filesystem::path StagedInstall(const std::string& cmake, const std::string& buildDir,
+                                           const std::string& prefix, const std::filesystem::path& stage,
+                                           std::string* output) {
+  ::setenv("DESTDIR", stage.c_str(), 1);
+  RunResult install = Run({cmake, "--install", buildDir}, stage);
+  ::unsetenv("DESTDIR");
+  if (output) *output = install.output;
+  return install.exitCode == 0 ? stage / std::filesystem::path(prefix).relative_path() : std::filesystem::path();
+}
+
 }  // namespace vide::testing

@@ -41,12 +41,16 @@ TEST_F(HostileBuildJourney, TwoSourcesWithOneObjectAreRefusedWithoutMake) {
   WriteFile("lib/a.c", "int part(void) { return 7; }\n");
   WriteFile("other/a.c", "int other(void) { return 1; }\n");
   ASSERT_TRUE(Start({"p.vws"}));
-  Key(Qt::Key_F7);
-  ASSERT_TRUE(WaitBuildEnd());
-  const QString log = BuildLogText();
-  EXPECT_TRUE(log.contains("lib/a.c and other/a.c would both be compiled to the object file a")) << log.toStdString();
-  EXPECT_TRUE(log.contains("make is not run")) << log.toStdString();
-  EXPECT_FALSE(log.contains("writable")) << log.toStdString();
+  // Each F7 says it once, though the makefile's generation and the check
+  // before make both find it.
+  for (int press = 0; press < 2; ++press) {
+    Key(Qt::Key_F7);
+    ASSERT_TRUE(WaitBuildEnd());
+    const QString log = BuildLogText();
+    EXPECT_EQ(log.count("lib/a.c and other/a.c would both be compiled to the object file a"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("make is not run")) << log.toStdString();
+    EXPECT_FALSE(log.contains("writable")) << log.toStdString();
+  }
   EXPECT_FALSE(QFileInfo::exists(Path("p-Debug.Makefile")));
   EXPECT_FALSE(QDir(Path("obj")).exists());
   ASSERT_TRUE(Exit());

@@ -2,6 +2,7 @@
 // forwarding to the debugger.
 #include <QTimer>
 
+#include "buildsystem/driver/projectbuild.h"
 #include "tests/projectview/viewfixture.h"
 
 namespace vide::testing {
@@ -19,6 +20,15 @@ class DebugTest : public ViewTest {
     Show(std::move(ps));
     GenerateMakefiles(P(0));
     host.dbg = &dbg;
+    // The fake make builds nothing: the programs are there as a build leaves them.
+    for (auto& c : P(0).configurations) WriteTarget(c.get());
+  }
+  std::string TargetOf(const ProjectConfig* config) {
+    return ProjectTargetPath(P(0), *view->CurrentCompiler(), config, 0, nullptr);
+  }
+  void WriteTarget(const ProjectConfig* config) {
+    fs::create_directories(fs::path(TargetOf(config)).parent_path());
+    std::ofstream(TargetOf(config)) << "program\n";
   }
   FakeDebugger dbg;
 };
@@ -65,6 +75,22 @@ TEST_F(DebugTest, StartBuildsThenStartsWithTheWorkspacesValgrindChoice) {
   EXPECT_FALSE(view->DebugStart());
   EXPECT_FALSE(view->DebugRestart());
   EXPECT_TRUE(dbg.calls.empty());
+}
+
+// A build that leaves no program (or a program that went) starts no
+// debugger: the log says the program is not there.
+TEST_F(DebugTest, AMissingProgramIsSaidAndNotDebugged) {
+  Open("");
+  fs::remove(TargetOf(P(0).config()));
+  EXPECT_FALSE(view->DebugStart());
+  view->DebugStepInto();
+  EXPECT_TRUE(dbg.calls.empty());
+  EXPECT_NE(Log().find("Cannot debug the program: " + TargetOf(P(0).config()) + " does not exist.\n"),
+            std::string::npos)
+      << Log();
+  WriteTarget(P(0).config());
+  EXPECT_TRUE(view->DebugStart());
+  EXPECT_EQ(std::vector<std::string>{"Start"}, dbg.calls);
 }
 
 TEST_F(DebugTest, StepsBuildOnlyWithoutASession) {

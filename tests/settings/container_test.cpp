@@ -477,7 +477,9 @@ TEST(SettingsContainer, TheDefaultConfigurationFindsTheRuntimeTheIDECarries) {
   ASSERT_TRUE(def);
   EXPECT_EQ(def->includeDirs(), (std::vector<std::string>{"/usr/local/include", prefix + "/include"}));
   EXPECT_EQ(def->libraryDirs(), std::vector<std::string>{prefix + "/lib"});
-  EXPECT_EQ(def->linkerFlags(), (std::vector<std::string>{"--as-needed", "-rpath," + prefix + "/lib"}));
+  // The run path is no flag of every target: only targets that link the runtime get it.
+  EXPECT_EQ(def->linkerFlags(), (std::vector<std::string>{"--as-needed"}));
+  EXPECT_EQ(def->runtimeLibraryDir, prefix + "/lib");
   EXPECT_TRUE(ctx.ideConfig().compilers().GetCompilerConfigByName("mine")->libraryDirs().empty()) << "only Default";
   EXPECT_EQ(ReadText(cc + "/Default.vxon"), before) << "nothing of it is stored";
 
@@ -486,4 +488,5 @@ TEST(SettingsContainer, TheDefaultConfigurationFindsTheRuntimeTheIDECarries) {
   StartUp(bare);
   EXPECT_EQ(bare.ideConfig().compilers().GetCompilerConfigByName("Default")->libraryDirs(),
             std::vector<std::string>{});
+  EXPECT_EQ(bare.ideConfig().compilers().GetCompilerConfigByName("Default")->runtimeLibraryDir, "");
 }

@@ -204,6 +204,27 @@ TEST_F(Driver, FailedMakeIsNeverSuccess) {
   EXPECT_TRUE(Build(BuildOutputMode::raw));
 }
 
+// make failing with no error the parser knows shows make's own last lines
+// under the summary; with a recognised error the summary is enough.
+TEST_F(Driver, AFailureWithoutAKnownErrorShowsMakesLastLines) {
+  const std::string makeSaid =
+      "err fakemake: vxp: No such file or directory\nerr fakemake: *** [demo.Makefile:9: obj/form.sym] Error 127\n";
+  Scenario("out mkdir -p obj\n" + makeSaid + "exit 2\n");
+  EXPECT_FALSE(Build());
+  EXPECT_NE(ctx.sink.text.find("Fatal Error: child process terminated unexpectedly\nmkdir -p obj\n"
+                               "fakemake: vxp: No such file or directory\n"
+                               "fakemake: *** [demo.Makefile:9: obj/form.sym] Error 127\n"),
+            std::string::npos)
+      << ctx.sink.text;
+
+  ctx.sink.text.clear();
+  compiler.setCcCommand("gcc");
+  Scenario("out gcc -c src/a.c -o obj/a.o\nerr src/a.c:1:1: error: expected ';'\n" + makeSaid + "exit 2\n");
+  EXPECT_FALSE(Build());
+  EXPECT_NE(ctx.sink.text.find("1 error"), std::string::npos) << ctx.sink.text;
+  EXPECT_EQ(ctx.sink.text.find("Error 127"), std::string::npos) << ctx.sink.text;
+}
+
 TEST_F(Driver, MakeThatDoesNotStart) {
   compiler.setMakeCommand("/no/such/make");
   EXPECT_FALSE(Build());
@@ -445,6 +466,13 @@ TEST_F(Driver, RunGoesToTheConsoleWhenThereIsOne) {
   subject.targetDir = "bin";
   BuildDriver driver(ctx);
   SetProgramConsole(&console);
+  // A program that was never built is not started: the log says so.
+  EXPECT_FALSE(driver.Run({"a b"}, compiler, subject, 0, false));
+  EXPECT_TRUE(console.runs.empty());
+  EXPECT_NE(ctx.sink.text.find("Cannot run the program: " + dir + "/bin/demo does not exist.\n"), std::string::npos)
+      << ctx.sink.text;
+  ::mkdir((dir + "/bin").c_str(), 0755);
+  std::ofstream(dir + "/bin/demo") << "#!/bin/sh\n";
   EXPECT_TRUE(driver.Run({"a b"}, compiler, subject, 0, false));
   ASSERT_EQ(console.runs.size(), 1u);
   EXPECT_EQ(console.runs[0], (std::vector<std::string>{dir + "/bin/demo", "a b"}));

@@ -51,6 +51,9 @@ class ProjectBuildTest : public ::testing::Test {
           << f;
     compiler.setName("Default");
     compiler.setMakeCommand(fakeMake);
+    // Programs every machine has stand for the Vx tools.
+    for (auto set : {&CompilerConfig::setVxpCommand, &CompilerConfig::setVxcCommand, &CompilerConfig::setVxsCommand})
+      (compiler.*set)("true");
   }
   void TearDown() override { DestroyDir(dir); }
 
@@ -107,6 +110,50 @@ TEST_F(ProjectBuildTest, BuildWritesBuildNamesAndSummary) {
   EXPECT_EQ("Default", project.buildCompilerName);
   EXPECT_EQ("\nhello (Debug) - no error, no warning\n", sink.Joined());
   EXPECT_EQ(1u, project.nameCollisionsByConfig.count("Debug"));
+}
+
+// A project with Vx sources is not handed to make when a Vx tool is not
+// there: the log says which, once, and a clean, which runs no tool, goes on.
+TEST_F(ProjectBuildTest, MissingVxToolsRefuseTheBuild) {
+  ::mkdir((dir + "/tools").c_str(), 0755);
+  std::ofstream(dir + "/tools/vxp") << "#!/bin/sh\n";
+  ::chmod((dir + "/tools/vxp").c_str(), 0755);
+  std::ofstream(dir + "/tools/plain") << "not a program\n";
+  struct Case {
+    const char* vxp;
+    const char* vxc;
+    std::string refusal;  // "" when the build goes to make
+  };
+  const Case cases[] = {
+      {"true", "true", ""},
+      {"tools/vxp -v", "true", ""},
+      {"no-such-vxp", "true", "error: the Vx tools (no-such-vxp) are not installed: no-such-vxp is not on the build PATH; install them"},
+      {"tools/plain", "no-such-vxc", "error: the Vx tools (tools/plain, no-such-vxc) are not installed: they are not on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vxp);
+    compiler.setVxpCommand(c.vxp);
+    compiler.setVxcCommand(c.vxc);
+    CollectingLogSink log;
+    WorkspaceBuildContext ctx(log, pump);
+    const bool built = ProjectBuild(project, BuildType::build, nullptr, compiler, project.config(), 0,
+                                    BuildOutputMode::normal, SingleFileCompileMode::normal, ctx);
+    EXPECT_EQ(built, c.refusal.empty()) << log.Joined();
+    if (c.refusal.empty()) continue;
+    EXPECT_EQ(log.Joined().find(c.refusal), 0u) << log.Joined();
+    EXPECT_NE(log.Joined().find("make is not run until the problems above are solved"), std::string::npos);
+    // A line the command logged already is not said again.
+    CollectingLogSink again;
+    WorkspaceBuildContext told(again, pump);
+    told.reportedProblems = log.lines;
+    EXPECT_FALSE(ProjectBuild(project, BuildType::build, nullptr, compiler, project.config(), 0,
+                              BuildOutputMode::normal, SingleFileCompileMode::normal, told));
+    EXPECT_EQ(again.Joined(), "hello (Debug): make is not run until the problems above are solved.\n");
+    CollectingLogSink cleanLog;
+    WorkspaceBuildContext clean(cleanLog, pump);
+    EXPECT_TRUE(ProjectClean(project, compiler, project.config(), 0, CleanType::clean, BuildOutputMode::normal, clean))
+        << cleanLog.Joined();
+  }
 }
 
 TEST_F(ProjectBuildTest, NodeByIntermediateFile) {
@@ -169,6 +216,31 @@ TEST_F(ProjectBuildTest, WorkspaceContextLooksAcrossProjects) {
   EXPECT_EQ(dir + "/src/foo.c", ctx.FindNodeFile(dir + "/foo.c", "foo.c"));
   EXPECT_EQ(std::nullopt, ctx.FindNodeFile(dir + "/x/foo.c", "x/foo.c"));
   DestroyDir(*tmp);
+}
+
+}  // namespace
+}  // namespace vide
+
+namespace vide {
+namespace {
+
+// What Real Clean counts as made by builds when it takes a folder whole;
+// anything else in a folder keeps the folder.
+TEST(CleanFolders, BuildProductNames) {
+  struct Case {
+    const char* name;
+    const char* objectExt;
+    bool product;
+  };
+  const Case cases[] = {
+      {"main.o", "o", true},         {"main.o.d", "o", true},      {"a b.cpp.o", "o", true},
+      {"form.sym", "o", true},       {"form.imp", "o", true},      {"form.bowl", "o", true},
+      {"app.main.c", "o", true},     {"app.main.vx", "o", true},   {"objects.lst", "o", true},
+      {"headers.mk", "o", true},     {"p-Debug.Makefile", "o", true},
+      {"main.c", "o", false},        {"notes.d", "o", false},      {"README", "o", false},
+      {"main.obj", "obj", true},     {"main.o", "obj", false},     {".o", "o", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsBuildProductName(c.name, c.objectExt), c.product) << c.name;
 }
 
 }  // namespace

@@ -266,11 +266,11 @@ TEST(GenerateMakefile, FolderAndNameCases) {
   };
   const Case cases[] = {
       {R"("objectsDirectory": ".", "targetDirectory": ".")", "MemoryGuard",
-       {"CONFIG := memoryGuard\n", "OBJ := ./\n", "objdir:\n\n", "realclean: cleantarget\n\t$(call rmr,$(OBJ))\n"},
-       {"$(call mkdir,$(OBJ))", "$(call rmr,obj/)", "targetdir"}},
+       {"CONFIG := memoryGuard\n", "OBJ := ./\n", "objdir:\n\n", "realclean: clean\n\t$(call rmdir,$(OBJ))\n"},
+       {"$(call mkdir,$(OBJ))", "$(call rmdir,obj/,say)", "targetdir", "rmr"}},
       {R"j("objectsDirectory": "../build/$(CONFIG)")j", "Debug",
        {"OBJ := ../build/$(CONFIG)/\n", "objdir:\n\t$(if $(wildcard $(OBJ)),,$(call mkdir,$(OBJ)))\n"},
-       {"$(call rmr,obj/)"}},
+       {"$(call rmdir,obj/,say)"}},
       {R"j("objectsDirectory": "obj", "targetDirectory": "../bin")j", "Debug",
        {"targetdir:\n\t$(if $(wildcard ../bin),,$(call mkdir,../bin))\n", "\t$(call rmdir,../bin)\n"},
        {}},
@@ -304,7 +304,8 @@ TEST(GenerateMakefile, ConfigurationLibrariesReplaceTheProjectsAndCfDirOutside) 
       "files": [ "a.c" ]})", "Debug");
   ASSERT_TRUE(project);
   const std::string debug = Text(*project, project->FindConfig("Debug"));
-  EXPECT_TRUE(Has(debug, "ifndef STATIC_LIBRARY_TARGET\nLIBS += \\\n\t$(call _L,cfg) $(call quote_path,extra.a)\nendif\n")) << debug;
+  EXPECT_TRUE(Has(debug, "ifndef STATIC_LIBRARY_TARGET\nLIBS += \\\n\t$(call _L,cfg) $(call quote_path,extra.a)\n"
+                        "_LINK_LIBS += cfg\n_LINK_FILES += extra.a\nendif\n")) << debug;
   EXPECT_FALSE(Has(debug, "projlib"));
   EXPECT_TRUE(Has(Text(*project, project->FindConfig("Release")), "$(call _L,projlib)"));
   EXPECT_TRUE(Has(debug, "_CF_DIR = .configs/\n"));

@@ -60,7 +60,9 @@ std::string VpjOf(const Hostile& h) {
   std::string vpj = "{ \"version\": 0.2, \"moduleName\": " + Json(h.module);
   if (!h.version.empty()) vpj += ", \"moduleVersion\": " + Json(h.version);
   if (!h.projectFields.empty()) vpj += ", " + h.projectFields;
-  vpj += ", \"options\": { \"targetFileName\": \"app\"" + std::string(h.options.empty() ? "" : ", ") + h.options + " }";
+  const bool named = h.options.find("\"targetFileName\"") != std::string::npos;
+  vpj += ", \"options\": { " + std::string(named ? "" : "\"targetFileName\": \"app\"") +
+         std::string(h.options.empty() || named ? "" : ", ") + h.options + " }";
   vpj += ", \"configurations\": [ { \"name\": " + Json(h.config) + " } ]";
   return vpj + ", \"files\": [ " + files + " ] }";
 }
@@ -354,79 +356,129 @@ TEST(HostileProject, VxSourcesAndModuleNamedLikeMakeFunctions) {
   EXPECT_FALSE(MarkerMade(f.tmp.path()));
 }
 
-// Real Clean deletes the objects folder: one that is a link goes as a link,
-// and one that holds files of the project is not deleted at all, whether
-// the IDE cleans or make is run by hand.
-TEST(RealClean, LinkedObjectsFolderGoesAsALink) {
-  Fixture f;
-  CollectingLogSink log;
-  Hostile h{.label = "linked objects folder",
-            .options = "\"objectsDirectory\": \"objlink\", \"targetDirectory\": \"objlink\"",
-            .prepare = [](const fs::path& dir) {
-              WriteFile(dir.parent_path() / "outside/keep.txt", "keep\n");
-              fs::create_directory_symlink("../outside", dir / "objlink");
-            }};
-  ASSERT_TRUE(Prepare(f, h, log)) << log.Joined();
-  ASSERT_EQ(Make(f).exitCode, 0);
-  const fs::path outside = f.tmp.path() / "outside";
-  ASSERT_TRUE(fs::exists(outside / "app"));
-  NullPump pump;
-  CollectingLogSink cleanLog;
-  WorkspaceBuildContext ctx(cleanLog, pump);
-  EXPECT_TRUE(ProjectClean(*f.project, *f.compiler, f.config, 0, CleanType::realClean, BuildOutputMode::normal, ctx))
-      << cleanLog.Joined();
-  EXPECT_FALSE(fs::exists(fs::symlink_status(f.dir / "objlink")));
-  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
-  EXPECT_TRUE(fs::exists(outside / "main.o"));
-
-  // distclean, which only make users run, takes obj/ as a link as well.
-  fs::create_directory_symlink("../outside", f.dir / "obj");
-  std::vector<std::string> argv = ComposeCleanCommand(Invocation(f), CleanType::realClean).argv;
-  for (std::string& a : argv)
-    if (a == "realclean") a = "distclean";
-  RunResult r = vide::testing::Run(argv, f.dir);
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_FALSE(fs::exists(fs::symlink_status(f.dir / "obj")));
-  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+// The regular files below `root`, by path relative to it (links are not followed).
+std::set<std::string> RegularFilesBelow(const fs::path& root) {
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file() && !e.is_symlink()) files.insert(fs::relative(e.path(), root).string());
+  return files;
 }
 
-TEST(RealClean, ObjectsFolderThatHoldsSourcesIsKept) {
+// Real Clean, with the real make, on objects and target folders a project
+// handed to the user may name: whatever the folder, every file that was
+// there before the build is there after Real Clean, what the build made is
+// gone, and the log says what was kept and why. A folder goes whole only
+// inside the project and when nothing but the build's files are left in it.
+TEST(RealClean, DeletesOnlyWhatTheBuildMade) {
   struct Case {
     const char* label;
-    const char* objects;
-    const char* sources;
-    std::function<void(const fs::path&)> prepare;
-    bool makeRefuses;  // make run by hand refuses too (a link inside the path only the IDE sees through)
+    std::string options;
+    std::string said;            // part of the log; "" for none
+    std::string folderGone;      // a folder (relative to the temporary folder) Real Clean takes whole
+    std::function<void(const fs::path& tmp)> prepare;
+    std::string folder;          // the source's folder
+  };
+  auto userFile = [](std::string file) {
+    return [file](const fs::path& tmp) { WriteFile(tmp / file, "the user's own\n"); };
   };
   const Case cases[] = {
-      {"the sources' folder", "src", "src", nullptr, true},
-      {"above the sources' folder", "code", "code/src", nullptr, true},
-      {"a link leads to the sources", "lnk/src", "src",
-       [](const fs::path& dir) { fs::create_directory_symlink(".", dir / "lnk"); }, false},
+      {"objects folder beside the project", R"("objectsDirectory": "../outside", "targetDirectory": "../outside")",
+       "Kept the folder ../outside: it lies outside the project folder; deleted ", "", userFile("outside/keep.txt")},
+      {"an absolute folder outside", R"("objectsDirectory": "@TMP@/abs outside", "targetDirectory": "@TMP@/abs outside")",
+       "it lies outside the project folder; deleted ", "", userFile("abs outside/keep.txt")},
+      {"a system-looking folder", R"("objectsDirectory": "@TMP@/usr/share/doc", "targetDirectory": "@TMP@/usr/share/doc")",
+       "it lies outside the project folder", "",
+       [](const fs::path& tmp) {
+         WriteFile(tmp / "usr/share/doc/README", "system\n");
+         WriteFile(tmp / "usr/share/doc/pkg/changelog", "system\n");
+       }},
+      {"a link in a parent component", R"("objectsDirectory": "objlink/debug", "targetDirectory": "objlink/debug")",
+       "it lies outside the project folder (", "",
+       [](const fs::path& tmp) {
+         WriteFile(tmp / "outside/keep.txt", "the user's own\n");
+         WriteFile(tmp / "outside/debug/notes.txt", "the user's own\n");
+         fs::create_directories(tmp / "proj");
+         fs::create_directory_symlink("../outside", tmp / "proj/objlink");
+       }},
+      {"a target folder with the user's file", R"("targetDirectory": "docs")",
+       "Kept the folder docs: it holds files the build did not make (notes.txt); deleted 1 file the build made in it.", "proj/obj/debug.linux",
+       userFile("proj/docs/notes.txt")},
+      {"the sources' folder", R"("objectsDirectory": "src", "targetDirectory": "bin")",
+       "Kept the folder src: it holds files of the project (part.c)", "proj/bin", nullptr, "src"},
+      {"a link that leads to the sources", R"("objectsDirectory": "lnk/src", "targetDirectory": "bin")",
+       "it holds files of the project (part.c)", "proj/bin",
+       [](const fs::path& tmp) {
+         fs::create_directories(tmp / "proj");
+         fs::create_directory_symlink(".", tmp / "proj/lnk");
+       },
+       "src"},
+      {"the project folder", R"("objectsDirectory": ".", "targetDirectory": ".")",
+       "Kept the folder .: it is the project folder or holds it", ""},
+      {"old objects inside the project", R"("objectsDirectory": "build", "targetDirectory": "build")",
+       "Intermediate objects directory deleted", "proj/build", userFile("proj/build/gone.o")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Fixture f;
+    std::string options = c.options;
+    for (std::size_t at; (at = options.find("@TMP@")) != std::string::npos;)
+      options.replace(at, 5, f.tmp.path().string());
+    if (c.prepare) c.prepare(f.tmp.path());
     CollectingLogSink log;
-    Hostile h{.label = c.label, .folder = c.sources,
-              .options = std::string("\"objectsDirectory\": ") + Json(c.objects) + ", \"targetDirectory\": \"bin\"",
-              .prepare = c.prepare};
+    Hostile h{.label = c.label, .folder = c.folder, .options = options};
     ASSERT_TRUE(Prepare(f, h, log)) << log.Joined();
+    const std::set<std::string> before = RegularFilesBelow(f.tmp.path());
     RunResult build = Make(f);
     ASSERT_EQ(build.exitCode, 0) << build.output;
-    const std::set<std::string> before = FilesBelow(f.dir);
+    std::set<std::string> made;
+    for (const std::string& file : RegularFilesBelow(f.tmp.path()))
+      if (!before.count(file)) made.insert(file);
+    ASSERT_FALSE(made.empty());
+
+    NullPump pump;
+    CollectingLogSink cleanLog;
+    WorkspaceBuildContext ctx(cleanLog, pump);
+    EXPECT_TRUE(ProjectClean(*f.project, *f.compiler, f.config, 0, CleanType::realClean, BuildOutputMode::normal, ctx))
+        << cleanLog.Joined();
+    const std::set<std::string> after = RegularFilesBelow(f.tmp.path());
+    for (const std::string& file : before) {
+      const bool inTakenFolder = !c.folderGone.empty() && file.starts_with(c.folderGone + "/");
+      EXPECT_EQ(after.count(file), inTakenFolder ? 0u : 1u) << file << "\n" << cleanLog.Joined();
+    }
+    for (const std::string& file : made) EXPECT_FALSE(after.count(file)) << file << " is left\n" << cleanLog.Joined();
+    if (!c.folderGone.empty()) {
+      EXPECT_FALSE(fs::exists(f.tmp.path() / c.folderGone)) << cleanLog.Joined();
+    }
+    EXPECT_NE(cleanLog.Joined().find(c.said), std::string::npos) << cleanLog.Joined();
+  }
+}
+
+// Names are names: a configuration name with a folder step, or a target
+// file name that is a path, is refused before anything is written, so no
+// makefile, object or clean reaches outside the project.
+TEST(RealClean, NamesThatArePathsAreRefused) {
+  const Hostile cases[] = {
+      {.label = "configuration name with steps up", .config = "x/../../../v", .refused = "the configuration name x/../../../v holds '/'"},
+      {.label = "configuration name with a backslash", .config = "x\\y", .refused = "holds '\\'"},
+      {.label = "configuration name of dots", .config = "..", .refused = "holds '..'"},
+      {.label = "target file name with a folder", .options = R"("targetFileName": "../../escape")",
+       .refused = "the target file name ../../escape holds '/'"},
+      {.label = "target file name of dots", .options = R"("targetFileName": "..")", .refused = "the target file name .. holds '..'"},
+  };
+  for (const Hostile& h : cases) {
+    SCOPED_TRACE(h.label);
+    Fixture f;
+    CollectingLogSink log;
+    EXPECT_FALSE(Prepare(f, h, log));
+    EXPECT_NE(log.Joined().find(h.refused), std::string::npos) << log.Joined();
+    const std::set<std::string> files = RegularFilesBelow(f.tmp.path());
+    EXPECT_TRUE(std::none_of(files.begin(), files.end(), [](const std::string& p) { return p.ends_with(".Makefile"); }))
+        << log.Joined();
     NullPump pump;
     CollectingLogSink cleanLog;
     WorkspaceBuildContext ctx(cleanLog, pump);
     EXPECT_FALSE(ProjectClean(*f.project, *f.compiler, f.config, 0, CleanType::realClean, BuildOutputMode::normal, ctx));
-    EXPECT_NE(cleanLog.Joined().find("refusing to delete the folder"), std::string::npos) << cleanLog.Joined();
-    EXPECT_EQ(FilesBelow(f.dir), before);
-    if (c.makeRefuses) {
-      RunResult r = Clean(f, CleanType::realClean);
-      EXPECT_NE(r.exitCode, 0) << r.output;
-      EXPECT_NE(r.output.find("it holds files of the project"), std::string::npos) << r.output;
-      EXPECT_TRUE(fs::exists(f.dir / h.folder / h.source));
-    }
+    EXPECT_NE(cleanLog.Joined().find(h.refused), std::string::npos) << cleanLog.Joined();
   }
 }
 

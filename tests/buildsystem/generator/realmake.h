@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -74,13 +75,27 @@ inline void FromFixture(Fixture& f, const std::string& name, std::string_view co
   Load(f, name + ".vpj", config, compiler);
 }
 
-// A project written from text, with its sources.
-inline void FromText(Fixture& f, const std::string& vpj, const std::map<std::string, std::string>& sources,
-              std::string_view config = {}) {
-  f.dir = f.tmp.path() / "proj";
+// A project written from text into `dir`, with its sources.
+inline void FromTextIn(Fixture& f, const fs::path& dir, const std::string& vpj,
+                       const std::map<std::string, std::string>& sources, std::string_view config = {}) {
+  f.dir = dir;
   WriteFile(f.dir / "p.vpj", vpj);
   for (const auto& [path, text] : sources) WriteFile(f.dir / path, text);
   Load(f, "p.vpj", config, defaultCompilerName);
+}
+
+inline void FromText(Fixture& f, const std::string& vpj, const std::map<std::string, std::string>& sources,
+              std::string_view config = {}) {
+  FromTextIn(f, f.tmp.path() / "proj", vpj, sources, config);
+}
+
+// Gives `file` new text that is newer than everything below `tree`, whatever
+// the file system's time resolution: the rest is dated a minute back first.
+inline void Edit(const fs::path& tree, const fs::path& file, const std::string& text) {
+  const auto past = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  for (const auto& e : fs::recursive_directory_iterator(tree))
+    if (e.is_regular_file() && !e.is_symlink()) fs::last_write_time(e.path(), past);
+  WriteFile(file, text);
 }
 
 // make as the build driver starts it.

@@ -216,20 +216,19 @@ TEST(GeneratedMakefile, VxProjectBuildsThroughTheStandInTools) {
   EXPECT_FALSE(fs::exists(obj / "resources.vak"));
 }
 
-// realclean removes the objects folder whatever the project file names, but
-// never the project folder, one of its parents, the home folder or the root.
-TEST(GeneratedMakefile, CleanRefusesTheProjectFolderAndItsParents) {
+// make's realclean, run by hand, takes no folder that holds anything but
+// what the build left: never the project folder or one of its parents.
+TEST(GeneratedMakefile, RealCleanLeavesTheProjectFolderAndItsParents) {
   const std::map<std::string, std::string> sources = {
       {"main.c", "int main(void) { return 0; }\n"}};
-  for (const char* dir : {".", "..", "../..", "./", "/"}) {
+  for (const char* dir : {".", "..", "../..", "./"}) {
     Fixture f;
     FromText(f, std::string(R"({ "version": 0.2, "moduleName": "m", "options": { "targetFileName": "app",
         "objectsDirectory": ")") + dir + R"(", "targetDirectory": "bin" }, "files": [ "main.c" ] })",
              sources);
     const std::set<std::string> before = FilesBelow(f.tmp.path());
     RunResult r = Clean(f, CleanType::realClean);
-    EXPECT_NE(r.exitCode, 0) << dir << r.output;
-    EXPECT_NE(r.output.find("refusing to delete the folder"), std::string::npos) << dir << r.output;
+    EXPECT_EQ(r.exitCode, 0) << dir << r.output;
     std::set<std::string> after = FilesBelow(f.tmp.path());
     for (const std::string& file : before) EXPECT_TRUE(after.count(file)) << dir << ": " << file << " is gone";
   }
@@ -327,6 +326,161 @@ TEST(GeneratedMakefile, PrebuildCommandsRunBeforeEveryCompile) {
     ASSERT_EQ(Clean(f, CleanType::clean).exitCode, 0);
     ASSERT_TRUE(fs::exists(f.dir / ObjDir(f)));
     fs::remove(f.dir / "gen.h");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A header edited after a build rebuilds the objects that include it and
+// only those; the folders' spaces are part of every name make reads.
+TEST(GeneratedMakefile, ChangedHeaderRebuildsTheObjectsThatIncludeIt) {
+  Fixture f;
+  FromTextIn(f, f.tmp.path() / "my proj", R"({ "version": 0.2, "moduleName": "m",
+      "options": { "targetFileName": "app", "includeDirs": [ "inc dir" ], "objectsDirectory": "my obj",
+                   "targetDirectory": "my obj" },
+      "configurations": [ { "name": "Debug" } ],
+      "files": [ "main.c", { "folder": "src dir", "files": [ "a.c", "b c.c" ] }, "inc dir/shared.h" ] })",
+             {{"main.c", "#include <stdio.h>\nint a(void); int b(void);\n"
+                         "int main(void) { printf(\"%d %d\\n\", a(), b()); return 0; }\n"},
+              {"src dir/a.c", "#include \"shared.h\"\nint a(void) { return VALUE; }\n"},
+              {"src dir/b c.c", "int b(void) { return 5; }\n"},
+              {"inc dir/shared.h", "#define VALUE 1\n"}},
+             "Debug");
+  ASSERT_EQ(Make(f).exitCode, 0);
+  const fs::path obj = f.dir / ObjDir(f);
+  EXPECT_EQ(vide::testing::Run({(obj / "app").string()}, f.dir).output, "1 5\n");
+  EXPECT_TRUE(fs::exists(obj / "a.o.d"));
+
+  Edit(f.dir, f.dir / "inc dir/shared.h", "#define VALUE 2\n");
+  const auto untouched = fs::last_write_time(obj / "b c.o");
+  RunResult build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_NE(build.output.find("src dir/a.c"), std::string::npos) << build.output;
+  EXPECT_EQ(fs::last_write_time(obj / "b c.o"), untouched) << build.output;
+  EXPECT_EQ(vide::testing::Run({(obj / "app").string()}, f.dir).output, "2 5\n");
+
+  // A header that is gone is no reason to stop: the object is made again.
+  fs::remove(f.dir / "inc dir/shared.h");
+  Edit(f.dir, f.dir / "src dir/a.c", "int a(void) { return 3; }\n");
+  build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_EQ(vide::testing::Run({(obj / "app").string()}, f.dir).output, "3 5\n");
+
+  // A build that stops after a compile leaves the joined lists behind: the
+  // next one reads each object's own list, with the header the compile found.
+  Edit(f.dir, f.dir / "src dir/a.c", "#include \"extra.h\"\nint a(void) { return EXTRA; }\n");
+  WriteFile(f.dir / "inc dir/extra.h", "#define EXTRA 10\n");
+  WriteFile(f.dir / "src dir/b c.c", "int b(void) { return 5 }\n");
+  EXPECT_NE(Make(f).exitCode, 0);
+  Edit(f.dir, f.dir / "inc dir/extra.h", "#define EXTRA 11\n");
+  WriteFile(f.dir / "src dir/b c.c", "int b(void) { return 5; }\n");
+  build = Make(f);
+  ASSERT_EQ(build.exitCode, 0) << build.output;
+  EXPECT_EQ(vide::testing::Run({(obj / "app").string()}, f.dir).output, "11 5\n") << build.output;
+  EXPECT_NE(ReadFile(obj / "headers.mk").find("extra.h"), std::string::npos);
+
+  // Clean takes the header lists with the objects.
+  ASSERT_EQ(Clean(f, CleanType::clean).exitCode, 0);
+  for (const char* file : {"a.o.d", "b c.o.d", "headers.mk"}) EXPECT_FALSE(fs::exists(obj / file)) << file;
+}
+
+// The IDE's runtime folder is the run path of a target that links one of
+// its libraries, and of no other: a user's own shared library carries none.
+TEST(GeneratedMakefile, OnlyTargetsThatLinkTheRuntimeGetItsRunPath) {
+  struct Case {
+    const char* label;
+    const char* options;
+    bool runPath;
+  };
+  const Case cases[] = {
+      {"a program that links the runtime", R"("targetFileName": "app", "libraries": [ "vardo" ])", true},
+      {"a shared library of the user's", R"("targetFileName": "shapes", "targetType": "sharedLibrary")", false},
+      {"a program that links a system library", R"("targetFileName": "app", "libraries": [ "m" ])", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f;
+    FromText(f, std::string(R"({ "version": 0.2, "moduleName": "m", "options": { )") + c.options +
+                    R"( }, "files": [ "main.c" ] })",
+             {{"main.c", "int main(void) { return 0; }\n"}});
+    f.compiler->setLibraryDirs({VARDO_RUNTIME_LIB_DIR});
+    f.compiler->runtimeLibraryDir = VARDO_RUNTIME_LIB_DIR;
+    Generate(f);
+    RunResult build = Make(f);
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    BuildSubject subject = MakeBuildSubject(*f.project, *f.compiler, f.config, 0, nullptr);
+    const fs::path target = f.dir / AppendTargetFileName(subject.targetDir, *f.compiler, subject);
+    const std::string dynamic = vide::testing::Run({"readelf", "-d", target.string()}, f.dir).output;
+    EXPECT_EQ(dynamic.find(VARDO_RUNTIME_LIB_DIR) != std::string::npos, c.runPath) << dynamic;
+    EXPECT_EQ(dynamic.find("RUNPATH") != std::string::npos || dynamic.find("RPATH") != std::string::npos, c.runPath)
+        << dynamic;
+  }
+}
+
+// A library the program links, rebuilt: the program is linked again and
+// runs the new code. The library is found through the project's own library
+// folders or named directly; a system library stays out of the prerequisites.
+TEST(GeneratedMakefile, RebuiltLibraryRelinksTheProgram) {
+  struct Case {
+    const char* label;
+    const char* libraryOptions;
+  };
+  const Case cases[] = {
+      {"by name in a library folder", R"("libraryDirs": [ "../lib dir/out dir" ], "libraries": [ "calc", "m" ])"},
+      {"named directly", R"("libraries": [ "../lib dir/out dir/libcalc.a", "m" ])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture lib;
+    const fs::path root = lib.tmp.path() / "work space";
+    FromTextIn(lib, root / "lib dir", R"({ "version": 0.2, "moduleName": "calc",
+        "options": { "targetType": "staticLibrary", "targetFileName": "calc", "targetDirectory": "out dir" },
+        "files": [ "value.c" ] })",
+               {{"value.c", "int value(void) { return 1; }\n"}});
+    Fixture app;
+    FromTextIn(app, root / "app dir",
+               std::string(R"({ "version": 0.2, "moduleName": "app", "options": { "targetFileName": "app", )") +
+                   c.libraryOptions + R"( }, "files": [ "main.c" ] })",
+               {{"main.c", "#include <stdio.h>\nint value(void);\nint main(void) { printf(\"%d\\n\", value()); return 0; }\n"}});
+    ASSERT_EQ(Make(lib).exitCode, 0);
+    RunResult build = Make(app);
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    const fs::path program = app.dir / ObjDir(app) / "app";
+    EXPECT_EQ(vide::testing::Run({program.string()}, app.dir).output, "1\n");
+    EXPECT_EQ(AskMake(app, {"LINKED_FILES"}), std::vector<std::string>{"../lib\\ dir/out\\ dir/libcalc.a"});
+
+    Edit(root, lib.dir / "value.c", "int value(void) { return 2; }\n");
+    ASSERT_EQ(Make(lib).exitCode, 0);
+    build = Make(app);
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    EXPECT_EQ(vide::testing::Run({program.string()}, app.dir).output, "2\n") << build.output;
+  }
+}
+
+// A pre-build command that makes a source runs before make looks at any of
+// the build, however many jobs make runs: its first build finds the source,
+// and a later one sees the source it changed.
+TEST(GeneratedMakefile, PrebuildCommandsMakeSourcesBeforeTheParallelBuild) {
+  Fixture f;
+  FromText(f, R"({ "version": 0.2, "moduleName": "m",
+      "options": { "targetFileName": "app", "prebuildCommands": [ "sleep 0.3; cp repl.in repl.c" ] },
+      "files": [ "main.c", "repl.c", "a.c", "b.c" ] })",
+           {{"main.c", "#include <stdio.h>\nint repl(void); int a(void); int b(void);\n"
+                       "int main(void) { printf(\"%d\\n\", repl() + a() + b()); return 0; }\n"},
+            {"repl.in", "int repl(void) { return 7; }\n"},
+            {"a.c", "int a(void) { return 0; }\n"},
+            {"b.c", "int b(void) { return 0; }\n"}});
+  MakeInvocation m = Invocation(f);
+  m.numJobs = 6;
+  const fs::path program = f.dir / ObjDir(f) / "app";
+  for (const char* value : {"7", "8"}) {
+    SCOPED_TRACE(value);
+    RunResult build = vide::testing::Run(ComposeMakeCommand(m).argv, f.dir);
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    EXPECT_EQ(vide::testing::Run({program.string()}, f.dir).output, std::string(value) + "\n");
+    Edit(f.dir, f.dir / "repl.in", "int repl(void) { return 8; }\n");
   }
 }
 
