@@ -162,8 +162,9 @@ void InstallCodeEditors(IDEApp& app, ShellEditorHost& host, CodeParser* parser) 
         env.editor = &parse;
       }
     if (const mi::Frame* frame = d.activeFramePtr()) env.frameLine = frame->line;
-    // A frame with an editor but no Vx parse (C code): GDB's own evaluation.
-    if (!env.editor && !d.codeEditorFile.empty() && d.state == DebuggerState::stopped)
+    // A frame without a Vx parse (C code, a system library without its
+    // source on this machine): GDB's own evaluation.
+    if (!env.editor && d.state == DebuggerState::stopped && (!d.codeEditorFile.empty() || !d.activeFrameInVxSource()))
       return d.GdbResolveWatch(watch, type);
     DebuggerEvalTarget target(d);
     return eval::ResolveWatch(watch, &target, env, eval::RuntimeClasses(), type);

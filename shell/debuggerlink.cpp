@@ -40,7 +40,7 @@ ShellDebugger::ShellDebugger(IDEWorkSpace& ide)
       watchesModel_([this] { return debugger_ ? debugger_->workspace() : nullptr; },
                     [this](Watch& watch) {
                       if (resolveWatch && debugger_->state == DebuggerState::stopped)
-                        resolveWatch(watch, &watchTypes_[&watch]);
+                        ResolveShownWatch(watch, false);
                     },
                     [this](const Watch& watch) {
                       auto it = watchTypes_.find(&watch);
@@ -75,6 +75,7 @@ void ShellDebugger::WorkspaceClosing() {
   debugger_->EndSession();
   debugger_->SetWorkspace(nullptr);
   watchTypes_.clear();
+  waiting_.clear();
   if (ide_.breakpointsView) ide_.breakpointsView->Clear();
   if (ide_.watchesView) ide_.watchesView->Clear();
   if (ide_.callStackView) ide_.callStackView->Clear();
@@ -94,6 +95,7 @@ void ShellDebugger::WorkspaceOpened(Workspace* workspace) {
 
 DebuggerState ShellDebugger::State() const { return debugger_->state; }
 bool ShellDebugger::IsActive() const { return debugger_->isActive(); }
+bool ShellDebugger::IsEvaluating() const { return debugger_->evaluating(); }
 // The shell stops the session before a clean and at shut-down: it must be
 // over when this returns.
 void ShellDebugger::Stop() { debugger_->EndSession(); }
@@ -138,8 +140,14 @@ void ShellDebugger::UpdateDebugMenus() {
 }
 
 void ShellDebugger::UpdateDockedViewsLayout(bool hideDebugViews) {
-  ide_.UpdateDockedViewsLayout(hideDebugViews);
-  // The program's own output is in the Debug tab: at its end that stays in view.
+  // At a session's end its own views go; the output panel (with the Debug
+  // tab's lines) stays as it is, and so do the documents.
+  if (!ide_.callStackView) return;  // the views went at shut-down
+  if (hideDebugViews)
+    for (QDockWidget* d : std::initializer_list<QDockWidget*>{ide_.callStackView, ide_.threadsView, ide_.watchesView})
+      d->hide();
+  ide_.UpdateDockedViewsLayout(false);
+  // The program's own output is in the Debug tab: at its end that is in view.
   if (hideDebugViews && programWrote_ && ide_.outputView) {
     ide_.outputView->Show();
     ide_.outputView->SelectTab(OutputViewTab::debug);
@@ -161,6 +169,7 @@ void ShellDebugger::ThreadsHome() {
 void ShellDebugger::ResetWatches() {
   if (!ide_.callStackView) return;  // the views went at shut-down
   watchTypes_.clear();
+  waiting_.clear();
   for (Watch* w : watchesModel_.Watches()) {
     w->value.reset();
     ide_.watchesView->UpdateWatchRow(*w);
@@ -364,14 +373,32 @@ void ShellDebugger::EvaluateWatches() {
   // The watches are resolved in the active frame's editor.
   debugger_->OpenActiveFrameEditor();
   watchTypes_.clear();
-  for (Watch* w : watchesModel_.Watches()) {
-    // Without an evaluator GDB evaluates them.
-    if (resolveWatch)
-      resolveWatch(*w, &watchTypes_[w]);
-    else
-      debugger_->GdbResolveWatch(*w, &watchTypes_[w]);
-    ide_.watchesView->UpdateWatchRow(*w);
+  waiting_.clear();
+  for (Watch* w : watchesModel_.Watches()) ResolveShownWatch(*w, true);
+}
+
+void ShellDebugger::ResolveShownWatch(Watch& watch, bool showRow) {
+  debugger_->BeginResolution();
+  // Without an evaluator GDB evaluates them.
+  if (resolveWatch)
+    resolveWatch(watch, &watchTypes_[&watch]);
+  else
+    debugger_->GdbResolveWatch(watch, &watchTypes_[&watch]);
+  if (debugger_->resolutionWaits()) {
+    watch.value = QObject::tr("Evaluating...").toStdString();
+    watchTypes_[&watch].clear();
+    waiting_.insert(&watch);
+  } else {
+    waiting_.erase(&watch);
   }
+  if (showRow) ide_.watchesView->UpdateWatchRow(watch);
+}
+
+void ShellDebugger::EvaluationAnswered() {
+  if (!ide_.callStackView || waiting_.empty()) return;
+  // Only watches still listed: a removed one's answer has nowhere to go.
+  for (Watch* w : watchesModel_.Watches())
+    if (waiting_.count(w)) ResolveShownWatch(*w, true);
 }
 
 std::optional<bool> ShellDebugger::ResolveWatch(Watch& condition) {
@@ -437,6 +464,8 @@ GdbConsoleStatus ShellDebugger::SendCommand(std::string_view command, GdbConsole
   auto show = [out = &output, window, alive = QPointer<QObject>(window)](const mi::MiRecord& r) {
     if (!window || alive) out->AddOutput(r.line);
   };
+  // What the user has GDB do may change what evaluations said.
+  debugger_->ForgetAnswers();
   if (!debugger_->GdbPost(command, show, debugger_->timeouts.console, show))
     return {false, QObject::tr("GDB did not take the command.").toStdString()};
   return {true, {}};

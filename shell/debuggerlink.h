@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ public:
   DebuggerState State() const override;
   bool IsActive() const override;
   void Stop() override;
+  bool IsEvaluating() const override;
 
   // DebuggerSessionHost / DebuggerHost
   void Log(std::string_view text) override;
@@ -94,6 +96,7 @@ public:
   void AddBreakpointRow(Breakpoint& breakpoint) override;
   void UpdateBreakpointRow(Breakpoint& breakpoint) override;
   void EvaluateWatches() override;
+  void EvaluationAnswered() override;
   std::optional<bool> ResolveWatch(Watch& condition) override;
 
   // CallStackModel
@@ -134,6 +137,9 @@ private:
   void UpdateProgramInput();
   // The debugged program runs (or is stopped) on its terminal.
   bool DebuggedProgramTakesInput() const;
+  // Resolves a watch the view shows; one whose evaluation GDB works on
+  // says so until the answer comes. `showRow`: the row shows the result.
+  void ResolveShownWatch(Watch& watch, bool showRow);
 
   IDEWorkSpace& ide_;
   // Queued calls die with it, so none reaches a destroyed debugger.
@@ -147,6 +153,8 @@ private:
   int nextRunId_ = 1;
   std::string heldFile_;
   std::map<const Watch*, std::string> watchTypes_;
+  // Watches whose resolution waits for GDB's answer.
+  std::set<const Watch*> waiting_;
   WorkspaceBreakpointsModel breakpointsModel_;
   WorkspaceWatchesModel watchesModel_;
   std::unique_ptr<Debugger> debugger_;

@@ -1,18 +1,20 @@
 // Help > API Reference: the help viewer is a child process that says
 // "Exited" on its output when the user closes it, and is told "Quit" when the
-// IDE shuts down.
+// IDE shuts down. While it runs, the item raises its windows.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
+#include "debugger/engine/mi/process.h"
 #include "shell/ideworkspace.h"
 
 namespace vide {
 
 void IDEWorkSpace::MenuHelpApiReference() {
   if (helpViewer_) {
-    SetStatusText(tr("The API reference is open."));
+    // One viewer: asked again, its windows come to the front.
+    mi::Process_ShowWindows(static_cast<int>(helpViewer_->processId()));
     return;
   }
   QString program = helpViewerProgram_;

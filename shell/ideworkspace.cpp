@@ -66,12 +66,14 @@ IDEWorkSpace::IDEWorkSpace(IDEMainFrame& frame) : QMdiArea(&frame), frame_(frame
                                        int boxH) {
     return DrawLineMarginIcon(surface, MarginBitmap(icon), line, lineH, scrollY, boxH);
   };
+  // The call stack and threads views share the output panel's place, below
+  // it: the documents keep theirs when a session's views come and go.
   callStackView = CreateCallStackView(*debuggerLink_, painter, logFont, &frame);
-  frame.addDockWidget(Qt::TopDockWidgetArea, callStackView);
+  frame.splitDockWidget(outputView, callStackView, Qt::Vertical);
   watchesView = CreateWatchesView(debuggerLink_->watchesModel(), &frame);
   frame.addDockWidget(Qt::BottomDockWidgetArea, watchesView);
   threadsView = CreateThreadsView(*debuggerLink_, painter, logFont, &frame);
-  frame.addDockWidget(Qt::TopDockWidgetArea, threadsView);
+  frame.splitDockWidget(callStackView, threadsView, Qt::Horizontal);
   breakpointsView = CreateBreakpointsView(debuggerLink_->breakpointsModel(), &frame);
   frame.addDockWidget(Qt::BottomDockWidgetArea, breakpointsView);
   for (DebugDockView* d : std::initializer_list<DebugDockView*>{callStackView, watchesView, threadsView,
@@ -237,9 +239,9 @@ void IDEWorkSpace::SetFormDocks(SheetDock* newSheet, FormDock* newToolBox) {
 DocumentsAnchor IDEWorkSpace::UpdateDockedViewsLayout(bool hideDebugViews) {
   DocumentsAnchor a;
   if (!hideDebugViews) {
-    a.top = callStackView->isVisibleTo(&frame_) || threadsView->isVisibleTo(&frame_) ? 200 : 0;
     a.bottom = outputView->isVisibleTo(&frame_) || watchesView->isVisibleTo(&frame_) ||
-                       breakpointsView->isVisibleTo(&frame_)
+                       breakpointsView->isVisibleTo(&frame_) || callStackView->isVisibleTo(&frame_) ||
+                       threadsView->isVisibleTo(&frame_)
                    ? 240
                    : 0;
   }
@@ -257,13 +259,23 @@ DocumentsAnchor IDEWorkSpace::UpdateDockedViewsLayout(bool hideDebugViews) {
     QDockWidget* dock;
     int size;
     Qt::Orientation o;
-  } docks[] = {{outputView, 240, Qt::Vertical},       {callStackView, 200, Qt::Vertical},
-               {threadsView, 200, Qt::Vertical},      {watchesView, 240, Qt::Vertical},
+  } docks[] = {{outputView, 240, Qt::Vertical},       {callStackView, 240, Qt::Vertical},
+               {threadsView, 240, Qt::Vertical},      {watchesView, 240, Qt::Vertical},
                {breakpointsView, 240, Qt::Vertical},  {sheet, 300, Qt::Horizontal}};
+  // A view that joins others already shown in its area takes their height:
+  // sizing it would move the documents.
+  auto joins = [this](QDockWidget* dock) {
+    for (QDockWidget* other : frame_.findChildren<QDockWidget*>())
+      if (other != dock && other->isVisibleTo(&frame_) && !other->isFloating() && !dock->isFloating() &&
+          frame_.dockWidgetArea(other) == frame_.dockWidgetArea(dock))
+        return true;
+    return false;
+  };
   for (int i = 0; i < 6; ++i) {
     if (!sized_[i] && docks[i].dock->isVisibleTo(&frame_)) {
       sized_[i] = true;
-      frame_.resizeDocks({docks[i].dock}, {docks[i].size}, docks[i].o);
+      if (docks[i].o == Qt::Horizontal || !joins(docks[i].dock))
+        frame_.resizeDocks({docks[i].dock}, {docks[i].size}, docks[i].o);
     }
   }
   SizeDebugDocks(frame_, *callStackView, *threadsView, *watchesView);

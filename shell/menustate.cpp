@@ -11,6 +11,8 @@
 
 #include <set>
 
+#include "debugger/views/callstackview.h"
+#include "debugger/views/threadsview.h"
 #include "shell/idemainframe.h"
 #include "shell/ideworkspace.h"
 #include "shell/menus.h"
@@ -78,7 +80,7 @@ void IDEWorkSpace::UpdateDebugMenus() {
   const QString word = active ? tr("Resume") : tr("Start");
   debugStartItem->setText(WithMnemonic(word, active ? 'R' : 'S'));
   debugStartItem->setToolTip(word);
-  debugBreakItem->setEnabled(running && !u);
+  debugBreakItem->setEnabled((running || (debugger_ && debugger_->IsEvaluating())) && !u);
   debugStopItem->setEnabled(active && !u);
   debugRestartItem->setEnabled(active && !u);
   for (QAction* a : {debugStepIntoItem, debugStepOverItem, debugSkipStepOverItem}) a->setEnabled(!(u || running));
@@ -136,6 +138,10 @@ void IDEWorkSpace::FocusChanged(QWidget*, QWidget* now) {
   // The Edit menu belongs to whoever has the focus: the output panel or the active document.
   if (InsideOf(now, outputView)) {
     editMenuPlacement.Merge(outputView->editMenu()->actions());
+  } else if (TextLogView* view = InsideOf(now, callStackView) ? static_cast<TextLogView*>(callStackView)
+                                 : InsideOf(now, threadsView) ? static_cast<TextLogView*>(threadsView)
+                                                              : nullptr) {
+    editMenuPlacement.Merge(view->editMenu()->actions());
   } else if (InsideOf(now, this)) {
     MergeEditMenu(ActiveDocument());
   }

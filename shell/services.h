@@ -161,6 +161,8 @@ public:
   virtual DebuggerState State() const = 0;
   virtual bool IsActive() const = 0;
   virtual void Stop() = 0;
+  // GDB works on a watch's evaluation at a stop: Break can abandon it.
+  virtual bool IsEvaluating() const { return false; }
 };
 
 // A running find in files as the shell stops it.

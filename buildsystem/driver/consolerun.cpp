@@ -37,7 +37,7 @@ std::unique_ptr<TerminalProgram> TerminalProgram::Start(const std::vector<std::s
       if (r == self->pid_ || r < 0) {
         self->ended_ = true;
         // Everything it wrote is in the terminal now: that goes first.
-        self->terminal_->Drain();
+        self->terminal_->Drain(true);
         if (onEnd) onEnd(r == self->pid_ ? sys::ExitStatusFrom(st) : sys::ExitStatus{});
         return;
       }

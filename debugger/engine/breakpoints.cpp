@@ -322,7 +322,10 @@ void Debugger::ToggleBreakpoint(const std::string& file, int line) {
     host_->AddBreakpointRow(*target);
   }
   if (targeted) {
-    if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
+    if (evaluating()) {
+      // GDB answers nothing else meanwhile; the pass inserts what is missing.
+      AfterEvaluation([this] { BreakpointsMaintenance(); });
+    } else if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
       InsertBreakpoint(*target);
     } else if (state == DebuggerState::running && targetProcessId) {
       // At the stop the interruption brings; the record may be gone by
@@ -335,7 +338,10 @@ void Debugger::ToggleBreakpoint(const std::string& file, int line) {
 
 void Debugger::DeleteBreakpoint(Breakpoint& b) {
   if (!targeted || !b.inserted) return;
-  if (state == DebuggerState::running) {
+  if (evaluating()) {
+    if (const int number = b.bp ? mi::MiInt(b.bp->number) : 0; symbols && number > 0)
+      AfterEvaluation([this, number] { GdbCommand(0, false, "-break-delete " + std::to_string(number)); });
+  } else if (state == DebuggerState::running) {
     // The record goes now; GDB's number is all the deletion needs later.
     const int number = b.bp ? mi::MiInt(b.bp->number) : 0;
     if (symbols && number > 0 && targetProcessId)

@@ -72,6 +72,7 @@ std::string JoinUnderProject(const std::string& projectDir, const std::string& d
 }  // namespace
 
 void Debugger::SessionHost::StopPending() {
+  d_.ForgetAnswers();
   d_.stopPending_ = true;
   d_.host_->StopPending();
 }
@@ -182,10 +183,11 @@ void Debugger::Tick() {
   }
   if (breakDeadline_ && now >= *breakDeadline_) {
     breakDeadline_.reset();
-    if (state == DebuggerState::running && targetProcessId) {
-      // A signal that arrives while GDB itself handles a trap (the dynamic
-      // loader's start-up) can be swallowed: ask once more.
-      if (++breakAttempts_ < 2 && Interrupt())
+    if ((state == DebuggerState::running && targetProcessId) || (interruptingEvaluation_ && evaluating())) {
+      // SIGINT did not stop it: the program blocks it, or it came while GDB
+      // itself handled a trap (the dynamic loader's start-up) and was
+      // swallowed. SIGSTOP cannot be blocked (under valgrind SIGINT again).
+      if (++breakAttempts_ < 2 && Interrupt(true))
         breakDeadline_ = After(timeouts.breakStop);
       else
         BreakNotStopped();
@@ -201,9 +203,10 @@ void Debugger::Tick() {
 
 void Debugger::BreakNotStopped() {
   LogLine(LogText("Debugger Error: The program did not stop\n"));
-  interruptsSent = 0;
+  interruptsSent = stopsSent = 0;
   afterInterrupt_.clear();
   breakAttempts_ = 0;
+  interruptingEvaluation_ = false;
   if (breakType == DebuggerAction::restart) {
     // The restart needs the program stopped: it starts over instead.
     breakType = DebuggerAction::none;
@@ -294,18 +297,24 @@ void Debugger::Start(const CompilerConfig* compiler, const ProjectConfig* config
 }
 
 void Debugger::Restart(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
+  if (AfterEvaluation([=, this] { Restart(compiler, config, depth, useValgrind); })) return;
   userAction = DebuggerUserAction::restart;
   WhenLoaded(StartSession(compiler, config, depth, useValgrind, true, false), [this] { GdbExecRun(); });
 }
 
 void Debugger::Resume() {
+  if (AfterEvaluation([this] { Resume(); })) return;
   userAction = DebuggerUserAction::resume;
   GdbExecContinue(true);
 }
 
 void Debugger::Break() {
   userAction = DebuggerUserAction::_break;
-  if (state == DebuggerState::running && targetProcessId && ending_ == Ending::none) GdbDebugBreak(false);
+  if (ending_ != Ending::none) return;
+  if (state == DebuggerState::stopped && evaluating())
+    AbandonEvaluation();  // the watch's call into the program ends with GDB's message
+  else if (state == DebuggerState::running && targetProcessId)
+    GdbDebugBreak(false);
 }
 
 void Debugger::Stop() {
@@ -325,6 +334,8 @@ void Debugger::Stop() {
   breakDeadline_.reset();
   breakAttempts_ = 0;
   afterInterrupt_.clear();
+  afterEvaluation_.clear();
+  pendingDecision_.reset();
   ContinueEnding();
   // A GDB that answers at once ends the session in a moment, and whoever
   // called (a build that replaces the program) finds it ended. Otherwise
@@ -347,6 +358,8 @@ void Debugger::ContinueEnding() {
       return;
     }
   }
+  // A function a watch called is abandoned first: GDB answers the kill after it.
+  if (state == DebuggerState::stopped && evaluating() && targetProcessId) Interrupt();
   if (state == DebuggerState::stopped && GdbPostAbortExec()) {
     host_->UpdateDockedViewsLayout(true);
     ending_ = Ending::killing;
@@ -385,6 +398,12 @@ void Debugger::FinishEnd() {
   breakAttempts_ = 0;
   afterInterrupt_.clear();
   valgrindExitDeadline_.reset();
+  ForgetAnswers();
+  askedToken_ = 0;
+  interruptingEvaluation_ = false;
+  afterEvaluation_.clear();
+  pendingDecision_.reset();
+  heldSignal_.clear();
   if (gdb().HasProcess()) gdb().Kill(std::chrono::milliseconds(0));
   FinishExit();
   valgrind.reset();
@@ -401,13 +420,26 @@ void Debugger::KillProgram() {
     kill(pid, SIGKILL);
 }
 
-bool Debugger::Interrupt() {
-  if (!mi::Process_Break(targetProcessId)) {
+bool Debugger::Interrupt(bool halt) {
+  // A program that blocks SIGINT in every thread (sigwait, signalfd) only
+  // stops for SIGSTOP. Under valgrind the program is valgrind's process,
+  // which SIGSTOP would freeze, GDB's server with it.
+  const bool stop = !usingValgrind && (halt || mi::Process_KeepsSignalFromDebugger(targetProcessId, SIGINT));
+  if (!(stop ? mi::Process_Halt(targetProcessId) : mi::Process_Break(targetProcessId))) {
     SetState(DebuggerState::loaded);
     targetProcessId = 0;
     return false;
   }
-  ++interruptsSent;
+  ++(stop ? stopsSent : interruptsSent);
+  return true;
+}
+
+bool Debugger::BeginInterruption() {
+  const int halts = stopsSent;
+  if (!Interrupt()) return false;
+  breakAttempts_ = 0;
+  // SIGINT gets a moment before the signal that no program can block.
+  breakDeadline_ = After(stopsSent > halts || usingValgrind ? timeouts.breakStop : timeouts.breakSignal);
   return true;
 }
 
@@ -415,15 +447,11 @@ void Debugger::AfterInterrupt(std::function<void()> work) {
   afterInterrupt_.push_back(std::move(work));
   if (breakDeadline_) return;  // an interruption is on its way already
   if (breakType == DebuggerAction::none) breakType = DebuggerAction::internal;
-  if (!Interrupt()) {
-    afterInterrupt_.clear();
-    return;
-  }
-  breakAttempts_ = 0;
-  breakDeadline_ = After(timeouts.breakStop);
+  if (!BeginInterruption()) afterInterrupt_.clear();
 }
 
 void Debugger::StepInto(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
+  if (AfterEvaluation([=, this] { StepInto(compiler, config, depth, useValgrind); })) return;
   userAction = DebuggerUserAction::stepInto;
   DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, false);
   if (s == DebuggerState::stopped)
@@ -434,6 +462,7 @@ void Debugger::StepInto(const CompilerConfig* compiler, const ProjectConfig* con
 
 void Debugger::StepOver(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind,
                         bool ignore) {
+  if (AfterEvaluation([=, this] { StepOver(compiler, config, depth, useValgrind, ignore); })) return;
   userAction = DebuggerUserAction::stepOver;
   DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, ignore);
   if (s == DebuggerState::stopped)
@@ -444,6 +473,7 @@ void Debugger::StepOver(const CompilerConfig* compiler, const ProjectConfig* con
 
 void Debugger::StepUntil(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind,
                          bool ignore) {
+  if (AfterEvaluation([=, this] { StepUntil(compiler, config, depth, useValgrind, ignore); })) return;
   userAction = DebuggerUserAction::stepUntil;
   DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, ignore);
   if (s == DebuggerState::stopped)
@@ -453,6 +483,7 @@ void Debugger::StepUntil(const CompilerConfig* compiler, const ProjectConfig* co
 }
 
 void Debugger::StepOut(bool ignore) {
+  if (AfterEvaluation([=, this] { StepOut(ignore); })) return;
   userAction = DebuggerUserAction::stepOut;
   if (state != DebuggerState::stopped) return;
   ignoreBreakpoints = ignore;
@@ -465,6 +496,11 @@ void Debugger::StepOut(bool ignore) {
 void Debugger::RunToCursor(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind,
                            const std::string& absoluteFilePath, int line, bool ignore, bool atSameLevel,
                            bool oldImplementation) {
+  if (AfterEvaluation([=, this] {
+        RunToCursor(compiler, config, depth, useValgrind, absoluteFilePath, line, ignore, atSameLevel,
+                    oldImplementation);
+      }))
+    return;
   userAction = DebuggerUserAction::runToCursor;
   DebuggerState s = StartSession(compiler, config, depth, useValgrind, false, ignore);
   if (s == DebuggerState::loaded || s == DebuggerState::prompt) {
@@ -484,11 +520,13 @@ void Debugger::RunToCursor(const CompilerConfig* compiler, const ProjectConfig* 
 }
 
 void Debugger::SelectThread(int threadId) {
+  if (AfterEvaluation([=, this] { SelectThread(threadId); })) return;
   userAction = DebuggerUserAction::selectThread;
   if (state != DebuggerState::stopped) return;
   if (threadId != activeThread) {
     activeFrameLevel = -1;
     host_->ClearCallStack();
+    ForgetAnswers();
     GdbCommand(0, false, "-thread-select " + std::to_string(threadId));
     activeThread = threadId;
     GdbGetStack();
@@ -501,6 +539,7 @@ void Debugger::SelectThread(int threadId) {
 }
 
 void Debugger::SelectFrame(int frameLevel) {
+  if (AfterEvaluation([=, this] { SelectFrame(frameLevel); })) return;
   userAction = DebuggerUserAction::selectFrame;
   if (state != DebuggerState::stopped || frameLevel == activeFrameLevel) return;
   GdbSelectFrame(frameLevel);
@@ -581,6 +620,9 @@ bool Debugger::GdbInit(const CompilerConfig* compiler, const ProjectConfig* conf
   if (!gdbProgram.empty()) o.gdbProgram = gdbProgram;
   o.environment = env.environment();
   replyLimit = timeouts.reply;
+  ForgetAnswers();
+  unfoundSources_.clear();
+  heldSignal_.clear();
   host_->ShowDebugLog();
   debugLogShown_ = true;
   // The program's own terminal, for its input and output; GDB's pipe then
@@ -663,7 +705,8 @@ bool Debugger::TakeProgramOutput() {
 }
 
 void Debugger::FlushTerminal() {
-  if (terminal_) terminal_->Drain();
+  // The program has ended: what it left unfinished stays so.
+  if (terminal_) terminal_->Drain(true);
   while (TakeProgramOutput()) {
   }
 }
@@ -743,6 +786,9 @@ void Debugger::ProcessValgrindItems() {
 
 bool Debugger::SendExecution(std::string_view command, double limit, bool focus, ReplyHandler onError) {
   if (!CanExecute()) return false;
+  // The program moves: nothing GDB said about it holds any longer.
+  ForgetAnswers();
+  pendingDecision_.reset();
   std::uint64_t token = GdbPostExecution(
       command,
       [this, onError = std::move(onError)](const mi::MiRecord& reply) {
@@ -881,10 +927,7 @@ bool Debugger::GdbDebugBreak(bool internal) {
   else if (breakType == DebuggerAction::internal && afterInterrupt_.empty())
     breakType = DebuggerAction::none;  // left from a stop that came first: this one is the user's
   host_->Refresh();
-  if (!Interrupt()) return false;
-  breakAttempts_ = 0;
-  breakDeadline_ = After(timeouts.breakStop);
-  return true;
+  return BeginInterruption();
 }
 
 void Debugger::GdbExecCommon() {
@@ -901,6 +944,34 @@ void Debugger::GdbExecCommon() {
 }
 
 // ------------------------------------------------------------ stop handling
+
+bool Debugger::TerminalSignal(const mi::GdbDataStop& stop) {
+  if (stop.reason != mi::DebuggerReason::signalReceived || (stop.name != "SIGHUP" && stop.name != "SIGCONT"))
+    return false;
+  // A program that gives up its controlling terminal (TIOCNOTTY) gets both
+  // in its own name, and a hung-up terminal sends them as the kernel's
+  // (SI_KERNEL): only because the IDE's terminal made the program a session
+  // leader. Anyone else's kill names its sender.
+  auto value = [this](const char* expression) {
+    mi::CommandReply reply = GdbExecute(std::string("-data-evaluate-expression ") + expression);
+    return reply.status == mi::CommandStatus::done ? std::string(reply.record.results.Get("value")) : std::string();
+  };
+  const std::string code = value("$_siginfo.si_code");
+  if (code == "128") return true;
+  return code == "0" && targetProcessId > 0 && value("$_siginfo._sifields._kill.si_pid") == std::to_string(targetProcessId);
+}
+
+void Debugger::HoldSignal(const std::optional<mi::GdbDataStop>& stop) {
+  // GDB passes SIGSTOP, SIGHUP and SIGCONT on when the program goes on: one
+  // the IDE caused must not reach it (a passed SIGSTOP stops it again).
+  std::string hold;
+  if (stop && stop->ownSignal && (stop->name == "SIGSTOP" || stop->name == "SIGHUP" || stop->name == "SIGCONT"))
+    hold = stop->name;
+  if (hold == heldSignal_) return;
+  if (!heldSignal_.empty()) GdbCommand(0, false, "-interpreter-exec console \"handle " + heldSignal_ + " pass\"");
+  if (!hold.empty()) GdbCommand(0, false, "-interpreter-exec console \"handle " + hold + " nopass\"");
+  heldSignal_ = hold;
+}
 
 void Debugger::ShowStop() {
   // The program was sent on meanwhile (a pending advance, a step out): the
@@ -927,6 +998,12 @@ void Debugger::HandleStop() {
   DebuggerEvent ev = event;
   event = DebuggerEvent::none;
   shownStop.reset();
+  if (ev == DebuggerEvent::signal && stop && state == DebuggerState::stopped && TerminalSignal(*stop)) {
+    // The terminal's doing, not the program's: it goes on as if untouched.
+    stop->ownSignal = true;
+    ev = DebuggerEvent::none;
+  }
+  HoldSignal(stop);
 
   if (state == DebuggerState::stopped || state == DebuggerState::loaded) {
     // Whatever an interruption was for, the program is not running now.
@@ -1050,7 +1127,13 @@ void Debugger::BreakpointDecision(const mi::GdbDataStop& stop) {
   else if (internal)
     monitor = BreaksOnInternalBreakpoint(userAction);
   hitThread = stop.threadid;
-  bool stands = BreakpointHit(stop, internal, user);
+  std::optional<bool> decided = BreakpointHit(stop, internal, user);
+  if (!decided) {
+    // The condition waits for GDB's answer: the stop is decided then.
+    pendingDecision_ = stop;
+    return;
+  }
+  const bool stands = *decided;
   if (stands) {
     host_->UpdateDebugMenus();
     if (monitor) ShowStop();
@@ -1065,21 +1148,29 @@ void Debugger::BreakpointDecision(const mi::GdbDataStop& stop) {
   }
 }
 
-bool Debugger::ConditionMet(Breakpoint& user, const mi::GdbDataStop& stop) {
+std::optional<bool> Debugger::ConditionMet(Breakpoint& user, const mi::GdbDataStop& stop) {
   if (!user.condition || !user.condition->expression || user.condition->expression->empty()) return true;
   // The stack of this stop is not listed yet: the condition belongs to the
   // stop's own frame.
   if (!HoldEditorFor(activeFramePtr() ? activeFramePtr() : &stop.frame)) return false;
-  if (std::optional<bool> met = host_->ResolveWatch(*user.condition)) return *met;
+  BeginResolution();
+  std::optional<bool> met = host_->ResolveWatch(*user.condition);
+  if (resolutionWaits_) return std::nullopt;
+  if (met) return *met;
   std::optional<std::string> value = GdbEvaluateExpression(*user.condition->expression);
+  if (resolutionWaits_) return std::nullopt;
   return value && !value->empty() && *value != "0" && *value != "false";
 }
 
-bool Debugger::BreakpointHit(const mi::GdbDataStop& stop, Breakpoint* internal, Breakpoint* user) {
+std::optional<bool> Debugger::BreakpointHit(const mi::GdbDataStop& stop, Breakpoint* internal, Breakpoint* user) {
   bool stands = false;
   if (user) {
+    // Decided before anything is counted: a condition GDB takes long over
+    // has this asked again when its answer is there.
+    const std::optional<bool> met = ConditionMet(*user, stop);
+    if (!met) return std::nullopt;
     user->hits += 1;
-    if (ConditionMet(*user, stop)) {
+    if (*met) {
       if (user->ignore != 0) {
         user->ignore -= 1;
         stands = false;

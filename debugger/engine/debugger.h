@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +77,10 @@ struct DebuggerTimeouts {
   double execution = 3;
   double run = 3;            // "-exec-run": GDB starts the program before it answers
   double gdbStart = 20;      // GDB's first prompt, and each set-up command's reply
-  double breakStop = 3;      // the stop after an interruption; asked once more, then given up
+  // The stop after an interruption: SIGINT gets `breakSignal`, then the
+  // SIGSTOP no program can block gets `breakStop`, then it is given up.
+  double breakSignal = 0.5;
+  double breakStop = 3;
   // Stop: how long it waits in place for a GDB that answers at once
   // (so that a build right after it finds the program gone), then each
   // step of the end on timers: the interruption, the kill, GDB's exit.
@@ -86,6 +91,9 @@ struct DebuggerTimeouts {
   // (a symbol search). Queries meanwhile wait one reply limit for it, then
   // give up without counting it against GDB.
   double console = 30;
+  // How long an evaluation's answer is waited for in place before the watch
+  // shows that GDB works on it and the GUI goes on (no limit after that).
+  double evaluationMoment = 0.1;
   double valgrindAttach = 30;     // valgrind getting ready for GDB
   double valgrindExitRecord = 2;  // GDB's exit record after valgrind's program ended
 };
@@ -164,10 +172,11 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   bool GdbExecUntil(const std::string* absoluteFilePath, int line);
   // Line 0: `location` is a ready location text.
   bool GdbExecAdvance(const std::string& location, int line);
-  // Interrupts the running program (SIGINT) and returns; its stop comes
-  // as a record. With `internal` the stop is the IDE's own and is not
-  // shown. A stop that does not come is asked for once more, then given up
-  // with a log line. False when no interruption could be sent.
+  // Interrupts the running program (SIGINT; SIGSTOP for a program that
+  // blocks SIGINT, or when SIGINT did not stop it) and returns; its stop
+  // comes as a record. With `internal` the stop is the IDE's own and is not
+  // shown. A stop that does not come is given up with a log line. False
+  // when no interruption could be sent.
   bool GdbDebugBreak(bool internal);
 
   // ------------------------------------------------------------ breakpoints
@@ -202,6 +211,10 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   const mi::Frame* activeFramePtr() const {
     return activeFrame >= 0 && activeFrame < static_cast<int>(frames.size()) ? &frames[activeFrame] : nullptr;
   }
+  // The active frame is in a Vx source, where the IDE's evaluator resolves
+  // watches; in any other frame (C, a system library without its source)
+  // GDB evaluates them.
+  bool activeFrameInVxSource() const;
 
   // ------------------------------------------------ evaluation, memory reads
   std::optional<std::string> GdbEvaluateExpression(std::string_view expression);
@@ -212,6 +225,19 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   EvaluationKind EvaluationErrorKind() const;
   EvaluationKind EvaluationResultKind(const std::optional<std::string>& result) const;
   std::optional<std::string> GdbEvaluateIfStopped(std::string_view expression, EvaluationKind* kind);
+  // A resolution (a watch, a condition) begins: nothing it asked waits yet.
+  void BeginResolution() { resolutionWaits_ = false; }
+  // The resolution met a question GDB has not answered yet, so its result
+  // stands for nothing: once the answer is there the host resolves it
+  // again (DebuggerHost::EvaluationAnswered), from the answers kept.
+  bool resolutionWaits() const { return resolutionWaits_; }
+  // GDB works on an evaluation (a watch calling a slow function): the
+  // session goes on, the user's commands wait for its answer, Break
+  // abandons it and Stop ends the session.
+  bool evaluating() const;
+  // GDB's answers kept for this stop go (the program moved, another frame
+  // or thread, a command typed to GDB); a late answer is then dropped.
+  void ForgetAnswers();
   // A watch evaluated by GDB alone, in the selected frame (a frame whose
   // source has no Vx parse: C code). Its value is GDB's value text or
   // GDB's message; `type` (when given) GDB's type of it. True for a value.
@@ -299,8 +325,9 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   // The deadlines: a Break's stop, the end's steps, valgrind's exit line.
   void Tick();
   Clock::time_point After(double seconds);
-  // SIGINT to the program; false (and the session loaded) when it is gone.
-  bool Interrupt();
+  // SIGINT to the program, SIGSTOP when it blocks SIGINT or with `halt`;
+  // false (and the session loaded) when it is gone.
+  bool Interrupt(bool halt = false);
   // The work runs at the next stop, which an internal interruption asks
   // for; the program then goes on.
   void AfterInterrupt(std::function<void()> work);
@@ -317,6 +344,18 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   bool SendExecution(std::string_view command, double limit, bool focus, ReplyHandler onError = {});
   // The program may be sent on: GDB answers and nothing runs already.
   bool CanExecute() const { return gdbAnswers() && !programMoving(); }
+  std::optional<std::string> Evaluate(const std::string& command, const char* failure, bool console = false);
+  void EvaluationAnswered();
+  // While GDB works on an evaluation, a command of the user runs once it
+  // has answered (GDB answers nothing else meanwhile); false when GDB is free.
+  bool AfterEvaluation(std::function<void()> command);
+  void AbandonEvaluation();
+  // The first signal of an interruption and its deadline (Tick goes on).
+  bool BeginInterruption();
+  // A hang-up or continue the program's terminal sent it.
+  bool TerminalSignal(const mi::GdbDataStop& stop);
+  // Keeps GDB from passing the stop's signal on when the IDE caused it.
+  void HoldSignal(const std::optional<mi::GdbDataStop>& stop);
   void ShowExecutionError(const mi::MiRecord& reply);
   void OpenTerminal();
   void CloseTerminal();
@@ -332,8 +371,9 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   void GdbExecCommon();
   void ShowStop();
   void BreakpointDecision(const mi::GdbDataStop& stop);
-  bool BreakpointHit(const mi::GdbDataStop& stop, Breakpoint* internal, Breakpoint* user);
-  bool ConditionMet(Breakpoint& user, const mi::GdbDataStop& stop);
+  // nullopt while the condition's evaluation waits for GDB.
+  std::optional<bool> BreakpointHit(const mi::GdbDataStop& stop, Breakpoint* internal, Breakpoint* user);
+  std::optional<bool> ConditionMet(Breakpoint& user, const mi::GdbDataStop& stop);
   bool HoldEditorFor(const mi::Frame* frame);
   // Until/advance: the project-relative path first; when GDB refuses it,
   // the file name.
@@ -375,6 +415,21 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   bool startDone_ = false;
   bool unresponsiveEnd_ = false;
   std::vector<std::function<void()>> deferred_;
+
+  // GDB's answers to the evaluations of this stop, by command.
+  std::map<std::string, mi::EvaluationReply> answers_;
+  std::uint64_t answersEpoch_ = 0;
+  std::uint64_t askedToken_ = 0;        // the evaluation GDB works on
+  std::uint64_t answeredInPlace_ = 0;   // the one waited for in place now
+  bool resolutionWaits_ = false;
+  bool interruptingEvaluation_ = false;
+  std::vector<std::function<void()>> afterEvaluation_;
+  // A breakpoint's stop whose condition waits for GDB's answer.
+  std::optional<mi::GdbDataStop> pendingDecision_;
+  // The signal GDB is told not to pass, until the next stop.
+  std::string heldSignal_;
+  // Source files the user could not provide: asked for once a session.
+  std::set<std::string> unfoundSources_;
 
   std::unique_ptr<vardo::sys::PseudoTerminal> terminal_;
   std::mutex outputMutex_;  // the reader thread queues, the owner takes

@@ -78,6 +78,9 @@ class DebuggerHost : public mi::DebuggerSessionHost {
   virtual void UpdateBreakpointRow(Breakpoint& breakpoint) { (void)breakpoint; }
   // Re-evaluates the watches in the active frame (after every shown stop).
   virtual void EvaluateWatches() {}
+  // GDB answered an evaluation that a resolution waited for: the watches
+  // that wait are resolved again (Debugger::resolutionWaits).
+  virtual void EvaluationAnswered() {}
   // Resolves a breakpoint's condition in the held editor's context: true
   // when it is met, false when not or when it cannot be evaluated. nullopt
   // leaves it to GDB: the condition is met when GDB evaluates it to a value

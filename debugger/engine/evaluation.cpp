@@ -2,6 +2,7 @@
 // memory, for the watches and the expression evaluator.
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 
 #include "debugger/engine/debugger.h"
 #include "debugger/engine/mi/logtext.h"
@@ -9,32 +10,136 @@
 
 namespace vide {
 
-namespace {
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-}  // namespace
+bool Debugger::evaluating() const { return askedToken_ != 0 && IsPosted(askedToken_); }
 
-// One command whose reply fills the evaluation result; `failure` is the
-// debug-log line when no usable reply came.
-static std::optional<std::string> Evaluate(Debugger& d, const std::string& command, const char* failure) {
-  d.evaluationResult.reset();
-  d.evaluationPending = true;
-  d.evaluationError = DebuggerEvaluationError::none;
-  d.evaluationMessage.clear();
-  mi::CommandReply reply = d.GdbExecute(command);
-  if (d.evaluationPending) {
-    d.evaluationPending = false;
+void Debugger::ForgetAnswers() {
+  answers_.clear();
+  ++answersEpoch_;
+}
+
+// One question to GDB for an evaluation, a memory read or a type. The
+// answer is kept for the stop, so a resolution asked again (once a slow
+// answer came, or at the next parse) is answered from here. GDB gets no
+// time limit: a question it takes long over leaves the resolution waiting
+// (resolutionWaits), and the answer, when it comes, has the watches
+// resolved again. `failure` is the debug-log line when no usable answer came.
+std::optional<std::string> Debugger::Evaluate(const std::string& command, const char* failure, bool console) {
+  evaluationResult.reset();
+  evaluationError = DebuggerEvaluationError::unknown;
+  evaluationMessage.clear();
+  auto it = answers_.find(command);
+  if (it == answers_.end()) {
+    // One question at a time; none after the one a resolution waits for.
+    if (resolutionWaits_) return std::nullopt;
+    if (evaluating()) {
+      resolutionWaits_ = true;
+      return std::nullopt;
+    }
     // A GDB that stopped answering was reported once; a busy one is asked
     // nothing while the program runs.
-    if (!d.gdbUnresponsive() && reply.status != mi::CommandStatus::busy) d.host()->Log(failure);
+    if (!gdbAnswers() || programMoving()) {
+      if (!gdbUnresponsive() && !programMoving()) LogLine(failure);
+      return std::nullopt;
+    }
+    auto stream = std::make_shared<std::string>();
+    ReplyHandler onStream;
+    if (console)
+      onStream = [stream](const mi::MiRecord& r) {
+        if (r.type == mi::MiRecordType::console) *stream += r.text;
+      };
+    const std::uint64_t epoch = answersEpoch_;
+    const std::uint64_t token = GdbPostEvaluation(
+        command,
+        [this, command, epoch, console, stream](const mi::MiRecord& r) {
+          const bool inPlace = r.token == answeredInPlace_;
+          if (r.token == askedToken_) askedToken_ = 0;
+          mi::EvaluationReply reply = mi::ParseEvaluationReply(r);
+          if (console && r.cls == "done") {
+            reply.answer = true;
+            reply.result = *stream;
+          }
+          // An answer for an earlier stop, frame or thread is dropped.
+          if (epoch == answersEpoch_) answers_[command] = std::move(reply);
+          host_->UpdateDebugMenus();
+          if (!inPlace) Defer([this] { EvaluationAnswered(); });
+        },
+        std::move(onStream));
+    if (!token) {
+      if (!gdbUnresponsive()) LogLine(failure);
+      return std::nullopt;
+    }
+    askedToken_ = token;
+    // Nearly every answer comes at once: it is waited for a moment in place.
+    answeredInPlace_ = token;
+    mi::DebuggerSession::WaitFor([&] { return askedToken_ != token || !gdbAnswers(); }, timeouts.evaluationMoment);
+    answeredInPlace_ = 0;
+    it = answers_.find(command);
+    if (it == answers_.end()) {
+      if (evaluating()) {
+        resolutionWaits_ = true;
+        host_->UpdateDebugMenus();  // Break can abandon it now
+      } else if (!gdbUnresponsive()) {
+        LogLine(failure);
+      }
+      return std::nullopt;
+    }
+  }
+  const mi::EvaluationReply& answer = it->second;
+  if (!answer.answer) {
+    LogLine(failure);  // GDB answered with no usable record
     return std::nullopt;
   }
-  // GDB 13 reports an unreadable block as "Unable to read memory.".
-  if (reply.status == mi::CommandStatus::error && d.evaluationError == DebuggerEvaluationError::unknown &&
-      Contains(reply.record.results.Get("msg"), "Unable to read memory"))
-    d.evaluationError = DebuggerEvaluationError::memoryCantBeRead;
-  std::optional<std::string> result = std::move(d.evaluationResult);
-  d.evaluationResult.reset();
-  return result;
+  evaluationError = answer.error;
+  evaluationMessage = answer.message;
+  memoryTotalBytes = answer.totalBytes;
+  memoryNextRow = answer.nextRow;
+  evaluationResult = answer.result;
+  return answer.result;
+}
+
+void Debugger::EvaluationAnswered() {
+  if (evaluating()) return;  // another question took its place
+  if (interruptingEvaluation_) {
+    interruptingEvaluation_ = false;
+    breakDeadline_.reset();
+    breakAttempts_ = 0;
+  }
+  if (pendingDecision_ && state == DebuggerState::stopped && !programMoving()) {
+    // The stop that waited for its breakpoint's condition is decided now.
+    mi::GdbDataStop stop = std::move(*pendingDecision_);
+    pendingDecision_.reset();
+    inStopHandling_ = true;
+    BreakpointDecision(stop);
+    inStopHandling_ = false;
+    if (pendingDecision_) return;
+  }
+  // What the user asked meanwhile, in order.
+  std::vector<std::function<void()>> commands = std::move(afterEvaluation_);
+  afterEvaluation_.clear();
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (evaluating()) {
+      afterEvaluation_.insert(afterEvaluation_.begin(), std::make_move_iterator(commands.begin() + i),
+                              std::make_move_iterator(commands.end()));
+      return;
+    }
+    commands[i]();
+  }
+  // A stop the call itself made (a breakpoint in the function) is shown,
+  // with its own evaluations, by the stop handling.
+  if (state == DebuggerState::stopped && !programMoving() && !evaluating() && !stopPending_)
+    host_->EvaluationAnswered();
+}
+
+bool Debugger::AfterEvaluation(std::function<void()> command) {
+  if (!evaluating() || ending_ != Ending::none) return false;
+  afterEvaluation_.push_back(std::move(command));
+  return true;
+}
+
+void Debugger::AbandonEvaluation() {
+  if (interruptingEvaluation_ || !targetProcessId) return;
+  // GDB unwinds the call a watch made when the program takes a signal in it.
+  if (BeginInterruption()) interruptingEvaluation_ = true;
 }
 
 std::optional<std::string> Debugger::GdbEvaluateExpression(std::string_view expression) {
@@ -44,7 +149,7 @@ std::optional<std::string> Debugger::GdbEvaluateExpression(std::string_view expr
     LogLine("Debugger Error: GdbEvaluateExpression\n");
     return std::nullopt;
   }
-  return Evaluate(*this, "-data-evaluate-expression " + *quoted, "Debugger Error: GdbEvaluateExpression\n");
+  return Evaluate("-data-evaluate-expression " + *quoted, "Debugger Error: GdbEvaluateExpression\n");
 }
 
 std::optional<std::string> Debugger::GdbReadMemoryString(std::uint64_t address, int wordSize, char format, int rows,
@@ -57,7 +162,7 @@ std::optional<std::string> Debugger::GdbReadMemoryString(std::uint64_t address, 
   char command[128];
   std::snprintf(command, sizeof command, "-data-read-memory 0x%016" PRIx64 " %c, %d, %d, %d", address, format, wordSize,
                 rows, columns);
-  return Evaluate(*this, command, "Debugger Error: GdbReadMemoryString\n");
+  return Evaluate(command, "Debugger Error: GdbReadMemoryString\n");
 }
 
 std::optional<std::string> Debugger::GdbReadMemoryValue(std::uint64_t address, int size, char format,
@@ -71,7 +176,7 @@ std::optional<std::vector<std::uint8_t>> Debugger::GdbReadMemory(std::uint64_t a
   if (byteCount <= 0) return std::nullopt;
   char command[128];
   std::snprintf(command, sizeof command, "-data-read-memory 0x%016" PRIx64 " %c, 1, 1, %d", address, 'u', byteCount);
-  std::optional<std::string> result = Evaluate(*this, command, "Debugger Error: GdbReadMemory\n");
+  std::optional<std::string> result = Evaluate(command, "Debugger Error: GdbReadMemory\n");
   if (!result || *result == "N/A") return std::nullopt;
   std::vector<std::uint8_t> block(static_cast<std::size_t>(byteCount), 0);
   std::string_view rest = *result;
@@ -113,6 +218,10 @@ bool Debugger::GdbResolveWatch(Watch& watch, std::string* type) {
     return false;
   }
   std::optional<std::string> value = GdbEvaluateExpression(text);
+  if (resolutionWaits_) {
+    watch.value = std::string();  // GDB works on it; the answer comes later
+    return false;
+  }
   if (!value) {
     // GDB's own words say best what it could not do with its own syntax.
     watch.value = !evaluationMessage.empty() ? evaluationMessage
@@ -125,14 +234,16 @@ bool Debugger::GdbResolveWatch(Watch& watch, std::string* type) {
 }
 
 std::string Debugger::GdbTypeOf(const std::string& expression) {
-  std::optional<std::string> quoted = mi::QuoteForCommand(expression);
-  if (!quoted) return {};
-  // A variable object knows the expression's type; it lives for this question only.
-  mi::CommandReply reply = GdbExecute("-var-create - * " + *quoted);
-  if (reply.status != mi::CommandStatus::done) return {};
-  std::string type(reply.record.results.Get("type"));
-  std::string name(reply.record.results.Get("name"));
-  if (auto n = mi::QuoteForCommand(name); n && !name.empty()) GdbCommand(0, false, "-var-delete " + *n);
+  // "whatis" names the type without evaluating: a watch calling a function
+  // of the program calls it once.
+  std::optional<std::string> command = mi::QuoteForCommand("whatis " + expression);
+  if (!command) return {};
+  std::optional<std::string> text =
+      Evaluate("-interpreter-exec console " + *command, "Debugger Error: GdbTypeOf\n", true);
+  if (!text) return {};
+  std::string type = *text;
+  if (type.rfind("type = ", 0) == 0) type.erase(0, 7);
+  while (!type.empty() && (type.back() == '\n' || type.back() == ' ')) type.pop_back();
   return type;
 }
 

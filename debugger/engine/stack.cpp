@@ -2,6 +2,7 @@
 // showing its source, the source folders the user adds, the editor held
 // for the active frame and the call stack view's marks.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "debugger/engine/debugger.h"
@@ -103,7 +104,10 @@ void Debugger::ListStack() {
 
 void Debugger::GdbSelectFrame(int level) {
   activeFrameLevel = level;
-  if (level >= 0) GdbCommand(0, false, "-stack-select-frame " + std::to_string(level));
+  if (level >= 0) {
+    ForgetAnswers();  // evaluations belong to the frame they were made in
+    GdbCommand(0, false, "-stack-select-frame " + std::to_string(level));
+  }
   // The selection the listing asked the stop handling for is made.
   if (breakType == DebuggerAction::selectFrame) breakType = DebuggerAction::none;
   activeFrame = -1;
@@ -134,12 +138,16 @@ bool Debugger::ShowFrameSource(int frameLevel, bool askForLocation, bool fromCal
   if (!frame->absoluteFile.empty() && host_->OpenFile(frame->absoluteFile, true)) return show();
   if (!frame->file.empty() && workspace_) {
     std::optional<std::string> absolute = workspace_->CopyAbsolutePathFromRelative(frame->file);
-    if (!absolute && askForLocation) {
+    // A file the user could not provide (a system library's build path) is
+    // not asked for again this session.
+    if (!absolute && askForLocation && !unfoundSources_.count(frame->file)) {
       std::string title = LogText("Provide source file location for %s", {frame->file});
       if (title.size() > 796) title.resize(796);
       if (std::optional<std::string> dir = SourceDirDialog(title, workspace_->projectDir(), &frame->file)) {
         AddSourceDir(*dir);
         absolute = workspace_->CopyAbsolutePathFromRelative(frame->file);
+      } else {
+        unfoundSources_.insert(frame->file);
       }
     }
     if (absolute) {
@@ -185,7 +193,9 @@ void Debugger::AddSourceDir(const std::string& dir) {
   if (!targeted) return;
   std::optional<std::string> quoted = mi::QuoteForCommand(dir);
   if (!quoted) return;
-  if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
+  if (evaluating()) {
+    AfterEvaluation([this, command = "-environment-directory " + *quoted] { GdbCommand(0, false, command); });
+  } else if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
     GdbCommand(0, false, "-environment-directory " + *quoted);
   } else if (state == DebuggerState::running && targetProcessId) {
     AfterInterrupt([this, command = "-environment-directory " + *quoted] { GdbCommand(0, false, command); });
@@ -205,6 +215,14 @@ bool Debugger::HoldEditorFor(const mi::Frame* frame) {
 }
 
 bool Debugger::OpenActiveFrameEditor() { return HoldEditorFor(activeFramePtr()); }
+
+bool Debugger::activeFrameInVxSource() const {
+  const mi::Frame* frame = activeFramePtr();
+  if (!frame) return false;
+  std::string ext = sys::GetExtension(frame->absoluteFile.empty() ? frame->file : frame->absoluteFile);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "vx" || ext == "vxh";
+}
 
 void Debugger::ReleaseCodeEditor() {
   if (codeEditorFile.empty()) return;

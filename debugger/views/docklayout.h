@@ -1,7 +1,11 @@
-// How the debug views share the main window's dock areas when they first
-// show: the call stack takes 80 % of the width beside the threads view (its
-// frame lines are long, thread ids short), and the watches view gets the
-// width its three columns were made with, so that its Value column shows.
+// How the debug views share the main window's bottom area with the output
+// panel when they first show: the watches view gets the width its three
+// columns were made with, up to a little over half the row; the
+// call stack and threads views sit below the output panel, sharing its
+// height, the call stack 80 % of the width beside the threads view (its
+// frame lines are long, thread ids short). The area's height stays, so the
+// documents above do not move; views that come back (the next session)
+// take the sizes they had.
 #pragma once
 
 class QMainWindow;

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -101,8 +100,6 @@ TextLogView::TextLogView(const QString& objectName, const QString& caption, QWid
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  menuBar_ = new QMenuBar(client);
-  column->setMenuBar(menuBar_);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -113,7 +110,9 @@ TextLogView::TextLogView(const QString& objectName, const QString& caption, QWid
   column->addLayout(row, 1);
   setWidget(client);
 
-  editMenu_ = menuBar_->addMenu(tr("&Edit"));
+  // No menu bar of its own: the main window's Edit menu shows these items
+  // while the view has the focus, and their keys work inside the view.
+  editMenu_ = new QMenu(tr("&Edit"), this);
   auto add = [&](const QString& text, const QKeySequence& key) {
     QAction* a = editMenu_->addAction(text);
     a->setShortcut(key);

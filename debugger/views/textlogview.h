@@ -1,8 +1,8 @@
 // The read-only text views of the stopped program (call stack, threads):
-// a text box with a 20-pixel margin strip on its left for marks, an Edit
-// menu with Copy and Find, and an append that leaves the user's caret,
-// selection and scroll position alone once the user moved away from the
-// last line.
+// a text box with a 20-pixel margin strip on its left for marks, Edit items
+// (Copy and Find) that the main window's Edit menu shows while the view has
+// the focus, and an append that leaves the user's caret, selection and
+// scroll position alone once the user moved away from the last line.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -14,7 +14,6 @@
 
 class QAction;
 class QMenu;
-class QMenuBar;
 
 namespace vide {
 
@@ -112,7 +111,6 @@ private:
   FindDialog* findDialog_ = nullptr;
   LogEdit* editBox_ = nullptr;
   QWidget* margin_ = nullptr;
-  QMenuBar* menuBar_ = nullptr;
   QMenu* editMenu_ = nullptr;
   QAction* copyItem_ = nullptr;
   MarginPainter painter_;

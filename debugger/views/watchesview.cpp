@@ -97,8 +97,11 @@ WatchesView::WatchesView(WatchesModel& model, QWidget* parent)
   listBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   listBox_->setSelectionBehavior(QAbstractItemView::SelectItems);
   listBox_->setSelectionMode(QAbstractItemView::SingleSelection);
-  listBox_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
-                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // No editing on a click into the selected cell: for a moment after it
+  // the view would take a typed key for a search and edit the row that key
+  // leads to. Typing, a double-click or F2 edit the cell.
+  listBox_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
   listBox_->setItemDelegateForColumn(value, new ValueDelegate(*this, listBox_));
   setWidget(listBox_);
   resize(width(), 240);

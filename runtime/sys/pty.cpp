@@ -116,8 +116,16 @@ void PseudoTerminal::StartReader(OutputHandler onOutput) {
   });
 }
 
-void PseudoTerminal::Drain() {
+void PseudoTerminal::Drain(bool ended) {
   if (master_ >= 0) ReadAvailable();
+  if (ended) FlushUnfinished();
+}
+
+void PseudoTerminal::FlushUnfinished() {
+  std::lock_guard lock(readMutex_);
+  // One replacement character for the one sequence cut short, as decoders do.
+  if (!carry_.empty() && onOutput_) onOutput_("\xEF\xBF\xBD");
+  carry_.clear();
 }
 
 void PseudoTerminal::StopReader() {
@@ -132,11 +140,7 @@ void PseudoTerminal::StopReader() {
     while (wake_[0] >= 0 && read(wake_[0], drain, sizeof drain) > 0) {
     }
   }
-  Drain();
-  std::lock_guard lock(readMutex_);
-  // An unfinished sequence at the very end goes out as it is.
-  if (!carry_.empty() && onOutput_) onOutput_(carry_);
-  carry_.clear();
+  Drain(true);
 }
 
 std::size_t PseudoTerminal::Write(std::string_view text) {

@@ -46,9 +46,11 @@ class PseudoTerminal {
   void StartReader(OutputHandler onOutput);
   // Hands what the terminal holds now to the handler, on the calling
   // thread, in order with the reader's pieces (a program that has ended
-  // has all of its output there).
-  void Drain();
-  // Hands over what is left and joins the reader.
+  // has all of its output there). After the program's end (`ended`) an
+  // unfinished UTF-8 sequence at the end will never be completed: it goes
+  // out as U+FFFD.
+  void Drain(bool ended = false);
+  // Hands over what is left (an unfinished sequence as U+FFFD) and joins the reader.
   void StopReader();
   // How many bytes the terminal has given so far (handed over or held as
   // the start of an unfinished UTF-8 sequence).
@@ -72,6 +74,7 @@ class PseudoTerminal {
   PseudoTerminal() = default;
   // Reads what is there without waiting; true when it read anything.
   bool ReadAvailable();
+  void FlushUnfinished();
 
   int master_ = -1;
   int slave_ = -1;  // kept open: the terminal lives until the IDE closes it

@@ -1,11 +1,16 @@
 // The debugged program as the user meets it: on a terminal of its own that
 // the user types to, its own signals, watches evaluated by GDB in C frames,
-// the frames of other files, and GDB's refusals of execution commands.
+// the frames of other files, GDB's refusals of execution commands, and
+// programs that make it hard: one that blocks SIGINT, one that gives up its
+// terminal, one that forks, steps into the C library.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include <signal.h>
+
 #include "debugger/engine/debugger.h"
+#include "debugger/engine/mi/process.h"
 #include "tests/debugger/testhost.h"
 
 namespace vide {
@@ -59,6 +64,14 @@ TEST_F(ProgramTest, AFloodOfOutputComesInPiecesAndAllBeforeTheExitLine) {
   EXPECT_GT(host.outputPieces, 1u);
 }
 
+TEST_F(ProgramTest, ACharacterCutShortByTheProgramsEndShowsBeforeTheExitLine) {
+  Build({"cuttail.c"});
+  Start();
+  ASSERT_TRUE(WaitExit()) << host.log;
+  EXPECT_EQ(host.programOutput, "last words \xEF\xBF\xBD");
+  EXPECT_EQ(host.outputAtExitLine, host.programOutput.size());
+}
+
 TEST_F(ProgramTest, OutputThatLooksLikeGdbRecordsIsTheProgramsOnly) {
   Build({"milines.c"});
   Breakpoint& bp = ws->AddBreakpoint(FixturePath("milines.c"), 11);
@@ -89,6 +102,95 @@ TEST_F(ProgramTest, TheProgramsOwnSigintAndSigtrapShowAsSignals) {
   ASSERT_TRUE(WaitExit()) << host.log;
   EXPECT_TRUE(WaitOutput("after the signals\n"));
   EXPECT_NE(host.log.find("has exited normally.\n"), std::string::npos) << host.log;
+}
+
+TEST_F(ProgramTest, BreakStopsAProgramThatBlocksSigintAndItGoesOnUntouched) {
+  Build({"sigblock.c"});
+  Start();
+  // Past main, it waits in sigwait: a SIGINT could never stop it (it would end it).
+  ASSERT_TRUE(d->WaitFor(
+      [&] {
+        return d->mainBreakpoint->hits > 0 && d->state == DebuggerState::running &&
+               mi::Process_KeepsSignalFromDebugger(d->targetProcessId, SIGINT);
+      },
+      kWait))
+      << host.log;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    d->Break();
+    // Within the break's deadline: past it the debugger would say it gave up.
+    ASSERT_TRUE(WaitShown()) << host.log;
+    EXPECT_EQ(host.log.find("did not stop"), std::string::npos) << host.log;
+    EXPECT_EQ(host.log.find("Signal received"), std::string::npos) << "the IDE's own stop: " << host.log;
+    d->Resume();
+    ASSERT_TRUE(d->WaitFor([&] { return d->state == DebuggerState::running; }, kWait)) << host.log;
+    // The stop signal did not reach it (it would stop again), nor a SIGINT.
+    EXPECT_FALSE(d->WaitFor([&] { return d->state != DebuggerState::running || d->stopPending(); }, 1));
+  }
+  EXPECT_EQ(host.programOutput.find("took signal"), std::string::npos) << host.programOutput;
+}
+
+TEST_F(ProgramTest, AProgramThatGivesUpItsTerminalRunsOnWithoutStopsOrQuestions) {
+  Build({"dropterm.c"});
+  Breakpoint& after = ws->AddBreakpoint(FixturePath("dropterm.c"), 16);
+  Start();
+  ASSERT_TRUE(WaitShown()) << host.log;
+  EXPECT_EQ(Line(), 16);
+  EXPECT_EQ(after.breaks, 1);
+  EXPECT_EQ(host.log.find("Signal received"), std::string::npos) << host.log;
+  EXPECT_TRUE(host.titles.empty());
+  // A hang-up anyone else sends is the program's signal, shown as such.
+  ASSERT_EQ(kill(d->targetProcessId, SIGHUP), 0);
+  d->Resume();
+  ASSERT_TRUE(WaitShown()) << host.log;
+  EXPECT_NE(host.log.find("Signal received: SIGHUP"), std::string::npos) << host.log;
+}
+
+TEST_F(ProgramTest, AChildProcessGdbLetsGoIsSaidOnce) {
+  Build({"forks.c"});
+  Breakpoint& childOnly = ws->AddBreakpoint(FixturePath("forks.c"), 5);
+  Start();
+  ASSERT_TRUE(WaitExit()) << host.log;
+  EXPECT_EQ(childOnly.breaks, 0);
+  const std::string said = "breakpoints in code that only the child runs are not hit.\n";
+  EXPECT_NE(host.log.find(said), std::string::npos) << host.log;
+  EXPECT_EQ(host.log.find(said), host.log.rfind(said)) << host.log;
+}
+
+TEST_F(ProgramTest, SteppingIntoTheCLibraryAsksForItsSourceOnce) {
+  Build({"twoprints.c"});
+  ws->AddBreakpoint(FixturePath("twoprints.c"), 6);
+  Start();
+  ASSERT_TRUE(WaitShown()) << host.log;
+  auto stepInto = [&] {
+    d->StepInto(ws->compiler.get(), nullptr, 0, false);
+    return WaitShown();
+  };
+  ASSERT_TRUE(stepInto()) << host.log;
+  const mi::Frame* frame = d->activeFramePtr();
+  if (!frame || frame->func.find("printf") == std::string::npos)
+    GTEST_SKIP() << "the C library has no line information on this machine (libc6-dbg)";
+  // The user cancels the question; further steps inside do not ask again.
+  ASSERT_EQ(host.titles.size(), 1u);
+  EXPECT_NE(host.titles[0].find("printf.c"), std::string::npos) << host.titles[0];
+  ASSERT_TRUE(stepInto()) << host.log;
+  d->StepOut(false);
+  ASSERT_TRUE(WaitShown()) << host.log;
+  for (int i = 0; i < 3 && Line() != 7; ++i) {
+    d->StepOver(ws->compiler.get(), nullptr, 0, false, false);
+    ASSERT_TRUE(WaitShown()) << host.log;
+  }
+  ASSERT_EQ(Line(), 7);
+  // The second call: the same file, still not asked for.
+  ASSERT_TRUE(stepInto()) << host.log;
+  ASSERT_NE(d->activeFramePtr(), nullptr);
+  EXPECT_NE(d->activeFramePtr()->func.find("printf"), std::string::npos);
+  EXPECT_EQ(host.titles.size(), 1u);
+  // Its watches are GDB's: a C frame without its source.
+  EXPECT_FALSE(d->activeFrameInVxSource());
+  Watch format("format");
+  EXPECT_TRUE(d->GdbResolveWatch(format)) << format.value.value_or("");
+  EXPECT_NE(format.value.value_or("").find("second %d"), std::string::npos) << format.value.value_or("");
 }
 
 TEST_F(ProgramTest, WatchesInACFrameAreGdbsAndFollowEveryStep) {

@@ -22,14 +22,7 @@ using test::TestWorkspace;
 
 constexpr double kWait = 60;  // only ends a stuck test
 
-// A process that still runs (not gone, not a zombie).
-bool Alive(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return false;
-  auto close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
+using test::Alive;
 
 class FakeGdbStop : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,15 @@ inline void EnsureApp() {
   static char name[] = "debugger_tests";
   static char* argv[] = {name, nullptr};
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// A process that still runs (not gone, not a zombie).
+inline bool Alive(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 inline std::string FixturePath(std::string_view name) {
@@ -123,6 +133,7 @@ class TestHost : public DebuggerHost {
   void AddBreakpointRow(Breakpoint&) override { ++rowsAdded; }
   void UpdateBreakpointRow(Breakpoint&) override { ++rowUpdates; }
   void EvaluateWatches() override { ++watchEvaluations; }
+  void EvaluationAnswered() override { ++evaluationsAnswered; }
 
   std::string log, threads, callStack, programOutput, caret, held;
   std::vector<std::string> opened, titles, questions;
@@ -133,7 +144,8 @@ class TestHost : public DebuggerHost {
   std::deque<bool> answers;
   bool openFiles = true;
   bool holdEditors = true;
-  int debugLogShown = 0, layoutHides = 0, layoutShows = 0, rowsAdded = 0, rowUpdates = 0, watchEvaluations = 0;
+  int debugLogShown = 0, layoutHides = 0, layoutShows = 0, rowsAdded = 0, rowUpdates = 0, watchEvaluations = 0,
+      evaluationsAnswered = 0;
 };
 
 // A host whose wake-ups go through Qt's event loop, as the IDE's do: the
@@ -216,11 +228,11 @@ struct TestWorkspace {
   std::shared_ptr<CompilerConfig> compiler;
 };
 
-// A real GDB session on C fixtures built into `dir`/obj/<first fixture's name>.
-class RealGdbTest : public ::testing::Test {
+// A real GDB session on C fixtures built into `dir`/obj/<first fixture's
+// name>, with the host the test needs.
+template <class Host>
+class GdbTestWith : public ::testing::Test {
  protected:
-  static constexpr double kWait = 60;  // generous: the suite may run under load
-
   void Build(const std::vector<std::string>& fixtures, bool threads = false) {
     name = fixtures.front().substr(0, fixtures.front().find('.'));
     std::filesystem::create_directories(dir / "obj");
@@ -229,28 +241,66 @@ class RealGdbTest : public ::testing::Test {
     ASSERT_TRUE(CompileAll(sources, dir / ("obj/" + name), threads));
     ws = std::make_unique<TestWorkspace>(dir.path(), name);
     d = std::make_unique<Debugger>(&host);
+    Attach();
     d->SetWorkspace(&ws->workspace);
   }
   void Build(const char* fixture, bool threads = false) { Build(std::vector<std::string>{fixture}, threads); }
+  virtual void Attach() {}
+  void Start() { d->Start(ws->compiler.get(), nullptr, 0, false); }
+  // The stop was handled and is shown.
+  bool Shown() { return d->state == DebuggerState::stopped && !d->stopPending() && d->promptSeen; }
+  int Line() { return d->activeFramePtr() ? d->activeFramePtr()->line : -1; }
+
+  TempDir dir;
+  std::string name;
+  Host host;
+  std::unique_ptr<TestWorkspace> ws;
+  std::unique_ptr<Debugger> d;
+};
+
+// The owner loop is the debugger's own WaitFor.
+class RealGdbTest : public GdbTestWith<TestHost> {
+ protected:
+  static constexpr double kWait = 60;  // generous: the suite may run under load
+
   void TearDown() override {
     if (d) d->Stop();
     if (d && d->state != DebuggerState::none) d->WaitFor([&] { return d->state == DebuggerState::none; }, kWait);
     d.reset();
   }
-  void Start() { d->Start(ws->compiler.get(), nullptr, 0, false); }
-  // The stop was handled and is shown.
-  bool Shown() { return d->state == DebuggerState::stopped && !d->stopPending() && d->promptSeen; }
   bool WaitShown() { return d->WaitFor([&] { return Shown(); }, kWait); }
   bool WaitExit() {
     return d->WaitFor([&] { return d->state == DebuggerState::loaded && !d->stopPending(); }, kWait);
   }
-  int Line() { return d->activeFramePtr() ? d->activeFramePtr()->line : -1; }
+};
 
-  TempDir dir;
-  std::string name;
-  TestHost host;
-  std::unique_ptr<TestWorkspace> ws;
-  std::unique_ptr<Debugger> d;
+// On the event loop, as the IDE runs it: the GUI's turns go on while the
+// debugger waits for GDB.
+class EventLoopGdbTest : public GdbTestWith<EventLoopHost> {
+ protected:
+  static constexpr int kWait = 60;
+
+  void Attach() override { host.Attach(*d); }
+  void TearDown() override {
+    if (d) d->EndSession();
+    d.reset();
+  }
+  bool Pump(const std::function<bool()>& done) { return EventLoopHost::Pump(done, kWait); }
+  bool WaitShown() { return Pump([&] { return Shown(); }); }
+  // Resolves a watch through GDB as a C frame's watches are: false while GDB works on it.
+  bool Resolve(Watch& watch, std::string* type = nullptr) {
+    d->BeginResolution();
+    d->GdbResolveWatch(watch, type);
+    return !d->resolutionWaits();
+  }
+  // The watch resolved, waiting for GDB's answers as the IDE does.
+  bool ResolveWhenAnswered(Watch& watch, std::string* type = nullptr) {
+    while (!Resolve(watch, type)) {
+      const int answered = host.evaluationsAnswered;
+      if (!Pump([&] { return host.evaluationsAnswered > answered; })) return false;
+    }
+    return true;
+  }
 };
 
 }  // namespace vide::test

@@ -1,7 +1,7 @@
 // A GDB that stops answering after a stop. Whatever the user does next (a
-// step, continue, a watch, another frame) waits on it for one reply at
-// most, the GUI goes on, the session ends saying so, and neither GDB nor
-// the program is left.
+// step, continue, another frame) waits on it for one reply at most, the GUI
+// goes on, the session ends saying so, and neither GDB nor the program is
+// left. An evaluation is waited for without a limit.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,14 +16,7 @@ namespace {
 using test::EventLoopHost;
 using test::FixturePath;
 
-// A process that still runs (not gone, not a zombie).
-bool Alive(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return false;
-  auto close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
+using test::Alive;
 
 std::size_t LineCount(const std::string& path) {
   std::ifstream in(path);
@@ -90,11 +83,6 @@ TEST_F(UnresponsiveGdb, WhateverTheUserDoesNextTheSessionEndsAndTheGuiGoesOn) {
       {"continue", true, [](Debugger& d, test::TestWorkspace&) { d.Resume(); }},
       // Stepping out lifts the internal breakpoints first: that query is the one that waits.
       {"step out", false, [](Debugger& d, test::TestWorkspace&) { d.StepOut(false); }},
-      {"a watch", false,
-       [](Debugger& d, test::TestWorkspace&) {
-         Watch w("a");
-         EXPECT_FALSE(d.GdbResolveWatch(w));
-       }},
       {"the caller's frame", false,
        [](Debugger& d, test::TestWorkspace&) {
          d.ShowFrameSource(1, true, true);
@@ -129,6 +117,33 @@ TEST_F(UnresponsiveGdb, WhateverTheUserDoesNextTheSessionEndsAndTheGuiGoesOn) {
     d->EndSession();
     d.reset();
   }
+}
+
+// An evaluation is GDB doing what the user asked: however long GDB takes
+// over it, that is no sign of a GDB that hangs. The session goes on, the
+// user's next command waits for the answer, and Stop still ends it all.
+TEST_F(UnresponsiveGdb, AnEvaluationItNeverAnswersWaitsUntilTheUserStops) {
+  StartAndWedge();
+  if (HasFatalFailure()) return;
+  Watch w("a");
+  d->BeginResolution();
+  EXPECT_FALSE(d->GdbResolveWatch(w));
+  EXPECT_TRUE(d->resolutionWaits());
+  EXPECT_TRUE(d->evaluating());
+  QElapsedTimer waited;
+  waited.start();
+  test::TurnCounter turns([&] { return true; });
+  EventLoopHost::Pump([&] { return waited.elapsed() > 3000 * d->timeouts.reply; });
+  EXPECT_GT(turns.turns, 0);
+  EXPECT_FALSE(d->gdbUnresponsive());
+  EXPECT_EQ(host->log.find("stopped answering"), std::string::npos) << host->log;
+  EXPECT_EQ(d->state, DebuggerState::stopped);
+  d->StepOver(ws->compiler.get(), nullptr, 0, false, false);
+  EXPECT_EQ(LineCount(dir / "commands"), sentBefore + 1) << "only the evaluation went to GDB";
+  d->Stop();
+  ASSERT_TRUE(EventLoopHost::Pump([&] { return Ended(); })) << host->log;
+  EXPECT_FALSE(Alive(gdb));
+  EXPECT_FALSE(Alive(program));
 }
 
 }  // namespace

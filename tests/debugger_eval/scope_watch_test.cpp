@@ -32,7 +32,7 @@ const char* kSource =
     "}\n"                             // 20
     "struct Point { int x; int y; };\n"
     "enum Color { red, green, blue = 5 };\n"
-    "Point pt; char * name; char letter; byte raw; Color color; int values[3]; int x;\n";
+    "Point pt; char * name; char letter; byte raw; Color color; int values[3]; int x; unichar smile, beyond;\n";
 
 class Scopes : public ::testing::Test {
  protected:
@@ -79,7 +79,9 @@ TEST_F(Scopes, WatchValuesAndMessages) {
   t_.values = {{"&sq", "(int *) 0x1000 <sq>"}, {"sq", "9"},      {"&letter", "0x1004"}, {"letter", "10 '\\n'"},
                {"&raw", "0x1005"},             {"raw", "233 '\\351'"}, {"&pt", "(Point *) 0x1020 <pt>"},
                {"*(struct Point *)0x1020", "{x = 3, y = -4}"}, {"&color", "0x1008"}, {"color", "5"},
-               {"&x", "0x100c"}, {"x", "7"}, {"&values", "0x1010"}};
+               {"&x", "0x100c"}, {"x", "7"}, {"&values", "0x1010"}, {"&smile", "0x1040"}, {"&beyond", "0x1044"}};
+  t_.Put<std::uint32_t>(0x1040, 0x263A);
+  t_.Put<std::uint32_t>(0x1044, 0x110000);
   struct Case {
     std::optional<std::string> text;
     const char* type;
@@ -92,6 +94,16 @@ TEST_F(Scopes, WatchValuesAndMessages) {
       {"sq +", "", "Invalid expression: \"sq +\"", false},
       {"nothere", "", "Symbol \"nothere\" not found", false},
       {"sq / 0", "int", "Integer division by 0", false},
+      {"sq % 0", "int", "Integer division by 0", false},
+      // A floating division by zero has a value.
+      {"1.0 / 0", "double", "inf", true},
+      {"(double)1 / 0", "double", "inf", true},
+      {"-1.0f / 0", "float", "-inf", true},
+      // Code points: read from memory (four bytes, not a reference) or cast.
+      {"smile", "unichar", "'\xE2\x98\xBA' (U+263A)", true},
+      {"beyond", "unichar", "Invalid Unicode Codepoint (0x00110000)", true},
+      {"(unichar)65", "unichar", "'A' (U+0041)", true},
+      {"(unichar)0x110000", "unichar", "Invalid Unicode Codepoint (0x00110000)", true},
       {"letter", "char", "'\\n' (10)", true},
       {"raw", "unsigned char", "'\xC3\xA9' (233)", true},
       {"pt", "Point", "{x = 3, y = -4}", true},

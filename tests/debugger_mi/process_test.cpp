@@ -12,6 +12,7 @@
 #include "runtime/sys/dualpipe.h"
 #include "runtime/sys/environment.h"
 #include "tests/debugger_mi/testutil.h"
+#include "tests/debugger_mi/xwindows.h"
 
 namespace vide::mi {
 namespace {
@@ -67,53 +68,16 @@ TEST(ProcessHelpers, RaisesTheWindowsOfTheProcess) {
   // Without a display nothing happens, and nothing waits.
   EXPECT_EQ(Process_RaiseWindows(Process_GetCurrentProcessId(), ":vardo-none"), -1);
   Process_ShowWindows(0);
-  if (vardo::sys::FindProgramInPath("Xvfb", vardo::sys::GetEnvironment("PATH").value_or("")).empty())
-    GTEST_SKIP() << "no Xvfb";
   TempDir dir;
-  const std::string client = dir / "xwindow";
-  {
-    auto gcc = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeReadError,
-                                        {"gcc", "-o", client, FixturePath("xwindow.c"), "-lX11"});
-    ASSERT_TRUE(gcc);
-    std::string line;
-    while (gcc->GetLine(line, 60000)) {
-    }
-    if (gcc->GetExitCode() != 0) GTEST_SKIP() << "no X11 headers to build the test's window";
-  }
-  auto server = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput,
-                                         {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-  ASSERT_TRUE(server);
-  std::string number;
-  ASSERT_TRUE(server->GetLine(number, 30000)) << "Xvfb named no display";
-  const std::string display = ":" + number;
-  vardo::sys::DualPipeOptions options;
-  options.environment = vardo::sys::Environment::FromProcess();
-  options.environment->Set("DISPLAY", display);
-  auto window = [&](std::unique_ptr<vardo::sys::DualPipe>& p) {
-    p = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput | vardo::sys::pipeWriteInput, {client}, options);
-    std::string ready;
-    return p && p->GetLine(ready, 30000) && ready == "ready";
-  };
-  auto stack = [&] {
-    auto p = vardo::sys::DualPipeOpen(vardo::sys::pipeReadOutput, {client, "stack"}, options);
-    std::vector<int> pids;
-    std::string line;
-    while (p && p->GetLine(line, 30000)) pids.push_back(std::atoi(line.c_str()));
-    return pids;
-  };
-  std::unique_ptr<vardo::sys::DualPipe> first, second;
-  ASSERT_TRUE(window(first));
-  ASSERT_TRUE(window(second));
-  const int a = first->GetProcessID(), b = second->GetProcessID();
-  ASSERT_EQ(stack(), (std::vector<int>{a, b}));  // the later window on top
-  EXPECT_EQ(Process_RaiseWindows(a, display.c_str()), 1);
-  EXPECT_EQ(stack(), (std::vector<int>{b, a}));
-  EXPECT_EQ(Process_RaiseWindows(b + a + 100000, display.c_str()), 0);  // a process without windows
-  first->CloseInput();
-  second->CloseInput();
-  first->Wait(10000);
-  second->Wait(10000);
-  server->Terminate();
+  vide::test::XWindows x;
+  std::string skip;
+  if (!x.Prepare(dir / "xwindow", &skip)) GTEST_SKIP() << skip;
+  const int a = x.OpenWindow(), b = x.OpenWindow();
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(x.Stack(), (std::vector<int>{a, b}));  // the later window on top
+  EXPECT_EQ(Process_RaiseWindows(a, x.display.c_str()), 1);
+  EXPECT_EQ(x.Stack(), (std::vector<int>{b, a}));
+  EXPECT_EQ(Process_RaiseWindows(b + a + 100000, x.display.c_str()), 0);  // a process without windows
 }
 
 }  // namespace

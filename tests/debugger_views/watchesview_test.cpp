@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -98,6 +99,22 @@ TEST_F(WatchesViewTest, TypingIntoTheEntryRowAddsAWatchAndANewEntryRow) {
   EXPECT_EQ(Cell(2, WatchesView::value), "42");
   EXPECT_EQ(view->entryRow(), 3);
   EXPECT_EQ(view->listBox()->currentRow(), 3);
+}
+
+// A click into the selected entry row, then typing at once: the keys go
+// into the new watch, none of them jumps to the row starting with it.
+TEST_F(WatchesViewTest, TypingRightAfterAClickIntoTheSelectedEntryRowAddsThatWatch) {
+  QTableWidget* list = view->listBox();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  list->setCurrentCell(view->entryRow(), WatchesView::expression);
+  const QRect cell = list->visualRect(list->model()->index(view->entryRow(), WatchesView::expression));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  for (char c : std::string("name2")) QTest::keyClick(QApplication::focusWidget(), c);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  test::Settle();
+  EXPECT_EQ(model.calls, std::vector<std::string>{"add name2"});
+  EXPECT_EQ(Cell(1, WatchesView::expression), "name");
 }
 
 TEST_F(WatchesViewTest, EditingAnExpressionChangesItsWatchAndEmptiesTheValue) {

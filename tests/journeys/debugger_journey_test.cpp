@@ -3,9 +3,20 @@
 // to the caller's frame, and stops sessions however they are doing.
 #include <QAbstractButton>
 
+#include <algorithm>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -14,6 +25,7 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include "debugger/engine/mi/process.h"
 #include "debugger/views/callstackview.h"
 #include "debugger/views/threadsview.h"
 #include "debugger/views/watchesview.h"
@@ -21,6 +33,8 @@
 #include "shell/debuggerlink.h"
 #include "shell/ideworkspace.h"
 #include "shell/outputview.h"
+#include "runtime/sys/environment.h"
+#include "tests/debugger_mi/xwindows.h"
 #include "tests/journeys/journey.h"
 
 namespace vide {
@@ -78,6 +92,28 @@ protected:
   }
 
   Debugger& debugger() const { return ide().debuggerLink().debugger(); }
+
+  // The project of one test program, opened and started with F5 until the
+  // program runs.
+  void DebugUntilRunning(const QString& program) {
+    WriteProject(program, {program + ".c"});
+    ASSERT_TRUE(Start({program + ".vws"}));
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 120))
+        << DebugLogText().toStdString() << BuildLogText().toStdString();
+  }
+
+  // The next dialog (the question for a source folder) is cancelled.
+  void CancelNextDialog() {
+    OnNextDialog([](QDialog* dialog) {
+      for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>())
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) {
+          cancel->click();
+          return true;
+        }
+      return false;
+    });
+  }
   bool Stopped() const {
     const Debugger& d = debugger();
     return d.state == DebuggerState::stopped && !d.stopPending() && d.promptSeen;
@@ -250,10 +286,14 @@ TEST_F(DebuggerJourney, ChoosingTheCallersFrameOpensItsFileAtTheCall) {
   Key(Qt::Key_F5);
   ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
   EXPECT_EQ(ActiveEditor(), Editor("watched_other.c"));
-  // The call stack shows its frames whole, beside a narrow threads view.
+  // The call stack shows its frames below the output panel, beside a narrow
+  // threads view (as narrow as it goes in this small window).
   CallStackView* stack = ide().callStackView;
+  ThreadsView* threads = ide().threadsView;
   ASSERT_TRUE(stack->isVisible());
-  EXPECT_NEAR(double(stack->width()) / (stack->width() + ide().threadsView->width()), 0.8, 0.05);
+  const double pair = stack->width() + threads->width();
+  EXPECT_NEAR(threads->width(), std::max(pair / 5, double(threads->minimumSizeHint().width())), 8);
+  EXPECT_GT(stack->geometry().top(), ide().outputView->geometry().bottom());
   LogEdit* lines = stack->editBox();
   QTextBlock caller = lines->document()->findBlockByNumber(1);
   ASSERT_TRUE(caller.text().startsWith("  1 main Function")) << lines->toPlainText().toStdString();
@@ -267,11 +307,8 @@ TEST_F(DebuggerJourney, ChoosingTheCallersFrameOpensItsFileAtTheCall) {
 }
 
 TEST_F(DebuggerJourney, StopEndsARunningProgramAWedgedGdbAndASecondStopAtOnce) {
-  WriteProject("spin", {"spin.c"});
-  ASSERT_TRUE(Start({"spin.vws"}));
-  Key(Qt::Key_F5);
-  ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 120))
-      << DebugLogText().toStdString() << BuildLogText().toStdString();
+  DebugUntilRunning("spin");
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(Enabled("Debug/Stop"));
   StopSeen running = PressStop();
   EXPECT_TRUE(running.ended) << DebugLogText().toStdString();
@@ -313,6 +350,213 @@ TEST_F(DebuggerJourney, UnderValgrindTheProgramsEndIsLoggedOnce) {
   EXPECT_TRUE(log.contains("Twice 4 is 8\n")) << log.toStdString();
   EXPECT_TRUE(log.contains("Memcheck, a memory error detector")) << log.toStdString();
   if (getenv("JOURNEY_SHOW_LOG")) std::fprintf(stderr, "%s\n", log.toStdString().c_str());
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, AWatchOnASlowFunctionWaitsWhileTheUserGoesOnAndEverySessionSurvivesIt) {
+  WriteProject("slow", {"slow.c"});
+  ASSERT_TRUE(Start({"slow.vws"}));
+  ToggleBreakpointAt("slow.c", 11);
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString() << BuildLogText().toStdString();
+  AddWatch("slow(3)");
+  // GDB works on it: the watch says so, the GUI goes on, Break may abandon it.
+  EXPECT_EQ(WatchValue("slow(3)"), "Evaluating...") << WatchRows();
+  EXPECT_TRUE(Enabled("Debug/Break"));
+  int turns = 0;
+  QTimer ticker;
+  ticker.setInterval(0);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (debugger().evaluating()) ++turns;
+  });
+  ticker.start();
+  // The step the user asks for meanwhile goes once GDB has answered.
+  Key(Qt::Key_F10);
+  ASSERT_TRUE(WaitFor([this] { return Stopped() && CaretLine(ActiveEditor()) == 12; }, 60))
+      << DebugLogText().toStdString();
+  EXPECT_GT(turns, 10);
+  // At the new stop the watch calls again; its value fills when GDB answers.
+  ASSERT_TRUE(WaitFor([this] { return WatchValue("slow(3)") == "7"; }, 60)) << WatchRows();
+  EXPECT_EQ(ide().watchesView->listBox()->item(0, WatchesView::type)->text(), "int");
+  EXPECT_TRUE(Stopped());
+  ticker.stop();
+  EXPECT_TRUE(PressStop().ended);
+
+  // The watch is the workspace's: the next session meets it at its first stop.
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([this] { return Stopped() && WatchValue("slow(3)") == "7"; }, 60))
+      << WatchRows() << DebugLogText().toStdString();
+  // Break abandons a call that would take long; the program stays where it is.
+  AddWatch("slow(600)");
+  EXPECT_EQ(WatchValue("slow(600)"), "Evaluating...") << WatchRows();
+  Choose("Debug/Break");
+  ASSERT_TRUE(WaitFor([this] { return WatchValue("slow(600)").contains("signaled while in a function called from GDB"); }, 60))
+      << WatchRows();
+  EXPECT_TRUE(Stopped());
+  EXPECT_EQ(CaretLine(ActiveEditor()), 11);
+  EXPECT_FALSE(DebugLogText().contains("stopped answering")) << DebugLogText().toStdString();
+  EXPECT_FALSE(DebugLogText().contains("Signal received")) << DebugLogText().toStdString();
+  EXPECT_TRUE(PressStop().ended);
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, BreakStopsAProgramThatBlocksSigintAndItRunsOnAfterwards) {
+  DebugUntilRunning("sigblock");
+  if (HasFatalFailure()) return;
+  // Past main, it waits for SIGINT in sigwait: one would end it, none can stop it.
+  ASSERT_TRUE(WaitFor([this] {
+    const Debugger& d = debugger();
+    return d.mainBreakpoint->hits > 0 && d.state == DebuggerState::running &&
+           mi::Process_KeepsSignalFromDebugger(d.targetProcessId, SIGINT);
+  }));
+  // The first stop is in the C library, whose source the user does not have.
+  CancelNextDialog();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Choose("Debug/Break");
+    // Within the break's deadline: past it the IDE would say it gave up.
+    ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+    EXPECT_FALSE(DebugLogText().contains("did not stop")) << DebugLogText().toStdString();
+    EXPECT_TRUE(Enabled("Debug/Step Over"));
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([this] { return debugger().state == DebuggerState::running; }, 60));
+  }
+  EXPECT_TRUE(PressStop().ended);
+  EXPECT_EQ(dialogs().size(), 1u) << "the source is asked for once";
+  const QString log = DebugLogText();
+  EXPECT_FALSE(log.contains("did not stop")) << log.toStdString();
+  EXPECT_FALSE(log.contains("Signal received")) << log.toStdString();
+  EXPECT_FALSE(log.contains("took signal")) << log.toStdString();
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, AProgramThatGivesUpItsTerminalRunsToItsBreakpointWithoutQuestions) {
+  WriteProject("dropterm", {"dropterm.c"});
+  ASSERT_TRUE(Start({"dropterm.vws"}));
+  ToggleBreakpointAt("dropterm.c", 16);
+  Key(Qt::Key_F5);
+  // The hang-up and continue its terminal sends it stop nothing and ask nothing.
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString() << BuildLogText().toStdString();
+  EXPECT_EQ(CaretLine(ActiveEditor()), 16);
+  EXPECT_TRUE(dialogs().empty());
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitDebugLog("has exited normally.")) << DebugLogText().toStdString();
+  EXPECT_FALSE(DebugLogText().contains("Signal received")) << DebugLogText().toStdString();
+  EXPECT_TRUE(DebugLogText().contains("dropping the terminal\n")) << DebugLogText().toStdString();
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, SteppingIntoTheCLibraryAsksForItsSourceOnceAndItsWatchesAreGdbs) {
+  WriteProject("twoprints", {"twoprints.c"});
+  ASSERT_TRUE(Start({"twoprints.vws"}));
+  ToggleBreakpointAt("twoprints.c", 6);
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString() << BuildLogText().toStdString();
+  AddWatch("format");
+  // The user has no source of the C library: the question is cancelled.
+  CancelNextDialog();
+  ActivateMainWindow();
+  Key(Qt::Key_F11);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  const mi::Frame* frame = debugger().activeFramePtr();
+  if (!frame || frame->func.find("printf") == std::string::npos)
+    GTEST_SKIP() << "the C library has no line information on this machine (libc6-dbg)";
+  EXPECT_EQ(dialogs().size(), 1u);
+  // GDB evaluates the watch in the library's frame.
+  EXPECT_TRUE(WatchValue("format").contains("first %d")) << WatchRows();
+  // Steps inside, and the second call, do not ask again.
+  Key(Qt::Key_F11);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  QTest::keyClick(focusWidget(), Qt::Key_F11, Qt::ShiftModifier);  // Step Out
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  for (int i = 0; i < 3 && CaretLine(ActiveEditor()) != 7; ++i) {
+    Key(Qt::Key_F10);
+    ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  }
+  ASSERT_EQ(CaretLine(ActiveEditor()), 7);
+  Key(Qt::Key_F11);
+  ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+  EXPECT_TRUE(WatchValue("format").contains("second %d")) << WatchRows();
+  EXPECT_EQ(dialogs().size(), 1u);
+  EXPECT_TRUE(PressStop().ended);
+  ASSERT_TRUE(Exit());
+}
+
+TEST_F(DebuggerJourney, TheEditorStaysWhereItIsWhileTheDebugViewsComeAndGo) {
+  WriteProject("watched", {"watched.c", "watched_other.c"});
+  ASSERT_TRUE(Start({"watched.vws"}));
+  ToggleBreakpointAt("watched.c", 17);
+  CodeEditor* editor = Editor("watched.c");
+  ASSERT_NE(editor, nullptr);
+  // Built first: the output panel with the build's lines is in its place.
+  Choose("Project/Build");
+  ASSERT_TRUE(WaitBuildEnd()) << BuildLogText().toStdString();
+  Settle();
+  QWidget* frame = ide().window();
+  auto place = [&] {
+    return std::make_pair(QRect(ide().mapTo(frame, QPoint()), ide().size()),
+                          QRect(WindowOf(editor)->mapTo(frame, QPoint()), WindowOf(editor)->size()));
+  };
+  const auto before = place();
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitStopped()) << DebugLogText().toStdString();
+    Settle();
+    ASSERT_TRUE(ide().callStackView->isVisible());
+    ASSERT_TRUE(ide().threadsView->isVisible());
+    ASSERT_TRUE(ide().watchesView->isVisible());
+    EXPECT_EQ(place(), before);
+    // The views carry no menu bar: their Edit items are the main window's.
+    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{ide().callStackView, ide().threadsView})
+      EXPECT_TRUE(dock->findChildren<QMenuBar*>().isEmpty()) << dock->objectName().toStdString();
+    LogEdit* lines = ide().callStackView->editBox();
+    Click(lines->viewport(), QPoint(40, lines->fontMetrics().height() / 2));
+    ASSERT_TRUE(lines->hasFocus());
+    Key(QKeySequence(Qt::CTRL | Qt::Key_A));
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(Enabled("Edit/Find Next"));
+    Choose("Edit/Copy");
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("main Function")) << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(PressStop().ended);
+    Settle();
+    EXPECT_FALSE(ide().callStackView->isVisible());
+    EXPECT_EQ(place(), before);
+  }
+  ASSERT_TRUE(Exit());
+}
+
+// Help > API Reference asked again while the viewer is open brings its
+// window to the front: on a real X server (Xvfb), with a small X program
+// standing in for the viewer.
+TEST_F(DebuggerJourney, ASecondApiReferenceBringsTheOpenViewerToTheFront) {
+  test::XWindows x;
+  std::string skip;
+  const QString viewer = Path("viewer");
+  if (!x.Prepare(viewer.toStdString(), &skip)) GTEST_SKIP() << skip;
+  // The IDE starts the viewer on that display (put back at the end, whatever happens).
+  struct Display {
+    explicit Display(const std::string& display) : old(vardo::sys::GetEnvironment("DISPLAY")) {
+      setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~Display() { old ? setenv("DISPLAY", old->c_str(), 1) : unsetenv("DISPLAY"); }
+    std::optional<std::string> old;
+  } display(x.display);
+  ASSERT_TRUE(Start());
+  ide().SetHelpViewerProgram(viewer);
+  Choose("Help/API Reference");
+  ASSERT_NE(ide().helpViewer(), nullptr);
+  const int viewerId = static_cast<int>(ide().helpViewer()->processId());
+  ASSERT_TRUE(WaitFor([&] { return x.Stack() == std::vector<int>{viewerId}; }, 30));
+  // Another program's window comes over it.
+  const int other = x.OpenWindow();
+  ASSERT_NE(other, 0);
+  ASSERT_EQ(x.Stack().back(), other);
+  QProcess* open = ide().helpViewer();
+  Choose("Help/API Reference");
+  EXPECT_TRUE(WaitFor([&] { return !x.Stack().empty() && x.Stack().back() == viewerId; }, 30))
+      << "the viewer's window is not in front";
+  EXPECT_EQ(ide().helpViewer(), open) << "one viewer";
   ASSERT_TRUE(Exit());
 }
 

@@ -74,9 +74,10 @@ TEST_F(WorkspaceTest, DocumentsKeepClearOfTheDockedViews) {
     std::vector<QDockWidget*> shown;
     DocumentsAnchor anchor;
   } cases[] = {
-      {"call stack alone", {ide.callStackView}, {200, 0, 0, 0}},
-      {"call stack and output", {ide.callStackView, ide.outputView}, {200, 240, 0, 0}},
-      {"threads and breakpoints", {ide.threadsView, ide.breakpointsView}, {200, 240, 0, 0}},
+      // The call stack and threads views share the output panel's row.
+      {"call stack alone", {ide.callStackView}, {0, 240, 0, 0}},
+      {"call stack and output", {ide.callStackView, ide.outputView}, {0, 240, 0, 0}},
+      {"threads and breakpoints", {ide.threadsView, ide.breakpointsView}, {0, 240, 0, 0}},
       {"watches", {ide.watchesView}, {0, 240, 0, 0}},
       {"sheet", {ide.sheet}, {0, 0, 300, 0}},
       {"toolbox", {ide.toolBox}, {0, 0, 0, 150}},

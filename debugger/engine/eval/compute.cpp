@@ -189,7 +189,7 @@ class Evaluator {
       return;
     }
     char format = GdbFormatLetterForType(eff.get());
-    int size = ComputeTypeSize(type.get(), GetTargetBits());
+    int size = ComputeTypeSize(eff.get(), GetTargetBits());
     if (!format || size <= 0) {
       SetError(e, kUnknownErrorExp);
       return;
@@ -588,7 +588,8 @@ class Evaluator {
       BecomeConstant(e, "-nan");
       return;
     }
-    if (a && (e->op == '/' || e->op == '%') && IsIntegerType(tb.get())) {
+    // Only an integer division has no value; a floating one gives an infinity or NaN.
+    if (a && (e->op == '/' || e->op == '%') && IsIntegerType(ta.get()) && IsIntegerType(tb.get())) {
       std::int64_t divisor = 1;
       if (GetInt64(b, &divisor) && divisor == 0) {
         SetError(e, kDivideBy0ErrorExp);

@@ -89,6 +89,9 @@ vx::ClassSymbol* ClassOf(const vx::Type* type) {
 vx::TypePtr EffectiveType(const vx::TypePtr& type) {
   if (vx::ClassSymbol* c = ClassOf(type.get())) {
     if (vx::TypePtr d = ClassDataType(c)) return d;
+  } else if (type && type->kind == vx::kClassType && type->className == "unichar") {
+    // The runtime's code point needs no declaration in the program.
+    return vx::MakeType(vx::kIntType, false);
   }
   return type;
 }

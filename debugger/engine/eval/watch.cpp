@@ -64,6 +64,14 @@ std::int64_t DecodeFirst(const std::string& s) {
   return cp;
 }
 
+// The runtime's unichar: a class type of that name, whether or not the
+// program's module declares it.
+bool IsUnichar(const Type* t) {
+  if (!t || t->kind != kClassType) return false;
+  if (ClassSymbol* c = ClassOf(t)) return c->fullName == "unichar";
+  return t->className == "unichar";
+}
+
 bool IsCharPointer(const Type* t) {
   return t && (t->kind == kPointerType || t->kind == kArrayType) && t->type && t->type->kind == kCharType;
 }
@@ -217,8 +225,7 @@ WatchResolution RenderConstant(const Expression* e, const Type* watchType, Debug
     r.value = "Invalid Enum Value (" + (unsignedData ? std::to_string(static_cast<std::uint64_t>(v)) : std::to_string(v)) + ")";
     return r;
   }
-  bool unichar = watchClass && watchClass->fullName == "unichar";
-  if ((watchType && watchType->kind == kCharType) || unichar) {
+  if ((watchType && watchType->kind == kCharType) || IsUnichar(watchType)) {
     std::int64_t code = 0;
     const std::string& s = e->constant;
     if (!s.empty() && s[0] == '\'') {

@@ -96,7 +96,7 @@ bool DebuggerSession::GdbBeginInit(const GdbInitOptions& options) {
   startOk_ = false;
   SetState(DebuggerState::prompt);
   sentKill = sentBreakInsert = breakpointError = ignoreBreakpoints = false;
-  targeted = modulesLoaded = needReset = false;
+  targeted = modulesLoaded = needReset = forkReported = false;
   killToken_ = breakInsertToken_ = evaluationToken_ = 0;
   symbols = true;
   loadedProjectTargets.clear();
@@ -274,8 +274,9 @@ CommandReply DebuggerSession::GdbExecute(std::string_view command, double timeOu
   if (unresponsive_) return refused;  // noGdb: it will not answer this one either
   if (!gdb_.IsOpen()) return refused;
   const double limit = timeOut > 0 ? timeOut : replyLimit;
-  if (!posted_.empty() && !programMoving()) {
-    // GDB answers in order: what was sent before comes first.
+  if (!posted_.empty() && !programMoving() && !evaluationPosted()) {
+    // GDB answers in order: what was sent before comes first (an evaluation
+    // may take any time: nothing waits for it in place).
     gdb_.WaitFor([this] { return posted_.empty() || unresponsive_ || !gdb_.IsOpen(); }, limit);
     if (unresponsive_ || !gdb_.IsOpen()) return refused;
   }
@@ -311,15 +312,39 @@ std::uint64_t DebuggerSession::GdbPost(std::string_view command, ReplyHandler on
   }
   std::uint64_t token = gdb_.Post(command);
   if (!token) return 0;
-  if (limit <= 0) limit = replyLimit;
   Posted& p = posted_[token];
-  p.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+  p.limit = limit > 0 ? limit : replyLimit;
   p.onReply = std::move(onReply);
   p.onStream = std::move(onStream);
   // GDB is busy until it has answered.
   promptSeen = false;
-  host_->WakeAfter(limit);
+  StartOldestDeadline();
   return token;
+}
+
+std::uint64_t DebuggerSession::GdbPostEvaluation(std::string_view command, ReplyHandler onReply,
+                                                 ReplyHandler onStream) {
+  std::uint64_t token = GdbPost(command, std::move(onReply), 0, std::move(onStream));
+  if (!token) return 0;
+  Posted& p = posted_[token];
+  p.evaluation = true;
+  p.deadline = Clock::time_point::max();
+  return token;
+}
+
+bool DebuggerSession::evaluationPosted() const {
+  for (const auto& [token, p] : posted_)
+    if (p.evaluation) return true;
+  return false;
+}
+
+void DebuggerSession::StartOldestDeadline() {
+  if (posted_.empty()) return;
+  Posted& oldest = posted_.begin()->second;
+  if (oldest.evaluation || oldest.deadline != Clock::time_point::max()) return;
+  oldest.deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(oldest.limit));
+  host_->WakeAfter(oldest.limit);
 }
 
 std::uint64_t DebuggerSession::GdbPostExecution(std::string_view command, ReplyHandler onReply, double limit) {
@@ -337,7 +362,7 @@ void DebuggerSession::CheckDeadlines() {
     return;
   }
   for (const auto& [token, p] : posted_) {
-    if (now < p.deadline) continue;
+    if (p.evaluation || now < p.deadline) continue;
     const bool start = p.start;
     if (start)
       FailStart();
@@ -436,8 +461,8 @@ void DebuggerSession::ResetSessionData() {
   ClearBreakDisplay();
   gdbProcessId = 0;
   waitingForPID = targeted = symbols = modulesLoaded = sentKill = sentBreakInsert = false;
-  interruptsSent = 0;
-  exitReported = false;
+  interruptsSent = stopsSent = strayInterrupts = strayStops = 0;
+  exitReported = forkReported = false;
   ignoreBreakpoints = signalOn = false;
   killToken_ = breakInsertToken_ = evaluationToken_ = 0;
   // "No active frame" is -1 everywhere (the margin marks test it).

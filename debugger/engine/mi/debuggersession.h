@@ -89,6 +89,17 @@ class DebuggerSessionHost {
   virtual void WakeAfter(double seconds) { (void)seconds; }
 };
 
+// What GDB answered to an evaluation or a memory read.
+struct EvaluationReply {
+  bool answer = false;  // the record answers an evaluation or a memory read
+  std::optional<std::string> result;  // the value, or the bytes read as a comma-separated list
+  DebuggerEvaluationError error = DebuggerEvaluationError::none;
+  std::string message;  // GDB's message when it gave no value
+  long long totalBytes = 0;
+  std::uint64_t nextRow = 0;
+};
+EvaluationReply ParseEvaluationReply(const MiRecord& record);
+
 struct GdbInitOptions {
   std::string gdbProgram = "gdb";
   std::string targetFile;   // full path of the program to debug
@@ -160,6 +171,16 @@ class DebuggerSession : public MiRecordSink {
   // An execution command, sent the same way: until its reply came, and
   // while the program runs, no other command is sent.
   std::uint64_t GdbPostExecution(std::string_view command, ReplyHandler onReply = {}, double limit = 0);
+  // An evaluation, sent the same way but without a limit: GDB doing what the
+  // user asked (a watch calling a function of the program, a big structure
+  // over a slow target) may take any time, and is no sign of a GDB that
+  // hangs. Meanwhile queries are not sent (busy), and the commands posted
+  // after it start their limits once it has been answered.
+  std::uint64_t GdbPostEvaluation(std::string_view command, ReplyHandler onReply, ReplyHandler onStream = {});
+  // The command of `token` waits for its reply.
+  bool IsPosted(std::uint64_t token) const { return posted_.count(token) != 0; }
+  // An evaluation waits for its reply.
+  bool evaluationPosted() const;
   // The start's and the posted commands' deadlines; the owner calls it on
   // its turns (WakeAfter asks for one at each deadline).
   void CheckDeadlines();
@@ -208,8 +229,17 @@ class DebuggerSession : public MiRecordSink {
   // SIGINT stop is the IDE's own only while one is in flight; otherwise
   // the program took the signal itself.
   int interruptsSent = 0;
+  // The same for the SIGSTOP that interrupts a program blocking SIGINT.
+  int stopsSent = 0;
+  // Interruptions still on their way after another one stopped the program
+  // (a blocked SIGINT the program unblocks later): their stops are the
+  // IDE's too, and the program just goes on.
+  int strayInterrupts = 0;
+  int strayStops = 0;
   // The program's end was logged since it last started: one exit, one line.
   bool exitReported = false;
+  // A child process GDB let go was logged: once a session.
+  bool forkReported = false;
   // GDB is idle: its prompt came after the last execution or result record.
   bool promptSeen = false;
   bool breakpointError = false;
@@ -275,11 +305,17 @@ class DebuggerSession : public MiRecordSink {
   using Clock = std::chrono::steady_clock;
   enum class StartPhase { none, firstPrompt, setUp, target };
   struct Posted {
-    Clock::time_point deadline;
+    // Runs from the moment GDB takes the command up (it answers in order),
+    // never for an evaluation.
+    Clock::time_point deadline = Clock::time_point::max();
+    double limit = 0;
     ReplyHandler onReply;
     ReplyHandler onStream;
     bool start = false;  // a set-up command of the start
+    bool evaluation = false;
   };
+  // The oldest posted command's limit starts when GDB takes it up.
+  void StartOldestDeadline();
   void OnRecord(const MiRecord& record) override { ProcessRecord(record); }
   bool FailInit(std::string_view message, bool unresponsive = false);
   void StartSetUp();

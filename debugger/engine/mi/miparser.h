@@ -58,6 +58,9 @@ struct GdbDataStop {
   std::string returnValue;     // functionFinished
   std::string name;            // signalReceived: the signal's name
   std::string meaning;         // signalReceived
+  // signalReceived: the IDE sent the signal (an interruption), or it stands
+  // for one it sent.
+  bool ownSignal = false;
   Frame frame;
 };
 

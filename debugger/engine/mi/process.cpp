@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -67,6 +68,39 @@ bool Process_Break(int processId) {
   // steps the program over its own traps (the loader's start-up, a breakpoint
   // being inserted) can be taken for one of them and derail the program.
   return kill(static_cast<pid_t>(processId), SIGINT) == 0;
+}
+
+bool Process_Halt(int processId) {
+  if (processId <= 0) return false;
+  return kill(static_cast<pid_t>(processId), SIGSTOP) == 0;
+}
+
+bool Process_KeepsSignalFromDebugger(int processId, int signalNumber) {
+  if (processId <= 0 || signalNumber < 1 || signalNumber > 64) return false;
+  const std::string tasks = "/proc/" + std::to_string(processId) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return false;
+  const std::uint64_t bit = std::uint64_t{1} << (signalNumber - 1);
+  int threads = 0, blocking = 0;
+  bool waits = false;
+  while (dirent* entry = readdir(dir)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    const std::string task = tasks + "/" + entry->d_name;
+    ++threads;
+    std::ifstream status(task + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigBlk:", 0) == 0) {
+        if (std::strtoull(line.c_str() + 7, nullptr, 16) & bit) ++blocking;
+        break;
+      }
+    // A thread in sigwait has the signals it waits for unblocked while it
+    // waits, and takes them without a stop the debugger would see.
+    std::ifstream call(task + "/syscall");
+    long number = -1;
+    if (call >> number && number == SYS_rt_sigtimedwait) waits = true;
+  }
+  closedir(dir);
+  return threads > 0 && (waits || blocking == threads);
 }
 
 int Process_GetChildExeProcessId(int parentProcessId, std::string_view exeFile) {

@@ -13,6 +13,14 @@ int Process_GetCurrentProcessId();
 // not pass it on when the program continues). False
 // when the process does not exist or may not be signalled.
 bool Process_Break(int processId);
+// Sends SIGSTOP, which no program can block or catch: GDB reports it as a
+// signal stop. For a program that blocks SIGINT; it must not be passed on
+// when the program continues. False as for Process_Break.
+bool Process_Halt(int processId);
+// A signal of that number would not stop the process under a debugger:
+// every thread blocks it (signalfd, sigprocmask), or a thread waits for
+// signals in sigwait, which takes it without a stop.
+bool Process_KeepsSignalFromDebugger(int processId, int signalNumber);
 // The id of a child of `parentProcessId` whose executable's file name is
 // `exeFile` (a path's last component is taken); 0 when there is none.
 // Exact names win; a case-insensitive match is the fallback.

@@ -58,6 +58,46 @@ std::uint64_t ParseUnsignedWithPrefix(std::string_view s) {
 
 }  // namespace
 
+EvaluationReply ParseEvaluationReply(const MiRecord& r) {
+  EvaluationReply reply;
+  const auto& items = r.results.results;
+  if (items.empty() || items[0].name.empty()) return reply;
+  const std::string& name = items[0].name;
+  if (r.cls == "done" && name == "value") {
+    reply.answer = true;
+    reply.result = items[0].value.text;
+  } else if (r.cls == "done" && name == "addr" && items.size() > 2) {
+    reply.answer = true;
+    reply.totalBytes = r.results.GetInt("total-bytes");
+    reply.nextRow = ParseUnsignedWithPrefix(r.results.Get("next-row"));
+    if (const MiValue* memory = r.results.Find("memory")) {
+      // The first row's bytes as one comma-separated text.
+      std::string data;
+      for (const auto& row : memory->results) {
+        const MiValue* d = row.value.Find("data");
+        if (!d) continue;
+        for (const auto& byte : d->results) {
+          if (!data.empty()) data += ',';
+          data += byte.value.text;
+        }
+        break;
+      }
+      reply.result = std::move(data);
+    }
+  } else if (r.cls == "error" && name == "msg") {
+    reply.answer = true;
+    std::string_view msg = items[0].value.text;
+    reply.message = std::string(msg);
+    if (Contains(msg, "No symbol") && Contains(msg, "in current context"))
+      reply.error = DebuggerEvaluationError::symbolNotFound;
+    else if (Contains(msg, "Cannot access memory at address") || Contains(msg, "Unable to read memory"))
+      reply.error = DebuggerEvaluationError::memoryCantBeRead;  // the second is GDB 13's word for a block
+    else
+      reply.error = DebuggerEvaluationError::unknown;
+  }
+  return reply;
+}
+
 bool DebuggerSession::ReplyOf(const MiRecord& record, std::uint64_t token) {
   return token == 0 || (record.hasToken && record.token == token);
 }
@@ -118,6 +158,17 @@ void DebuggerSession::ProcessRecord(const MiRecord& r) {
         symbols = false;
         Log(LogText("Target doesn't contain debug information!\n"));
         Refresh();
+      } else if (!forkReported && (StartsWithNote(r.text, "[Detaching after fork from child process ") ||
+                                   StartsWithNote(r.text, "[Detaching after vfork from child process "))) {
+        // GDB stays with the program: what only the child runs never stops.
+        forkReported = true;
+        std::string_view text = r.text;
+        std::string_view pid = text.substr(text.find("process ") + 8);
+        pid = pid.substr(0, pid.find(']'));
+        Log(LogText("The program started a child process (%s), which runs without the debugger: breakpoints in "
+                    "code that only the child runs are not hit.\n",
+                    {pid}));
+        Refresh();
       }
       break;
     case MiRecordType::unknown:
@@ -137,6 +188,7 @@ void DebuggerSession::ProcessRecord(const MiRecord& r) {
     Posted posted = std::move(it->second);
     posted_.erase(it);
     if (r.token == execToken_) execToken_ = 0;
+    StartOldestDeadline();
     if (posted.onReply) posted.onReply(r);
     if (posted.start && startPhase_ == StartPhase::target && !StartCommandsPosted()) FinishStart();
   }
@@ -173,8 +225,18 @@ void DebuggerSession::HandlePrompt() {
 }
 
 void DebuggerSession::HandleStopped(const MiRecord& r) {
-  SetState(DebuggerState::stopped);
   const auto& items = r.results.results;
+  if (evaluationPosted() && execToken_ == 0 && state == DebuggerState::stopped &&
+      r.results.Get("reason") == "signal-received") {
+    // A signal in a function a watch called: GDB has unwound the call
+    // (unwindonsignal) and answers the evaluation with why; the program
+    // stays where it stopped. An interruption for it was the IDE's.
+    std::string_view name = r.results.Get("signal-name");
+    if (name == "SIGINT" && interruptsSent > 0) --interruptsSent;
+    if (name == "SIGSTOP" && stopsSent > 0) --stopsSent;
+    return;
+  }
+  SetState(DebuggerState::stopped);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].name != "reason" || !items[i].value.isString()) continue;
     std::string_view reason = items[i].value.text;
@@ -224,17 +286,34 @@ void DebuggerSession::HandleStopped(const MiRecord& r) {
       else if (kind == DebuggerReason::signalReceived && name == "signal-meaning")
         stop.meaning = v.text;
     }
-    // The IDE interrupts the program with SIGINT. Only while such an
-    // interruption is in flight is a SIGINT stop the IDE's own; any other
-    // signal, SIGTRAP included, is the program's and shows as a signal.
-    bool ownInterruption = kind == DebuggerReason::signalReceived && stop.name == "SIGINT" && interruptsSent > 0;
+    // The IDE interrupts the program with SIGINT, and with SIGSTOP when
+    // SIGINT did not stop it (the program blocks it). Only while such an
+    // interruption is in flight is a stop with its signal the IDE's own;
+    // any other signal, SIGTRAP included, is the program's and shows as a
+    // signal.
+    const bool signal = kind == DebuggerReason::signalReceived;
+    const bool interrupt = signal && stop.name == "SIGINT" && interruptsSent > 0;
+    const bool halt = signal && stop.name == "SIGSTOP" && stopsSent > 0;
+    bool ownInterruption = interrupt || halt;
     // Valgrind's gdbserver pauses at an error with a SIGTRAP: a break, not
     // a signal of the program (the log says why it paused).
-    bool valgrindPause = usingValgrind && kind == DebuggerReason::signalReceived && stop.name == "SIGTRAP";
-    if (ownInterruption)
-      --interruptsSent;
-    else if (interruptsSent > 0 && breakType == DebuggerAction::none)
+    bool valgrindPause = usingValgrind && signal && stop.name == "SIGTRAP";
+    // An interruption that comes after another one stopped the program:
+    // the IDE's as well, and nothing to show.
+    const bool stray = signal && !ownInterruption &&
+                       ((stop.name == "SIGINT" && strayInterrupts > 0) || (stop.name == "SIGSTOP" && strayStops > 0));
+    if (ownInterruption) {
+      (interrupt ? interruptsSent : stopsSent) -= 1;
+      // The other kind sent for the same interruption is still on its way.
+      strayInterrupts += interruptsSent;
+      strayStops += stopsSent;
+      interruptsSent = stopsSent = 0;
+    } else if (stray) {
+      (stop.name == "SIGINT" ? strayInterrupts : strayStops) -= 1;
+    } else if ((interruptsSent > 0 || stopsSent > 0) && breakType == DebuggerAction::none) {
       breakType = DebuggerAction::internal;  // this stop answers a Break; its late signal goes unseen
+    }
+    stop.ownSignal = ownInterruption || stray;
     stopItem = std::move(stop);
     if (ownInterruption) {
       if (breakType == DebuggerAction::internal)
@@ -242,7 +321,7 @@ void DebuggerSession::HandleStopped(const MiRecord& r) {
       else if (breakType == DebuggerAction::none || breakType == DebuggerAction::selectFrame ||
                breakType == DebuggerAction::advance)
         event = DebuggerEvent::breakEvent;
-    } else {
+    } else if (!stray) {
       switch (kind) {
         case DebuggerReason::breakpointHit: event = DebuggerEvent::hit; break;
         case DebuggerReason::functionFinished: event = DebuggerEvent::functionEnd; break;
@@ -305,30 +384,14 @@ void DebuggerSession::HandleDone(const MiRecord& r) {
     Refresh();
   } else if (name == "new-thread-id") {
     activeThread = MiInt(v.text);
-  } else if (name == "value") {
+  } else if (name == "value" || (name == "addr" && items.size() > 2)) {
     if (!ReplyOf(r, evaluationToken_)) return;
-    evaluationResult = v.text;
-    evaluationError = DebuggerEvaluationError::none;
-    evaluationPending = false;
-    evaluationToken_ = 0;
-  } else if (name == "addr" && items.size() > 2) {
-    if (!ReplyOf(r, evaluationToken_)) return;
-    memoryTotalBytes = r.results.GetInt("total-bytes");
-    memoryNextRow = ParseUnsignedWithPrefix(r.results.Get("next-row"));
-    if (const MiValue* memory = r.results.Find("memory")) {
-      // The first row's bytes as one comma-separated text.
-      std::string data;
-      for (const auto& row : memory->results) {
-        const MiValue* d = row.value.Find("data");
-        if (!d) continue;
-        for (const auto& byte : d->results) {
-          if (!data.empty()) data += ',';
-          data += byte.value.text;
-        }
-        break;
-      }
-      evaluationResult = std::move(data);
+    EvaluationReply reply = ParseEvaluationReply(r);
+    if (name == "addr") {
+      memoryTotalBytes = reply.totalBytes;
+      memoryNextRow = reply.nextRow;
     }
+    if (reply.result) evaluationResult = std::move(reply.result);
     evaluationError = DebuggerEvaluationError::none;
     evaluationPending = false;
     evaluationToken_ = 0;
@@ -345,16 +408,12 @@ void DebuggerSession::HandleError(const MiRecord& r) {
   if (items.empty() || items[0].name != "msg") return;
   std::string_view msg = items[0].value.text;
   if (evaluationPending && ReplyOf(r, evaluationToken_)) {
+    EvaluationReply reply = ParseEvaluationReply(r);
     evaluationPending = false;
     evaluationToken_ = 0;
     evaluationResult.reset();
-    evaluationMessage = std::string(msg);
-    if (Contains(msg, "No symbol") && Contains(msg, "in current context"))
-      evaluationError = DebuggerEvaluationError::symbolNotFound;
-    else if (Contains(msg, "Cannot access memory at address"))
-      evaluationError = DebuggerEvaluationError::memoryCantBeRead;
-    else
-      evaluationError = DebuggerEvaluationError::unknown;
+    evaluationMessage = std::move(reply.message);
+    evaluationError = reply.error;
     return;
   }
   if (msg == "Previous frame inner to this frame (corrupt stack?)" || msg.rfind("Cannot access memory at address", 0) == 0)
@@ -375,7 +434,7 @@ void DebuggerSession::HandleError(const MiRecord& r) {
 void DebuggerSession::HandleExit(std::optional<std::string_view> reason, std::optional<std::string_view> exitCode) {
   SetState(DebuggerState::loaded);
   targetProcessId = 0;
-  interruptsSent = 0;
+  interruptsSent = stopsSent = strayInterrupts = strayStops = 0;
   // GDB and valgrind may both tell of one end: it is logged once.
   if (exitReported) return;
   exitReported = true;

@@ -121,15 +121,39 @@ TEST(PseudoTerminal, NeverCutsAUtf8SequenceAndHandsEverythingOverAtTheEnd) {
   ASSERT_TRUE(out.WaitFor("\xC3\xA9!")) << out.text();
   for (const std::string& piece : out.pieces()) EXPECT_NE(piece, "\xC3");
 
-  // A sequence that never completes is handed over when the reader stops
-  // (once its echo has reached the terminal, which the kernel does later).
+  // A sequence that never completes is handed over as U+FFFD when the
+  // reader stops (once its echo has reached the terminal, which the kernel
+  // does later).
   const std::size_t before = t->bytesRead();
   t->Write("\xE2\x82");
   for (int i = 0; i < 3000 && t->bytesRead() < before + 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(t->bytesRead(), before + 2);
   t->StopReader();
-  EXPECT_EQ(out.text(), "\xC3\xA9!\xE2\x82");
+  EXPECT_EQ(out.text(), "\xC3\xA9!\xEF\xBF\xBD");
+}
+
+// A program that ends in the middle of a character: once it has gone, the
+// draining shows the cut character as U+FFFD, and the terminal, kept for the
+// next program, starts that one clean.
+TEST(PseudoTerminal, AProgramsCutLastCharacterIsShownAtItsEnd) {
+  auto t = PseudoTerminal::Open();
+  ASSERT_TRUE(t);
+  Collected out;
+  t->StartReader(out.Handler());
+  auto cut = t->Spawn({"printf", "tail \\342\\202"});
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(Reap(*cut), 0);
+  t->Drain();
+  EXPECT_EQ(out.text(), "tail ") << "held while the sequence may still complete";
+  t->Drain(true);
+  EXPECT_EQ(out.text(), "tail \xEF\xBF\xBD");
+  auto next = t->Spawn({"printf", "\\342\\202\\254"});
+  ASSERT_TRUE(next);
+  EXPECT_EQ(Reap(*next), 0);
+  ASSERT_TRUE(out.WaitFor("\xE2\x82\xAC")) << out.text();
+  t->StopReader();
+  EXPECT_EQ(out.text(), "tail \xEF\xBF\xBD\xE2\x82\xAC");
 }
 
 }  // namespace
