@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   libqscintilla2-qt6-dev nlohmann-json3-dev libassimp-dev libqt6opengl6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  make gcc g++ gdb libc6-dbg valgrind ccache distcc
+  make gcc g++ gdb libc6-dbg valgrind ccache distcc ripgrep
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libqt6svg6 qt6-translations-l10n python3
   xdg-utils
 )

@@ -1,15 +1,25 @@
-// A build that prints 500,000 warning lines, through the IDE's build log
-// against plain make, in the same run. The build is real: make runs gcc on
-// generated C files full of unused variables, and gcc prints the warnings.
-// The IDE side is the build driver with the output parser writing into a
-// LogBox shown as the output panel shows it (offscreen), the event loop
-// turning between bursts as in the IDE; a third run writes the parser's
-// lines into a sink that throws them away, to tell the log's share. make
-// alone has its output drained through a pipe. Every run builds from clean,
-// with the same make command and job count. Goal: the IDE at most 1.5
-// times plain make.
+// A build that prints about 500,000 lines through the IDE's build log
+// against plain make, in the same run. The IDE side is the build driver with
+// the output parser writing into a LogBox shown as the output panel shows it
+// (offscreen), the event loop turning between bursts as in the IDE; a third
+// run writes the parser's lines into a sink that throws them away, to tell
+// the log's share. make alone has its output drained through a pipe. Every
+// run uses the same make command line.
 //
-//   bench_buildlog [files] [rounds] [jobs]      (250 files: about 525,000 lines)
+// Two modes:
+//   real      make -jN runs gcc on generated C files full of unused
+//             variables, and gcc prints the warnings (goal: the IDE at most
+//             1.5 times plain make).
+//   at-once   the output of such a build, captured first and repeated to
+//             500,000 lines (about 33 MB), which make prints with one cat:
+//             the whole output arrives at once (goal: shown, the log at its
+//             end, within 1 s, and no GUI gap over 16 ms).
+// Both report the longest GUI gap (the longest time input waited for the
+// event loop; in the real build that includes the driver's waits for make),
+// what the log kept and peak memory, and print the goals with "met" or
+// "missed"; a missed goal makes the exit status 3.
+//
+//   bench_buildlog [real|at-once] [files] [rounds] [jobs]   (real: 250 files, about 525,000 lines)
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +43,7 @@
 #include "buildsystem/driver/driver.h"
 #include "settings/compilerconfig.h"
 #include "shell/buildpump.h"
+#include "bench/buildlog/gapmeter.h"
 #include "shell/logbox.h"
 
 extern char** environ;
@@ -80,6 +92,15 @@ void WriteNoisySource(const std::string& path) {
   }
 }
 
+constexpr const char* noisyMakefile =
+    "SRCS := $(sort $(wildcard src/*.c))\n"
+    "OBJS := $(SRCS:src/%.c=obj/%.o)\n"
+    "all: $(OBJS)\n"
+    "obj/%.o: src/%.c | obj\n"
+    "\tgcc -Wall -Wextra -fno-diagnostics-show-caret -c $< -o $@\n"
+    "obj:\n"
+    "\tmkdir -p obj\n";
+
 struct Context : vide::BuildContext {
   explicit Context(vide::LogSink& sink) : sink(sink) {}
   vide::LogSink& log() override { return sink; }
@@ -98,12 +119,26 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+
+double LoadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : 0;
+}
+
+long PeakMegabytes() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int files = argc > 1 ? std::atoi(argv[1]) : 250;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-  const int jobs = argc > 3 ? std::atoi(argv[3]) : 4;
+  const bool atOnce = argc > 1 && std::strcmp(argv[1], "at-once") == 0;
+  const int first = argc > 1 && (atOnce || std::strcmp(argv[1], "real") == 0) ? 2 : 1;
+  const int files = argc > first ? std::atoi(argv[first]) : atOnce ? 40 : 250;
+  const int rounds = argc > first + 1 ? std::atoi(argv[first + 1]) : 3;
+  const int jobs = argc > first + 2 ? std::atoi(argv[first + 2]) : 4;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
 
@@ -111,14 +146,7 @@ int main(int argc, char** argv) {
   const std::string dir = mkdtemp(pattern);
   fs::create_directories(dir + "/src");
   for (int i = 0; i < files; ++i) WriteNoisySource(dir + "/src/module" + std::to_string(i) + ".c");
-  std::ofstream(dir + "/Makefile")
-      << "SRCS := $(sort $(wildcard src/*.c))\n"
-         "OBJS := $(SRCS:src/%.c=obj/%.o)\n"
-         "all: $(OBJS)\n"
-         "obj/%.o: src/%.c | obj\n"
-         "\tgcc -Wall -Wextra -fno-diagnostics-show-caret -c $< -o $@\n"
-         "obj:\n"
-         "\tmkdir -p obj\n";
+  std::ofstream(dir + "/Makefile") << noisyMakefile;
 
   auto compiler = vide::MakeDefaultCompiler("Default", false);
   compiler->numJobs = jobs;
@@ -136,11 +164,38 @@ int main(int argc, char** argv) {
   };
   auto seconds = [](Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); };
 
-  std::vector<double> ide, parserOnly, make;
+  std::size_t outputLines = 0, outputBytes = 0;
+  if (atOnce) {
+    // A real build's output first, then repeated to 500,000 lines; make
+    // prints all of it with one command.
+    std::string captured;
+    if (!RunDrained({"make", "-j" + std::to_string(jobs)}, dir, &captured) || captured.empty()) {
+      std::fprintf(stderr, "the build whose output is repeated failed\n");
+      return 1;
+    }
+    std::ofstream out(dir + "/output.txt", std::ios::binary);
+    for (std::size_t at = 0; outputLines < 500000;) {
+      const std::size_t end = captured.find('\n', at);
+      if (end == std::string::npos) {
+        at = 0;
+        continue;
+      }
+      out.write(captured.data() + at, static_cast<std::streamsize>(end - at + 1));
+      outputBytes += end - at + 1;
+      ++outputLines;
+      at = end + 1 == captured.size() ? 0 : end + 1;
+    }
+    out.close();
+    std::ofstream(dir + "/Makefile") << "all:\n\t@cat output.txt\n";
+  }
+
+  std::vector<double> ide, parserOnly, make, gaps, cpuGaps;
   long shownLines = 0;
-  bool following = false;
-  std::string summary;
+  long long droppedLines = 0;
+  bool following = false, lastShown = false;
+  std::string summary, lastLine;
   std::vector<std::string> makeArgs;
+  vardo::bench::GapMeter meter;
   for (int r = 0; r < rounds; ++r) {
     // The IDE: driver, parser and the build log as the output panel shows it.
     {
@@ -151,15 +206,23 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       Context ctx(box);
       vide::BuildDriver driver(ctx);
+      meter.Start();
       const auto start = Clock::now();
       driver.Build(vide::BuildType::build, nullptr, *compiler, subject, 0, vide::BuildOutputMode::normal,
                    vide::SingleFileCompileMode::normal);
-      box.FlushPending();
+      // Shown: what was written is in the document and the box has settled on its end.
+      while (box.queuedBytes() > 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
       QApplication::processEvents();
       ide.push_back(seconds(start));
+      const auto [wallGap, cpuGap] = meter.Stop();
+      gaps.push_back(wallGap);
+      cpuGaps.push_back(cpuGap);
       shownLines = box.document()->blockCount();
+      droppedLines = box.droppedLines();
       following = box.verticalScrollBar()->value() == box.verticalScrollBar()->maximum();
       summary = box.document()->lastBlock().previous().text().toStdString();
+      lastShown = box.viewport()->rect().contains(
+          box.cursorRect(QTextCursor(box.document()->lastBlock().previous())).center());
       makeArgs = driver.lastCommand().argv;
     }
     // The same without a log to show it in.
@@ -184,14 +247,35 @@ int main(int argc, char** argv) {
       make.push_back(seconds(start));
     }
   }
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  const double m = Median(make), i = Median(ide), p = Median(parserOnly);
-  std::printf("%d files, make -j%d: %ld log lines; the IDE's summary: %s\n", files, jobs, shownLines, summary.c_str());
-  std::printf("plain make %.2f s, the IDE %.2f s (ratio %.2f, goal <= 1.50); driver and parser without the log %.2f s (%.2f)\n",
-              m, i, i / m, p, p / m);
-  std::printf("the log follows its end: %s; peak memory %.0f MB\n", following ? "yes" : "no", usage.ru_maxrss / 1024.0);
+  const double m = Median(make), i = Median(ide), p = Median(parserOnly), g = Median(gaps), c = Median(cpuGaps);
+  const double worstGap = *std::max_element(gaps.begin(), gaps.end());
+  bool met = true;
+  if (atOnce) {
+    std::printf("make prints %zu lines (%.1f MB) at once; the log kept %ld lines (%lld earlier ones not kept), "
+                "ends with: %s\n",
+                outputLines, outputBytes / 1e6, shownLines, droppedLines, summary.c_str());
+    std::printf("plain make %.2f s, the IDE %.2f s, driver and parser without the log %.2f s\n", m, i, p);
+    std::printf("shown: %.2f s; goal <= 1.00 s: %s (%.2f)\n", i, i <= 1.0 ? "met" : "missed", i / 1.0);
+    met = i <= 1.0;
+  } else {
+    std::printf("%d files, make -j%d: the log kept %ld lines (%lld earlier ones not kept); the IDE's summary: %s\n",
+                files, jobs, shownLines, droppedLines, summary.c_str());
+    std::printf("plain make %.2f s, the IDE %.2f s, driver and parser without the log %.2f s (%.2f)\n", m, i, p, p / m);
+    std::printf("the IDE against plain make: %.2f; goal <= 1.50: %s (%.2f)\n", i / m, i / m <= 1.5 ? "met" : "missed",
+                i / m);
+    met = i / m <= 1.5;
+  }
+  std::printf("longest GUI gap: the GUI thread's own work between two turns %.1f ms; on the wall clock %.1f ms "
+              "(medians of the rounds; worst on the wall %.1f ms, load average now %.1f)\n",
+              c, g, worstGap, LoadAverage());
+  if (atOnce) {
+    std::printf("GUI gap goal <= 16 ms (wall clock): %s (%.2f)\n", g <= 16 ? "met" : "missed", g / 16);
+    met = met && g <= 16;
+  }
+  std::printf("the log follows its end: %s, its last line in view: %s; peak memory %ld MB\n", following ? "yes" : "no",
+              lastShown ? "yes" : "no", PeakMegabytes());
+  met = met && following && lastShown;
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return i / m <= 1.5 ? 0 : 3;
+  return met ? 0 : 3;
 }

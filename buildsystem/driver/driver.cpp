@@ -128,7 +128,8 @@ template <typename OnLine>
 bool BuildDriver::ReadLines(sys::DualPipe& pipe, bool checkStop, OnLine&& onLine) {
   BuildPump& pump = ctx_.pump();
   const auto burst = std::chrono::duration<double>(1.0 / PEEK_RESOLUTION);
-  std::vector<char> buffer(1 << 20);
+  // Pieces small enough that a burst of parsing ends close to its time.
+  std::vector<char> buffer(64 << 10);
   LineSplitter split;
   std::string_view line;
   bool eof = false;

@@ -19,14 +19,13 @@ namespace {
 constexpr std::size_t maxModulePath = 796;
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-// How common a byte is in compiler output; lower is rarer.
+// How common a byte is in compiler output; lower is rarer. The order is
+// that of a noisy gcc build's log, most common first.
 constexpr int Commonness(char c) {
-  if (c == ' ') return 100;
-  if (c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' || c == 's' || c == 'r') return 90;
-  if (c == '/' || c == '.' || c == '_') return 60;
-  if (c >= 'a' && c <= 'z') return 50;
-  if (c >= 'A' && c <= 'Z') return 20;
-  return 10;
+  constexpr std::string_view byRank =
+      " entrsoicua:mgdp/lf1-h.w243xyW[]6kv5b70*89_I=,%{}'ROEPS\"jYCDTVNA@L";
+  const std::size_t at = byRank.find(c);
+  return at == std::string_view::npos ? 0 : static_cast<int>(byRank.size() - at);
 }
 
 // A word searched for by its rarest character: string_view::find stops at
@@ -50,7 +49,9 @@ class Needle {
       const void* hit = std::memchr(p, text_[pivot_], static_cast<std::size_t>(last - p) + 1);
       if (!hit) break;
       const char* at = static_cast<const char*>(hit) - pivot_;
-      if (std::memcmp(at, text_.data(), n) == 0) return static_cast<std::size_t>(at - base);
+      // Most places of the pivot are told apart by the word's ends, without a call.
+      if (at[0] == text_[0] && at[n - 1] == text_[n - 1] && std::memcmp(at, text_.data(), n) == 0)
+        return static_cast<std::size_t>(at - base);
       p = static_cast<const char*>(hit) + 1;
     }
     return std::string_view::npos;
@@ -230,8 +231,10 @@ void BuildOutputParser::HandleMakeMessage(std::string_view line) {
 }
 
 void BuildOutputParser::HandleLine(std::string_view line) {
-  // 1. make's "recipe for target ... failed" (older make versions).
-  if (std::size_t r = Find(line, ": recipe for target"); r != std::string_view::npos) {
+  // 1. make's "recipe for target ... failed" (older make versions); only a
+  // line that ends so can be one.
+  if (std::size_t r = line.ends_with(" failed") ? Find(line, ": recipe for target") : std::string_view::npos;
+      r != std::string_view::npos) {
     std::size_t failed = Find(line, " failed", r);
     if (failed != std::string_view::npos && failed + 7 == line.size()) return;
   }
@@ -263,7 +266,8 @@ void BuildOutputParser::HandleLine(std::string_view line) {
 
   // 3, 4: folder and copy commands.
   if (StartsWith(test, "mkdir ")) return;
-  if (Contains(line, "cd ") && Contains(line, "type ") && Contains(line, "nul ") && Contains(line, "copy ")) return;
+  // The rarest word first: most lines hold none of them.
+  if (Contains(line, "copy ") && Contains(line, "nul ") && Contains(line, "type ") && Contains(line, "cd ")) return;
   // 5.
   if (resourceArchiver_.Matches(test) || strip_.Matches(test)) return;
   // 6. compiler calls.
@@ -348,16 +352,17 @@ void BuildOutputParser::HandleMessageLine(std::string_view line) {
     includePrefix = from;
   }
   std::size_t colon = FindColon(line, start);
+  TrimCaches();
   if (colon == std::string_view::npos) {
     LogLine(line);
     compiling_ = precompiling_ = linking_ = false;
     return;
   }
-  std::string modulePath(line.substr(start, std::min(colon - start, maxModulePath)));
+  std::string_view modulePath = line.substr(start, std::min(colon - start, maxModulePath));
   if (linking_)
-    HandleLinkerMessage(line, std::move(modulePath), colon, includePrefix, false);
+    HandleLinkerMessage(line, std::string(modulePath), colon, includePrefix, false);
   else
-    HandleCompilerMessage(line, std::move(modulePath), colon, includePrefix);
+    HandleCompilerMessage(line, modulePath, colon, includePrefix);
 }
 
 namespace {
@@ -378,36 +383,59 @@ bool IsPlainRelative(std::string_view path) {
 }
 }  // namespace
 
-std::string BuildOutputParser::RelativeToProject(const std::string& modulePath) const {
-  // Most messages name a source this way; the general case below costs a
-  // walk over both paths for every line.
-  if (IsPlainRelative(modulePath) && !projectDir_.empty()) return modulePath;
-  std::string full = sys::PathCatSlash(projectDir_, modulePath);
-  std::string rel = sys::MakePathRelative(full, projectDir_);
-  return rel.empty() ? modulePath : rel;
+namespace {
+// The caches hold what one build names; a log that names ever new paths
+// starts them afresh now and then rather than grow without end.
+constexpr std::size_t maxCachedPaths = 1u << 16;
+}  // namespace
+
+void BuildOutputParser::TrimCaches() {
+  // Together: the resolved paths point into the shown ones.
+  if (relativePaths_.size() < maxCachedPaths && shownPaths_.size() < maxCachedPaths) return;
+  relativePaths_.clear();
+  shownPaths_.clear();
 }
 
-void BuildOutputParser::HandleCompilerMessage(std::string_view line, std::string modulePath, std::size_t colon,
+BuildOutputParser::ResolvedPath& BuildOutputParser::RelativeToProject(std::string_view modulePath) {
+  if (auto it = relativePaths_.find(modulePath); it != relativePaths_.end()) return it->second;
+  ResolvedPath path;
+  if (IsPlainRelative(modulePath) && !projectDir_.empty()) {
+    path.relative = modulePath;
+  } else {
+    path.relative = sys::MakePathRelative(sys::PathCatSlash(projectDir_, modulePath), projectDir_);
+    if (path.relative.empty()) path.relative = modulePath;
+  }
+  return relativePaths_.emplace(modulePath, std::move(path)).first->second;
+}
+
+const std::string& BuildOutputParser::ShownOf(ResolvedPath& path) {
+  if (!path.shown) path.shown = &ShownPath(path.relative.substr(0, path.relative.find(':')));
+  return *path.shown;
+}
+
+void BuildOutputParser::HandleCompilerMessage(std::string_view line, std::string_view rawPath, std::size_t colon,
                                               std::string_view includePrefix) {
-  modulePath = RelativeToProject(modulePath);
+  ResolvedPath& resolved = RelativeToProject(rawPath);
+  const std::string& modulePath = resolved.relative;
   std::string_view afterColon = line.substr(colon);
   std::size_t error = Find(line, "error:");
   if (error != std::string_view::npos && error > colon) {
     ++errors_;
-    WriteParsedLine(includePrefix, modulePath, {}, afterColon);
+    WriteParsedLine(includePrefix, modulePath, {}, afterColon, &ShownOf(resolved));
     return;
   }
   if (std::size_t nsf = Find(line, "No such file"); nsf != std::string_view::npos && nsf > colon) {
     ++errors_;
-    modulePath.append(line.substr(colon, nsf - colon));
-    WriteParsedLine(includePrefix, modulePath, "error: ", line.substr(nsf));
+    path_.assign(modulePath);
+    path_.append(line.substr(colon, nsf - colon));
+    WriteParsedLine(includePrefix, path_, "error: ", line.substr(nsf));
     return;
   }
   // Only real warnings count: notes, include chains and the lines that name
   // the function or the instantiation a message belongs to do not.
   std::size_t warning = Find(line, "warning:");
   if (warning != std::string_view::npos && warning > colon) ++warnings_;
-  WriteParsedLine(includePrefix, modulePath, {}, afterColon);
+  WriteParsedLine(includePrefix, modulePath, {}, afterColon, &ShownOf(resolved));
 }
 
 void BuildOutputParser::HandleLinkerMessage(std::string_view line, std::string modulePath, std::size_t colon,
@@ -473,7 +501,7 @@ void BuildOutputParser::HandleLinkerMessage(std::string_view line, std::string m
     message = afterColon;
     modulePath.clear();
   } else if (!ext.empty() && ext != "exe") {
-    modulePath = RelativeToProject(modulePath);
+    modulePath = RelativeToProject(modulePath).relative;
     std::size_t error = Find(line, "error:");
     if (error != std::string_view::npos && error > colon) {
       ++errors_;
@@ -521,31 +549,30 @@ void BuildOutputParser::HandleLinkerMessage(std::string_view line, std::string m
     WriteParsedLine(includePrefix, modulePath, {}, message);
 }
 
-std::string BuildOutputParser::ShownPath(const std::string& modulePath) {
+const std::string& BuildOutputParser::ShownPath(std::string_view modulePath) {
   if (auto it = shownPaths_.find(modulePath); it != shownPaths_.end()) return it->second;
   std::string full = sys::PathCat(projectDir_, modulePath);
   bool found = paths_.FileExists(full);
   if (!found && sys::GetExtension(full) == "c") found = paths_.FileExists(sys::ChangeExtension(full, "vx"));
   if (!found) {
-    if (auto node = paths_.FindNodeFile(full, modulePath)) {
+    if (auto node = paths_.FindNodeFile(full, std::string(modulePath))) {
       full = *node;
       found = true;
     }
   }
-  std::string shown = found ? sys::MakeSystemPath(sys::MakePathRelative(full, mainProjectDir_)) : modulePath;
+  std::string shown = found ? sys::MakeSystemPath(sys::MakePathRelative(full, mainProjectDir_)) : std::string(modulePath);
   if (found && shown.empty()) shown = modulePath;
-  shownPaths_.emplace(modulePath, shown);
-  return shown;
+  return shownPaths_.emplace(modulePath, std::move(shown)).first->second;
 }
 
-void BuildOutputParser::WriteParsedLine(std::string_view includePrefix, const std::string& modulePath,
-                                        std::string_view extra, std::string_view message) {
+void BuildOutputParser::WriteParsedLine(std::string_view includePrefix, std::string_view modulePath,
+                                        std::string_view extra, std::string_view message, const std::string* shown) {
   out_.assign("   ");
   out_.append(includePrefix);
   if (!modulePath.empty()) {
     std::size_t cut = modulePath.find(':');
-    out_ += ShownPath(modulePath.substr(0, cut));
-    if (cut != std::string::npos) out_.append(modulePath, cut, std::string::npos);
+    out_ += shown ? *shown : ShownPath(modulePath.substr(0, cut));
+    if (cut != std::string_view::npos) out_.append(modulePath.substr(cut));
   }
   out_.append(extra);
   out_.append(message);

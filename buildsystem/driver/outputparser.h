@@ -80,14 +80,21 @@ class BuildOutputParser {
   void HandleMakeMessage(std::string_view line);
   void HandleToolCall(std::string_view line, bool precompiler);
   void HandleMessageLine(std::string_view line);
-  void HandleCompilerMessage(std::string_view line, std::string modulePath, std::size_t colon,
+  void HandleCompilerMessage(std::string_view line, std::string_view modulePath, std::size_t colon,
                              std::string_view includePrefix);
   void HandleLinkerMessage(std::string_view line, std::string modulePath, std::size_t colon,
                            std::string_view includePrefix, bool nested);
-  void WriteParsedLine(std::string_view includePrefix, const std::string& modulePath,
-                       std::string_view extra, std::string_view message);
-  std::string ShownPath(const std::string& modulePath);
-  std::string RelativeToProject(const std::string& modulePath) const;
+  // `shown`, when given, is ShownPath of the whole `modulePath`.
+  void WriteParsedLine(std::string_view includePrefix, std::string_view modulePath, std::string_view extra,
+                       std::string_view message, const std::string* shown = nullptr);
+  const std::string& ShownPath(std::string_view modulePath);
+  struct ResolvedPath {
+    std::string relative;                // to the project folder
+    const std::string* shown = nullptr;  // in shownPaths_, once asked for
+  };
+  ResolvedPath& RelativeToProject(std::string_view modulePath);
+  const std::string& ShownOf(ResolvedPath& path);
+  void TrimCaches();
   void LogLine(std::string_view line);
 
   const BuildOutputPaths& paths_;
@@ -101,7 +108,15 @@ class BuildOutputParser {
   std::size_t testWidth_ = 7;
   std::string test_;  // the bounded, blank-collapsed head of the current line
   std::string out_;   // reused output buffer
-  std::unordered_map<std::string, std::string> shownPaths_;
+  std::string path_;  // reused: a module path with text appended
+  // Keyed by what the lines say: a build names the same few headers and
+  // sources over and over, so each is resolved once.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, ResolvedPath, TextHash, std::equal_to<>> relativePaths_;
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> shownPaths_;
 
   int errors_ = 0;
   int warnings_ = 0;

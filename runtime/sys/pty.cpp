@@ -68,6 +68,8 @@ PseudoTerminal::~PseudoTerminal() {
   StopReader();
   if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);
+  for (int fd : wake_)
+    if (fd >= 0) close(fd);
 }
 
 bool PseudoTerminal::ReadAvailable() {
@@ -99,13 +101,16 @@ void PseudoTerminal::StartReader(OutputHandler onOutput) {
     onOutput_ = std::move(onOutput);
   }
   stop_ = false;
+  // The thread that stops the reader (the GUI's, when a program has ended)
+  // wakes it rather than wait out its poll.
+  if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
   reader_ = std::thread([this] {
     while (!stop_.load(std::memory_order_relaxed)) {
-      pollfd p{master_, POLLIN, 0};
-      // A bounded wait, so that a stop request is seen.
-      int r = poll(&p, 1, 100);
+      pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      // A bounded wait, so that a stop request is seen without a wake pipe too.
+      int r = poll(p, wake_[0] >= 0 ? 2 : 1, 100);
       if (r < 0 && errno != EINTR) break;
-      if (r > 0 && !ReadAvailable() && (p.revents & (POLLHUP | POLLERR)))
+      if (r > 0 && p[0].revents && !ReadAvailable() && (p[0].revents & (POLLHUP | POLLERR)))
         usleep(20000);  // nobody holds the slave side yet
     }
   });
@@ -126,7 +131,14 @@ void PseudoTerminal::FlushUnfinished() {
 void PseudoTerminal::StopReader() {
   if (reader_.joinable()) {
     stop_ = true;
+    if (wake_[1] >= 0) {
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t n = write(wake_[1], &byte, 1);
+    }
     reader_.join();
+    char drain[16];
+    while (wake_[0] >= 0 && read(wake_[0], drain, sizeof drain) > 0) {
+    }
   }
   Drain(true);
 }

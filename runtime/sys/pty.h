@@ -81,6 +81,7 @@ class PseudoTerminal {
   std::string slavePath_;
   std::thread reader_;
   std::atomic<bool> stop_{false};
+  int wake_[2] = {-1, -1};  // written to end the reader's wait at once
   std::atomic<std::size_t> bytesRead_{0};
   std::mutex readMutex_;  // one reader at a time, so pieces keep their order
   OutputHandler onOutput_;

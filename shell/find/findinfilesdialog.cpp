@@ -251,12 +251,13 @@ bool FindInFilesDialog::StartSearch() {
   if (c.mode == FindInFilesMode::workspace) {
     const std::vector<Project*> projects = host_.WorkspaceProjects();
     for (std::size_t i = 0; i < projects.size(); ++i)
-      AppendProjectWalk(*projects[i], nullptr, c.subDirs, i > 0, job.items);
+      AppendProjectWalk(*projects[i], nullptr, c.subDirs, i > 0, job.items, c.replaceMode);
   } else if (project) {
     const ProjectNode* start = projectNode_ && projectNode_->project() == project ? projectNode_ : nullptr;
-    AppendProjectWalk(*project, start, c.subDirs, false, job.items);
+    AppendProjectWalk(*project, start, c.subDirs, false, job.items, c.replaceMode);
     job.projectName = project->name();
   }
+  if (c.replaceMode && !ConfirmOutsideFiles(title, job.items)) return false;
 
   // Open documents are named as their editors name them; the search knows
   // them by the file they are, whatever path leads there.
@@ -277,6 +278,30 @@ bool FindInFilesDialog::StartSearch() {
   thread_.Start(std::move(job));
   hide();
   return true;
+}
+
+// A project may list files beyond its folder (shared sources, system
+// files): the user says whether a replacement reaches them too, and No
+// leaves them out of the run.
+bool FindInFilesDialog::ConfirmOutsideFiles(const std::string& title, std::vector<SearchItem>& items) {
+  std::size_t outside = 0;
+  const SearchItem* first = nullptr;
+  for (const SearchItem& item : items)
+    if (item.kind == SearchItem::Kind::file && item.outside && outside++ == 0) first = &item;
+  if (outside == 0) return true;
+  const std::string text =
+      FormatText(TrS("%s of the files this replacement would change lie outside the project folder, such as "
+                     "%s.\n\nReplace in them too? (No replaces only in the files inside the project folder.)"),
+                 {std::to_string(outside), first->fullPath});
+  switch (prompter_.Ask(title, text, PromptButtons::yesNoCancel)) {
+    case PromptAnswer::yes:
+      return true;
+    case PromptAnswer::no:
+      std::erase_if(items, [](const SearchItem& item) { return item.kind == SearchItem::Kind::file && item.outside; });
+      return true;
+    default:
+      return false;
+  }
 }
 
 void FindInFilesDialog::RequestStop() {

@@ -120,6 +120,7 @@ class FindInFilesDialog : public QDialog, public FindInFilesControl {
  private:
   void UpdateTexts();
   void Browse();
+  bool ConfirmOutsideFiles(const std::string& title, std::vector<SearchItem>& items);
   int ProjectRow(const Project& project) const;
 
   FindInFilesHost& host_;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,9 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <set>
+#include <type_traits>
 
 #include "project/node.h"
 #include "project/project.h"
@@ -69,19 +72,27 @@ namespace {
 constexpr int maxProjectLevels = 1022;
 constexpr std::size_t maxDirFrames = 1024;
 
+// A project file's entry: where it is, and how the log names it.
+SearchItem FileItem(const ProjectNode& node, const std::string& projectDir, const std::string& prefix,
+                    bool replacing) {
+  SearchItem item;
+  item.kind = SearchItem::Kind::file;
+  item.name = node.name;
+  item.fullPath = node.GetFullFilePath(true, true);
+  const std::string relative = sys::MakePathRelative(item.fullPath, projectDir);
+  item.outside = relative == ".." || relative.starts_with("../") || sys::IsAbsolutePath(relative);
+  item.shownPath = item.outside && replacing ? item.fullPath : prefix + relative;
+  return item;
+}
+
 void WalkNode(const ProjectNode& node, int level, bool subDirs, const std::string& projectDir,
-              const std::string& prefix, std::vector<SearchItem>& items, bool& tooDeep) {
+              const std::string& prefix, bool replacing, std::vector<SearchItem>& items, bool& tooDeep) {
   for (const auto& childPtr : node.files) {
     if (tooDeep) return;
     const ProjectNode& child = *childPtr;
     if (child.type == NodeTypes::resources || child.kind == ProjectNodeType::resources) continue;
     if (child.type == NodeTypes::file) {
-      SearchItem item;
-      item.kind = SearchItem::Kind::file;
-      item.name = child.name;
-      item.fullPath = child.GetFullFilePath(true, true);
-      item.shownPath = prefix + sys::MakePathRelative(item.fullPath, projectDir);
-      items.push_back(std::move(item));
+      items.push_back(FileItem(child, projectDir, prefix, replacing));
     } else if (child.type == NodeTypes::folder) {
       SearchItem item;
       item.kind = SearchItem::Kind::folder;
@@ -96,7 +107,7 @@ void WalkNode(const ProjectNode& node, int level, bool subDirs, const std::strin
           tooDeep = true;
           return;
         }
-        WalkNode(child, level + 1, subDirs, projectDir, prefix, items, tooDeep);
+        WalkNode(child, level + 1, subDirs, projectDir, prefix, replacing, items, tooDeep);
       }
     }
   }
@@ -105,21 +116,17 @@ void WalkNode(const ProjectNode& node, int level, bool subDirs, const std::strin
 }  // namespace
 
 void AppendProjectWalk(const Project& project, const ProjectNode* start, bool subDirs, bool prefix,
-                       std::vector<SearchItem>& items) {
+                       std::vector<SearchItem>& items, bool replacing) {
   const std::string projectDir = project.topNode().path();
   const std::string pre = prefix ? "(" + project.name() + ")" : std::string();
   bool tooDeep = false;
   const ProjectNode& from = start ? *start : project.topNode();
   if (from.type == NodeTypes::file) {
     // A start at a file searches that file alone.
-    SearchItem item;
-    item.name = from.name;
-    item.fullPath = from.GetFullFilePath(true, true);
-    item.shownPath = pre + sys::MakePathRelative(item.fullPath, projectDir);
-    items.push_back(std::move(item));
+    items.push_back(FileItem(from, projectDir, pre, replacing));
     return;
   }
-  WalkNode(from, 0, subDirs, projectDir, pre, items, tooDeep);
+  WalkNode(from, 0, subDirs, projectDir, pre, replacing, items, tooDeep);
 }
 
 // ------------------------------------------------------------------- walker
@@ -127,20 +134,14 @@ void AppendProjectWalk(const Project& project, const ProjectNode* start, bool su
 namespace {
 
 constexpr std::size_t binaryProbe = 64u << 10;      // a NUL byte in here makes a file binary
-constexpr std::size_t windowCap = 4096;             // walked entries waiting to be written
-constexpr int spinLimit = 20000;     // pauses a dry worker watches for work (at most about a millisecond)
-constexpr int maxListedAhead = 64;   // folders of one level listed before the walk enters them
-// The walk and the writing are one thread (the workers list folders ahead
-// of it): more would mostly wait.
-constexpr int maxWorkers = 6;
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
+constexpr std::size_t windowCap = 4096;             // project files prepared ahead of the writing
+// Files walked but not yet written past which the workers stop listing
+// folders (and only search): the walk ahead of the writing stays bounded.
+constexpr std::size_t listingCap = 65536;
+// The walk is the workers' too, so the writing thread mostly waits: more
+// than this many seldom pay for their start.
+constexpr int maxWorkers = 12;
+constexpr std::size_t initialWorkers = 4;
 
 std::string Plural(int n, const char* suffix) { return n == 1 ? std::string() : std::string(suffix); }
 
@@ -150,6 +151,45 @@ std::string_view LineText(std::string_view buf, std::size_t start, std::size_t e
   return buf.substr(start, end - start);
 }
 
+// A thread's read buffer, mapped with its pages in place: a page fault
+// while reading into it would queue behind every other thread's mapping
+// (thread stacks, heaps), which is where many threads spend their time.
+class ReadBlock {
+ public:
+  ReadBlock() = default;
+  ReadBlock(const ReadBlock&) = delete;
+  ReadBlock& operator=(const ReadBlock&) = delete;
+  ~ReadBlock() {
+    if (owned_) ::munmap(data_, size_);
+  }
+  // A piece of a mapping made for all threads at once (fewer mappings, each
+  // of which every thread waits for); not this block's to unmap.
+  void Use(char* data, std::size_t size) {
+    if (owned_) ::munmap(data_, size_);
+    data_ = data;
+    size_ = size;
+    owned_ = false;
+  }
+  char* data() { return data_; }
+  std::size_t size() const { return size_; }
+  // Room for at least `n` bytes; the first `keep` stay.
+  void Grow(std::size_t n, std::size_t keep = 0) {
+    if (n <= size_) return;
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (keep) std::memcpy(p, data_, keep);
+    if (owned_) ::munmap(data_, size_);
+    data_ = static_cast<char*>(p);
+    size_ = n;
+    owned_ = true;
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool owned_ = false;
+};
+
 // A folder's entries by name, as readdir tells their kind: the walk needs
 // no stat for them (only for links, and where the file system does not say).
 struct Listed {
@@ -158,23 +198,29 @@ struct Listed {
 };
 
 // An open folder whose files the workers open relative to it: no walk of
-// the whole path for every file. Kept only while few are open at once.
+// the whole path for every file. Kept only while few are open at once (a
+// process's first 64 descriptors need no growing of its table, which waits
+// for every thread).
 std::atomic<int> gOpenFolders{0};
-constexpr int maxOpenFolders = 256;
+constexpr int maxOpenFolders = 40;
 
 struct FolderHandle {
-  explicit FolderHandle(DIR* d) : dir(d) { ++gOpenFolders; }
+  explicit FolderHandle(int fd) : fd_(fd) { ++gOpenFolders; }
   ~FolderHandle() {
-    closedir(dir);
+    ::close(fd_);
     --gOpenFolders;
   }
   FolderHandle(const FolderHandle&) = delete;
   FolderHandle& operator=(const FolderHandle&) = delete;
-  int fd() const { return dirfd(dir); }
-  DIR* dir;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
 };
 
 // Lists `name` in `parent` (or `path` without one), never through a link.
+// Read straight into a buffer of the thread's own: a directory stream would
+// allocate and free a large buffer for every folder.
 std::vector<Listed> ListFolder(const FolderHandle* parent, const std::string& name, const std::string& path,
                                std::shared_ptr<FolderHandle>& handle) {
   std::vector<Listed> out;
@@ -182,43 +228,25 @@ std::vector<Listed> ListFolder(const FolderHandle* parent, const std::string& na
   int fd = parent ? ::openat(parent->fd(), name.c_str(), flags) : -1;
   if (fd < 0) fd = ::open(path.empty() ? "." : path.c_str(), parent ? flags : flags & ~O_NOFOLLOW);
   if (fd < 0) return out;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return out;
-  }
-  while (const dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
-    out.push_back({e->d_name, e->d_type});
+  alignas(dirent64) static thread_local char buffer[16384];
+  for (;;) {
+    const ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+      out.push_back({e->d_name, e->d_type});
+    }
   }
   std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
   if (gOpenFolders.load() < maxOpenFolders)
-    handle = std::make_shared<FolderHandle>(dir);
+    handle = std::make_shared<FolderHandle>(fd);
   else
-    closedir(dir);
+    ::close(fd);
   return out;
 }
-
-// A folder the walk will enter, listed ahead of it by whoever comes first:
-// a worker with nothing else to do, or the walk itself when it gets there.
-struct FolderListing {
-  std::shared_ptr<FolderHandle> parent;
-  std::string name;
-  std::string path;
-  std::atomic<int> state{0};  // unclaimed, being listed, listed
-  std::vector<Listed> entries;
-  std::shared_ptr<FolderHandle> handle;
-
-  // Lists it unless someone else has begun; true when this call did.
-  bool TryList() {
-    int expected = 0;
-    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) return false;
-    entries = ListFolder(parent.get(), name, path, handle);
-    parent.reset();
-    state.store(2, std::memory_order_release);
-    return true;
-  }
-};
 
 enum class FileState { waiting, notAFile, cannotOpen, searched };
 
@@ -227,21 +255,32 @@ struct ResultLine {
   int matches;
 };
 
+// A listed folder as its files know it. The names of a file are made from
+// it only when needed: most files are searched and never named.
+struct FolderInfo {
+  std::string path;
+  std::string shown;                     // relative to the searched folder ("" for that folder)
+  std::shared_ptr<FolderHandle> handle;  // when kept: its files are opened relative to it
+};
+
 // One file for the workers. `lines` and what the worker leaves to the
 // writer part way (partial, resumeAt, resumeLine, waitingBytes) are guarded
 // by the pipeline's mutex; the rest of the results are the worker's until
 // `done`, and read by the writer only after it: most files end without a
 // turn at the lock.
+
 struct FileJob {
-  std::string path;
-  std::shared_ptr<FolderHandle> folder;  // when kept: the file is `name` in it
+  std::shared_ptr<const FolderInfo> dir;  // a folder's file: `name` in it
   std::string name;
-  std::string shown;
+  std::string fullPath;  // a project's file
+  std::string shown;     // a project's file; a folder's, made by Shown
+
   bool notRegular = false;  // the listing said device, FIFO or socket: never opened
   bool detectLink = false;  // is the path itself a symbolic link? (replace mode, project files)
   bool prescan = false;     // replace mode: only whether it holds the text (binary files: how often)
 
-  std::atomic<bool> wanted{false};  // being written: a first stop request lets it finish
+  std::atomic<bool> claimed{false};  // a worker (or the writer) searches it
+  std::atomic<bool> wanted{false};   // being written: a first stop request lets it finish
   std::atomic<bool> done{false};
   FileState state = FileState::waiting;
   std::vector<ResultLine> lines;
@@ -256,20 +295,51 @@ struct FileJob {
   std::uint64_t resumeAt = 0;
   long long resumeLine = 1;
   struct stat st {};
+
+  std::string Path() const { return dir ? sys::PathCat(dir->path, name) : fullPath; }
+  // Made the first time: by the worker before `done`, or by the writer after it.
+  const std::string& Shown() {
+    if (shown.empty() && dir) {
+      std::string s = dir->shown.empty() ? name : dir->shown + "/" + name;
+      shown = HasControlCharacters(s) ? ShownPathText(s) : std::move(s);
+    }
+    return shown;
+  }
 };
 
 enum class EntryKind { folder, countedFile, listedFile, searchedFile, tooDeep };
 
+struct Folder;
+
 struct Entry {
-  explicit Entry(EntryKind k, std::string n = {}, std::string s = {}, std::string f = {}, bool link = false,
-                 std::shared_ptr<FileJob> j = {})
-      : kind(k), name(std::move(n)), shown(std::move(s)), fullPath(std::move(f)), isLink(link), job(std::move(j)) {}
-  EntryKind kind;
-  std::string name;
-  std::string shown;
-  std::string fullPath;
+  Entry() = default;
+  explicit Entry(EntryKind k, std::string n = {}, std::string s = {}) : kind(k), name(std::move(n)), shown(std::move(s)) {}
+  EntryKind kind = EntryKind::countedFile;
+  std::string name;   // folders: what the name text is matched against
+  std::string shown;  // folders and listed files
   bool isLink = false;
   std::shared_ptr<FileJob> job;
+  std::shared_ptr<Folder> folder;  // a folder the walk enters
+};
+
+// A folder of the walk, listed by whoever comes first: a worker, as soon
+// as its parent was listed, or the writer when it gets there. Its entries
+// are the writer's once `state` says listed.
+struct Folder {
+  std::shared_ptr<FolderHandle> parent;
+  std::string name;
+  std::string path;
+  std::string shown;       // relative to the searched folder ("" for that folder)
+  std::size_t depth = 1;   // the searched folder is 1
+  std::vector<std::uint32_t> order;  // its place in the walk: the entry indices down to it
+  std::atomic<int> state{0};        // unclaimed, being listed, listed
+  std::atomic<bool> wanted{false};  // the writer waits for it
+  std::vector<Entry> entries;
+
+  bool Claim() {
+    int expected = 0;
+    return state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
+  }
 };
 
 }  // namespace
@@ -298,10 +368,13 @@ class SearchThread::Walker {
         limits_(Sane(owner.limits_)),
         matcher_(c_.contentCriteria, c_.contentMatchCase, c_.contentWholeWord) {}
 
+  ~Walker() {
+    if (blocks_) ::munmap(blocks_, blocksSize_);
+  }
+
   SearchTotals Run() {
     WriteHeader();
-    if (!c_.contentCriteria.empty()) StartWorkers();
-    StartWalk();
+    if (!c_.contentCriteria.empty() || c_.mode == FindInFilesMode::directory) StartWorkers();
     Pipeline();
     StopWorkers();
     totals_.aborted = owner_.abort_.load();
@@ -353,205 +426,261 @@ class SearchThread::Walker {
 
   // ------------------------------------------------------------- the walk
 
-  struct Frame {
-    std::string path;   // on disk
-    std::string shown;  // relative to dir ("" for dir itself)
-    std::vector<Listed> entries;
-    std::shared_ptr<FolderHandle> handle;
-    std::size_t next = 0;
-    std::vector<std::shared_ptr<FolderListing>> ahead;  // by entry: its folder listed ahead
-    std::size_t aheadNext = 0;                           // entries before this were considered
-    int aheadWaiting = 0;                                // listed ahead, not entered yet
+  // Lists `f` in name order (the order the writer writes in) and hands its
+  // files and folders to the workers. Runs on a worker or on the writer.
+  void List(Folder& f) {
+    std::vector<std::shared_ptr<FileJob>> jobs;
+    std::vector<std::shared_ptr<Folder>> folders;
+    if (!Aborted()) {
+      std::shared_ptr<FolderHandle> handle;
+      std::vector<Listed> listing = ListFolder(f.parent.get(), f.name, f.path, handle);
+      f.entries.reserve(listing.size());
+      Listing here{std::make_shared<FolderInfo>(FolderInfo{f.path, f.shown, std::move(handle)}),
+                   std::shared_ptr<FileJob[]>(new FileJob[listing.size()])};
+      for (Listed& e : listing)
+        if (!AddEntry(f, here, e, jobs, folders)) break;
+    }
+    f.parent.reset();
+    Hand(jobs, folders);
+    f.state.store(2);
+    // The writer sets `wanted` before it looks at `state`: either it sees
+    // the folder listed, or this sees it waiting.
+    if (f.wanted.load()) {
+      std::lock_guard lock(mutex_);
+      listedCv_.notify_all();
+    }
+  }
+
+  // A folder being listed: what its files share, and their jobs, made at
+  // once (one allocation a folder, not one a file).
+  struct Listing {
+    std::shared_ptr<const FolderInfo> info;
+    std::shared_ptr<FileJob[]> jobs;
+    std::size_t used = 0;
+    std::shared_ptr<FileJob> NewJob() { return std::shared_ptr<FileJob>(jobs, &jobs[used++]); }
   };
 
-  // Has the next few folders of a frame listed by the workers while the
-  // walk goes through the entries before them. A few: each listing holds
-  // its entries and maybe an open folder until the walk gets there.
-  void ListAhead(Frame& f) {
-    if (workers_.empty() || !c_.subDirs || frames_.size() + 1 >= maxDirFrames) return;
-    std::size_t n = 0;
-    for (; f.aheadNext < f.entries.size() && f.aheadWaiting < maxListedAhead; ++f.aheadNext) {
-      const std::size_t i = f.aheadNext;
-      const Listed& e = f.entries[i];
-      if (e.type != DT_DIR || e.name == ".git") continue;
-      auto listing = std::make_shared<FolderListing>();
-      listing->parent = f.handle;
-      listing->name = e.name;
-      listing->path = sys::PathCat(f.path, e.name);
-      if (f.ahead.empty()) f.ahead.resize(f.entries.size());
-      f.ahead[i] = listing;
-      listings_.push_back(std::move(listing));
-      ++f.aheadWaiting;
-      ++n;
+  // One entry of a folder's listing; false ends the walk (too deep).
+  bool AddEntry(Folder& f, Listing& here, Listed& e, std::vector<std::shared_ptr<FileJob>>& jobs,
+                std::vector<std::shared_ptr<Folder>>& folders) {
+    const FolderHandle* handle = here.info->handle.get();
+    unsigned char type = e.type;
+    struct stat st;
+    const int at = handle ? handle->fd() : AT_FDCWD;
+    std::string fullPath;  // only where the name alone will not do
+    auto where = [&] {
+      if (handle) return e.name.c_str();
+      if (fullPath.empty()) fullPath = sys::PathCat(f.path, e.name);
+      return fullPath.c_str();
+    };
+    if (type == DT_UNKNOWN) {
+      if (::fstatat(at, where(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // gone meanwhile
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
     }
-    if (n == 0) return;
-    int wake;
-    {
-      std::lock_guard lock(mutex_);
-      for (auto& l : listings_) listQueue_.push_back(std::move(l));
-      queued_.store(queue_.size() + listQueue_.size(), std::memory_order_release);
-      wake = std::min(idle_, static_cast<int>(n));
+    const bool isLink = type == DT_LNK;
+    if (isLink) {
+      // What the link points to; a dangling link, or one to a device or FIFO, is no file to search.
+      if (::fstatat(at, where(), &st, 0) != 0) return true;
+      if (S_ISDIR(st.st_mode))
+        type = DT_DIR;
+      else if (S_ISREG(st.st_mode))
+        type = DT_REG;
+      else
+        return true;
     }
-    listings_.clear();
-    for (int i = 0; i < wake; ++i) queueCv_.notify_one();
-  }
-
-  // The listing of a folder that was listed ahead: taken over when no
-  // worker has begun it, awaited (briefly) when one has.
-  static void TakeListing(FolderListing& l, std::vector<Listed>& entries, std::shared_ptr<FolderHandle>& handle) {
-    if (!l.TryList()) {
-      for (int spin = 0; l.state.load(std::memory_order_acquire) != 2; ++spin) {
-        if (spin < 2000)
-          CpuRelax();
-        else
-          std::this_thread::yield();
+    if (type == DT_DIR) {
+      std::string shown = f.shown.empty() ? e.name : f.shown + "/" + e.name;
+      Entry entry(EntryKind::folder, std::move(e.name), std::move(shown));
+      // A linked folder is never entered: it may lead out of the tree or round in a loop.
+      const bool enter = c_.subDirs && !isLink && entry.name != ".git";
+      if (enter && f.depth >= maxDirFrames) {
+        f.entries.push_back(std::move(entry));
+        f.entries.emplace_back(EntryKind::tooDeep);
+        return false;
       }
-    }
-    entries = std::move(l.entries);
-    handle = std::move(l.handle);
-  }
-
-  void StartWalk() {
-    if (c_.mode != FindInFilesMode::directory) return;
-    std::shared_ptr<FolderHandle> handle;
-    std::vector<Listed> listing = ListFolder(nullptr, {}, c_.dir, handle);
-    frames_.push_back({c_.dir, "", std::move(listing), std::move(handle), 0, {}});
-    ListAhead(frames_.back());
-  }
-
-  // Puts the next entry of the walk into the window; false when the walk is over.
-  bool WalkStep() {
-    if (c_.mode != FindInFilesMode::directory) {
-      if (nextItem_ >= job_.items.size()) return false;
-      const SearchItem& item = job_.items[nextItem_++];
-      switch (item.kind) {
-        case SearchItem::Kind::folder:
-          window_.emplace_back(EntryKind::folder, item.name, item.shownPath);
-          break;
-        case SearchItem::Kind::file:
-          AddFile(item.name, item.fullPath, item.shownPath, false, false, true);
-          break;
-        case SearchItem::Kind::tooDeep:
-          window_.emplace_back(EntryKind::tooDeep);
-          nextItem_ = job_.items.size();
-          break;
+      if (enter) {
+        auto child = std::make_shared<Folder>();
+        child->parent = here.info->handle;
+        child->name = entry.name;
+        child->path = fullPath.empty() ? sys::PathCat(f.path, entry.name) : std::move(fullPath);
+        child->shown = entry.shown;
+        child->depth = f.depth + 1;
+        child->order.reserve(f.order.size() + 1);
+        child->order = f.order;
+        child->order.push_back(static_cast<std::uint32_t>(f.entries.size()));
+        entry.folder = child;
+        folders.push_back(std::move(child));
       }
+      f.entries.push_back(std::move(entry));
       return true;
     }
-    while (!frames_.empty()) {
-      Frame& top = frames_.back();
-      if (top.next == top.entries.size()) {
-        frames_.pop_back();
-        continue;
-      }
-      const std::size_t index = top.next++;
-      const Listed& entry = top.entries[index];
-      const std::string& name = entry.name;
-      std::string fullPath = sys::PathCat(top.path, name);
-      std::string shown = top.shown.empty() ? name : top.shown + "/" + name;
-      unsigned char type = entry.type;
-      struct stat st;
-      const int at = top.handle ? top.handle->fd() : AT_FDCWD;
-      const char* where = top.handle ? name.c_str() : fullPath.c_str();
-      if (type == DT_UNKNOWN) {
-        if (::fstatat(at, where, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // gone meanwhile
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
-      }
-      const bool isLink = type == DT_LNK;
-      if (isLink) {
-        // What the link points to; a dangling link, or one to a device or FIFO, is no file to search.
-        if (::fstatat(at, where, &st, 0) != 0) return true;
-        if (S_ISDIR(st.st_mode))
-          type = DT_DIR;
-        else if (S_ISREG(st.st_mode))
-          type = DT_REG;
-        else
-          return true;
-      }
-      if (type == DT_DIR) {
-        window_.emplace_back(EntryKind::folder, name, shown);
-        // A linked folder is never entered: it may lead out of the tree or round in a loop.
-        if (c_.subDirs && !isLink && name != ".git") {
-          if (frames_.size() >= maxDirFrames) {
-            window_.emplace_back(EntryKind::tooDeep);
-            frames_.clear();
-            return false;
-          }
-          std::shared_ptr<FolderHandle> handle;
-          std::vector<Listed> listing;
-          if (index < top.ahead.size() && top.ahead[index]) {
-            TakeListing(*top.ahead[index], listing, handle);
-            top.ahead[index].reset();
-            --top.aheadWaiting;
-            ListAhead(top);
-          } else {
-            listing = ListFolder(top.handle.get(), name, fullPath, handle);
-          }
-          frames_.push_back({std::move(fullPath), std::move(shown), std::move(listing), std::move(handle), 0, {}});
-          ListAhead(frames_.back());
-        }
-        return true;
-      }
-      AddFile(name, std::move(fullPath), std::move(shown), isLink, type != DT_REG, false, top.handle);
+    Entry entry;
+    if (!c_.filter.Admits(e.name)) return true;
+    if (FileEntryKind(e.name, entry)) {
+      if (entry.kind == EntryKind::listedFile) entry.shown = f.shown.empty() ? e.name : f.shown + "/" + e.name;
+    } else {
+      auto job = here.NewJob();
+      job->dir = here.info;
+      job->name = std::move(e.name);
+      job->notRegular = type != DT_REG;
+      job->prescan = c_.replaceMode;
+      job->isLink = isLink;
+      entry.kind = EntryKind::searchedFile;
+      entry.isLink = isLink;
+      entry.job = job;
+      jobs.push_back(std::move(job));
+    }
+    f.entries.push_back(std::move(entry));
+    return true;
+  }
+
+  // The kind of a file's entry that is not searched (counted, or listed by
+  // its name); false when the file is searched.
+  bool FileEntryKind(std::string_view name, Entry& entry) const {
+    if (!c_.nameCriteria.empty() && !NameMatch(name)) {
+      entry.kind = EntryKind::countedFile;
+      return true;
+    }
+    if (c_.contentCriteria.empty()) {
+      entry.kind = EntryKind::listedFile;
       return true;
     }
     return false;
   }
 
-  void AddFile(std::string_view name, std::string fullPath, std::string shown, bool isLink, bool notRegular,
-               bool detectLink, const std::shared_ptr<FolderHandle>& folder = {}) {
-    if (!c_.filter.Admits(name)) return;
-    if (!c_.nameCriteria.empty() && !NameMatch(name)) {
-      window_.emplace_back(EntryKind::countedFile);
-      return;
+  // The entry of a project's file; false when the filter leaves it out.
+  bool ProjectFileEntry(const SearchItem& item, Entry& entry, std::vector<std::shared_ptr<FileJob>>& jobs) {
+    if (!c_.filter.Admits(item.name)) return false;
+    if (FileEntryKind(item.name, entry)) {
+      if (entry.kind == EntryKind::listedFile) entry.shown = item.shownPath;
+      return true;
     }
-    if (c_.contentCriteria.empty()) {
-      window_.emplace_back(EntryKind::listedFile, std::string(), std::move(shown));
-      return;
-    }
-    // The file's names live in its job alone: the walk is one thread, and
-    // every copy made here is made for every file.
     auto job = std::make_shared<FileJob>();
-    job->path = std::move(fullPath);
-    if (folder) {
-      job->folder = folder;
-      job->name = std::string(name);
-    }
-    job->shown = HasControlCharacters(shown) ? ShownPathText(shown) : std::move(shown);
-    job->notRegular = notRegular;
-    job->detectLink = detectLink && c_.replaceMode;
+    job->fullPath = item.fullPath;
+    job->shown = HasControlCharacters(item.shownPath) ? ShownPathText(item.shownPath) : item.shownPath;
+    job->detectLink = c_.replaceMode;
     job->prescan = c_.replaceMode;
-    job->isLink = isLink;
-    window_.emplace_back(EntryKind::searchedFile, std::string(), std::string(), std::string(), isLink, job);
-    batch_.push_back(std::move(job));
+    entry.kind = EntryKind::searchedFile;
+    entry.job = job;
+    jobs.push_back(std::move(job));
+    return true;
   }
 
   // ---------------------------------------------------------- the writing
 
-  // Walks ahead while the workers search, and writes the entries in walk
-  // order, each as soon as it is complete (or when nothing else is left to do).
+  // Writes the entries in walk order, each as soon as it is complete,
+  // while the workers list and search ahead.
   void Pipeline() {
-    bool walkDone = false;
-    for (;;) {
-      for (int i = 0; i < 64 && !walkDone && window_.size() < windowCap; ++i) walkDone = !WalkStep();
-      FlushJobs();
-      if (Aborted()) walkDone = true;
-      while (!window_.empty()) {
-        // A stop request ends the search before the next entry.
-        if (Aborted()) {
-          window_.clear();
-          break;
-        }
-        Entry& e = window_.front();
-        if (!walkDone && window_.size() < windowCap && !Ready(e)) break;
-        Write(e);
-        window_.pop_front();
+    if (c_.mode == FindInFilesMode::directory)
+      WriteFolders();
+    else
+      WriteItems();
+  }
+
+  void WriteFolders() {
+    auto root = std::make_shared<Folder>();
+    root->path = c_.dir;
+    struct Frame {
+      std::shared_ptr<Folder> folder;
+      std::size_t next = 0;
+    };
+    std::vector<Frame> frames;
+    frames.push_back({std::move(root)});
+    AwaitListing(*frames.back().folder);
+    // A stop request ends the search before the next entry.
+    while (!frames.empty() && !Aborted()) {
+      Frame& top = frames.back();
+      if (top.next == top.folder->entries.size()) {
+        frames.pop_back();
+        continue;
       }
-      if (walkDone && window_.empty()) break;
+      Entry& e = top.folder->entries[top.next++];
+      std::shared_ptr<Folder> child = std::move(e.folder);
+      Write(e);
+      e = Entry{};  // its results and names are of no more use
+      if (child) {
+        AwaitListing(*child);
+        frames.push_back({std::move(child)});
+      }
     }
   }
 
-  static bool Ready(const Entry& e) { return !e.job || e.job->done.load(std::memory_order_acquire); }
+  // Project files: prepared a window ahead of the writing, so that the
+  // workers search while the writer writes.
+  void WriteItems() {
+    std::deque<Entry> window;
+    std::size_t nextItem = 0;
+    bool end = false;
+    std::vector<std::shared_ptr<FileJob>> jobs;
+    std::vector<std::shared_ptr<Folder>> noFolders;
+    while (!Aborted()) {
+      if (!end && window.size() < windowCap / 2) {
+        for (; window.size() < windowCap && nextItem < job_.items.size() && !end; ++nextItem) {
+          const SearchItem& item = job_.items[nextItem];
+          Entry entry;
+          switch (item.kind) {
+            case SearchItem::Kind::folder:
+              window.emplace_back(EntryKind::folder, item.name, item.shownPath);
+              break;
+            case SearchItem::Kind::file:
+              if (ProjectFileEntry(item, entry, jobs)) window.push_back(std::move(entry));
+              break;
+            case SearchItem::Kind::tooDeep:
+              window.emplace_back(EntryKind::tooDeep);
+              end = true;
+              break;
+          }
+        }
+        end = end || nextItem >= job_.items.size();
+        Hand(jobs, noFolders);
+      }
+      if (window.empty()) break;
+      Write(window.front());
+      window.pop_front();
+    }
+  }
+
+  // While the writer waits for a file or a folder, it does what a worker
+  // would: sleeping and being woken again costs more, and on a busy
+  // machine the thread it waits for may not run for a while.
+  void AwaitSearch(FileJob& job) {
+    while (!job.done.load(std::memory_order_acquire)) {
+      if (!job.claimed.exchange(true)) {
+        Search(job, writerMatcher_, writerBlock_);
+        return;
+      }
+      if (!HelpOnce()) return;  // TakeLines waits for it
+    }
+  }
+
+  // Waits for a folder to be listed, or lists it when no one has begun.
+  void AwaitListing(Folder& f) {
+    if (f.state.load(std::memory_order_acquire) == 2) return;
+    if (f.Claim()) return List(f);
+    while (f.state.load(std::memory_order_acquire) != 2)
+      if (!HelpOnce()) {
+        f.wanted.store(true);
+        std::unique_lock lock(mutex_);
+        listedCv_.wait(lock, [&] { return f.state.load() == 2; });
+        return;
+      }
+  }
+
+  // Takes what a worker would take next and does it; false when there is nothing.
+  bool HelpOnce() {
+    std::shared_ptr<Folder> folder;
+    std::shared_ptr<FileJob> job;
+    {
+      std::lock_guard lock(queueMutex_);
+      if (!TakeTask(folder, job, 1)) return false;
+    }
+    if (folder) {
+      if (folder->Claim()) List(*folder);
+    } else {
+      RunJob(*job, writerMatcher_, writerBlock_);
+    }
+    return true;
+  }
 
   void Write(const Entry& e) {
     switch (e.kind) {
@@ -572,7 +701,17 @@ class SearchThread::Walker {
         sink_.Log(ShownPathText(e.shown) + "\n");
         break;
       case EntryKind::searchedFile: {
-        if (ProgressDue()) sink_.Tell(FormatText(t_.progressFile, {e.job->shown, c_.contentCriteria}));
+        if (ProgressDue()) {
+          // Not the job's own: the worker may be making it now.
+          FileJob& job = *e.job;
+          const std::string shown = !job.dir ? job.shown : job.dir->shown.empty() ? job.name : job.dir->shown + "/" + job.name;
+          sink_.Tell(FormatText(t_.progressFile, {ShownPathText(shown), c_.contentCriteria}));
+        }
+        AwaitSearch(*e.job);
+        if (pendingFiles_.fetch_sub(1) == listingCap) {
+          std::lock_guard lock(queueMutex_);
+          queueCv_.notify_all();  // the workers list folders again
+        }
         const int result = c_.replaceMode ? ReplaceInFile(e) : FindInFile(e);
         if (result == notAFile) return;
         ++totals_.filesSearched;
@@ -660,7 +799,7 @@ class SearchThread::Walker {
     }
     switch (state) {
       case FileState::cannotOpen:
-        sink_.Log(FormatText(t_.unableToOpen, {job.shown}));
+        sink_.Log(FormatText(t_.unableToOpen, {job.Shown()}));
         return -1;
       case FileState::notAFile:
         return notAFile;
@@ -669,25 +808,24 @@ class SearchThread::Walker {
     }
     if (binary) {
       if (binaryMatches > 0)
-        sink_.Log(FormatText(t_.foundBinary, {std::to_string(binaryMatches), Plural(binaryMatches, "es"), job.shown}));
+        sink_.Log(FormatText(t_.foundBinary, {std::to_string(binaryMatches), Plural(binaryMatches, "es"), job.Shown()}));
       return binaryMatches;
     }
     if (partial && !abortedInside) {
       // The worker left the rest of this file to the writer.
-      const int fd = ::open(job.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      const int fd = ::open(job.Path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       struct stat st;
       if (fd >= 0 && ::fstat(fd, &st) == 0) {
-        if (writerBlock_.size() < limits_.block) writerBlock_.resize(limits_.block);
         TextMatcher matcher = matcher_;
-        Scan(fd, resumeAt, static_cast<std::uint64_t>(st.st_size), resumeLine, false, false, job.shown, matcher,
-             writerBlock_, owner_.abortNow_,
+        Scan(fd, resumeAt, static_cast<std::uint64_t>(st.st_size), resumeLine, false, false, job, matcher,
+             writerBlock_, limits_.block, owner_.abortNow_,
              [&](std::vector<ResultLine>& batch, std::uint64_t, long long) { return write(batch); });
         if (AbortedNow()) abortedInside = true;
       }
       if (fd >= 0) ::close(fd);
     }
     if (matches > 0)
-      sink_.Log(FormatText(t_.found, {std::to_string(matches), Plural(matches, "es"), job.shown,
+      sink_.Log(FormatText(t_.found, {std::to_string(matches), Plural(matches, "es"), job.Shown(),
                                       abortedInside ? t_.beforeAborted : std::string()}));
     return matches;
   }
@@ -708,11 +846,13 @@ class SearchThread::Walker {
     FileJob& job = *e.job;
     std::vector<ResultLine> unused;
     while (!TakeLines(job, unused)) unused.clear();
+    job.Shown();
     const FileJob& seen = job;  // the worker is done with it
+    const std::string path = seen.Path();
 
     // An open document is what the user sees and edits: the replacement goes there.
     if (owner_.documents_) {
-      if (const OpenDocumentFile* doc = OpenDocumentFor(seen.path, seen)) {
+      if (const OpenDocumentFile* doc = OpenDocumentFor(path, seen)) {
         const int result = ReplaceInDocument(*doc, seen.shown);
         if (result != notOpen) return result;
       }
@@ -746,7 +886,7 @@ class SearchThread::Walker {
       sink_.Log(FormatText(t_.hardLinked, {seen.shown}));
       return 0;
     }
-    return ReplaceOnDisk(seen.path, seen.shown, seen.st);
+    return ReplaceOnDisk(path, seen.shown, seen.st);
   }
 
   int WriteFailed(const std::string& shown, std::string why) {
@@ -915,87 +1055,127 @@ class SearchThread::Walker {
     int n = owner_.workerCount_;
     if (n == 0) n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, maxWorkers);
     workerCount_ = static_cast<std::size_t>(n);
-    for (int i = 0; i < n; ++i) workers_.emplace_back([this] { WorkerMain(); });
+    // The read blocks of every thread in one mapping, the writer's last.
+    blocksSize_ = (workerCount_ + 1) * limits_.block;
+    void* blocks = ::mmap(nullptr, blocksSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    blocks_ = blocks == MAP_FAILED ? nullptr : static_cast<char*>(blocks);
+    if (blocks_) writerBlock_.Use(blocks_ + workerCount_ * limits_.block, limits_.block);
+    // A few start now, the rest as work piles up: a small search is over
+    // before more would have started, and each start waits on the others'.
+    std::lock_guard lock(queueMutex_);
+    for (std::size_t i = 0; i < std::min<std::size_t>(workerCount_, initialWorkers); ++i) StartWorker();
+  }
+
+  // With queueMutex_ held.
+  void StartWorker() {
+    const std::size_t i = workers_.size();
+    workers_.emplace_back([this, i] { WorkerMain(i); });
   }
 
   void StopWorkers() {
     {
-      std::lock_guard lock(mutex_);
-      stopWorkers_ = true;
-      stopping_.store(true);
+      std::lock_guard lock(queueMutex_);
+      stopWorkers_ = true;  // no worker starts after this
       queue_.clear();
       listQueue_.clear();
-      queued_.store(0);
     }
     queueCv_.notify_all();
     for (std::thread& w : workers_) w.join();
     workers_.clear();
   }
 
-  // Hands the jobs walked since the last call to the workers at once: one
-  // lock and at most one wake-up per batch, not per file.
-  void FlushJobs() {
-    if (batch_.empty()) return;
-    int wake;
-    {
-      std::lock_guard lock(mutex_);
-      for (auto& job : batch_) queue_.push_back(std::move(job));
-      queued_.store(queue_.size() + listQueue_.size(), std::memory_order_release);
-      // About one worker for every four files: each takes several.
-      wake = std::min(idle_, static_cast<int>(batch_.size() + 3) / 4);
+  // Hands a folder's files and folders to the workers at once: one lock and
+  // a few wake-ups per folder, not per file. Without workers the writer
+  // lists and searches each as it gets there.
+  void Hand(std::vector<std::shared_ptr<FileJob>>& jobs, std::vector<std::shared_ptr<Folder>>& folders) {
+    pendingFiles_.fetch_add(jobs.size());
+    if (workerCount_ == 0 || (jobs.empty() && folders.empty())) {
+      jobs.clear();
+      folders.clear();
+      return;
     }
-    batch_.clear();
-    for (int i = 0; i < wake; ++i) queueCv_.notify_one();
+    std::size_t wake;
+    {
+      std::lock_guard lock(queueMutex_);
+      for (auto& job : jobs) queue_.push_back(std::move(job));
+      if (!stopWorkers_ && workers_.size() < workerCount_ && queue_.size() > 4 * workers_.size()) StartWorker();
+      // Folders are listed in walk order: the writer gets to them in that order.
+      for (auto& folder : folders) {
+        listQueue_.push_back(std::move(folder));
+        std::push_heap(listQueue_.begin(), listQueue_.end(), LaterInWalk);
+      }
+      // About one worker for every four files: each takes several.
+      wake = std::min(static_cast<std::size_t>(idle_), (jobs.size() + 3) / 4 + folders.size());
+    }
+    jobs.clear();
+    folders.clear();
+    for (std::size_t i = 0; i < wake; ++i) queueCv_.notify_one();
   }
 
-  void WorkerMain() {
+  static bool LaterInWalk(const std::shared_ptr<Folder>& a, const std::shared_ptr<Folder>& b) {
+    return a->order > b->order;
+  }
+
+  // Called with the lock held.
+  bool CanList() const { return !listQueue_.empty() && pendingFiles_.load() < listingCap; }
+
+  void WorkerMain(std::size_t index) {
     TextMatcher matcher = matcher_;
-    std::vector<char> block(limits_.block);
+    ReadBlock block;
+    if (blocks_) block.Use(blocks_ + index * limits_.block, limits_.block);
     std::vector<std::shared_ptr<FileJob>> taken;
     for (;;) {
       taken.clear();
-      std::shared_ptr<FolderListing> listing;
-      // A worker that has just run dry watches for more a little while
-      // before it sleeps: waking a sleeper costs the walking thread more
-      // than the files it hands over take to search.
-      for (int spin = 0; spin < spinLimit && queued_.load(std::memory_order_relaxed) == 0 &&
-                         !stopping_.load(std::memory_order_relaxed);
-           ++spin)
-        CpuRelax();
+      std::shared_ptr<Folder> folder;
       {
-        std::unique_lock lock(mutex_);
-        while (!stopWorkers_ && queue_.empty() && listQueue_.empty()) {
+        std::unique_lock lock(queueMutex_);
+        while (!stopWorkers_ && queue_.empty() && !CanList()) {
           ++idle_;
           queueCv_.wait(lock);
           --idle_;
         }
         if (stopWorkers_) return;
-        if (!listQueue_.empty()) {
-          // The walk will stop at these: they go first.
-          listing = std::move(listQueue_.front());
-          listQueue_.pop_front();
-        } else {
-          // A few at a time while many wait: fewer turns at the lock.
-          const std::size_t n = std::clamp<std::size_t>(queue_.size() / (2 * workerCount_ + 1), 1, 8);
-          for (std::size_t i = 0; i < n; ++i) {
-            taken.push_back(std::move(queue_.front()));
-            queue_.pop_front();
-          }
-        }
-        queued_.store(queue_.size() + listQueue_.size(), std::memory_order_relaxed);
+        TakeTask(folder, taken, 16);
       }
-      if (listing) {
-        listing->TryList();
+      if (folder) {
+        if (folder->Claim()) List(*folder);
         continue;
       }
-      for (const auto& job : taken) {
-        // After a stop request only the file being written is still wanted.
-        if (Aborted() && !job->wanted.load())
-          Finish(*job, FileState::waiting);
-        else
-          Search(*job, matcher, block);
-      }
+      for (const auto& job : taken) RunJob(*job, matcher, block);
     }
+  }
+
+  // The next task, with queueMutex_ held: a folder to list while few files
+  // wait (enough to keep everyone busy, and no more, for the files the
+  // writer gets to first are waiting), else up to `most` files (a few at a
+  // time while many wait: fewer turns at the lock).
+  template <typename Jobs>
+  bool TakeTask(std::shared_ptr<Folder>& folder, Jobs& jobs, std::size_t most) {
+    if (CanList() && queue_.size() < 4 * workerCount_) {
+      std::pop_heap(listQueue_.begin(), listQueue_.end(), LaterInWalk);
+      folder = std::move(listQueue_.back());
+      listQueue_.pop_back();
+      return true;
+    }
+    if (queue_.empty()) return false;
+    const std::size_t n = std::clamp<std::size_t>(queue_.size() / (workerCount_ + 1), 1, most);
+    for (std::size_t i = 0; i < n; ++i) {
+      if constexpr (std::is_same_v<Jobs, std::shared_ptr<FileJob>>)
+        jobs = std::move(queue_.front());
+      else
+        jobs.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
+    return true;
+  }
+
+  void RunJob(FileJob& job, TextMatcher& matcher, ReadBlock& block) {
+    if (job.claimed.exchange(true)) return;  // the writer got there first
+    // After a stop request only the file being written is still wanted.
+    if (Aborted() && !job.wanted.load())
+      Finish(job, FileState::waiting);
+    else
+      Search(job, matcher, block);
   }
 
   struct ScanEnd;
@@ -1060,16 +1240,17 @@ class SearchThread::Walker {
   // whole lines are searched. `size` is what fstat said (a short read that
   // reaches it is the end, without a read for the 0).
   static ScanEnd Scan(int fd, std::uint64_t offset, std::uint64_t size, long long lineNo, bool detectBinary,
-                      bool prescan, const std::string& shown, TextMatcher& matcher,
-                      std::vector<char>& block, const std::atomic<bool>& abortNow, const TakeResultLines& take) {
+                      bool prescan, FileJob& job, TextMatcher& matcher, ReadBlock& block,
+                      std::size_t blockSize, const std::atomic<bool>& abortNow, const TakeResultLines& take) {
     ScanEnd end;
     std::vector<ResultLine> out;
     std::size_t len = 0;
     std::uint64_t read = offset;  // file offset just past what is in the block
     bool first = detectBinary, eof = false;
     const std::size_t keep = matcher.size() > 0 ? matcher.size() - 1 : 0;
+    block.Grow(blockSize);
     while (!eof && !abortNow.load(std::memory_order_relaxed)) {
-      if (len == block.size()) block.resize(block.size() * 2);  // a line longer than the buffer
+      if (len == block.size()) block.Grow(block.size() * 2, len);  // a line longer than the buffer
       const std::size_t want = block.size() - len;
       ssize_t n;
       do n = ::pread(fd, block.data() + len, want, static_cast<off_t>(read));
@@ -1114,7 +1295,7 @@ class SearchThread::Walker {
             break;
           }
         } else {
-          SearchLines(matcher, buf.substr(0, usable), shown, lineNo, out);
+          SearchLines(matcher, buf.substr(0, usable), job, lineNo, out, !eof);
           if (!out.empty() && !take(out, read - (len - usable), lineNo)) {
             end.stopped = true;
             break;
@@ -1131,14 +1312,15 @@ class SearchThread::Walker {
   // A worker's search of one file. A file whose result lines pile up while
   // earlier files are still being written is left to the writer from where
   // it was (the worker never waits, and memory stays bounded).
-  void Search(FileJob& job, TextMatcher& matcher, std::vector<char>& block) {
+  void Search(FileJob& job, TextMatcher& matcher, ReadBlock& block) {
     if (job.notRegular) return Finish(job, FileState::notAFile);
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = job.folder ? ::openat(job.folder->fd(), job.name.c_str(), flags)
-                        : ::open(job.path.c_str(), flags | (job.detectLink ? O_NOFOLLOW : 0));
+    const FolderHandle* folder = job.dir ? job.dir->handle.get() : nullptr;
+    int fd = folder ? ::openat(folder->fd(), job.name.c_str(), flags)
+                    : ::open(job.Path().c_str(), flags | (job.detectLink ? O_NOFOLLOW : 0));
     if (fd < 0 && job.detectLink && errno == ELOOP) {
       job.isLink = true;
-      fd = ::open(job.path.c_str(), flags);
+      fd = ::open(job.Path().c_str(), flags);
     }
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -1154,7 +1336,7 @@ class SearchThread::Walker {
     std::vector<ResultLine> kept;
     std::size_t keptBytes = 0;
     const ScanEnd end = Scan(
-        fd, 0, static_cast<std::uint64_t>(st.st_size), 1, true, job.prescan, job.shown, matcher, block,
+        fd, 0, static_cast<std::uint64_t>(st.st_size), 1, true, job.prescan, job, matcher, block, limits_.block,
         owner_.abortNow_, [&](std::vector<ResultLine>& found, std::uint64_t next, long long nextLine) {
           for (ResultLine& l : found) {
             keptBytes += l.text.size();
@@ -1187,9 +1369,10 @@ class SearchThread::Walker {
 
   // Finds the result lines of whole lines (`buf` ends at a line end or the
   // file's end); `lineNo` is the number of its first line and comes back as
-  // that of the line after it.
-  static void SearchLines(const TextMatcher& matcher, std::string_view buf, const std::string& shown,
-                          long long& lineNo, std::vector<ResultLine>& out) {
+  // that of the line after it, when `countRest` (at the file's end the lines
+  // after the last match need no counting).
+  static void SearchLines(const TextMatcher& matcher, std::string_view buf, FileJob& job, long long& lineNo,
+                          std::vector<ResultLine>& out, bool countRest) {
     std::size_t counted = 0;  // lines are counted up to here
     std::size_t pos = matcher.Find(0, buf.size());
     while (pos != std::string_view::npos) {
@@ -1202,13 +1385,13 @@ class SearchThread::Walker {
       int inLine = 0;
       for (std::size_t p = pos; p != std::string_view::npos; p = matcher.Find(p + matcher.size(), lineEnd)) ++inLine;
       const long long column = 1 + CountCharacters(buf.substr(lineStart, pos - lineStart));
-      out.push_back({FormatResultLine(shown, lineNo, column, LineText(buf, lineStart, lineEnd)), inLine});
+      out.push_back({FormatResultLine(job.Shown(), lineNo, column, LineText(buf, lineStart, lineEnd)), inLine});
       if (lineEnd >= buf.size()) return;
       counted = lineEnd + 1;
       ++lineNo;
       pos = matcher.Find(counted, buf.size());
     }
-    lineNo += static_cast<long long>(CountLineBreaks(buf.data() + counted, buf.size() - counted));
+    if (countRest) lineNo += static_cast<long long>(CountLineBreaks(buf.data() + counted, buf.size() - counted));
   }
 
   // -------------------------------------------------------------- summary
@@ -1247,24 +1430,26 @@ class SearchThread::Walker {
   int progressCount_ = 0;
   std::chrono::steady_clock::time_point lastProgress_{};
   std::vector<char> readBuffer_;
-  std::vector<char> writerBlock_;
+  ReadBlock writerBlock_;
   std::set<std::pair<dev_t, ino_t>> replacedFiles_;
 
-  std::vector<Frame> frames_;
-  std::size_t nextItem_ = 0;
-  std::deque<Entry> window_;
+  TextMatcher writerMatcher_ = matcher_;  // files the writer searches itself
+  char* blocks_ = nullptr;  // every thread's read block
+  std::size_t blocksSize_ = 0;
 
-  // The pipeline: guarded by mutex_.
+  // The work to take: guarded by queueMutex_. What is handed over (lines
+  // of the file being written, or piling up; a folder the writer waits
+  // for): guarded by mutex_. Apart, so that taking work never waits on the
+  // writing.
+  std::mutex queueMutex_;
+  std::condition_variable queueCv_;   // a job or a folder to take, or the end
   std::mutex mutex_;
-  std::condition_variable queueCv_;  // a job to take, or the end
-  std::condition_variable emitCv_;   // lines of the job being written
+  std::condition_variable emitCv_;    // lines of the job being written
+  std::condition_variable listedCv_;  // the folder the writer waits for is listed
   std::deque<std::shared_ptr<FileJob>> queue_;
-  std::deque<std::shared_ptr<FolderListing>> listQueue_;
-  std::vector<std::shared_ptr<FolderListing>> listings_;  // listed ahead, not handed over yet (search thread only)
-  std::vector<std::shared_ptr<FileJob>> batch_;  // walked, not handed over yet (search thread only)
+  std::vector<std::shared_ptr<Folder>> listQueue_;  // a heap, the first in walk order on top
   int idle_ = 0;
-  std::atomic<std::size_t> queued_{0};  // queue_.size(), for workers watching without the lock
-  std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> pendingFiles_{0};  // handed to the workers, not yet written
   std::atomic<std::size_t> totalWaiting_{0};
   bool stopWorkers_ = false;
   std::size_t workerCount_ = 0;  // set before they start

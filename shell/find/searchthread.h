@@ -68,6 +68,7 @@ struct SearchItem {
   std::string name;       // the node's name (what the name text is matched against)
   std::string fullPath;   // files: the file on disk
   std::string shownPath;  // path relative to the project folder, "(name)" prefixed where needed
+  bool outside = false;   // files: not inside the project folder
 };
 
 // The project walk over `project`'s tree from `start` (its top node when
@@ -75,10 +76,12 @@ struct SearchItem {
 // when it is on the first level below the start, at most 1022 levels (the
 // item after the last level reached is a tooDeep item). File paths are the
 // nodes' full paths with their folder expressions evaluated; shown paths are
-// relative to the project folder, prefixed "(<project name>)" with `prefix`.
+// relative to the project folder, prefixed "(<project name>)" with `prefix`;
+// a file outside the project folder is marked so, and in `replacing` shown
+// by its full path (a replacement there should be seen for what it is).
 // Call on the thread that owns the project.
 void AppendProjectWalk(const Project& project, const ProjectNode* start, bool subDirs, bool prefix,
-                       std::vector<SearchItem>& items);
+                       std::vector<SearchItem>& items, bool replacing = false);
 
 // A file open in an editor when the search started.
 struct OpenDocumentFile {
@@ -162,7 +165,7 @@ class SearchThread {
   // files) may have waiting to be written before a worker leaves the rest
   // of a file to the writing thread. Tests make them small.
   struct Limits {
-    std::size_t block = std::size_t{1} << 20;
+    std::size_t block = std::size_t{256} << 10;
     std::size_t jobOutput = std::size_t{1} << 20;
     std::size_t totalOutput = std::size_t{32} << 20;
   };

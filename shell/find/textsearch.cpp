@@ -64,9 +64,35 @@ long long CountCharacters(std::string_view text) {
   return n;
 }
 
+#ifdef VARDO_FIND_X86
+namespace {
+// As below, 32 bytes at a time, two loads per step.
+__attribute__((target("avx2"))) std::size_t CountLineBreaksAvx2(const char* data, std::size_t size, std::size_t& i) {
+  std::size_t count = 0;
+  const __m256i nl = _mm256_set1_epi8('\n'), zero = _mm256_setzero_si256();
+  while (i + 64 <= size) {
+    __m256i lanes = zero;
+    for (int k = 0; k < 127 && i + 64 <= size; ++k, i += 64) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+      lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(a, nl));
+      lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(b, nl));
+    }
+    const __m256i sums = _mm256_sad_epu8(lanes, zero);
+    count += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
+  }
+  return count;
+}
+}  // namespace
+#endif
+
 std::size_t CountLineBreaks(const char* data, std::size_t size) {
   std::size_t count = 0, i = 0;
 #ifdef VARDO_FIND_X86
+  if (HaveAvx2()) count = CountLineBreaksAvx2(data, size, i);
   // Each byte lane counts up to 255 line breaks; then the lanes are summed.
   const __m128i nl = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
   while (i + 16 <= size) {
@@ -157,18 +183,32 @@ __attribute__((target("avx2"))) std::size_t ScanAvx2(const char* hay, std::size_
                                                        const Check& check) {
   const __m256i want1 = _mm256_set1_epi8(static_cast<char>(b1)), or1 = _mm256_set1_epi8(static_cast<char>(f1));
   const __m256i want2 = _mm256_set1_epi8(static_cast<char>(b2)), or2 = _mm256_set1_epi8(static_cast<char>(f2));
+#define VARDO_CANDIDATES(at)                                                                                       \
+  _mm256_and_si256(                                                                                                \
+      _mm256_cmpeq_epi8(                                                                                           \
+          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + (at) + off1)), or1), want1),   \
+      _mm256_cmpeq_epi8(                                                                                           \
+          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + (at) + off2)), or2), want2))
+  auto checkAll = [&](std::size_t at, unsigned mask) {
+    for (; mask; mask &= mask - 1)
+      if (check(at + static_cast<std::size_t>(__builtin_ctz(mask)))) return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    return std::string_view::npos;
+  };
   std::size_t p = from;
-  for (; p + 31 <= last; p += 32) {
-    const __m256i v1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + p + off1)), or1);
-    const __m256i v2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + p + off2)), or2);
-    auto mask = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v1, want1), _mm256_cmpeq_epi8(v2, want2))));
-    while (mask) {
-      const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (check(at)) return at;
-      mask &= mask - 1;
-    }
+  // Two steps at a time, with one test for both: candidates are rare.
+  for (; p + 63 <= last; p += 64) {
+    const __m256i a = VARDO_CANDIDATES(p), b = VARDO_CANDIDATES(p + 32);
+    const __m256i any = _mm256_or_si256(a, b);
+    if (_mm256_testz_si256(any, any)) continue;
+    if (auto hit = checkAll(p, static_cast<unsigned>(_mm256_movemask_epi8(a))); hit != std::string_view::npos) return hit;
+    if (auto hit = checkAll(p + 32, static_cast<unsigned>(_mm256_movemask_epi8(b))); hit != std::string_view::npos)
+      return hit;
   }
+  for (; p + 31 <= last; p += 32)
+    if (auto hit = checkAll(p, static_cast<unsigned>(_mm256_movemask_epi8(VARDO_CANDIDATES(p))));
+        hit != std::string_view::npos)
+      return hit;
+#undef VARDO_CANDIDATES
   return p;  // the caller goes on byte by byte from here
 }
 

@@ -87,9 +87,10 @@ class FakePrompter : public Prompter {
  public:
   PromptAnswer Ask(const std::string& title, const std::string& text, PromptButtons) override {
     asked.push_back(title + ": " + text);
-    return PromptAnswer::ok;
+    return answer;
   }
   std::vector<std::string> asked;
+  PromptAnswer answer = PromptAnswer::ok;
 };
 
 bool WaitDone(FindInFilesDialog& dialog) {
@@ -287,6 +288,61 @@ TEST(FindInFilesDialog, ProjectModeListsTheTreeOnTheGuiThread) {
   EXPECT_THAT(host.log.Shown(), HasSubstr("   src/a.vx:1:1"));
   dialog.RemoveProjectItem(*p);
   EXPECT_EQ(dialog.findProject(), nullptr);
+}
+
+TEST(FindInFilesDialog, ReplacingInProjectFilesOutsideItsFolderIsAskedForAndLoggedByFullPath) {
+  TempTree t;
+  t.Write("p/in.c", "int old;\n");
+  t.Write("sys/sys.c", "int old;\n");
+  auto p = LoadProjectFromText(R"({ "version": 0.2, "files": [ "in.c", "../sys/sys.c" ] })", t.Path("p/p.vpj"), "");
+  ASSERT_TRUE(p);
+  const struct {
+    PromptAnswer answer;
+    bool started, inside, outside;
+  } cases[] = {
+      {PromptAnswer::yes, true, true, true},
+      {PromptAnswer::no, true, true, false},
+      {PromptAnswer::cancel, false, false, false},
+  };
+  for (const auto& c : cases) {
+    t.Write("p/in.c", "int old;\n");
+    t.Write("sys/sys.c", "int old;\n");
+    FakeHost host;
+    FakePrompter prompter;
+    prompter.answer = c.answer;
+    FindInFilesDialog dialog(host, prompter);
+    dialog.setReplaceMode(true);
+    dialog.AddProjectItem(*p);
+    dialog.setMode(FindInFilesMode::project);
+    dialog.setSearchString("old");
+    dialog.setReplaceString("fresh");
+    const std::string answer = std::to_string(static_cast<int>(c.answer));
+    EXPECT_EQ(dialog.StartSearch(), c.started) << answer;
+    ASSERT_EQ(prompter.asked.size(), 1u) << answer;
+    EXPECT_THAT(prompter.asked[0], HasSubstr("1 of the files this replacement would change lie outside the project "
+                                             "folder, such as " + t.Path("sys/sys.c")));
+    ASSERT_TRUE(WaitDone(dialog));
+    dialog.FlushLog();
+    EXPECT_EQ(t.Read("p/in.c"), c.inside ? "int fresh;\n" : "int old;\n") << answer;
+    EXPECT_EQ(t.Read("sys/sys.c"), c.outside ? "int fresh;\n" : "int old;\n") << answer;
+    if (c.outside) {
+      EXPECT_THAT(host.log.Shown(), HasSubstr("   " + t.Path("sys/sys.c") + ":1:")) << host.log.Shown();
+      EXPECT_THAT(host.log.Shown(), HasSubstr("Replaced 1 match in \"" + t.Path("sys/sys.c") + "\"")) << answer;
+    }
+    EXPECT_THAT(host.log.Shown(), ::testing::Not(HasSubstr("../sys"))) << answer;
+  }
+  // Finding asks nothing, and names the file as before, from the project folder.
+  FakeHost host;
+  FakePrompter prompter;
+  FindInFilesDialog dialog(host, prompter);
+  dialog.AddProjectItem(*p);
+  dialog.setMode(FindInFilesMode::project);
+  dialog.setSearchString("old");
+  ASSERT_TRUE(dialog.StartSearch());
+  ASSERT_TRUE(WaitDone(dialog));
+  dialog.FlushLog();
+  EXPECT_TRUE(prompter.asked.empty());
+  EXPECT_THAT(host.log.Shown(), HasSubstr("   ../sys/sys.c:1:5"));
 }
 
 }  // namespace

@@ -144,12 +144,21 @@ TEST(FindTextMatcher, TheScanFindsWhatAByteByByteReadingFinds) {
 }
 
 TEST(FindTextMatcher, LineBreaksAreCountedAcrossVectorSteps) {
-  std::string text;
-  for (int i = 0; i < 300; ++i) text += std::string(static_cast<std::size_t>(i % 37), 'x') + "\n";
-  for (std::size_t from = 0; from < 40; ++from)
-    for (std::size_t size : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{33}, text.size() - from})
-      EXPECT_EQ(CountLineBreaks(text.data() + from, size),
-                static_cast<std::size_t>(std::count(text.begin() + from, text.begin() + from + size, '\n')));
+  // Lines of every length, and nothing but line breaks for longer than a
+  // byte lane can count before it is summed.
+  std::string mixed;
+  for (int i = 0; i < 300; ++i) mixed += std::string(static_cast<std::size_t>(i % 37), 'x') + "\n";
+  for (const bool wide : {true, false}) {
+    if (!TextMatcher::UseWideScanForTesting(wide)) continue;
+    for (const std::string& text : {mixed, std::string(20000, '\n')})
+      for (std::size_t from = 0; from < 40; ++from)
+        for (std::size_t size : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{33}, std::size_t{64},
+                                 std::size_t{95}, text.size() - from})
+          EXPECT_EQ(CountLineBreaks(text.data() + from, size),
+                    static_cast<std::size_t>(std::count(text.begin() + from, text.begin() + from + size, '\n')))
+              << (wide ? "wide" : "narrow") << " from " << from << " size " << size;
+  }
+  TextMatcher::UseWideScanForTesting(true);
 }
 
 TEST(FindFileFilter, ExtensionsIgnoreCaseAndEmptyAdmitsAll) {

@@ -1,5 +1,6 @@
 // A user replaces a text in files while one of them is open, with edits of
 // their own not saved yet.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -66,6 +67,60 @@ TEST_F(ReplaceJourney, AnOpenFileIsReplacedInItsEditorAsOneUndoStepAndOthersOnDi
   Answer("No");  // do not save notes.c
   ASSERT_TRUE(Exit());
   EXPECT_EQ(ReadFile("notes.c"), "int old = 1;\n");
+}
+
+TEST_F(ReplaceJourney, FilesTheProjectListsOutsideItsFolderAreAskedForAndLoggedByTheirFullPath) {
+  WriteFile("p/in.c", "int old;\n");
+  WriteFile("sys/sys.c", "int old;\n");
+  WriteFile("p/p.vpj", R"J({ "version": 0.2, "moduleName": "p", "files": [ "in.c", "../sys/sys.c" ] })J");
+  WriteFile("p/p.vws", R"J({
+  format: "Vardo IDE Workspace File",
+  version: "0.1",
+  workspace: { name: "p", activeCompiler: "Default", bitDepth: 0,
+               addedProjects: [ { path: "p.vpj", activeConfig: "Debug" } ], openedFiles: [ ] },
+}
+)J");
+  ASSERT_TRUE(Start({"p/p.vws"}));
+  FindInFilesDialog* dialog = app().findInFilesDialog();
+  // The user replaces over the project twice: first says no, then yes.
+  for (const QString& answer : {QString("Cancel"), QString("Yes")}) {
+    Choose("File/Replace In Files...");
+    ASSERT_TRUE(WaitFor([dialog] { return dialog->isVisible(); }, 10));
+    // No window manager hands the new window the keyboard: the user's first click would.
+    dialog->activateWindow();
+    ASSERT_TRUE(WaitFor([dialog] { return dialog->isActiveWindow(); }, 10));
+    // The text to find has the focus and all of it selected.
+    ASSERT_EQ(focusWidget(), dialog->whatEdit());
+    Type("old");
+    dialog->findInBox()->setFocus();
+    QTest::keyClick(focusWidget(), Qt::Key_End);  // the project's row, the last
+    ASSERT_EQ(dialog->findInBox()->currentText(), "p Project");
+    dialog->replaceEdit()->setFocus();
+    QTest::keySequence(focusWidget(), QKeySequence::SelectAll);
+    Type("fresh");
+    Answer(answer);
+    QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([this] { return !MessagesSeen().isEmpty(); }, 30));
+    EXPECT_TRUE(MessagesSeen().last().contains("1 of the files this replacement would change lie outside the project "
+                                               "folder, such as " + Path("sys/sys.c")))
+        << MessagesSeen().last().toStdString();
+    ASSERT_TRUE(WaitFor([dialog] { return !dialog->IsRunning(); }, 60));
+    Settle();
+    if (answer == "Cancel") {
+      EXPECT_EQ(ReadFile("sys/sys.c"), "int old;\n");
+      EXPECT_EQ(ReadFile("p/in.c"), "int old;\n");
+      if (dialog->isVisible()) Click(dialog->cancelButton(), dialog->cancelButton()->rect().center());
+      continue;
+    }
+    EXPECT_EQ(ReadFile("sys/sys.c"), "int fresh;\n");
+    EXPECT_EQ(ReadFile("p/in.c"), "int fresh;\n");
+    LogBox* log = ide().outputView->findBox();
+    log->FlushPending();
+    const QString shown = log->toPlainText();
+    EXPECT_TRUE(shown.contains("Replaced 1 match in \"" + Path("sys/sys.c") + "\"")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("../sys")) << shown.toStdString();
+  }
+  ASSERT_TRUE(Exit());
 }
 
 }  // namespace

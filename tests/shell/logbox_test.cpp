@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -80,20 +81,55 @@ TEST(LogBox, LeavesAMovedCaretAndTheScrollPositionAlone) {
   EXPECT_EQ(box.textCursor().position(), box.document()->characterCount() - 1);
 }
 
-TEST(LogBox, ATurnsWritesAreReadableAtOnceAndReachTheLayoutAsOneChange) {
+// Runs the event loop until the box has taken in everything written (and
+// then lets it settle the rest at once).
+bool Settle(LogBox& box, int seconds = 20) {
+  QElapsedTimer timer;
+  timer.start();
+  while (box.queuedBytes() > 0 && timer.elapsed() < seconds * 1000) QCoreApplication::processEvents();
+  const bool drained = box.queuedBytes() == 0;
+  box.FlushPending();
+  QCoreApplication::processEvents();
+  return drained;
+}
+
+TEST(LogBox, AFewWritesAreReadableAtOnceAndReachTheLayoutAsOneChange) {
   LogBox box;
   box.resize(300, 100);
   box.show();
   QCoreApplication::processEvents();
   int changes = 0;
   QObject::connect(box.document(), &QTextDocument::contentsChange, [&changes](int, int, int) { ++changes; });
-  for (int i = 0; i < 5000; ++i) box.Logf("line %d\n", i);
-  EXPECT_EQ(Text(box), Lines(0, 5000));  // no turn needed to read what was written
+  for (int i = 0; i < 100; ++i) box.Logf("line %d\n", i);
+  EXPECT_EQ(Text(box), Lines(0, 100));  // no turn needed to read what was written
   QCoreApplication::processEvents();
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(box.textCursor().position(), box.document()->characterCount() - 1);
   EXPECT_EQ(box.verticalScrollBar()->value(), box.verticalScrollBar()->maximum());
   EXPECT_GT(box.verticalScrollBar()->maximum(), 0);
+}
+
+TEST(LogBox, AFloodGoesInByPiecesBetweenTheGuisTurnsAndEndsFollowed) {
+  LogBox box;
+  box.resize(300, 100);
+  box.show();
+  QCoreApplication::processEvents();
+  int changes = 0, turns = 0;
+  QObject::connect(box.document(), &QTextDocument::contentsChange, [&changes](int, int, int) { ++changes; });
+  constexpr int count = 60000;
+  box.SetHistoryLimit(count);
+  for (int i = 0; i < count; ++i) box.Logf("line %d\n", i);
+  EXPECT_GT(box.queuedBytes(), 0u);  // too much for one turn
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+  ticker.start(0);
+  ASSERT_TRUE(Settle(box));
+  EXPECT_TRUE(Text(box) == Lines(0, count)) << box.document()->firstBlock().text().toStdString();
+  EXPECT_LT(changes, count / 100);  // pieces, not lines
+  EXPECT_GT(turns, 1);              // the GUI had turns while it went in
+  EXPECT_FALSE(box.moved());
+  EXPECT_EQ(box.textCursor().position(), box.document()->characterCount() - 1);
+  EXPECT_EQ(box.verticalScrollBar()->value(), box.verticalScrollBar()->maximum());
 }
 
 TEST(LogBox, ASelectionReachingTheEndIsNotPulledAlongByNewOutput) {
@@ -147,12 +183,107 @@ TEST(LogBox, StatusLinesAreReplacedByTheNextWrite) {
        },
        "start\nab\n"},
   };
+  // The same behind a flood that waits in the queue.
+  for (const bool queued : {false, true})
+    for (const Case& c : cases) {
+      LogBox box;
+      const std::string before = queued ? Lines(0, 2000) : std::string();
+      box.Log(before);
+      box.Log("start\n");
+      c.writes(box);
+      if (queued) {
+        EXPECT_GT(box.queuedBytes(), 0u);
+        box.FlushPending();
+      }
+      EXPECT_EQ(Text(box), before + c.expected) << c.name << (queued ? ", queued" : "");
+    }
+}
+
+// The note the first line holds, and the number in it.
+long long NoteCount(const LogBox& box) {
+  const QString first = box.document()->firstBlock().text();
+  if (!first.startsWith('[')) return -1;
+  return first.section(' ', 0, 0).mid(1).toLongLong();
+}
+
+TEST(LogBox, KeepsTheNewestLinesAndSaysHowManyWent) {
+  struct Case {
+    const char* name;
+    int lines;  // the limit
+    void (*writes)(LogBox&);
+  } cases[] = {
+      {"one burst", 1000, [](LogBox& b) { b.Log(Lines(0, 5000)); }},
+      {"line by line over many turns", 1000,
+       [](LogBox& b) {
+         for (int i = 0; i < 5000; ++i) {
+           b.Logf("line %d\n", i);
+           if (i % 100 == 0) QCoreApplication::processEvents();
+         }
+       }},
+      {"bursts beside a document already full", 1000,
+       [](LogBox& b) {
+         b.Log(Lines(0, 1000));
+         b.FlushPending();
+         for (int i = 1000; i < 5000; i += 800) b.Log(Lines(i, i + 800));
+       }},
+  };
   for (const Case& c : cases) {
     LogBox box;
-    box.Log("start\n");
+    box.resize(300, 100);
+    box.show();
+    box.SetHistoryLimit(c.lines);
     c.writes(box);
-    EXPECT_EQ(Text(box), c.expected) << c.name;
+    ASSERT_TRUE(Settle(box)) << c.name;
+    const QTextDocument* doc = box.document();
+    const long long dropped = box.droppedLines();
+    EXPECT_EQ(NoteCount(box), dropped) << c.name << ": " << doc->firstBlock().text().toStdString();
+    // The newest lines, in order, right after the note.
+    const int kept = doc->blockCount() - 2;  // the note and the empty line after the last
+    EXPECT_EQ(kept + dropped, 5000) << c.name;
+    EXPECT_GE(kept, c.lines) << c.name;
+    EXPECT_LE(kept, c.lines + c.lines / 16) << c.name;
+    EXPECT_EQ(doc->firstBlock().next().text().toStdString(), "line " + std::to_string(dropped)) << c.name;
+    EXPECT_EQ(doc->lastBlock().previous().text(), "line 4999") << c.name;
+    EXPECT_FALSE(box.moved()) << c.name;
+    EXPECT_EQ(box.verticalScrollBar()->value(), box.verticalScrollBar()->maximum()) << c.name;
   }
+}
+
+TEST(LogBox, KeepsTheEndOfALineLongerThanTheHistory) {
+  LogBox box;
+  box.SetHistoryLimit(100, 4096);
+  box.Log(Lines(0, 50));
+  const std::string longLine = std::string(10000, 'a') + "the end";
+  box.Log(longLine + "\n");
+  ASSERT_TRUE(Settle(box));
+  EXPECT_EQ(NoteCount(box), 50);
+  const QString last = box.document()->lastBlock().previous().text();
+  EXPECT_TRUE(last.endsWith("the end"));
+  EXPECT_LE(box.document()->characterCount(), 4096 + 64);
+}
+
+TEST(LogBox, AMovedCaretStaysOnItsLineWhileEarlierLinesGo) {
+  LogBox box;
+  box.resize(300, 100);
+  box.show();
+  box.SetHistoryLimit(1000);
+  box.Log(Lines(0, 1000));
+  box.FlushPending();
+  QCoreApplication::processEvents();
+  PutCaretOnLine(box, 900);
+  box.centerCursor();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(box.moved());
+  const QString top = box.cursorForPosition(QPoint(1, 1)).block().text();
+  for (int i = 1000; i < 1300; i += 100) {
+    box.Log(Lines(i, i + 100));
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(Settle(box));
+  ASSERT_GT(box.droppedLines(), 0);
+  EXPECT_TRUE(box.moved());
+  EXPECT_EQ(box.CaretLineText(), "line 900");
+  EXPECT_EQ(box.cursorForPosition(QPoint(1, 1)).block().text(), top);
 }
 
 TEST(LogBox, TellPutsTheCaretAtTheStartOfTheStatusLine) {

@@ -1,7 +1,10 @@
 // Parse throughput on a large build log of real gcc output captured when the
-// bench starts (goal: at least 200 MB/s), and the wall time of a 200-file C
-// build through the driver against make run directly on the same generated
-// makefile with the same command line.
+// bench starts, a third of its lines naming system headers by their absolute
+// paths (goal: at least 200 MB/s), and the wall time of a 200-file C build
+// through the driver against make run directly on the same generated
+// makefile with the same command line (goal: at most 1.03 times). Both
+// goals are printed at the end with "met" or "missed"; a missed one makes
+// the exit status 3.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -49,31 +52,38 @@ struct Paths : BuildOutputPaths {
 };
 
 // A chatty build as the driver sees it: a project of C files full of the
-// usual warnings, built once with the real make and gcc through the
+// usual warnings, built once with the real make -j4 and gcc through the
 // driver's own command line (merged output, no caret lines), captured here
-// and now. Its log is mostly gcc's diagnostics and make's echoed commands.
+// and now. Its log is mostly gcc's diagnostics and make's echoed commands;
+// the calls that pass integers for pointers give notes that name the
+// system headers by their long absolute paths, and the include chains to them.
 std::string CaptureWarningsBuild() {
   char pattern[] = "/tmp/driver-bench-warnings-XXXXXX";
   const std::string dir = ::mkdtemp(pattern);
+  fs::create_directories(dir + "/src");
   std::string files;
   for (int i = 0; i < 120; ++i) {
     const std::string n = std::to_string(i);
     std::ofstream f(dir + "/src/module" + n + ".c");
-    if (!f) {
-      fs::create_directories(dir + "/src");
-      f.open(dir + "/src/module" + n + ".c");
-    }
-    f << "#include <stdio.h>\n#include <string.h>\n#include <stdlib.h>\n";
+    f << "#include <stdio.h>\n#include <string.h>\n#include <stdlib.h>\n#include <time.h>\n"
+         "#include <pthread.h>\n#include <sys/socket.h>\n#include <sys/stat.h>\n";
     for (int k = 0; k < 8; ++k) {
       const std::string id = n + "_" + std::to_string(k);
       f << "static int helper" << id << "(void) { return " << k << "; }\n"
-        << "int work" << id << "(int count, unsigned limit, const char* text) {\n"
+        << "int work" << id << "(int count, unsigned limit, const char* text, long handle) {\n"
         << "  int unused" << k << ";\n"
         << "  char buffer[8];\n"
+        << "  struct stat st;\n"
         << "  if (count < limit) count++;\n"
         << "  printf(\"%s %d\\n\", count, text);\n"
         << "  strcpy(buffer, text);\n"
-        << "  long value = (long)text;\n"
+        << "  memcpy(count, handle, 4);\n"
+        << "  fputs(count, stdout);\n"
+        << "  stat(count, &st);\n"
+        << "  connect(count, handle, 0);\n"
+        << "  pthread_mutex_lock(handle);\n"
+        << "  localtime(count);\n"
+        << "  long value = (long)text + strlen(handle);\n"
         << "  if (value = count) return 1;\n"
         << "}\n";
     }
@@ -94,7 +104,7 @@ std::string CaptureWarningsBuild() {
     m.makeCommand = "make";
     m.cfDir = CompilerConfigsDirMakeForm(*project, nullptr);
     m.compilerName = CompilerNameForMake(compiler->nameText());
-    m.numJobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    m.numJobs = 4;
     m.ccNoCaret = true;
     m.projectDir = dir;
     m.makefilePath = dir + "/" + GetMakefileName(project->name(), nullptr);
@@ -127,14 +137,18 @@ const std::string& LargeLog() {
   return log;
 }
 
+double gParseMBps = 0;     // median over the iterations
+double gBuildRatio = 0;    // driver / make, median
+
 // Lines of each kind in the log, so that the figure says what was parsed.
 void CountKinds(benchmark::State& state, const std::string& log) {
-  std::size_t lines = 0, diagnostics = 0, commands = 0;
+  std::size_t lines = 0, diagnostics = 0, commands = 0, systemHeaders = 0;
   for (std::size_t at = 0; at < log.size();) {
     std::size_t end = log.find('\n', at);
     if (end == std::string::npos) end = log.size();
     std::string_view line(log.data() + at, end - at);
     ++lines;
+    if (line.find("/usr/include/") != std::string_view::npos) ++systemHeaders;
     if (line.find(": warning: ") != std::string_view::npos || line.find(": error: ") != std::string_view::npos ||
         line.find(": note: ") != std::string_view::npos)
       ++diagnostics;
@@ -143,6 +157,7 @@ void CountKinds(benchmark::State& state, const std::string& log) {
     at = end + 1;
   }
   state.counters["diagnostic_share"] = lines ? static_cast<double>(diagnostics) / lines : 0;
+  state.counters["system_header_share"] = lines ? static_cast<double>(systemHeaders) / lines : 0;
   state.counters["command_share"] = lines ? static_cast<double>(commands) / lines : 0;
 }
 
@@ -158,7 +173,9 @@ void BM_ParseBuildOutput(benchmark::State& state) {
   tools.vxsCommand = "vxs";
   tools.vakCommand = "vak";
   Paths paths;
+  std::vector<double> seconds;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     NullSink sink;
     BuildOutputParser parser(tools, paths, sink);
     LineSplitter split;
@@ -171,8 +188,11 @@ void BM_ParseBuildOutput(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sink.bytes);
     benchmark::DoNotOptimize(parser.errors());
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
+  std::sort(seconds.begin(), seconds.end());
+  if (!seconds.empty()) gParseMBps = log.size() / 1e6 / seconds[seconds.size() / 2];
   CountKinds(state, log);
 }
 BENCHMARK(BM_ParseBuildOutput)->Unit(benchmark::kMillisecond);
@@ -318,6 +338,7 @@ void BM_Build200_DriverVsMake(benchmark::State& state) {
   state.counters["driver_s"] = median(driverTimes);
   state.counters["make_s"] = median(makeTimes);
   state.counters["ratio"] = median(ratios);
+  gBuildRatio = median(ratios);
   state.counters["ratio_total"] = makeSum > 0 ? driverSum / makeSum : 0;
   state.counters["jobs"] = Project200::Jobs();
 }
@@ -325,4 +346,21 @@ BENCHMARK(BM_Build200_DriverVsMake)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bool met = true;
+  if (gParseMBps > 0) {
+    std::printf("build-output parser: %.0f MB/s on a captured make -j4 log; goal >= 200 MB/s: %s (%.2f)\n", gParseMBps,
+                gParseMBps >= 200 ? "met" : "missed", gParseMBps / 200);
+    met = met && gParseMBps >= 200;
+  }
+  if (gBuildRatio > 0) {
+    std::printf("build through the driver: %.3f x make; goal <= 1.03: %s (%.3f)\n", gBuildRatio,
+                gBuildRatio <= 1.03 ? "met" : "missed", gBuildRatio);
+    met = met && gBuildRatio <= 1.03;
+  }
+  return met ? 0 : 3;
+}

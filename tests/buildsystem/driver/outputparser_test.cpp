@@ -258,6 +258,39 @@ TEST(BuildOutputParser, MessagePathsLeadToSources) {
       p.log);
 }
 
+TEST(BuildOutputParser, SystemHeadersAndOtherOutsidePathsReadTheSameEachTime) {
+  // A project three folders below the root: a system header is three
+  // levels up from it. Each line comes twice, as a build repeats them.
+  struct OutsidePaths : BuildOutputPaths {
+    std::string ProjectDir() const override { return "/nonexistent/a/proj"; }
+  } paths;
+  const struct {
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"/usr/include/string.h:43:39: note: expected 'void *'",
+       "   ../../../usr/include/string.h:43:39: note: expected 'void *'\n"},
+      {"In file included from /usr/include/stdio.h:27:", "   In file included from ../../../usr/include/stdio.h:27:\n"},
+      {"/nowhere/h.h:1:1: warning: w", "   ../../../nowhere/h.h:1:1: warning: w\n"},
+      {"/nonexistent/a/proj/src/x.c:2:3: error: e", "   src/x.c:2:3: error: e\n"},
+      {"/usr/include/none.h:1:10: fatal: No such file or directory",
+       "   ../../../usr/include/none.h:1:10: fatal: error: No such file or directory\n"},
+      {"src/y.c:4:1: warning: w", "   src/y.c:4:1: warning: w\n"},
+  };
+  CollectingLogSink sink;
+  BuildOutputParser parser(GccTools(), paths, sink);
+  parser.HandleLine("gcc -c src/x.c -o obj/x.o");
+  std::string expected = "Compiling...\nx.c\n";
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) {
+      parser.HandleLine(c.line);
+      expected += c.shown;
+    }
+  EXPECT_EQ(expected, sink.Joined());
+  EXPECT_EQ(parser.errors(), 4);
+  EXPECT_EQ(parser.warnings(), 4);
+}
+
 TEST(BuildOutputParser, ShownPathsAreRelativeToTheMainProject) {
   struct SubPaths : FixturePaths {
     std::string MainProjectDir() const override { return fixtures; }
