@@ -416,6 +416,8 @@ void CodeEditor::setModifiedDocument(bool modified) {
     setWindowModified(modified);
     UpdateTitle();
   }
+  // The form is its code: an undo back to the save point clears the designer's mark too.
+  if (designer_) designer_->SetModifiedDocument(modified);
   if (!fileName_.empty()) host_->SetProjectNodesModified(fileName_, modified);
 }
 

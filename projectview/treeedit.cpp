@@ -442,6 +442,7 @@ void ProjectView::ShowNodePropertiesFor(ProjectNode& node) {
   // The window may have renamed the node: its row (and the project's mark) show it.
   if (ProjectNode* still = NodeWithId(id)) RefreshRow(*still);
   if (p && NodeWithId(p->topNode().id())) RefreshRow(p->topNode());
+  host_.UpdateMenus();  // the Project menu names the active document's node
 }
 
 bool ProjectView::ShowProjectSettings(MenuItem item, unsigned) {

@@ -451,25 +451,22 @@ IDEWorkSpace::ChosenFiles IDEWorkSpace::ShowFileDialog(const QString& caption, c
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   QComboBox* openAs = nullptr;
-  if (project) {
-    dialog.setNameFilters({tr("Project Files (*.vpj *.vws)")});
-  } else {
-    if (services_.documentFileFilters) {
-      dialog.setOption(QFileDialog::HideNameFilterDetails);
-      dialog.setNameFilters(NameFilters(*services_.documentFileFilters));
-    }
-    if (services_.documentFileTypes && !services_.documentFileTypes->empty())
-      if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        openAs = new QComboBox(&dialog);
-        openAs->setObjectName("openAsBox");
-        for (const FileType& t : *services_.documentFileTypes) openAs->addItem(t.name, t.extension);
-        auto* label = new QLabel(tr("Open as:"), &dialog);
-        label->setBuddy(openAs);
-        const int row = grid->rowCount();
-        grid->addWidget(label, row, 0);
-        grid->addWidget(openAs, row, 1);
-      }
+  // A workspace opens from its project's file (the workspace of the same name), or by its name typed in.
+  if (const std::vector<FileFilter>* filters = project ? services_.projectFileFilters : services_.documentFileFilters) {
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(NameFilters(*filters));
   }
+  if (!project && services_.documentFileTypes && !services_.documentFileTypes->empty())
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      openAs = new QComboBox(&dialog);
+      openAs->setObjectName("openAsBox");
+      for (const FileType& t : *services_.documentFileTypes) openAs->addItem(t.name, t.extension);
+      auto* label = new QLabel(tr("Open as:"), &dialog);
+      label->setBuddy(openAs);
+      const int row = grid->rowCount();
+      grid->addWidget(label, row, 0);
+      grid->addWidget(openAs, row, 1);
+    }
   // Wide enough for the longest filter's name beside the labels and buttons.
   int widest = 0;
   for (const QString& f : dialog.nameFilters()) widest = std::max(widest, dialog.fontMetrics().horizontalAdvance(f));

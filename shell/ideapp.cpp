@@ -239,6 +239,7 @@ void IDEApp::InstallDocumentServices() {
   s.workspaceEnv = &workspaceEnv_;
   s.documentFileFilters = shell_->documentFileFilters.get();
   s.documentFileTypes = shell_->documentFileTypes.get();
+  s.projectFileFilters = shell_->projectFileFilters.get();
   s.execute = [](const std::vector<std::string>& argv) {
     vardo::sys::DualPipeOptions options;
     return vardo::sys::Execute(argv, options).has_value();

@@ -197,6 +197,8 @@ public:
     // File > Open's filters and its "open as" types (the forced types).
     const std::vector<FileFilter>* documentFileFilters = nullptr;
     const std::vector<FileType>* documentFileTypes = nullptr;
+    // Project > Open's and Add's filters.
+    const std::vector<FileFilter>* projectFileFilters = nullptr;
     // Makes a picture or model viewer for an existing file; null when it cannot.
     std::function<QWidget*(const QString& path, OpenKind kind)> viewerFactory;
     // Starts another program with an argument vector (never through a shell).

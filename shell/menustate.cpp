@@ -44,6 +44,8 @@ void IDEWorkSpace::UpdateMenus() {
     for (QComboBox* b : {toolBar_->activeConfig(), toolBar_->activeCompilers(), toolBar_->activeBitDepth()})
       if (b) b->setEnabled(!none);
   UpdateQuickProjectItem();
+  // A project opened, closed or read again, or a node renamed, changes what the item names.
+  UpdateCompileItem(ActiveDocument());
   UpdateBuildMenus();
   UpdateDebugMenus();
 }
@@ -151,22 +153,26 @@ void IDEWorkSpace::FocusChanged(QWidget*, QWidget* now) {
 // Project > Compile <file>: there while a code editor of a project file is
 // active; it goes with the document that made it.
 void IDEWorkSpace::UpdateCompileItem(Document* doc) {
-  if (projectCompileItem) delete projectCompileItem.data();
-  projectCompileItem = nullptr;
-  if (doc && doc->DocumentKind() == Document::Kind::codeEditor && project()) {
-    std::optional<std::string> name = projectView_->CompileNodeName(doc->FileName());
-    if (name) {
-      auto* item = new QAction(WithMnemonic(tr("Compile %1").arg(QString::fromStdString(*name)), 'C'), this);
-      item->setShortcut(QKeySequence("Ctrl+F7"));
-      item->setShortcutContext(Qt::ApplicationShortcut);
-      item->setEnabled(projectView_->BuildInProgress() == BuildState::none);
-      // The compile runs once the item's signal is over: another document's activation deletes the item.
-      ConnectQueued(item, [this] { MenuCompileActiveDocument(); });
-      projectMenu->addAction(item);
-      frame_.addAction(item);
-      projectCompileItem = item;
-    }
+  std::optional<std::string> name;
+  if (doc && doc->DocumentKind() == Document::Kind::codeEditor && project())
+    name = projectView_->CompileNodeName(doc->FileName());
+  if (!name) {
+    if (projectCompileItem) delete projectCompileItem.data();
+    projectCompileItem = nullptr;
+    return;
   }
+  if (!projectCompileItem) {
+    auto* item = new QAction(this);
+    item->setShortcut(QKeySequence("Ctrl+F7"));
+    item->setShortcutContext(Qt::ApplicationShortcut);
+    // The compile runs once the item's signal is over: a document not compiled coming to the front deletes the item.
+    ConnectQueued(item, [this] { MenuCompileActiveDocument(); });
+    projectMenu->addAction(item);
+    frame_.addAction(item);
+    projectCompileItem = item;
+  }
+  projectCompileItem->setText(WithMnemonic(tr("Compile %1").arg(QString::fromStdString(*name)), 'C'));
+  projectCompileItem->setEnabled(projectView_->BuildInProgress() == BuildState::none);
 }
 
 // Tool bar boxes ----------------------------------------------------------------------

@@ -466,6 +466,68 @@ TEST_F(DesignerJourney, UndoAndRedoInTheDesignerUndoTheLastFormChange) {
       << Code(editor);
 }
 
+// The form's modified mark follows its code's, wherever the undo is pressed:
+// a change and Ctrl+Z back to the saved form, in the designer and then in
+// the code, leave no mark anywhere, Redo brings every mark back, and Exit
+// asks nothing.
+TEST_F(DesignerJourney, UndoBackToTheSavedFormLeavesNoModifiedMarkAnywhere) {
+  Designer* designer = nullptr;
+  CodeEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithANewForm(&designer, &editor));
+  Choose("File/Save All");  // the form's file and the project that now lists it
+  const std::string saved = ReadFile("form1.vx");
+  ASSERT_EQ(Code(editor), saved);
+  // Where the mark shows: the code's title and the file's row in the tree;
+  // the designer's own decides whether closing the form asks.
+  auto marks = [&] {
+    QStringList shown;
+    if (TitleOf(editor).contains('*')) shown << "code title " + TitleOf(editor);
+    if (Row("form1.vx *")) shown << "tree row";
+    if (designer->IsModified()) shown << "designer";
+    return shown.join(", ").toStdString();
+  };
+  ASSERT_EQ(marks(), "");
+  const std::string everywhere = "code title form1.vx*, tree row, designer";
+
+  struct Place {
+    const char* name;
+    std::function<void()> bringToFront;
+  } places[] = {{"designer", [&] {
+                   if (ActiveDesigner() != designer) Key(Qt::Key_F8);
+                   ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() == designer; }, 10));
+                 }},
+                {"code", [&] {
+                   if (ActiveEditor() != editor) Key(Qt::Key_F8);
+                   ASSERT_TRUE(WaitFor([&] { return ActiveEditor() == editor; }, 10));
+                 }}};
+  for (int round = 1; round <= 2; ++round)
+    for (const Place& place : places) {
+      SCOPED_TRACE(std::string(place.name) + ", round " + std::to_string(round));
+      if (ActiveDesigner() != designer) Key(Qt::Key_F8);
+      ASSERT_TRUE(WaitFor([&] { return ActiveDesigner() == designer; }, 10));
+      ASSERT_NO_FATAL_FAILURE(DoubleClickTool("Button", editor, "Button button1"));
+      const std::string changed = Code(editor);
+      ASSERT_TRUE(WaitFor([&] { return marks() == everywhere; }, 10)) << marks();
+
+      ASSERT_NO_FATAL_FAILURE(place.bringToFront());
+      Key(QKeySequence(Qt::CTRL | Qt::Key_Z));
+      ASSERT_TRUE(WaitFor([&] { return Code(editor) == saved; }, 10)) << Code(editor);
+      EXPECT_TRUE(WaitFor([&] { return marks().empty(); }, 10)) << marks();
+      EXPECT_FALSE(editor->IsModified());
+      // Redo is a change again, marked wherever the undo took the mark away.
+      Key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+      ASSERT_TRUE(WaitFor([&] { return Code(editor) == changed; }, 10)) << Code(editor);
+      EXPECT_TRUE(WaitFor([&] { return marks() == everywhere; }, 10)) << marks();
+      Key(QKeySequence(Qt::CTRL | Qt::Key_Z));
+      ASSERT_TRUE(WaitFor([&] { return Code(editor) == saved; }, 10)) << Code(editor);
+      EXPECT_TRUE(WaitFor([&] { return marks().empty(); }, 10)) << marks();
+    }
+  const int asked = MessagesSeen().size();
+  ASSERT_TRUE(Exit());
+  EXPECT_EQ(MessagesSeen().size(), asked) << MessagesSeen().join(" | ").toStdString();
+  EXPECT_EQ(ReadFile("form1.vx"), saved);
+}
+
 // A rename the code refuses (the name is another object's) changes nothing:
 // the code keeps every byte, the saved form stays unmodified and the
 // renamed object stays selected.

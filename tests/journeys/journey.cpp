@@ -676,7 +676,7 @@ void Journey::ChooseFile(const QString& path, const QString& openAs) {
       return true;
     }
     auto* model = files->findChild<QFileSystemModel*>();
-    bool listed = WaitFor([&] { return model && model->index(chosen).isValid(); }, 10);
+    bool listed = WaitFor([&] { return model && model->index(chosen).isValid(); });
     if (listed) {
       files->selectFile(chosen);
       // With the name box focused, the dialog leaves its text alone: type it.
@@ -685,8 +685,7 @@ void Journey::ChooseFile(const QString& path, const QString& openAs) {
           [&] {
             const QStringList selected = files->selectedFiles();
             return !selected.isEmpty() && QFileInfo(selected.front()).absoluteFilePath() == chosen;
-          },
-          10);
+          });
     }
     if (!listed) return false;
     static_cast<QDialog*>(files)->done(QDialog::Accepted);
@@ -713,6 +712,9 @@ void Journey::WatchModals() {
   if (!dialog || !dialog->isVisible()) return;
   if (dialog->property("journeyAnswered").toBool()) {
     // An answer that did not close its window: close it rather than hang.
+    // An answer still at work (a file dialog waiting for its listing) has
+    // not failed yet, however long a loaded machine makes it take.
+    if (dialog->property("journeyAnswering").toBool()) return;
     const qint64 since = dialog->property("journeyAnsweredAt").toLongLong();
     if (QDateTime::currentMSecsSinceEpoch() - since > 3000) {
       unanswered_ << QString("%1 \"%2\" stayed open after its answer")
@@ -722,7 +724,6 @@ void Journey::WatchModals() {
     return;
   }
   dialog->setProperty("journeyAnswered", true);
-  dialog->setProperty("journeyAnsweredAt", QDateTime::currentMSecsSinceEpoch());
   SeenDialog seen;
   seen.title = dialog->windowTitle();
   if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
@@ -733,6 +734,7 @@ void Journey::WatchModals() {
   }
   seen_.push_back(seen);
   bool answered = false;
+  QPointer<QDialog> guard(dialog);
   if (!answers_.empty()) {
     auto answer = std::move(answers_.front());
     answers_.pop_front();
@@ -743,12 +745,17 @@ void Journey::WatchModals() {
     QObject::connect(&nested, &QTimer::timeout, [this] { WatchModals(); });
     nested.start();
     inAnswer_ = true;
+    dialog->setProperty("journeyAnswering", true);
     answered = answer(dialog);
+    if (guard) {
+      guard->setProperty("journeyAnswering", false);
+      guard->setProperty("journeyAnsweredAt", QDateTime::currentMSecsSinceEpoch());
+    }
     inAnswer_ = false;
   }
   if (!answered) {
     unanswered_ << seen.kind + " \"" + seen.title + "\" " + seen.text;
-    dialog->reject();
+    if (guard) guard->reject();
   }
 }
 

@@ -61,6 +61,14 @@ TEST_F(TreeJourney, RenamingAFileRenamesItOnDiskInTheTreeAndInItsEditor) {
   EXPECT_EQ(ProjectRowLabel(), "hello.vpj (Debug)");
   EXPECT_NE(ReadFile("hello.vpj").find("\"greet.c\""), std::string::npos) << ReadFile("hello.vpj");
   EXPECT_TRUE(StatusText().contains("hello.c was renamed to greet.c on disk, and the project")) << StatusText().toStdString();
+  // The Project menu names the file as it is called now, and compiles it.
+  EXPECT_FALSE(Holds("Project/Compile hello.c"));
+  EXPECT_EQ(Text("Project/Compile greet.c"), "Compile greet.c");
+  ClickInto(editor, 1);
+  Key(QKeySequence("Ctrl+F7"));
+  ASSERT_TRUE(WaitBuildEnd());
+  EXPECT_TRUE(BuildLogText().contains("greet.c")) << BuildLogText().toStdString();
+  EXPECT_FALSE(BuildLogText().contains("hello.c")) << BuildLogText().toStdString();
 
   // A name that is taken on disk is asked about; No keeps everything.
   NameInProperties("other.c");

@@ -1,8 +1,12 @@
 // A user opens projects whose workspace is damaged or whose project file is
 // broken, finds the files the workspace reopens shown in the tree, and adds
 // a source folder in the project settings.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QFile>
 #include <QFileInfo>
@@ -196,6 +200,57 @@ TEST_F(WorkspaceJourney, AProjectReadAgainKeepsTheMarksOfEditedFiles) {
   EXPECT_NE(Row("hello.c *"), nullptr) << RowLabels().join(", ").toStdString();
   EXPECT_TRUE(MessagesSeen().filter("Project has been modified").size() == 1) << MessagesSeen().join(" | ").toStdString();
   Answer("No");  // the edit is not kept
+  ASSERT_TRUE(Exit());
+}
+
+// Project > Open and Add list the project files; a workspace opens from its
+// project's file, or from its own name typed into the dialog's name box.
+TEST_F(WorkspaceJourney, TheProjectDialogListsProjectFilesAndATypedWorkspaceNameOpens) {
+  CopyTree("examples");
+  ASSERT_TRUE(Start());
+  // What the dialog offers and lists in the work folder; then `typed` and Enter in its name box.
+  struct Seen {
+    QStringList filters, listed;
+  };
+  auto answerWith = [this](Seen* seen, const QString& typed) {
+    OnNextDialog([this, seen, typed](QDialog* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      auto* filterBox = dialog->findChild<QComboBox*>("fileTypeCombo");
+      auto* list = dialog->findChild<QAbstractItemView*>("listView");
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!files || !filterBox || !list || !name) return false;
+      for (int i = 0; i < filterBox->count(); ++i) seen->filters << filterBox->itemText(i);
+      files->setDirectory(workDir_.path());
+      auto shown = [list] {
+        QStringList rows;
+        for (int i = 0; i < list->model()->rowCount(list->rootIndex()); ++i)
+          rows << list->model()->index(i, 0, list->rootIndex()).data().toString();
+        return rows;
+      };
+      // The listing fills from another thread.
+      WaitFor([&] { return shown().contains("hello.vpj"); });
+      seen->listed = shown();
+      if (typed.isEmpty()) {
+        files->reject();
+        return true;
+      }
+      name->setFocus();
+      name->clear();
+      QTest::keyClicks(name, typed);
+      QTest::keyClick(name, Qt::Key_Return);
+      return true;
+    });
+  };
+  for (const char* menu : {"Project/Open...", "Project/Add project to workspace..."}) {
+    Seen seen;
+    answerWith(&seen, menu == std::string("Project/Open...") ? "hello.vws" : "");
+    Choose(menu);
+    EXPECT_EQ(seen.filters, QStringList{"Project Files (*.vpj)"}) << menu;
+    EXPECT_EQ(seen.listed, QStringList{"hello.vpj"}) << menu;
+    ASSERT_TRUE(WaitFor([this] { return projectView() != nullptr; }, 20)) << MessagesSeen().join(" | ").toStdString();
+    EXPECT_NE(Row("hello.c"), nullptr) << RowLabels().join(", ").toStdString();
+  }
+  EXPECT_TRUE(MessagesSeen().isEmpty()) << MessagesSeen().join(" | ").toStdString();
   ASSERT_TRUE(Exit());
 }
 
