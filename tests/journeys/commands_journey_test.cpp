@@ -9,7 +9,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QStatusBar>
 
 #include "editor/codeeditor.h"
 #include "project/workspace.h"
@@ -22,10 +21,7 @@
 namespace vide {
 namespace {
 
-class CommandsJourney : public Journey {
- protected:
-  QString StatusText() const { return app().mainFrame().statusBar()->currentMessage(); }
-};
+class CommandsJourney : public Journey {};
 
 TEST_F(CommandsJourney, QuickProjectBuildsTheOpenFileInAFolderThatGoesWithIt) {
   WriteFile("solo.c", "int main(void) { return 0; }\n");
@@ -82,21 +78,19 @@ TEST_F(CommandsJourney, TheDesktopsOpenerOpensFoldersPagesAndDocumentsAndWhenItI
                              "https://vardo-ide.invalid/forums", Path("guide.pdf")};
   EXPECT_EQ(opened(), expected);
   Choose("Help/Extras Folder");
-  EXPECT_TRUE(StatusText().contains("Extras Folder is not installed")) << StatusText().toStdString();
+  EXPECT_TRUE(StatusShown("Extras Folder is not installed")) << StatusMessages().join(" | ").toStdString();
 
   // Without the opener each of them says why, where the user looks.
   QFile::remove(Path("bin/xdg-open"));
   for (const QString& item : QStringList{"Help/Samples Folder", "Project/Browse Project Folder",
                                          "Help/Community Forums", "View/Language/Help Translate", "guide.pdf"}) {
-    app().mainFrame().statusBar()->clearMessage();
+    ForgetStatusMessages();
     if (item == "guide.pdf")
       DoubleClickRow(Row("guide.pdf"));
     else
       Choose(item);
-    EXPECT_TRUE(WaitFor(
-        [&] { return StatusText().contains("could not be opened: the desktop's opener (xdg-open) could not be started"); },
-        30))
-        << item.toStdString() << ": " << StatusText().toStdString();
+    EXPECT_TRUE(StatusShown("could not be opened: the desktop's opener (xdg-open) could not be started"))
+        << item.toStdString() << ": " << StatusMessages().join(" | ").toStdString();
   }
   EXPECT_EQ(opened().size(), 5);
   setenv("PATH", searchPath.c_str(), 1);

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
@@ -161,6 +162,9 @@ bool Journey::Start(const QStringList& arguments) {
   ide_ = std::make_unique<AssembledIDE>(args);
   if (!ide_->Init()) return false;
   IDEMainFrame& frame = app().mainFrame();
+  QObject::connect(frame.statusBar(), &QStatusBar::messageChanged, [this](const QString& text) {
+    if (!text.isEmpty()) statusSeen_ << text;
+  });
   frame.show();
   frame.activateWindow();
   WaitFor([&frame] { return frame.isActiveWindow(); }, 10);
@@ -698,6 +702,16 @@ QStringList Journey::MessagesSeen() const {
   for (const SeenDialog& d : seen_)
     if (d.kind == "message") texts << d.title + ": " + d.text;
   return texts;
+}
+
+bool Journey::StatusShown(const QString& part, int seconds) {
+  return WaitFor(
+      [&] {
+        for (const QString& text : statusSeen_)
+          if (text.contains(part)) return true;
+        return false;
+      },
+      seconds);
 }
 
 void Journey::ExpectNoUnansweredDialogs() {

@@ -192,6 +192,12 @@ protected:
   // The texts of the message boxes seen so far, each "title: text".
   QStringList MessagesSeen() const;
   void ExpectNoUnansweredDialogs();
+  // Whether the status bar has shown a message containing `part` since the
+  // start or the last ForgetStatusMessages(), waiting up to `seconds`: a
+  // message goes again after its time, which a loaded machine can outrun.
+  bool StatusShown(const QString& part, int seconds = 30);
+  void ForgetStatusMessages() { statusSeen_.clear(); }
+  const QStringList& StatusMessages() const { return statusSeen_; }
 
   // -------------------------------------------------------------- waiting
   // Runs the event loop until `done` holds; false after `seconds` (a
@@ -219,6 +225,7 @@ private:
   std::deque<std::function<bool(QDialog*)>> answers_;
   std::vector<SeenDialog> seen_;
   QStringList unanswered_;
+  QStringList statusSeen_;
   bool inAnswer_ = false;
   std::optional<std::string> savedPath_;
   std::vector<QTimer*> whenReady_;

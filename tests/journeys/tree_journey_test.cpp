@@ -3,7 +3,6 @@
 // is not on disk. The tree, the editors, the files and the .vpj follow.
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidgetItem>
 
@@ -33,7 +32,6 @@ class TreeJourney : public Journey {
       return true;
     });
   }
-  QString StatusText() const { return app().mainFrame().statusBar()->currentMessage(); }
   QString ProjectRowLabel() const {
     for (const QString& label : RowLabels())
       if (label.startsWith("hello.vpj")) return label;
@@ -60,7 +58,8 @@ TEST_F(TreeJourney, RenamingAFileRenamesItOnDiskInTheTreeAndInItsEditor) {
   // The project file names the file as the disk does, and the user is told so.
   EXPECT_EQ(ProjectRowLabel(), "hello.vpj (Debug)");
   EXPECT_NE(ReadFile("hello.vpj").find("\"greet.c\""), std::string::npos) << ReadFile("hello.vpj");
-  EXPECT_TRUE(StatusText().contains("hello.c was renamed to greet.c on disk, and the project")) << StatusText().toStdString();
+  EXPECT_TRUE(StatusShown("hello.c was renamed to greet.c on disk, and the project"))
+      << StatusMessages().join(" | ").toStdString();
   // The Project menu names the file as it is called now, and compiles it.
   EXPECT_FALSE(Holds("Project/Compile hello.c"));
   EXPECT_EQ(Text("Project/Compile greet.c"), "Compile greet.c");
