@@ -50,45 +50,12 @@ protected:
   // A workspace of one C project made of test programs, built with
   // debugging information, its files open in editors.
   void WriteProject(const QString& name, const QStringList& fixtures, bool valgrind = false) {
-    QString files, opened;
     for (const QString& f : fixtures) {
       QFile source(QString(VARDO_TEST_FIXTURES) + "/gdb/" + f);
       ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << f.toStdString();
       WriteFile(f, source.readAll().toStdString());
-      files += (files.isEmpty() ? "" : ", ") + ("\"" + f + "\"");
-      opened += "      { path: \"" + f + "\", state: opened, lineNumber: 1, position: 1, scroll: { x: 0, y: 0 }, modified: 1893456000 },\n";
     }
-    WriteFile(name + ".vpj", QString(R"J({
-  "version": 0.2,
-  "moduleName": "%1",
-  "options": {
-    "targetType": "executable",
-    "targetFileName": "%1",
-    "targetDirectory": "obj/$(CONFIG)",
-    "objectsDirectory": "obj/$(CONFIG)",
-    "console": true
-  },
-  "configurations": [ { "name": "Debug", "options": { "debug": true, "optimization": "none" } } ],
-  "files": [ %2 ]
-}
-)J").arg(name, files).toStdString());
-    WriteFile(name + ".vws", QString(R"J({
-  format: "Vardo IDE Workspace File",
-  version: "0.1",
-  workspace: {
-    name: "%1",
-    activeCompiler: "Default",
-    bitDepth: 0,
-    addedProjects: [ { path: "%1.vpj", activeConfig: "Debug" } ],
-    openedFiles: [
-%2    ],
-    useValgrind: %3,
-    vgLeakCheck: no,
-    vgTrackOrigins: false,
-    vgRedzoneSize: -1,
-  },
-}
-)J").arg(name, opened, valgrind ? "true" : "false").toStdString());
+    WriteConsoleWorkspace(name, fixtures, fixtures, valgrind);
   }
 
   Debugger& debugger() const { return ide().debuggerLink().debugger(); }

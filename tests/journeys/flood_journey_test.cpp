@@ -27,31 +27,7 @@ protected:
               "  printf(\"the last line\\n\");\n"
               "  return 0;\n"
               "}\n");
-    WriteFile("flood.vpj", R"J({
-  "version": 0.2,
-  "moduleName": "flood",
-  "options": { "targetType": "executable", "targetFileName": "flood", "targetDirectory": "obj/$(CONFIG)",
-               "objectsDirectory": "obj/$(CONFIG)", "console": true },
-  "configurations": [ { "name": "Debug", "options": { "debug": true, "optimization": "none" } } ],
-  "files": [ "flood.c" ]
-}
-)J");
-    WriteFile("flood.vws", R"J({
-  format: "Vardo IDE Workspace File",
-  version: "0.1",
-  workspace: {
-    name: "flood",
-    activeCompiler: "Default",
-    bitDepth: 0,
-    addedProjects: [ { path: "flood.vpj", activeConfig: "Debug" } ],
-    openedFiles: [ ],
-    useValgrind: false,
-    vgLeakCheck: no,
-    vgTrackOrigins: false,
-    vgRedzoneSize: -1,
-  },
-}
-)J");
+    WriteConsoleWorkspace("flood", {"flood.c"});
   }
 
   // What the Debug tab shows once the program has ended: its last output

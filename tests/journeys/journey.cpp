@@ -142,6 +142,47 @@ void Journey::ListInProject(const QString& project, const QString& file) {
   WriteFile(project, QJsonDocument(json).toJson().toStdString());
 }
 
+void Journey::WriteConsoleWorkspace(const QString& name, const QStringList& files, const QStringList& opened,
+                                    bool valgrind, const QString& extra) {
+  QStringList listed, open;
+  for (const QString& f : files) listed << "\"" + f + "\"";
+  for (const QString& f : opened)
+    open << "      { path: \"" + f + "\", state: opened, lineNumber: 1, position: 1, scroll: { x: 0, y: 0 }, "
+            "modified: 1893456000 },\n";
+  WriteFile(name + ".vpj", QString(R"J({
+  "version": 0.2,
+  "moduleName": "%1",
+  "options": {
+    "targetType": "executable",
+    "targetFileName": "%1",
+    "targetDirectory": "obj/$(CONFIG)",
+    "objectsDirectory": "obj/$(CONFIG)",
+    "console": true
+  },
+  "configurations": [ { "name": "Debug", "options": { "debug": true, "optimization": "none" } } ],
+  "files": [ %2 ]
+}
+)J").arg(name, listed.join(", ")).toStdString());
+  WriteFile(name + ".vws", QString(R"J({
+  format: "Vardo IDE Workspace File",
+  version: "0.1",
+  workspace: {
+    name: "%1",
+    activeCompiler: "Default",
+    bitDepth: 0,
+    addedProjects: [ { path: "%1.vpj", activeConfig: "Debug" } ],
+    openedFiles: [
+%2    ],
+    useValgrind: %3,
+    vgLeakCheck: no,
+    vgTrackOrigins: false,
+    vgRedzoneSize: -1,
+%4  },
+}
+)J").arg(name, open.join(QString()), valgrind ? "true" : "false", extra.isEmpty() ? QString() : "    " + extra + "\n")
+                               .toStdString());
+}
+
 QString Journey::SourcePath(const QString& relative) { return QString(VARDO_SOURCE_ROOT) + "/" + relative; }
 
 void Journey::PrependToPath(const QString& folder) {

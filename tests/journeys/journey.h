@@ -64,6 +64,12 @@ protected:
   std::string ReadFile(const QString& relative) const;
   // Adds a file to the "files" of a project file of the work folder.
   void ListInProject(const QString& project, const QString& file);
+  // A workspace <name>.vws of one console program project <name>.vpj made
+  // of `files`, built in obj/Debug with debugging information and without
+  // optimisation; `opened` are open in editors, `extra` are more workspace
+  // fields ("commandLineArgs: \"3\",").
+  void WriteConsoleWorkspace(const QString& name, const QStringList& files, const QStringList& opened = {},
+                             bool valgrind = false, const QString& extra = {});
   QString Path(const QString& relative) const;
   // A path of the repository (relative to its root).
   static QString SourcePath(const QString& relative);

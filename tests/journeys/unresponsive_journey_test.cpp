@@ -36,29 +36,7 @@ protected:
 TEST_F(UnresponsiveGdbJourney, AStepWithAWedgedGdbEndsTheSessionAndTheIdeGoesOn) {
   WriteFile("count.c", "#include <stdio.h>\n\nint main(void) {\n  int n = 1;\n  n = n * 2;\n  printf(\"%d\\n\", n);\n"
                        "  return 0;\n}\n");
-  WriteFile("count.vpj", R"J({
-  "version": 0.2,
-  "moduleName": "count",
-  "options": { "targetType": "executable", "targetFileName": "count", "targetDirectory": "obj/$(CONFIG)",
-               "objectsDirectory": "obj/$(CONFIG)", "console": true },
-  "configurations": [ { "name": "Debug", "options": { "debug": true, "optimization": "none" } } ],
-  "files": [ "count.c" ]
-}
-)J");
-  WriteFile("count.vws", R"J({
-  format: "Vardo IDE Workspace File",
-  version: "0.1",
-  workspace: {
-    name: "count",
-    activeCompiler: "Default",
-    bitDepth: 0,
-    addedProjects: [ { path: "count.vpj", activeConfig: "Debug" } ],
-    openedFiles: [
-      { path: "count.c", state: opened, lineNumber: 1, position: 1, scroll: { x: 0, y: 0 }, modified: 1893456000 },
-    ],
-  },
-}
-)J");
+  WriteConsoleWorkspace("count", {"count.c"}, {"count.c"});
   setenv("FAKE_GDB_MODE", "stops", 1);
   setenv("FAKE_GDB_SOURCE", Path("count.c").toLocal8Bit().constData(), 1);
   setenv("FAKE_GDB_WEDGE", Path("wedge").toLocal8Bit().constData(), 1);
