@@ -89,8 +89,8 @@ TEST_F(SlowEvaluation, StopEndsTheSessionWhileGdbEvaluates) {
   const int gdb = d->gdbProcessId;
   d->Stop();
   ASSERT_TRUE(Pump([&] { return Ended(); })) << host.log;
-  EXPECT_FALSE(test::Alive(program));
-  EXPECT_FALSE(test::Alive(gdb));
+  EXPECT_TRUE(test::Gone(program));
+  EXPECT_TRUE(test::Gone(gdb));
   EXPECT_NE(host.log.find("Debugging stopped\n"), std::string::npos) << host.log;
 }
 

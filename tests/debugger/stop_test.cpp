@@ -23,6 +23,7 @@ using test::TestWorkspace;
 constexpr double kWait = 60;  // only ends a stuck test
 
 using test::Alive;
+using test::Gone;
 
 class FakeGdbStop : public ::testing::Test {
  protected:
@@ -68,7 +69,7 @@ TEST_F(FakeGdbStop, AProgramThatIgnoresTheInterruptionEndsThroughGdbsExit) {
   EXPECT_FALSE(host.wakes.empty());
   ASSERT_TRUE(WaitEnded()) << host.log;
   EXPECT_FALSE(d->gdb().HasProcess());
-  EXPECT_FALSE(Alive(program));
+  EXPECT_TRUE(Gone(program));
   EXPECT_NE(host.log.find("Debugging stopped\n"), std::string::npos) << host.log;
   EXPECT_EQ(host.log.find("GDB lost"), std::string::npos) << host.log;
   std::vector<std::string> sent = Commands();
@@ -82,8 +83,8 @@ TEST_F(FakeGdbStop, AGdbThatAnswersNothingIsKilledWithItsProgram) {
   EXPECT_TRUE(d->ending());
   EXPECT_NE(d->state, DebuggerState::none);
   ASSERT_TRUE(WaitEnded()) << host.log;
-  EXPECT_FALSE(Alive(gdb));
-  EXPECT_FALSE(Alive(program));
+  EXPECT_TRUE(Gone(gdb));
+  EXPECT_TRUE(Gone(program));
   EXPECT_NE(host.log.find("Debugging stopped\n"), std::string::npos) << host.log;
   EXPECT_EQ(host.log.find("GDB lost"), std::string::npos) << host.log;
 }
@@ -96,8 +97,8 @@ TEST_F(FakeGdbStop, ASecondStopEndsAtOnce) {
   d->Stop();
   EXPECT_FALSE(d->ending());
   EXPECT_EQ(d->state, DebuggerState::none);
-  EXPECT_FALSE(Alive(gdb));
-  EXPECT_FALSE(Alive(program));
+  EXPECT_TRUE(Gone(gdb));
+  EXPECT_TRUE(Gone(program));
   // A third does nothing; a new session starts clean.
   d->Stop();
   EXPECT_EQ(d->state, DebuggerState::none);
@@ -145,7 +146,7 @@ TEST(RealGdbStop, StopWhileRunningEndsTheSession) {
   const int program = d.targetProcessId;
   d.Stop();
   ASSERT_TRUE(d.WaitFor([&] { return d.state == DebuggerState::none && !d.ending(); }, kWait)) << host.log;
-  EXPECT_FALSE(Alive(program));
+  EXPECT_TRUE(Gone(program));
   EXPECT_EQ(host.log.find("did not stop"), std::string::npos) << host.log;
   EXPECT_NE(host.log.find("has exited.\nDebugging stopped\n"), std::string::npos) << host.log;
 }

@@ -26,6 +26,7 @@
 #include "project/workspace.h"
 #include "runtime/sys/dualpipe.h"
 #include "settings/compilerconfig.h"
+#include "tests/debugger/processes.h"
 
 namespace vide::test {
 
@@ -34,15 +35,6 @@ inline void EnsureApp() {
   static char name[] = "debugger_tests";
   static char* argv[] = {name, nullptr};
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
-
-// A process that still runs (not gone, not a zombie).
-inline bool Alive(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return false;
-  auto close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 inline std::string FixturePath(std::string_view name) {

@@ -17,6 +17,7 @@ using test::EventLoopHost;
 using test::FixturePath;
 
 using test::Alive;
+using test::Gone;
 
 std::size_t LineCount(const std::string& path) {
   std::ifstream in(path);
@@ -108,8 +109,8 @@ TEST_F(UnresponsiveGdb, WhateverTheUserDoesNextTheSessionEndsAndTheGuiGoesOn) {
         << host->log;
     EXPECT_EQ(host->log.find("GdbEvaluateExpression"), std::string::npos) << host->log;
     EXPECT_FALSE(d->gdb().HasProcess());
-    EXPECT_FALSE(Alive(gdb));
-    EXPECT_FALSE(Alive(program));
+    EXPECT_TRUE(Gone(gdb));
+    EXPECT_TRUE(Gone(program));
     // A new session starts clean.
     std::remove((dir / "wedge").c_str());
     d->Start(ws->compiler.get(), nullptr, 0, false);
@@ -142,8 +143,8 @@ TEST_F(UnresponsiveGdb, AnEvaluationItNeverAnswersWaitsUntilTheUserStops) {
   EXPECT_EQ(LineCount(dir / "commands"), sentBefore + 1) << "only the evaluation went to GDB";
   d->Stop();
   ASSERT_TRUE(EventLoopHost::Pump([&] { return Ended(); })) << host->log;
-  EXPECT_FALSE(Alive(gdb));
-  EXPECT_FALSE(Alive(program));
+  EXPECT_TRUE(Gone(gdb));
+  EXPECT_TRUE(Gone(program));
 }
 
 }  // namespace

@@ -5,24 +5,18 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "editor/codeeditor.h"
 #include "shell/debuggerlink.h"
 #include "shell/ideworkspace.h"
+#include "tests/debugger/processes.h"
 #include "tests/journeys/journey.h"
 
 namespace vide {
 namespace {
 
-// A process that still runs (not gone, not a zombie).
-bool Alive(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return false;
-  auto close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
+using test::Alive;
+using test::Gone;
 
 class UnresponsiveGdbJourney : public Journey {
 protected:
@@ -82,8 +76,8 @@ TEST_F(UnresponsiveGdbJourney, AStepWithAWedgedGdbEndsTheSessionAndTheIdeGoesOn)
   EXPECT_FALSE(Enabled("Debug/Stop"));
   EXPECT_FALSE(Enabled("Debug/Break"));
   EXPECT_FALSE(Enabled("Debug/Step Out"));
-  EXPECT_FALSE(Alive(gdb));
-  EXPECT_FALSE(Alive(program));
+  EXPECT_TRUE(Gone(gdb));
+  EXPECT_TRUE(Gone(program));
 
   ASSERT_TRUE(Exit());
   EXPECT_TRUE(MessagesSeen().isEmpty()) << MessagesSeen().join("\n").toStdString();
