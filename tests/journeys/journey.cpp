@@ -478,6 +478,8 @@ void Journey::ActivateMainWindow() {
   if (!running() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
   QWidget& frame = app().mainFrame();
   if (frame.isActiveWindow() || !frame.isVisible()) return;
+  // A window of its own the user is working in (Find in Files) keeps the keyboard.
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return;
   frame.activateWindow();
   WaitFor([&frame] { return frame.isActiveWindow(); }, 5);
 }

@@ -1,5 +1,6 @@
 // A user replaces a text in files while one of them is open, with edits of
 // their own not saved yet.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,9 +36,19 @@ TEST_F(ReplaceJourney, AnOpenFileIsReplacedInItsEditorAsOneUndoStepAndOthersOnDi
   FindInFilesDialog* dialog = app().findInFilesDialog();
   ASSERT_TRUE(WaitFor([dialog] { return dialog->isVisible(); }, 10));
   EXPECT_EQ(dialog->windowTitle(), "Replace In Files");
-  dialog->whereEdit()->setText(Path(""));
-  dialog->whatEdit()->setText("old");
-  dialog->replaceEdit()->setText("fresh");
+  // No window manager hands the new window the keyboard: the user's first click would.
+  dialog->activateWindow();
+  ASSERT_TRUE(WaitFor([dialog] { return dialog->isActiveWindow(); }, 10));
+  ASSERT_EQ(focusWidget(), dialog->whatEdit());
+  Type("old");
+  Click(dialog->whereEdit(), dialog->whereEdit()->rect().center());
+  Key(QKeySequence::SelectAll);
+  Type(Path(""));
+  Click(dialog->replaceEdit(), dialog->replaceEdit()->rect().center());
+  Type("fresh");
+  EXPECT_EQ(dialog->whereEdit()->text(), Path(""));
+  EXPECT_EQ(dialog->searchString(), "old");
+  EXPECT_EQ(dialog->replaceString(), "fresh");
   QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([dialog] { return !dialog->IsRunning(); }, 60));
   Settle();
@@ -92,12 +103,17 @@ TEST_F(ReplaceJourney, FilesTheProjectListsOutsideItsFolderAreAskedForAndLoggedB
     // The text to find has the focus and all of it selected.
     ASSERT_EQ(focusWidget(), dialog->whatEdit());
     Type("old");
-    dialog->findInBox()->setFocus();
-    QTest::keyClick(focusWidget(), Qt::Key_End);  // the project's row, the last
+    // The list of places opens under the click; the project's row is the last.
+    Click(dialog->findInBox(), dialog->findInBox()->rect().center());
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10));
+    Key(Qt::Key_End);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10));
     ASSERT_EQ(dialog->findInBox()->currentText(), "p Project");
-    dialog->replaceEdit()->setFocus();
-    QTest::keySequence(focusWidget(), QKeySequence::SelectAll);
+    Click(dialog->replaceEdit(), dialog->replaceEdit()->rect().center());
+    Key(QKeySequence::SelectAll);
     Type("fresh");
+    EXPECT_EQ(dialog->replaceString(), "fresh");
     Answer(answer);
     QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([this] { return !MessagesSeen().isEmpty(); }, 30));
