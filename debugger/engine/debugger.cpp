@@ -672,7 +672,7 @@ void Debugger::OpenTerminal() {
     std::function<void()> wake;
     {
       std::lock_guard lock(outputMutex_);
-      if (programOutput_.empty()) wake = outputWakeUp_;
+      if (programOutput_.size() == outputHead_) wake = outputWakeUp_;
       programOutput_ += text;
     }
     if (wake) wake();
@@ -687,14 +687,22 @@ bool Debugger::TakeProgramOutput() {
   bool more = false;
   {
     std::lock_guard lock(outputMutex_);
-    if (programOutput_.size() <= kPiece) {
-      text.swap(programOutput_);
+    const std::string_view pending = std::string_view(programOutput_).substr(outputHead_);
+    if (pending.size() <= kPiece) {
+      text.assign(pending);
+      programOutput_.clear();
+      outputHead_ = 0;
     } else {
       std::size_t cut = kPiece;
-      while (cut > 0 && (static_cast<unsigned char>(programOutput_[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 sequences
+      while (cut > 0 && (static_cast<unsigned char>(pending[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 sequences
       if (cut == 0) cut = kPiece;  // no UTF-8 at all
-      text = programOutput_.substr(0, cut);
-      programOutput_.erase(0, cut);
+      text.assign(pending.substr(0, cut));
+      outputHead_ += cut;
+      // What was shown goes once it is half of the buffer: a flood costs each byte one move, not one per piece.
+      if (outputHead_ > programOutput_.size() / 2) {
+        programOutput_.erase(0, outputHead_);
+        outputHead_ = 0;
+      }
       more = true;
     }
   }

@@ -434,6 +434,7 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   std::unique_ptr<vardo::sys::PseudoTerminal> terminal_;
   std::mutex outputMutex_;  // the reader thread queues, the owner takes
   std::string programOutput_;
+  std::size_t outputHead_ = 0;  // what of programOutput_ was shown already
   std::function<void()> outputWakeUp_;
 };
 
