@@ -42,7 +42,7 @@ class ViewPump : public BuildPump {
   }
   void UpdateDisplay() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5); }
   bool StopRequested() const override { return view_.stopBuild; }
-  int WaitTimeoutMs() const override { return 20; }
+  int WaitTimeoutMs() const override { return 8; }
 
  private:
   const ProjectView& view_;

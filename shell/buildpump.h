@@ -16,7 +16,7 @@ public:
   bool ProcessInput() override;
   void UpdateDisplay() override;
   bool StopRequested() const override { return stopRequested_ && stopRequested_(); }
-  int WaitTimeoutMs() const override { return 20; }
+  int WaitTimeoutMs() const override { return 8; }
   int turns() const { return turns_; }
 
 private:
