@@ -321,34 +321,18 @@ void Debugger::ToggleBreakpoint(const std::string& file, int line) {
     workspace_->breakpointCount++;
     host_->AddBreakpointRow(*target);
   }
-  if (targeted) {
-    if (evaluating()) {
-      // GDB answers nothing else meanwhile; the pass inserts what is missing.
-      AfterEvaluation([this] { BreakpointsMaintenance(); });
-    } else if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
-      InsertBreakpoint(*target);
-    } else if (state == DebuggerState::running && targetProcessId) {
-      // At the stop the interruption brings; the record may be gone by
-      // then, so the pass inserts whatever is missing.
-      AfterInterrupt([this] { BreakpointsMaintenance(); });
-    }
-  }
+  // Later the record may be gone: the pass inserts whatever is missing.
+  if (targeted) WhenGdbFree([this, target] { InsertBreakpoint(*target); }, [this] { BreakpointsMaintenance(); });
   workspace_->Save();
 }
 
 void Debugger::DeleteBreakpoint(Breakpoint& b) {
   if (!targeted || !b.inserted) return;
-  if (evaluating()) {
-    if (const int number = b.bp ? mi::MiInt(b.bp->number) : 0; symbols && number > 0)
-      AfterEvaluation([this, number] { GdbCommand(0, false, "-break-delete " + std::to_string(number)); });
-  } else if (state == DebuggerState::running) {
-    // The record goes now; GDB's number is all the deletion needs later.
-    const int number = b.bp ? mi::MiInt(b.bp->number) : 0;
-    if (symbols && number > 0 && targetProcessId)
-      AfterInterrupt([this, number] { GdbCommand(0, false, "-break-delete " + std::to_string(number)); });
-  } else if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
-    UnsetBreakpoint(b);
-  }
+  // The record goes now; GDB's number is all the deletion needs later.
+  std::function<void()> later;
+  if (const int number = b.bp ? mi::MiInt(b.bp->number) : 0; symbols && number > 0)
+    later = [this, number] { GdbCommand(0, false, "-break-delete " + std::to_string(number)); };
+  WhenGdbFree([this, &b] { UnsetBreakpoint(b); }, std::move(later));
   // Whatever GDB still has of it, the record is about to go.
   b.inserted = false;
 }

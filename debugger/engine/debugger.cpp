@@ -450,6 +450,16 @@ void Debugger::AfterInterrupt(std::function<void()> work) {
   if (!BeginInterruption()) afterInterrupt_.clear();
 }
 
+void Debugger::WhenGdbFree(const std::function<void()>& now, std::function<void()> later) {
+  if (evaluating()) {
+    if (later) AfterEvaluation(std::move(later));
+  } else if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
+    now();
+  } else if (state == DebuggerState::running && targetProcessId) {
+    if (later) AfterInterrupt(std::move(later));
+  }
+}
+
 void Debugger::StepInto(const CompilerConfig* compiler, const ProjectConfig* config, int depth, bool useValgrind) {
   if (AfterEvaluation([=, this] { StepInto(compiler, config, depth, useValgrind); })) return;
   userAction = DebuggerUserAction::stepInto;

@@ -331,6 +331,10 @@ class Debugger : public mi::DebuggerSession, public DebuggerIface {
   // The work runs at the next stop, which an internal interruption asks
   // for; the program then goes on.
   void AfterInterrupt(std::function<void()> work);
+  // A command for GDB outside the user's own: `now` while the program is
+  // loaded or stopped; `later` (none: dropped) once GDB has answered the
+  // evaluation it works on, or at the stop an interruption brings.
+  void WhenGdbFree(const std::function<void()>& now, std::function<void()> later);
   void BreakNotStopped();
   // The next step of the end from where the session is.
   void ContinueEnding();

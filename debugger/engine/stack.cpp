@@ -193,13 +193,8 @@ void Debugger::AddSourceDir(const std::string& dir) {
   if (!targeted) return;
   std::optional<std::string> quoted = mi::QuoteForCommand(dir);
   if (!quoted) return;
-  if (evaluating()) {
-    AfterEvaluation([this, command = "-environment-directory " + *quoted] { GdbCommand(0, false, command); });
-  } else if (state == DebuggerState::loaded || state == DebuggerState::stopped) {
-    GdbCommand(0, false, "-environment-directory " + *quoted);
-  } else if (state == DebuggerState::running && targetProcessId) {
-    AfterInterrupt([this, command = "-environment-directory " + *quoted] { GdbCommand(0, false, command); });
-  }
+  auto add = [this, command = "-environment-directory " + *quoted] { GdbCommand(0, false, command); };
+  WhenGdbFree(add, add);
 }
 
 bool Debugger::HoldEditorFor(const mi::Frame* frame) {

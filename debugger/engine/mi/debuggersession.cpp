@@ -305,6 +305,16 @@ CommandReply DebuggerSession::GdbExecute(std::string_view command, double timeOu
 
 std::uint64_t DebuggerSession::GdbPost(std::string_view command, ReplyHandler onReply, double limit,
                                        ReplyHandler onStream) {
+  return Post(command, std::move(onReply), limit, std::move(onStream), false);
+}
+
+std::uint64_t DebuggerSession::GdbPostEvaluation(std::string_view command, ReplyHandler onReply,
+                                                 ReplyHandler onStream) {
+  return Post(command, std::move(onReply), 0, std::move(onStream), true);
+}
+
+std::uint64_t DebuggerSession::Post(std::string_view command, ReplyHandler onReply, double limit,
+                                    ReplyHandler onStream, bool evaluation) {
   if (!gdbAnswers()) return 0;
   if (HasControlCharacters(command)) {
     Log(LogText("Debugger Error: A command with a control character was not sent to GDB.\n"));
@@ -316,19 +326,10 @@ std::uint64_t DebuggerSession::GdbPost(std::string_view command, ReplyHandler on
   p.limit = limit > 0 ? limit : replyLimit;
   p.onReply = std::move(onReply);
   p.onStream = std::move(onStream);
+  p.evaluation = evaluation;
   // GDB is busy until it has answered.
   promptSeen = false;
   StartOldestDeadline();
-  return token;
-}
-
-std::uint64_t DebuggerSession::GdbPostEvaluation(std::string_view command, ReplyHandler onReply,
-                                                 ReplyHandler onStream) {
-  std::uint64_t token = GdbPost(command, std::move(onReply), 0, std::move(onStream));
-  if (!token) return 0;
-  Posted& p = posted_[token];
-  p.evaluation = true;
-  p.deadline = Clock::time_point::max();
   return token;
 }
 

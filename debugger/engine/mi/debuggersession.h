@@ -314,6 +314,9 @@ class DebuggerSession : public MiRecordSink {
     bool start = false;  // a set-up command of the start
     bool evaluation = false;
   };
+  // GdbPost and GdbPostEvaluation: an evaluation gets no deadline.
+  std::uint64_t Post(std::string_view command, ReplyHandler onReply, double limit, ReplyHandler onStream,
+                     bool evaluation);
   // The oldest posted command's limit starts when GDB takes it up.
   void StartOldestDeadline();
   void OnRecord(const MiRecord& record) override { ProcessRecord(record); }
