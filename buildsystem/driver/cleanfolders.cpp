@@ -4,10 +4,12 @@
 
 #include "buildsystem/driver/buildlog.h"
 #include "runtime/sys/file.h"
+#include "runtime/sys/path.h"
 
 namespace vide {
 
 namespace fs = std::filesystem;
+namespace sys = vardo::sys;
 
 namespace {
 
@@ -17,12 +19,6 @@ std::string Canonical(const std::string& path) {
   return ec ? fs::path(path).lexically_normal().string() : p.string();
 }
 
-// `path` lies below `dir` (not `dir` itself); both canonical.
-bool Below(std::string_view path, std::string_view dir) {
-  if (dir == "/") return path.size() > 1 && path.front() == '/';
-  return path.size() > dir.size() && path.substr(0, dir.size()) == dir && path[dir.size()] == '/';
-}
-
 bool EndsWith(std::string_view s, std::string_view end) {
   return s.size() > end.size() && s.substr(s.size() - end.size()) == end;
 }
@@ -30,8 +26,8 @@ bool EndsWith(std::string_view s, std::string_view end) {
 // Why a folder inside the project cannot go whole; empty when it can.
 std::string WhyKept(const std::string& real, const BuildProducts& products) {
   for (const std::string& file : products.projectFiles) {
-    const std::string f = Canonical(file);
-    if (Below(f, real)) return "it holds files of the project (" + f.substr(real.size() + 1) + ")";
+    std::string below;
+    if (sys::IsPathInsideOf(Canonical(file), real, &below)) return "it holds files of the project (" + below + ")";
   }
   std::vector<std::string> foreign;
   std::error_code ec;
@@ -87,9 +83,9 @@ bool FinishFolderClean(const std::vector<CleanedFolder>& folders, const BuildPro
       if (!fs::exists(fs::symlink_status(fs::path(folder.path) / entry, ec))) ++deleted;
     const std::string real = Canonical(folder.path);
     std::string why;
-    if (real == project || Below(project, real))
+    if (real == project || sys::IsPathInsideOf(project, real))
       why = "it is the project folder or holds it";
-    else if (!Below(real, project))
+    else if (!sys::IsPathInsideOf(real, project))
     {
       // Where a link led, the folder's real place is said too.
       std::string plain = fs::path(folder.path).lexically_normal().string();
