@@ -2,6 +2,7 @@
 // implements it; tests collect the lines. Build code never opens a dialog.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,19 @@ class LogSink {
 inline void LogBuildMessage(LogSink* sink, std::string_view text) {
   if (sink) sink->Log(text);
 }
+
+// Passes on to `log` what `pass` lets through; `pass` may note what it sees.
+class FilteringLogSink : public LogSink {
+ public:
+  FilteringLogSink(LogSink& log, std::function<bool(std::string_view)> pass) : log_(log), pass_(std::move(pass)) {}
+  void Log(std::string_view text) override {
+    if (pass_(text)) log_.Log(text);
+  }
+
+ private:
+  LogSink& log_;
+  std::function<bool(std::string_view)> pass_;
+};
 
 // A sink that keeps what it was given; used by tests and by callers that
 // want to look at the messages before passing them on.

@@ -127,22 +127,6 @@ bool ProjectView::PrepareCompiler(Project& p, const CompilerConfig* compiler, bo
   return true;
 }
 
-namespace {
-// Passes the generator's lines on and keeps its refusals.
-class RecordingLog : public LogSink {
- public:
-  RecordingLog(LogSink& log, std::vector<std::string>& refusals) : log_(log), refusals_(refusals) {}
-  void Log(std::string_view text) override {
-    if (text.starts_with("error: ")) refusals_.emplace_back(text);
-    log_.Log(text);
-  }
-
- private:
-  LogSink& log_;
-  std::vector<std::string>& refusals_;
-};
-}  // namespace
-
 void ProjectView::FollowDefaultFolders() {
   const IDESettings* settings = host_.ideSettings();
   const std::string now = settings ? std::string(settings->projectDefaultIntermediateObjDir()) : std::string();
@@ -191,7 +175,11 @@ bool ProjectView::PrepareMakefile(Project& p, PrepareMakefileMethod method, cons
   Logf(host_.buildLog(), "%s - %s%smakefile for %s config...\n", sys::GetLastDirectory(path).c_str(), reason.c_str(),
        action.c_str(), GetConfigName(config).c_str());
   std::string error;
-  RecordingLog log(host_.buildLog(), reportedProblems_);
+  // The generator's refusals are kept: the command does not log them again.
+  FilteringLogSink log(host_.buildLog(), [this](std::string_view text) {
+    if (text.starts_with("error: ")) reportedProblems_.emplace_back(text);
+    return true;
+  });
   if (!GenerateMakefile(p, nullptr, false, nullptr, config, host_.ideSettings(), &log, &error))
     Logf(host_.buildLog(), "%s\n", Tr(kMakefileErrorMessage).c_str());
   host_.SetStatusText("");

@@ -226,36 +226,24 @@ bool BuildDriver::PumpBuildOutput(sys::DualPipe& pipe) {
   return true;
 }
 
-namespace {
-// Passes the parser's writes on and counts them, so that the lines of
-// make's output it showed nothing for are known.
-class CountingLog : public LogSink {
- public:
-  explicit CountingLog(LogSink& log) : log_(log) {}
-  void Log(std::string_view text) override {
-    ++writes;
-    log_.Log(text);
-  }
-  std::size_t writes = 0;
-
- private:
-  LogSink& log_;
-};
-}  // namespace
-
 bool BuildDriver::ParseBuildOutput(sys::DualPipe& pipe, BuildType buildType, bool wholeBuild,
                                    const CompilerConfig& compiler, const BuildSubject& subject) {
   ContextPaths paths(ctx_, subject.projectDir);
-  CountingLog log(ctx_.log());
+  // The parser's writes are counted, so that the lines of make's output it showed nothing for are known.
+  std::size_t writes = 0;
+  FilteringLogSink log(ctx_.log(), [&writes](std::string_view) {
+    ++writes;
+    return true;
+  });
   BuildOutputParser parser(ParserToolsFrom(compiler), paths, log);
   // make's own last words: when it fails with no error the parser knows,
   // they are the reason (a tool that is missing, a recipe that failed).
   constexpr std::size_t kUnshownKept = 6;
   std::deque<std::string> unshown;
   bool finished = ReadLines(pipe, true, [&](std::string_view line) {
-    const std::size_t before = log.writes;
+    const std::size_t before = writes;
     parser.HandleLine(line);
-    if (log.writes != before) return;
+    if (writes != before) return;
     if (unshown.size() == kUnshownKept) unshown.pop_front();
     unshown.emplace_back(line);
   });

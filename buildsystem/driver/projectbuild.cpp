@@ -177,25 +177,15 @@ bool FoldersEvaluate(const Project& project, const CompilerConfig& compiler, con
   return ok;
 }
 
-// Passes on what the command has not logged already.
-class UnreportedLog : public LogSink {
- public:
-  UnreportedLog(LogSink& log, const std::vector<std::string>& reported) : log_(log), reported_(reported) {}
-  void Log(std::string_view text) override {
-    if (std::find(reported_.begin(), reported_.end(), text) == reported_.end()) log_.Log(text);
-  }
-
- private:
-  LogSink& log_;
-  const std::vector<std::string>& reported_;
-};
-
 // make is never run on a project its makefile cannot express: the makefile
 // on disk is then not this project's, or not what make would read as it.
 // Nor on one whose build runs tools that are not there (`runsTools`).
 bool ReadyForMake(const Project& project, const CompilerConfig& compiler, const ProjectConfig* config, int bitDepth,
                   const IDESettings* settings, BuildContext& ctx, bool runsTools) {
-  UnreportedLog log(ctx.log(), ctx.reportedProblems);
+  // What the command has logged already is not logged again.
+  FilteringLogSink log(ctx.log(), [&reported = ctx.reportedProblems](std::string_view text) {
+    return std::find(reported.begin(), reported.end(), text) == reported.end();
+  });
   bool ok = FoldersEvaluate(project, compiler, config, bitDepth, settings, log);
   if (!CompilerTypeIsVC(compiler.type) && !CheckProjectForMakefile(project, config, settings, &log)) ok = false;
   if (runsTools && !CompilerTypeIsVC(compiler.type))
