@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "shell/find/textsearch.h"
 #include "shell/translate.h"
 
 namespace vide {
@@ -46,13 +47,7 @@ std::string FormatV(const char* format, va_list args) {
   return text;
 }
 
-std::size_t CountLineEnds(std::string_view text) {
-  std::size_t n = 0;
-  for (const char* p = text.data(), *end = p + text.size();
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
-    ++n;
-  return n;
-}
+std::size_t CountLineEnds(std::string_view text) { return CountLineBreaks(text.data(), text.size()); }
 
 // Lines past the limit that may wait before they are taken away, so that
 // the top is cut by pieces and not a line at a time.
@@ -196,14 +191,15 @@ void LogBox::CloseBatch() {
 }
 
 void LogBox::Write(std::string_view text) {
-  const int lines = std::max<int>(1, static_cast<int>(std::min<std::size_t>(CountLineEnds(text), directLinesPerTurn + 1)));
+  const std::size_t lineEnds = CountLineEnds(text);
+  const int lines = std::max<int>(1, static_cast<int>(std::min<std::size_t>(lineEnds, directLinesPerTurn + 1)));
   if (queuedBytes() == 0 && !removeDocumentTail_ && !clearDocument_ && lines <= directLinesLeft_ &&
       text.size() <= std::min(directBytes, historyChars_ / 16)) {
     directLinesLeft_ -= lines;
     WriteNow(text);
     return;
   }
-  Enqueue(text);
+  Enqueue(text, lineEnds);
 }
 
 void LogBox::WriteNow(std::string_view text) {
@@ -227,7 +223,7 @@ void LogBox::WriteTell(std::string_view text) {
   if (queuedBytes() == 0) CloseBatch();
 }
 
-void LogBox::Enqueue(std::string_view text) {
+void LogBox::Enqueue(std::string_view text, std::size_t lineEnds) {
   if (tell_) {
     DropQueuedStatusLine();
     tell_ = false;
@@ -237,7 +233,7 @@ void LogBox::Enqueue(std::string_view text) {
     queueStart_ = 0;
   }
   queue_.append(text);
-  queueLines_ += CountLineEnds(text);
+  queueLines_ += lineEnds;
   lastWrite_.start();
   TrimQueue();
   ScheduleDrain();

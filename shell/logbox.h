@@ -95,7 +95,7 @@ private:
   void Write(std::string_view text);
   void WriteTell(std::string_view text);
   void WriteNow(std::string_view text);
-  void Enqueue(std::string_view text);
+  void Enqueue(std::string_view text, std::size_t lineEnds);
   void DropQueuedStatusLine();
   void TrimQueue();
   void ScheduleDrain();
