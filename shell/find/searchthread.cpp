@@ -255,6 +255,11 @@ struct ResultLine {
   int matches;
 };
 
+// A name as the log shows it below its folder's shown path.
+std::string JoinShown(const std::string& folderShown, const std::string& name) {
+  return folderShown.empty() ? name : folderShown + "/" + name;
+}
+
 // A listed folder as its files know it. The names of a file are made from
 // it only when needed: most files are searched and never named.
 struct FolderInfo {
@@ -300,7 +305,7 @@ struct FileJob {
   // Made the first time: by the worker before `done`, or by the writer after it.
   const std::string& Shown() {
     if (shown.empty() && dir) {
-      std::string s = dir->shown.empty() ? name : dir->shown + "/" + name;
+      std::string s = JoinShown(dir->shown, name);
       shown = HasControlCharacters(s) ? ShownPathText(s) : std::move(s);
     }
     return shown;
@@ -489,7 +494,7 @@ class SearchThread::Walker {
         return true;
     }
     if (type == DT_DIR) {
-      std::string shown = f.shown.empty() ? e.name : f.shown + "/" + e.name;
+      std::string shown = JoinShown(f.shown, e.name);
       Entry entry(EntryKind::folder, std::move(e.name), std::move(shown));
       // A linked folder is never entered: it may lead out of the tree or round in a loop.
       const bool enter = c_.subDirs && !isLink && entry.name != ".git";
@@ -517,7 +522,7 @@ class SearchThread::Walker {
     Entry entry;
     if (!c_.filter.Admits(e.name)) return true;
     if (FileEntryKind(e.name, entry)) {
-      if (entry.kind == EntryKind::listedFile) entry.shown = f.shown.empty() ? e.name : f.shown + "/" + e.name;
+      if (entry.kind == EntryKind::listedFile) entry.shown = JoinShown(f.shown, e.name);
     } else {
       auto job = here.NewJob();
       job->dir = here.info;
@@ -704,7 +709,7 @@ class SearchThread::Walker {
         if (ProgressDue()) {
           // Not the job's own: the worker may be making it now.
           FileJob& job = *e.job;
-          const std::string shown = !job.dir ? job.shown : job.dir->shown.empty() ? job.name : job.dir->shown + "/" + job.name;
+          const std::string shown = job.dir ? JoinShown(job.dir->shown, job.name) : job.shown;
           sink_.Tell(FormatText(t_.progressFile, {ShownPathText(shown), c_.contentCriteria}));
         }
         AwaitSearch(*e.job);
@@ -816,8 +821,7 @@ class SearchThread::Walker {
       const int fd = ::open(job.Path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       struct stat st;
       if (fd >= 0 && ::fstat(fd, &st) == 0) {
-        TextMatcher matcher = matcher_;
-        Scan(fd, resumeAt, static_cast<std::uint64_t>(st.st_size), resumeLine, false, false, job, matcher,
+        Scan(fd, resumeAt, static_cast<std::uint64_t>(st.st_size), resumeLine, false, false, job, writerMatcher_,
              writerBlock_, limits_.block, owner_.abortNow_,
              [&](std::vector<ResultLine>& batch, std::uint64_t, long long) { return write(batch); });
         if (AbortedNow()) abortedInside = true;
