@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QStatusBar>
 
+#include <algorithm>
+
 #include "shell/idemainframe.h"
 #include "shell/idetoolbar.h"
 #include "shell/keystate.h"
@@ -238,20 +240,18 @@ void IDEWorkSpace::SetFormDocks(SheetDock* newSheet, FormDock* newToolBox) {
 
 DocumentsAnchor IDEWorkSpace::UpdateDockedViewsLayout(bool hideDebugViews) {
   DocumentsAnchor a;
-  if (!hideDebugViews) {
-    a.bottom = outputView->isVisibleTo(&frame_) || watchesView->isVisibleTo(&frame_) ||
-                       breakpointsView->isVisibleTo(&frame_) || callStackView->isVisibleTo(&frame_) ||
-                       threadsView->isVisibleTo(&frame_)
+  const std::initializer_list<QDockWidget*> bottomViews{outputView, callStackView, threadsView, watchesView,
+                                                        breakpointsView};
+  if (!hideDebugViews)
+    a.bottom = std::any_of(bottomViews.begin(), bottomViews.end(),
+                           [this](QDockWidget* d) { return d->isVisibleTo(&frame_); })
                    ? 240
                    : 0;
-  }
   const bool projectViewShown = projectViewDock_ && projectViewDock_->isVisibleTo(&frame_);
   a.left = sheet->isVisibleTo(&frame_) || projectViewShown ? 300 : 0;
   a.right = toolBox->isVisibleTo(&frame_) ? 150 : 0;
   if (hideDebugViews)
-    for (QDockWidget* d : std::initializer_list<QDockWidget*>{outputView, callStackView, threadsView, watchesView,
-                                                              breakpointsView})
-      d->hide();
+    for (QDockWidget* d : bottomViews) d->hide();
   // The documents are anchored only while a project view exists; the dock
   // layout moves them. A view that appears for the first time gets its size.
   if (projectView_) documentsAnchor_ = a;
