@@ -899,7 +899,6 @@ bool CodeEditor::OnSaveFile(const std::string& fileName) {
   if (designer_) {
     if (fileName_.empty()) fileName_ = fileName;
     designer_->SetFileName(fileName);
-    designer_->SetModifiedDocument(false);
   }
   // What the file now holds, so that our own write is not taken for another program's.
   lastWritten_ = text;
@@ -980,10 +979,7 @@ void CodeEditor::OnFileModified(FileChange change, const std::string& fileName) 
   codeModified = true;
   diskContent_ = *data;
   diskContentKnown_ = true;
-  if (designer_) {
-    UpdateFormCode();
-    designer_->SetModifiedDocument(false);
-  }
+  if (designer_) UpdateFormCode();
   setModifiedDocument(false);
 }
 

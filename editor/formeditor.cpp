@@ -283,8 +283,7 @@ void FormEditor::MarkFormModified() {
     s->modified = true;
     if (s->classObject) s->classObject->modified = true;
   }
-  if (designer_) designer_->SetModifiedDocument(true);
-  editor_.setModifiedDocument(true);
+  editor_.setModifiedDocument(true);  // the designer's mark with it
   editor_.formModified = true;
   ScheduleWriteBack();
 }
@@ -957,7 +956,6 @@ bool FormEditor::WriteChanges(const std::vector<FormChange>& changes) {
     ParseNow();  // the design goes back to what the code says
     const bool modified = editor_.editBox->isModified();
     editor_.setModifiedDocument(modified);
-    if (designer_) designer_->SetModifiedDocument(modified);
     return false;
   }
   if (result.edit.start != result.edit.end || !result.edit.text.empty()) {

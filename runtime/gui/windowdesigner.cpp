@@ -251,7 +251,8 @@ void WindowDesigner::ObjectClassChanged() { adding_ = designer() && designer()->
 void WindowDesigner::AddObject() {
   DesignerBase* d = designer();
   if (!d || !d->addingClass || !d->addingClass->create || !form_ || !shownClass_) return;
-  const Size size = d->addingClass->create()->size();
+  std::shared_ptr<Window> instance = d->addingClass->create();
+  const Size size = instance->size();
   const Size form = shownClass_->instance->size();
   // In the middle of the form; down and to the right of an object already there.
   QPoint at((form.w - size.w) / 2, (form.h - size.h) / 2);
@@ -264,14 +265,14 @@ void WindowDesigner::AddObject() {
         break;
       }
   }
-  PlaceAt(at);
+  PlaceAt(at, std::move(instance));
 }
 
-void WindowDesigner::PlaceAt(QPoint point) {
+void WindowDesigner::PlaceAt(QPoint point, std::shared_ptr<Window> instance) {
   adding_ = false;
   DesignerBase* d = designer();
   if (!d || !shownClass_ || !d->addingClass || !d->addingClass->create) return;
-  std::shared_ptr<Window> instance = d->addingClass->create();
+  if (!instance) instance = d->addingClass->create();
   instance->setPosition({point.x(), point.y()});
   ObjectInfo* object = nullptr;
   d->CodeAddObject(instance, &object);

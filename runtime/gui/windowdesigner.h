@@ -84,8 +84,9 @@ class WindowDesigner : public QObject, public ClassDesignerBase {
   void Build(ObjectInfo* classObject);
   // Deletes the form; the keyboard focus it had waits on the design area.
   void DropForm();
-  // Places a new object of the toolbox's class at a point of the form.
-  void PlaceAt(QPoint point);
+  // Places a new object of the toolbox's class (or `instance`, made of it)
+  // at a point of the form.
+  void PlaceAt(QPoint point, std::shared_ptr<Window> instance = nullptr);
   // A preview of `object` on the form that leaves the mouse to the designer.
   QWidget* AddPreview(ObjectInfo& object);
   void Highlight();
